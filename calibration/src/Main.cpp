@@ -1,0 +1,3 @@
+#include "CalibrationToolApplication.h"
+
+START_JUCE_APPLICATION(CalibrationToolApplication)

@@ -1,0 +1,54 @@
+# Helpers shared by every folder: warnings, libraries, tests and benchmarks.
+
+set(VOQ_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wcast-align
+    -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+
+function(voq_warnings target)
+  target_compile_options(${target} PRIVATE ${VOQ_WARNINGS})
+  if(VOQ_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# voq_library(name SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+function(voq_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
+  voq_warnings(${name})
+endfunction()
+
+# voq_test(name SOURCES ... DEPENDS ... [GUI])
+# One GoogleTest executable per folder; each test case is its own CTest entry.
+# GUI tests need a display: scripts/test runs CTest under xvfb-run.
+function(voq_test name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} voq_testsupport_gui GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} voq_testsupport GTest::gtest GTest::gtest_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    VOQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VOQ_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output")
+  voq_warnings(${name})
+  set(labels unit)
+  if(ARG_GUI)
+    set(labels gui)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
+
+# voq_benchmark(name SOURCES ... DEPENDS ...): built by default, never run by CTest.
+function(voq_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
+  voq_warnings(${name})
+endfunction()

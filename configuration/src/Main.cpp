@@ -1,0 +1,3 @@
+#include "VOQControllerApplication.h"
+
+START_JUCE_APPLICATION(VOQControllerApplication)

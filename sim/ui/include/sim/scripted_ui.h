@@ -1,0 +1,88 @@
+#pragma once
+// Scripted UI services for tests: alerts are answered from a queue of
+// expectations, file choosers return queued paths, progress tasks run for
+// real (on their own thread while the message loop runs, or inline) and can
+// be cancelled at a chosen moment. Everything shown is recorded.
+
+#include "ui/services.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace sim {
+
+class ScriptedUi final : public ui::Services {
+ public:
+  struct Shown {
+    juce::String kind;  // "alert", "open", "save", "folder" or "task"
+    juce::String title;
+    juce::String message;
+    juce::StringArray buttons;
+    int result = 0;
+    std::vector<double> progress;  // tasks: every progress value set
+    juce::StringArray status;      // tasks: every status message set
+  };
+
+  // Called for every unexpected or mismatched dialog (tests pass ADD_FAILURE).
+  std::function<void(const juce::String&)> onFailure;
+
+  // The next alert must have this title and message ("*" matches any
+  // message); the button with this text is pressed. `prepare` may change a
+  // custom component before the answer (for example tick or type something).
+  ScriptedUi& expectAlert(const juce::String& title, const juce::String& message, const juce::String& buttonText,
+                          std::function<void(juce::Component*)> prepare = {});
+  // The same, answered by a key (for example Escape).
+  ScriptedUi& expectAlertKey(const juce::String& title, const juce::String& message, const juce::KeyPress& key);
+  // The next file or folder chooser returns this file, or nothing (cancel).
+  ScriptedUi& answerChooser(std::optional<juce::File> file);
+  // The next task is told to stop after it has set its progress n times.
+  ScriptedUi& cancelNextTaskAfter(int progressUpdates);
+  // Tasks run on their own thread (default) or inline on the caller's thread.
+  ScriptedUi& runTasksInline(bool inlineRun);
+
+  std::vector<Shown> shown() const;
+  // Expectations not used yet.
+  size_t pendingExpectations() const;
+
+  int alert(const ui::Alert& alert) override;
+  std::optional<juce::File> chooseFile(const ui::FileRequest& request) override;
+  bool runTask(ui::ProgressTask& task) override;
+
+ private:
+  struct Expected {
+    juce::String title, message, buttonText;
+    std::optional<juce::KeyPress> key;
+    std::function<void(juce::Component*)> prepare;
+  };
+  class TaskHost;
+
+  void fail(const juce::String& text);
+  size_t record(Shown shown);
+
+  mutable std::mutex mutex_;
+  std::deque<Expected> alerts_;
+  std::deque<std::optional<juce::File>> choosers_;
+  std::optional<int> cancelAfter_;
+  bool inline_ = false;
+  std::vector<Shown> shown_;
+};
+
+// Installs a ScriptedUi for its lifetime; the services installed before come
+// back after.
+class ScriptedUiScope {
+ public:
+  explicit ScriptedUiScope(std::function<void(const juce::String&)> onFailure = {});
+  ~ScriptedUiScope();
+  ScriptedUiScope(const ScriptedUiScope&) = delete;
+  ScriptedUiScope& operator=(const ScriptedUiScope&) = delete;
+
+  ScriptedUi& operator*() { return *ui_; }
+  ScriptedUi* operator->() { return ui_; }
+
+ private:
+  ScriptedUi* ui_;
+  std::unique_ptr<ui::Services> previous_;
+};
+
+}  // namespace sim

@@ -1,0 +1,188 @@
+#include "sim/scripted_ui.h"
+
+#include <thread>
+
+namespace sim {
+
+class ScriptedUi::TaskHost final : public ui::ProgressTask::Host {
+ public:
+  TaskHost(ScriptedUi& owner, size_t entry, std::optional<int> cancelAfter)
+      : owner_(owner), entry_(entry), cancelAfter_(cancelAfter) {}
+
+  void progressChanged(double progress) override {
+    std::lock_guard<std::mutex> lock(owner_.mutex_);
+    owner_.shown_[entry_].progress.push_back(progress);
+    ++updates_;
+  }
+  void statusChanged(const juce::String& message) override {
+    std::lock_guard<std::mutex> lock(owner_.mutex_);
+    owner_.shown_[entry_].status.add(message);
+  }
+  bool shouldExit() const override {
+    std::lock_guard<std::mutex> lock(owner_.mutex_);
+    return cancelAfter_ && updates_ >= *cancelAfter_;
+  }
+
+ private:
+  ScriptedUi& owner_;
+  size_t entry_;
+  std::optional<int> cancelAfter_;
+  int updates_ = 0;
+};
+
+ScriptedUi& ScriptedUi::expectAlert(const juce::String& title, const juce::String& message,
+                                    const juce::String& buttonText, std::function<void(juce::Component*)> prepare) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  alerts_.push_back({title, message, buttonText, std::nullopt, std::move(prepare)});
+  return *this;
+}
+
+ScriptedUi& ScriptedUi::expectAlertKey(const juce::String& title, const juce::String& message,
+                                       const juce::KeyPress& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  alerts_.push_back({title, message, {}, key, {}});
+  return *this;
+}
+
+ScriptedUi& ScriptedUi::answerChooser(std::optional<juce::File> file) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  choosers_.push_back(std::move(file));
+  return *this;
+}
+
+ScriptedUi& ScriptedUi::cancelNextTaskAfter(int progressUpdates) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cancelAfter_ = progressUpdates;
+  return *this;
+}
+
+ScriptedUi& ScriptedUi::runTasksInline(bool inlineRun) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  inline_ = inlineRun;
+  return *this;
+}
+
+std::vector<ScriptedUi::Shown> ScriptedUi::shown() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return shown_;
+}
+
+size_t ScriptedUi::pendingExpectations() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return alerts_.size() + choosers_.size();
+}
+
+void ScriptedUi::fail(const juce::String& text) {
+  if (onFailure) onFailure(text);
+}
+
+size_t ScriptedUi::record(Shown shown) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  shown_.push_back(std::move(shown));
+  return shown_.size() - 1;
+}
+
+int ScriptedUi::alert(const ui::Alert& alert) {
+  Shown entry{"alert", alert.title, alert.message, {}, 0, {}, {}};
+  for (const auto& b : alert.buttons) entry.buttons.add(b.text);
+
+  std::optional<Expected> expected;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!alerts_.empty()) {
+      expected = std::move(alerts_.front());
+      alerts_.pop_front();
+    }
+  }
+  // Without an answer the box is closed as Escape would close it.
+  const juce::KeyPress escape(juce::KeyPress::escapeKey);
+  const juce::KeyPress key = expected && expected->key ? *expected->key : escape;
+  const ui::Button* pressed = nullptr;
+
+  if (!expected) {
+    fail("Unexpected alert \"" + alert.title + "\": \"" + alert.message + "\"");
+  } else if (expected->title != alert.title || (expected->message != "*" && expected->message != alert.message)) {
+    fail("Expected alert \"" + expected->title + "\": \"" + expected->message + "\" but got \"" + alert.title +
+         "\": \"" + alert.message + "\"");
+  } else {
+    if (expected->prepare) expected->prepare(alert.content);
+    if (!expected->key) {
+      for (const auto& b : alert.buttons)
+        if (b.text == expected->buttonText) pressed = &b;
+      if (!pressed) fail("Alert \"" + alert.title + "\" has no button \"" + expected->buttonText + "\"");
+    }
+  }
+  if (!pressed && (!expected || expected->key)) {
+    for (const auto& b : alert.buttons)
+      for (const auto& k : b.keys)
+        if (k == key && !pressed) pressed = &b;
+  }
+  entry.result = pressed ? pressed->result : 0;
+  record(entry);
+  return entry.result;
+}
+
+std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request) {
+  static const char* const kinds[] = {"open", "save", "folder"};
+  Shown entry{kinds[static_cast<int>(request.kind)], request.title, request.initial.getFullPathName(), {}, 0, {}, {}};
+  std::optional<std::optional<juce::File>> answer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!choosers_.empty()) {
+      answer = std::move(choosers_.front());
+      choosers_.pop_front();
+    }
+  }
+  if (!answer) fail("Unexpected file chooser \"" + request.title + "\"");
+  entry.result = answer && *answer ? 1 : 0;
+  record(entry);
+  return answer ? *answer : std::nullopt;
+}
+
+bool ScriptedUi::runTask(ui::ProgressTask& task) {
+  std::optional<int> cancelAfter;
+  bool runInline;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelAfter = cancelAfter_;
+    cancelAfter_.reset();
+    runInline = inline_;
+  }
+  const size_t entry = record({"task", task.settings().title, {}, {}, 0, {}, {}});
+  TaskHost host(*this, entry, cancelAfter);
+  task.attach(&host);
+
+  if (runInline) {
+    task.run();
+  } else {
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+      task.run();
+      finished = true;
+    });
+    // Keep the message loop going, as the modal progress window would, so
+    // boxes the task posts to the message thread get answered.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    while (!finished) {
+      if (messages && messages->isThisTheMessageThread()) messages->runDispatchLoopUntil(5);
+      else std::this_thread::yield();
+    }
+    worker.join();
+  }
+  task.attach(nullptr);
+  const bool completed = !host.shouldExit();
+  std::lock_guard<std::mutex> lock(mutex_);
+  shown_[entry].result = completed ? 1 : 0;
+  return completed;
+}
+
+ScriptedUiScope::ScriptedUiScope(std::function<void(const juce::String&)> onFailure) {
+  auto scripted = std::make_unique<ScriptedUi>();
+  scripted->onFailure = std::move(onFailure);
+  ui_ = scripted.get();
+  previous_ = ui::install(std::move(scripted));
+}
+
+ScriptedUiScope::~ScriptedUiScope() { ui::install(std::move(previous_)); }
+
+}  // namespace sim

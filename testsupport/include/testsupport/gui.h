@@ -1,0 +1,30 @@
+#pragma once
+// Support for GUI tests. Their main() (gui_test_main.cpp) starts JUCE with
+// the test thread as the message thread and installs scripted UI services
+// that fail the test on any dialog it did not expect; a test that expects
+// dialogs installs its own ScriptedUiScope.
+
+#include "sim/scripted_ui.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// Runs the message loop until ready() or the time-out (real milliseconds).
+bool pumpMessagesUntil(const std::function<bool()>& ready, int timeoutMs = 5000);
+
+// Writes a PNG of the component to <build>/test-output/screenshots/<name>.png
+// and returns its path (empty on failure).
+std::string saveSnapshot(juce::Component& component, const std::string& name);
+
+// A ScriptedUiScope whose failures are test failures.
+class ScriptedUiForTest : public sim::ScriptedUiScope {
+ public:
+  ScriptedUiForTest();
+  ~ScriptedUiForTest();
+};
+
+}  // namespace testsupport

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// Starts the program with VOQ_SNAPSHOT set, waits until it has written a PNG
+// of its main window and quit, and checks the picture. The PNG stays in
+// <build>/test-output/screenshots/<name>.png.
+void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
+                              const std::string& arguments = {});
+
+}  // namespace testsupport

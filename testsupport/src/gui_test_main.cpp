@@ -1,0 +1,15 @@
+#include "testsupport/gui.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  juce::ScopedJuceInitialiser_GUI juce;
+  int result;
+  {
+    testsupport::ScriptedUiForTest noDialogs;
+    result = RUN_ALL_TESTS();
+  }
+  juce::DeletedAtShutdown::deleteAll();
+  return result;
+}

@@ -1,0 +1,35 @@
+#include "testsupport/program_smoke.h"
+
+#include "testsupport/scratch.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace testsupport {
+
+void expectProgramShowsWindow(const std::string& programPath, const std::string& name, const std::string& arguments) {
+  ScratchEnvironment env;
+  const juce::File png(outputDir("screenshots") + "/" + name + ".png");
+  png.deleteFile();
+  setenv("VOQ_SNAPSHOT", png.getFullPathName().toRawUTF8(), 1);
+
+  juce::StringArray command{juce::String(programPath)};
+  command.addTokens(juce::String(arguments), true);
+  command.removeEmptyStrings();
+  juce::ChildProcess program;
+  ASSERT_TRUE(program.start(command, juce::ChildProcess::wantStdErr)) << programPath;
+  const bool finished = program.waitForProcessToFinish(60000);
+  unsetenv("VOQ_SNAPSHOT");
+  if (!finished) program.kill();
+  ASSERT_TRUE(finished) << "the program did not quit after its snapshot";
+  EXPECT_EQ(program.getExitCode(), 0u) << program.readAllProcessOutput();
+
+  const juce::Image image = juce::ImageFileFormat::loadFrom(png);
+  ASSERT_TRUE(image.isValid()) << png.getFullPathName();
+  EXPECT_GE(image.getWidth(), 400);
+  EXPECT_GE(image.getHeight(), 300);
+}
+
+}  // namespace testsupport

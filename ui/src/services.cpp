@@ -1,0 +1,88 @@
+#include "ui/services.h"
+
+#include "real_services.h"
+
+namespace ui {
+namespace {
+
+std::unique_ptr<Services>& installed() {
+  static std::unique_ptr<Services> services;
+  return services;
+}
+
+Button button(const juce::String& text, int result, std::vector<juce::KeyPress> keys = {}) {
+  return Button{text, result, std::move(keys)};
+}
+
+const juce::KeyPress returnKey(juce::KeyPress::returnKey);
+const juce::KeyPress escapeKey(juce::KeyPress::escapeKey);
+
+}  // namespace
+
+Services& services() {
+  auto& current = installed();
+  if (!current) current = makeRealServices();
+  return *current;
+}
+
+std::unique_ptr<Services> install(std::unique_ptr<Services> replacement) {
+  auto previous = std::move(installed());
+  installed() = std::move(replacement);
+  return previous;
+}
+
+int ask(const Alert& alert) {
+  auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+  if (!manager || manager->isThisTheMessageThread()) return services().alert(alert);
+
+  juce::WaitableEvent answered;
+  int result = 0;
+  juce::MessageManager::callAsync([&] {
+    result = services().alert(alert);
+    answered.signal();
+  });
+  answered.wait();
+  return result;
+}
+
+void showMessage(Icon icon, const juce::String& title, const juce::String& message,
+                 const juce::String& buttonText) {
+  ask({icon, title, message, {button(buttonText, 0, {returnKey, escapeKey})}});
+}
+
+bool askOkCancel(Icon icon, const juce::String& title, const juce::String& message,
+                 const juce::String& okText, const juce::String& cancelText) {
+  return ask({icon, title, message, {button(okText, 1, {returnKey}), button(cancelText, 0, {escapeKey})}}) == 1;
+}
+
+int askYesNoCancel(Icon icon, const juce::String& title, const juce::String& message,
+                   const juce::String& yesText, const juce::String& noText, const juce::String& cancelText) {
+  return ask({icon, title, message,
+              {button(yesText, 1, {returnKey}), button(noText, 2), button(cancelText, 0, {escapeKey})}});
+}
+
+// ==== ProgressTask ====
+
+ProgressTask::ProgressTask(const juce::String& title, bool hasProgressBar, bool hasCancelButton,
+                           int cancellingTimeOutMs, const juce::String& cancelButtonText)
+    : settings_{title, hasProgressBar, hasCancelButton, cancellingTimeOutMs, cancelButtonText} {}
+
+bool ProgressTask::runThread(juce::Thread::Priority priority) {
+  priority_ = priority;
+  return services().runTask(*this);
+}
+
+void ProgressTask::setProgress(double progress) {
+  if (auto* host = host_.load()) host->progressChanged(progress);
+}
+
+void ProgressTask::setStatusMessage(const juce::String& message) {
+  if (auto* host = host_.load()) host->statusChanged(message);
+}
+
+bool ProgressTask::threadShouldExit() const {
+  auto* host = host_.load();
+  return host && host->shouldExit();
+}
+
+}  // namespace ui

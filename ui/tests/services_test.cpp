@@ -1,0 +1,147 @@
+#include "ui/services.h"
+
+#include "testsupport/gui.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using testsupport::ScriptedUiForTest;
+
+TEST(UiServices, FrameworkBoxesGiveTheFrameworkResults) {
+  ScriptedUiForTest script;
+  script->expectAlert("Save?", "Keep the changes?", "Yes")
+      .expectAlert("Save?", "Keep the changes?", "No")
+      .expectAlertKey("Save?", "*", juce::KeyPress(juce::KeyPress::escapeKey))
+      .expectAlert("Sure?", "Really?", "OK")
+      .expectAlertKey("Sure?", "Really?", juce::KeyPress(juce::KeyPress::escapeKey))
+      .expectAlert("Done", "All sent.", "OK");
+
+  EXPECT_EQ(ui::askYesNoCancel(ui::Icon::question, "Save?", "Keep the changes?"), 1);
+  EXPECT_EQ(ui::askYesNoCancel(ui::Icon::question, "Save?", "Keep the changes?"), 2);
+  EXPECT_EQ(ui::askYesNoCancel(ui::Icon::question, "Save?", "Keep the changes?"), 0);
+  EXPECT_TRUE(ui::askOkCancel(ui::Icon::warning, "Sure?", "Really?"));
+  EXPECT_FALSE(ui::askOkCancel(ui::Icon::warning, "Sure?", "Really?"));
+  ui::showMessage(ui::Icon::info, "Done", "All sent.");
+
+  const auto shown = script->shown();
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[0].buttons, juce::StringArray({"Yes", "No", "Cancel"}));
+  EXPECT_EQ(shown[5].title, "Done");
+}
+
+TEST(UiServices, EscapePressesTheButtonThatHasIt) {
+  ScriptedUiForTest script;
+  script->expectAlertKey("About", "*", juce::KeyPress(juce::KeyPress::escapeKey));
+  ui::Alert about{ui::Icon::info, "About", "Version 9.0.0",
+                  {{"Update", 2, {}}, {"Close", 1, {juce::KeyPress(juce::KeyPress::escapeKey)}}, {"HDMI", 3, {}}}};
+  EXPECT_EQ(ui::ask(about), 1);
+}
+
+TEST(UiServices, UnexpectedOrMismatchedAlertsAreReported) {
+  juce::StringArray failures;
+  {
+    sim::ScriptedUiScope script([&](const juce::String& f) { failures.add(f); });
+    script->expectAlert("Title", "Message", "OK");
+    ui::showMessage(ui::Icon::info, "Other", "Message");
+    ui::showMessage(ui::Icon::info, "Title", "Message");
+    EXPECT_EQ(ui::askYesNoCancel(ui::Icon::info, "A", "B"), 0);  // closed as by Escape
+  }
+  // The mismatch uses up the expectation, so the second box is unexpected too.
+  ASSERT_EQ(failures.size(), 3);
+  EXPECT_TRUE(failures[0].contains("Expected alert \"Title\""));
+  EXPECT_TRUE(failures[1].contains("Unexpected alert \"Title\""));
+  EXPECT_TRUE(failures[2].contains("Unexpected alert \"A\""));
+}
+
+TEST(UiServices, ChoosersReturnScriptedFilesOrCancel) {
+  ScriptedUiForTest script;
+  const juce::File chosen("/tmp/settings.voq");
+  script->answerChooser(chosen).answerChooser(std::nullopt);
+  ui::FileRequest request{ui::FileRequest::Kind::save, "Save Settings", juce::File("/tmp"), "*.voq", true};
+  EXPECT_EQ(ui::services().chooseFile(request), chosen);
+  request.kind = ui::FileRequest::Kind::open;
+  EXPECT_EQ(ui::services().chooseFile(request), std::nullopt);
+  const auto shown = script->shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].kind, "save");
+  EXPECT_EQ(shown[1].kind, "open");
+}
+
+class CountingTask final : public ui::ProgressTask {
+ public:
+  CountingTask() : ProgressTask("Reading VOQ", true, false) {}
+  void run() override {
+    setStatusMessage("Working");
+    for (int i = 0; i < 10 && !threadShouldExit(); ++i) {
+      setProgress(i / 10.0);
+      ++steps;
+    }
+  }
+  int steps = 0;
+};
+
+TEST(UiServices, TasksRunAndCanBeCancelled) {
+  ScriptedUiForTest script;
+  CountingTask whole;
+  EXPECT_TRUE(whole.runThread());
+  EXPECT_EQ(whole.steps, 10);
+
+  script->cancelNextTaskAfter(3);
+  CountingTask cancelled;
+  EXPECT_FALSE(cancelled.runThread());
+  EXPECT_EQ(cancelled.steps, 3);
+
+  const auto shown = script->shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].title, "Reading VOQ");
+  EXPECT_EQ(shown[0].progress.size(), 10u);
+  EXPECT_EQ(shown[0].status, juce::StringArray("Working"));
+}
+
+// A box asked for from a task's worker thread is shown on the message thread
+// and its answer travels back to the worker.
+class AskingTask final : public ui::ProgressTask {
+ public:
+  AskingTask() : ProgressTask("HDMI", true, false) {}
+  void run() override {
+    onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    answer = ui::askOkCancel(ui::Icon::question, "HDMI Firmware Update", "Start?");
+  }
+  bool onMessageThread = true;
+  bool answer = false;
+};
+
+TEST(UiServices, WorkerThreadBoxesAreMarshalledToTheMessageThread) {
+  ScriptedUiForTest script;
+  script->expectAlert("HDMI Firmware Update", "Start?", "OK");
+  AskingTask task;
+  EXPECT_TRUE(task.runThread());
+  EXPECT_FALSE(task.onMessageThread);
+  EXPECT_TRUE(task.answer);
+}
+
+// The real services: JUCE's own windows under the virtual display.
+TEST(RealUiServices, AlertWindowAnswersItsEscapeButton) {
+  auto scripted = ui::install(nullptr);
+  juce::Timer::callAfterDelay(200, [] {
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+      modal->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+  });
+  ui::Alert about{ui::Icon::info, "About", "Version",
+                  {{"Update", 2, {}}, {"Close", 1, {juce::KeyPress(juce::KeyPress::escapeKey)}}}};
+  EXPECT_EQ(ui::ask(about), 1);
+  ui::install(std::move(scripted));
+}
+
+TEST(RealUiServices, ProgressWindowRunsTheTask) {
+  auto scripted = ui::install(nullptr);
+  CountingTask task;
+  EXPECT_TRUE(task.runThread());
+  EXPECT_EQ(task.steps, 10);
+  ui::install(std::move(scripted));
+}
+
+}  // namespace

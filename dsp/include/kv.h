@@ -1,0 +1,4 @@
+#pragma once
+/* The kv_ signal-processing modules. */
+
+#include "kv_biquad.h"

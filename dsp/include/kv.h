@@ -2,3 +2,7 @@
 /* The kv_ signal-processing modules. */
 
 #include "kv_biquad.h"
+#include "kv_dyn.h"
+#include "kv_fractdel.h"
+#include "kv_gd1.h"
+#include "kv_vardel.h"

@@ -1,5 +1,6 @@
 #include "CalibrationToolApplication.h"
 
+#include "sim/box.h"
 #include "ui/program_options.h"
 #include "ui/snapshot.h"
 
@@ -8,12 +9,14 @@ CalibrationToolApplication::~CalibrationToolApplication() = default;
 
 void CalibrationToolApplication::initialise(const juce::String& commandLine) {
   juce::String error;
-  if (!ui::programOptionsFromEnvironment(commandLine, error)) {
+  const auto options = ui::programOptionsFromEnvironment(commandLine, error);
+  if (!options) {
     std::fprintf(stderr, "Error: %s\n", error.toRawUTF8());
     setApplicationReturnValue(2);
     quit();
     return;
   }
+  if (options->simulate) sim::installSimulatedBox(options->simulatedModel.toStdString());
   mainWindow = std::make_unique<MainWindow>(getApplicationName());
   ui::snapshotAndQuitIfAsked(*mainWindow);
 }

@@ -1,0 +1,9 @@
+#pragma once
+/* The device library: USB HID access to the VOQ box. */
+
+#include "voq_bootloader.h"
+#include "voq_device.h"
+#include "voq_hid.h"
+#include "voq_hid_backend.h"
+#include "voq_result.h"
+#include "voq_usb_ids.h"

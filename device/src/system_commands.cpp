@@ -1,0 +1,88 @@
+#include "device_internal.h"
+#include "voq_device.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kPowerSwitchTimeoutMs = 5100;
+constexpr int kPermanentStoreTimeoutMs = 5000;
+constexpr int kMeasurementModes = 18;
+
+// One write under a longer read time-out, restored whatever the result.
+int writeSlowly(voq_device* device, uint16_t address, uint8_t value, int timeout_ms) {
+  voq_hid* hid = voq_device_hid(device);
+  if (!hid) return VOQ_HID_IO;
+  voq_hid_push_timeout(hid, timeout_ms);
+  const int result = voq_hid_write_u8(hid, address, value);
+  voq_hid_pop_timeout(hid);
+  return result;
+}
+
+bool nameCharacterAllowed(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c != '\0' && std::strchr(" !&*+-./:?|", c) != nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+int voq_get_power_state(voq_device* device, int* state) {
+  voq_hid* hid = voq_device_hid(device);
+  if (!hid || !state) return VOQ_FAILED;
+  uint8_t value = 0;
+  if (voq_hid_read(hid, voq_hid_address(1, 0), &value, 1) < 1) return VOQ_FAILED;
+  *state = value;
+  return VOQ_OK;
+}
+
+int voq_set_power(voq_device* device, int on) {
+  return writeSlowly(device, voq_hid_address(1, 0), on ? 1 : 0, kPowerSwitchTimeoutMs);
+}
+
+int voq_reset(voq_device* device) {
+  voq_hid* hid = voq_device_hid(device);
+  return hid ? voq_hid_command(hid, voq_hid_address(0, 5)) : VOQ_HID_IO;
+}
+
+int voq_save_to_eeprom(voq_device* device) {
+  return writeSlowly(device, voq_hid_address(0, 24), 0, kPermanentStoreTimeoutMs);
+}
+
+int voq_get_network_info(voq_device* device, voq_network_info* info) {
+  voq_hid* hid = voq_device_hid(device);
+  if (!hid || !info) return VOQ_FAILED;
+  uint8_t data[11];
+  if (voq_hid_read(hid, voq_hid_address(1, 4), data, sizeof data) < static_cast<int>(sizeof data))
+    return VOQ_FAILED;
+  std::memcpy(info->mac, data, 6);
+  std::memcpy(info->ipv4, data + 6, 4);
+  info->status = data[10];
+  return VOQ_OK;
+}
+
+int voq_get_measurement_mode(voq_device* device, int* mode, int* flag) {
+  voq_hid* hid = voq_device_hid(device);
+  if (!hid || !mode || !flag) return VOQ_FAILED;
+  uint8_t data[2];
+  if (voq_hid_read(hid, voq_hid_address(0, 4), data, sizeof data) < static_cast<int>(sizeof data))
+    return VOQ_FAILED;
+  if (data[0] >= kMeasurementModes) {
+    std::fprintf(stderr, "Error: invalid measurement mode (%d).\n", data[0]);
+    return VOQ_FAILED;
+  }
+  *mode = data[0];
+  *flag = data[1] != 0 ? 1 : 0;
+  return VOQ_OK;
+}
+
+int voq_check_name(const char* name) {
+  if (!name) return VOQ_BAD_ARGUMENT;
+  for (; *name; ++name)
+    if (!nameCharacterAllowed(*name)) return VOQ_BAD_ARGUMENT;
+  return VOQ_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,158 @@
+#include "sim/box.h"
+
+#include "base/clock.h"
+#include "box_core.h"
+
+namespace sim {
+
+using detail::BoxCore;
+
+Fault Fault::onAddress(FaultKind kind, uint8_t group, uint8_t index) {
+  Fault fault;
+  fault.kind = kind;
+  fault.personality = Personality::Application;
+  fault.command = group;
+  fault.index = index;
+  return fault;
+}
+
+Fault Fault::onBootCommand(FaultKind kind, uint8_t command) {
+  Fault fault;
+  fault.kind = kind;
+  fault.personality = Personality::Bootloader;
+  fault.command = command;
+  return fault;
+}
+
+Box::Box(const Persona& persona) : core_(std::make_shared<BoxCore>(persona)) {}
+Box::~Box() = default;
+
+namespace {
+
+template <typename Result, typename Read>
+Result locked(BoxCore& core, Read read) {
+  std::lock_guard<std::mutex> lock(core.mutex);
+  return read(core);
+}
+
+}  // namespace
+
+Persona Box::persona() const {
+  return locked<Persona>(*core_, [](BoxCore& c) { return c.persona; });
+}
+
+void Box::setPersona(const Persona& persona) {
+  locked<void>(*core_, [&](BoxCore& c) {
+    c.persona = persona;
+    c.resetPower();
+  });
+}
+
+void Box::setPresence(Presence presence) {
+  locked<void>(*core_, [&](BoxCore& c) { c.setPresence(presence); });
+}
+
+void Box::setSwitchOutcome(SwitchOutcome outcome) {
+  locked<void>(*core_, [&](BoxCore& c) { c.switchOutcome = outcome; });
+}
+
+void Box::setReenumerationDelay(uint64_t delay_us) {
+  locked<void>(*core_, [&](BoxCore& c) { c.reenumerationDelay_us = delay_us; });
+}
+
+void Box::setPowerOnSequence(std::vector<PowerStep> steps) {
+  locked<void>(*core_, [&](BoxCore& c) { c.powerOnSequence = std::move(steps); });
+}
+
+void Box::setPowerSwitchDuration(uint64_t duration_us) {
+  locked<void>(*core_, [&](BoxCore& c) { c.powerSwitchDuration_us = duration_us; });
+}
+
+void Box::setStoreDuration(uint64_t duration_us) {
+  locked<void>(*core_, [&](BoxCore& c) { c.storeDuration_us = duration_us; });
+}
+
+void Box::injectFault(const Fault& fault) {
+  locked<void>(*core_, [&](BoxCore& c) { c.faults.add(fault); });
+}
+
+void Box::clearFaults() {
+  locked<void>(*core_, [](BoxCore& c) { c.faults.clear(); });
+}
+
+MeasurementMode Box::measurementMode() const {
+  const uint32_t packed = core_->measurementMode.load(std::memory_order_acquire);
+  return {static_cast<int>(packed & 0xFF), static_cast<int>(packed >> 8)};
+}
+
+uint8_t Box::powerState() const {
+  const uint64_t now = base_clock_now_us();
+  return locked<uint8_t>(*core_, [now](BoxCore& c) { return c.powerAt(now); });
+}
+
+Personality Box::personality() const {
+  return locked<Personality>(*core_, [](BoxCore& c) { return c.personality; });
+}
+
+bool Box::onBus() const {
+  return locked<bool>(*core_, [](BoxCore& c) { return c.onBus; });
+}
+
+int Box::restartCount() const {
+  return locked<int>(*core_, [](BoxCore& c) { return c.restarts; });
+}
+
+int Box::storeCount() const {
+  return locked<int>(*core_, [](BoxCore& c) { return c.stores; });
+}
+
+HidCounters Box::hidCounters() const {
+  return locked<HidCounters>(*core_, [](BoxCore& c) { return c.counters; });
+}
+
+std::vector<RequestRecord> Box::requestLog() const {
+  return locked<std::vector<RequestRecord>>(*core_, [](BoxCore& c) { return c.requestLog; });
+}
+
+std::vector<WriteRecord> Box::writeLog() const {
+  return locked<std::vector<WriteRecord>>(*core_, [](BoxCore& c) { return c.writeLog; });
+}
+
+std::vector<Violation> Box::violationLog() const {
+  return locked<std::vector<Violation>>(*core_, [](BoxCore& c) { return c.violationLog; });
+}
+
+std::vector<ModeRecord> Box::modeLog() const {
+  return locked<std::vector<ModeRecord>>(*core_, [](BoxCore& c) { return c.modeLog; });
+}
+
+void Box::clearLogs() {
+  locked<void>(*core_, [](BoxCore& c) {
+    c.requestLog.clear();
+    c.writeLog.clear();
+    c.violationLog.clear();
+    c.modeLog.clear();
+  });
+}
+
+void Box::setFrameCounterSource(std::function<std::vector<uint64_t>()> source) {
+  locked<void>(*core_, [&](BoxCore& c) { c.frameCounterSource = std::move(source); });
+}
+
+BoxBackendScope::BoxBackendScope(Box& box) : previous_(*voq_hid_get_backend()) { detail::activate(box.core_); }
+
+BoxBackendScope::~BoxBackendScope() {
+  detail::activate(nullptr);
+  voq_hid_set_backend(&previous_);
+}
+
+bool installSimulatedBox(const std::string& model) {
+  const std::optional<uint16_t> code = modelCodeFor(model);
+  if (!code) return false;
+  static Box box;
+  box.setPersona(defaultPersona(*code));
+  detail::activate(box.core_);
+  return true;
+}
+
+}  // namespace sim

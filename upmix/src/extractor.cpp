@@ -269,29 +269,31 @@ void m2n_extractor_process(const M2nExtractorState* state, M2nExtractorPair* pai
   // 8. Limiter gain coefficient for the frame.
   const float kg = m2n_limiter_coefficient(&s->limiter, &pair->limiter, limiterTarget);
 
-  // 9. Per sample: gains and matrix glide toward their targets.
-  const float kRelease = s->limiter.k_release;
-  float limiterGain = pair->limiter.gain;
-  float levelGain = pair->level_gain;
-  float m[4] = {pair->matrix[0], pair->matrix[1], pair->matrix[2], pair->matrix[3]};
+  // 9. Per sample: gains and matrix glide toward their targets. The glide
+  // runs in double precision: with the slowest coefficients a float state
+  // stops short of its target by about 1e-4.
+  const double kRelease = s->limiter.k_release;
+  double limiterGain = pair->limiter.gain;
+  double levelGain = pair->level_gain;
+  double m[4] = {pair->matrix[0], pair->matrix[1], pair->matrix[2], pair->matrix[3]};
   float* yl = out[0];
   float* yr = out[1];
   for (int n = 0; n < frame; ++n) {
-    limiterGain = smoothToward(limiterGain, limiterTarget, kg);
-    float level = 1.0f;
+    limiterGain = (1.0 - kg) * limiterGain + kg * limiterTarget;
+    double level = 1.0;
     if (levelOn) {
-      levelGain = smoothToward(levelGain, levelTarget, kRelease);
+      levelGain = (1.0 - kRelease) * levelGain + kRelease * levelTarget;
       level = levelGain;
     }
-    for (int i = 0; i < 4; ++i) m[i] = smoothToward(m[i], target[i], km[i]);
-    const float g = limiterGain * level;
-    const float l = xl[n], r = xr[n];
-    yl[n] = g * (m[0] * l + m[2] * r);
-    yr[n] = g * (m[1] * l + m[3] * r);
+    for (int i = 0; i < 4; ++i) m[i] = (1.0 - km[i]) * m[i] + km[i] * target[i];
+    const double g = limiterGain * level;
+    const double l = xl[n], r = xr[n];
+    yl[n] = static_cast<float>(g * (m[0] * l + m[2] * r));
+    yr[n] = static_cast<float>(g * (m[1] * l + m[3] * r));
   }
-  pair->limiter.gain = limiterGain;
-  pair->level_gain = levelGain;
-  for (int i = 0; i < 4; ++i) pair->matrix[i] = m[i];
+  pair->limiter.gain = static_cast<float>(limiterGain);
+  pair->level_gain = static_cast<float>(levelGain);
+  for (int i = 0; i < 4; ++i) pair->matrix[i] = static_cast<float>(m[i]);
 }
 
 void m2n_extractor_level_match(const M2nExtractorState* state, M2nExtractorPair* pair, float* const* io,

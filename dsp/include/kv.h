@@ -6,3 +6,4 @@
 #include "kv_fractdel.h"
 #include "kv_gd1.h"
 #include "kv_vardel.h"
+#include "kv_rirconv.h"

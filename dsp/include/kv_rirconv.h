@@ -1,0 +1,101 @@
+#pragma once
+/* kv_rirconv: filters a stream of audio blocks with one room impulse
+ * response by fast convolution in the frequency domain.
+ *
+ * The output is that of single-partition overlap-save with a transform of
+ * fft_size = N >= L + M - 1 points (L the block length, M the response
+ * length): every block is the linear convolution of the input stream with the
+ * response in force, without added latency. The work is done on uniform
+ * partitions of the response (a frequency-domain delay line of block-sized
+ * partitions), which gives the same samples within single-precision rounding
+ * at a fraction of the cost.
+ *
+ * A new response (kv_rirconv_set_ir into the filter's target) takes effect at
+ * the next block boundary: at once when xfade > 0.99, otherwise the response
+ * in use moves toward it by the factor xfade per block. Until a response is
+ * set the filter is the placeholder spectrum of constant 1/N (every float of
+ * every bin).
+ *
+ * Set-up allocates; kv_rirconv_set_ir, kv_rirconv_process and
+ * kv_rirconv_reset allocate nothing, take no lock and do no I/O. One thread
+ * at a time may use a convolver's records. */
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct RirConvBin {
+  float re, im;
+} RirConvBin;
+
+typedef struct RirConvSetup {
+  int32_t block_len;  /* L */
+  int32_t ir_len;     /* M */
+  float xfade;        /* per-block cross-fade factor; 1.0 after set-up */
+  int32_t fft_size;   /* N, the smallest power of two >= L + M - 1 (and >= 2) */
+  RirConvBin* twiddle; /* N entries (cos 2pi j/N, -sin 2pi j/N) */
+  int32_t* bitrev;     /* N entries: j with its log2(N) bits reversed */
+  /* The partitioned engine (the convolver's own; callers leave them alone). */
+  int32_t part_fft_size; /* F: smallest power of two >= 2L */
+  int32_t partitions;    /* ceil(M / L) */
+  int32_t part_stride;   /* floats per partition spectrum */
+  float* part_tables;    /* twiddles of the F-point transform */
+  int32_t* part_bitrev;  /* F/2 entries */
+} RirConvSetup;
+
+typedef struct RirConvFilter {
+  /* Response spectra in the convolver's own partitioned layout, with the
+   * share of the placeholder spectrum in the last bin; only the convolver
+   * reads them, kv_rirconv_set_ir writes `target`. */
+  RirConvBin* current; /* the response in use while a cross-fade runs */
+  RirConvBin* target;  /* the latest response */
+  float* history;      /* the last input samples (a ring) */
+  float* fdl;          /* spectra of the last `partitions` input windows */
+  int32_t spectrum_len; /* floats of current and of target */
+  int32_t history_len; /* ring length, a power of two >= N and >= F */
+  int32_t history_pos; /* next ring slot written */
+  int32_t fdl_pos;     /* partition slot of the newest input spectrum */
+} RirConvFilter;
+
+typedef struct RirConvWork {
+  RirConvBin* in_spectrum; /* N/2 + 1 bins */
+  RirConvBin* product;     /* N/2 + 1 bins (and a partition spectrum) */
+  float* time;             /* max(N, F) floats; kv_rirconv_set_ir's scratch */
+} RirConvWork;
+
+/* Stores L, M, xfade = 1 and N, allocates the three records' buffers, fills
+ * the tables, silences the history and loads the placeholder spectrum into
+ * target and current. Returns 0, or -2 after printing "RIR memory allocation
+ * problem!" when memory is short (then nothing stays allocated). L and M must
+ * be at least 1.
+ * Tests: RirConv.* */
+int32_t kv_rirconv_init(RirConvSetup* setup, RirConvFilter* filter, RirConvWork* work, int32_t block_len,
+                        int32_t ir_len);
+
+/* Transforms the M samples of ir into spectrum_out (the filter's target),
+ * using scratch (the work record's time buffer). Real-time safe. */
+void kv_rirconv_set_ir(const RirConvSetup* setup, RirConvBin* spectrum_out, float* scratch, const float* ir);
+
+/* Consumes L samples of in and writes (accumulate == 0) or adds
+ * (accumulate != 0) L filtered samples to out; in and out may be the same
+ * buffer. Real-time safe. */
+void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork* work, const float* in,
+                        float* out, int32_t accumulate);
+
+/* Silences the history and makes the response in use the target, so the
+ * next block starts from silence. fft_size is the setup's N. Real-time safe. */
+void kv_rirconv_reset(int32_t fft_size, RirConvFilter* filter);
+
+/* Frees every buffer of the three records and nulls the pointers; harmless
+ * when repeated. */
+void kv_rirconv_free(RirConvSetup* setup, RirConvFilter* filter, RirConvWork* work);
+
+/* Unnormalised real DFT X[k] = sum x[n] e^(-2 pi i k n / N), k = 0..N/2, of
+ * N samples (N a power of two, at least 2) with a setup's tables. */
+void kv_rirconv_fft(const float* x, RirConvBin* X, int32_t N, const RirConvBin* twiddle, const int32_t* bitrev);
+
+#ifdef __cplusplus
+}
+#endif

@@ -7,3 +7,4 @@
 #include "kv_gd1.h"
 #include "kv_vardel.h"
 #include "kv_rirconv.h"
+#include "kv_hrtf.h"

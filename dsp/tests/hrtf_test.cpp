@@ -219,10 +219,11 @@ TEST(Hrtf, HeadTurnsGlideWithoutSteps) {
       ASSERT_LT(std::fabs(left[n] - left[n - 1]), slope) << n;
       ASSERT_LT(std::fabs(right[n] - right[n - 1]), slope) << n;
     }
-    const int target = static_cast<int>(std::lround(r.c->vardel[0][0].target));
+    const float target = r.c->vardel[0][0].target;
     EXPECT_NEAR(r.c->fractdel[0][0].target, 33.88, 0.01);  // the far (left) ear
     if (!flags) {
-      EXPECT_EQ(r.c->vardel[0][0].line.delay, target);
+      EXPECT_EQ(r.c->vardel[0][0].line.delay, 33);  // and the fraction reached
+      EXPECT_NEAR(r.s->vardel[0][0].frac, target - 33.0f, 1e-4);
     }
   }
 }

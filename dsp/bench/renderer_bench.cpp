@@ -1,0 +1,58 @@
+// Renderer throughput as the binaural playback sets it up: 16 loudspeaker
+// channels, blocks of 2048 samples at 48 kHz, room convolution with 1-second
+// responses on both ears, headphone equaliser and both subwoofer outputs.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "kv.h"
+
+namespace {
+
+void BM_Renderer16(benchmark::State& state) {
+  constexpr int kBlock = 2048, kChannels = 16, kIrLen = 48000;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> dist(-0.1f, 0.1f);
+  std::vector<std::vector<float>> irs(2 * kChannels, std::vector<float>(kIrLen));
+  for (auto& ir : irs)
+    for (float& v : ir) v = dist(rng);
+  HrtfParams p;
+  kv_hrtf_default_params(&p);
+  p.fs = 48000.0f;
+  p.block = kBlock;
+  p.channels = kChannels;
+  p.rir_len = kIrLen;
+  p.flags = KV_HRTF_ROOM | KV_HRTF_HEADPHONE_EQ | KV_HRTF_WOOFER1 | KV_HRTF_WOOFER2 | KV_HRTF_WOOFER_COMP |
+            KV_HRTF_WOOFER_LIMIT;
+  for (int k = 0; k < kChannels; ++k) {
+    p.azimuth[k] = 22.5f * static_cast<float>(k) - 180.0f;
+    p.rir_left[k] = irs[static_cast<size_t>(2 * k)].data();
+    p.rir_right[k] = irs[static_cast<size_t>(2 * k + 1)].data();
+  }
+  auto c = std::make_unique<HrtfConfig>();
+  auto s = std::make_unique<HrtfState>();
+  if (kv_hrtf_init(c.get(), s.get(), &p) != 0) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  std::vector<std::vector<float>> in(kChannels, std::vector<float>(kBlock)), out(4, std::vector<float>(kBlock));
+  std::vector<float*> ins, outs;
+  for (auto& v : in) ins.push_back(v.data());
+  for (auto& v : out) outs.push_back(v.data());
+  for (auto _ : state) {
+    for (auto& v : in)
+      for (float& x : v) x = dist(rng);
+    for (auto& v : out) std::fill(v.begin(), v.end(), 0.0f);
+    kv_hrtf_process(c.get(), s.get(), ins.data(), outs.data());
+    benchmark::DoNotOptimize(outs[0]);
+  }
+  state.counters["realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 48000.0, benchmark::Counter::kIsRate);
+  kv_hrtf_free(c.get(), s.get());
+}
+BENCHMARK(BM_Renderer16)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Processing calls allocate nothing: every allocation of this test
+// executable passes a counter that a test arms around the calls it checks.
+// (Under AddressSanitizer, which owns the allocator, the check is skipped.)
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "kv.h"
+#include "stream_helpers.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_COUNT_ALLOCATIONS 0
+#else
+#define KV_COUNT_ALLOCATIONS 1
+#endif
+
+namespace {
+thread_local bool armed = false;
+thread_local int allocations = 0;
+inline void note() {
+  if (armed) ++allocations;
+}
+}  // namespace
+
+#if KV_COUNT_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+
+void* malloc(size_t n) {
+  note();
+  return __libc_malloc(n);
+}
+void* calloc(size_t n, size_t size) {
+  note();
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t n) {
+  note();
+  return __libc_realloc(p, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+  note();
+  return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+  note();
+  *out = __libc_memalign(alignment, n);
+  return *out ? 0 : 12;
+}
+}
+#endif
+
+namespace {
+
+// Counts the allocations of the calls made inside it.
+template <typename Calls>
+int allocationsOf(Calls calls) {
+  allocations = 0;
+  armed = true;
+  calls();
+  armed = false;
+  return allocations;
+}
+
+TEST(Realtime, CountingSeesAnAllocation) {
+#if !KV_COUNT_ALLOCATIONS
+  GTEST_SKIP() << "the sanitizer owns the allocator";
+#endif
+  EXPECT_GT(allocationsOf([] { std::free(std::malloc(16)); }), 0);
+  EXPECT_GT(allocationsOf([] { std::make_unique<std::vector<int>>(100); }), 0);
+}
+
+TEST(Realtime, ProcessingAllocatesNothing) {
+#if !KV_COUNT_ALLOCATIONS
+  GTEST_SKIP() << "the sanitizer owns the allocator";
+#endif
+  std::mt19937 rng(1);
+  const int block = 512;
+  const auto ir = streams::noise(2000, rng, 0.1f);
+  HrtfParams p;
+  kv_hrtf_default_params(&p);
+  p.fs = 48000.0f;
+  p.block = block;
+  p.channels = 16;
+  p.rir_len = 2000;
+  p.delay_interp = 1;
+  p.flags = KV_HRTF_ROOM | KV_HRTF_HEADPHONE_EQ | KV_HRTF_WOOFER1 | KV_HRTF_WOOFER2 | KV_HRTF_WOOFER_COMP |
+            KV_HRTF_WOOFER_LIMIT;
+  for (int k = 0; k < 16; ++k) {
+    p.azimuth[k] = 22.5f * k - 180.0f;
+    p.elevation[k] = k % 3 ? 30.0f : -20.0f;
+    p.rir_left[k] = p.rir_right[k] = ir.data();
+  }
+  auto c = std::make_unique<HrtfConfig>();
+  auto s = std::make_unique<HrtfState>();
+  ASSERT_EQ(kv_hrtf_init(c.get(), s.get(), &p), 0);
+  std::vector<std::vector<float>> in(16, streams::noise(block, rng)), out(4, std::vector<float>(block));
+  std::vector<float*> ins, outs;
+  for (auto& v : in) ins.push_back(v.data());
+  for (auto& v : out) outs.push_back(v.data());
+
+  RirConvSetup cs{};
+  RirConvFilter cf{};
+  RirConvWork cw{};
+  ASSERT_EQ(kv_rirconv_init(&cs, &cf, &cw, block, 2000), 0);
+
+  EXPECT_EQ(allocationsOf([&] {
+              for (int b = 0; b < 4; ++b) {
+                p.yaw += 10.0f;
+                c->flags ^= KV_HRTF_FRACTIONAL;
+                kv_hrtf_update_geometry(&p, c.get());
+                kv_hrtf_process(c.get(), s.get(), ins.data(), outs.data());
+                kv_hrtf_process_core(c.get(), s.get(), ins.data(), outs.data(), 0);
+                kv_rirconv_set_ir(&cs, cf.target, cw.time, ir.data());
+                kv_rirconv_process(&cs, &cf, &cw, ins[0], outs[0], 1);
+                kv_rirconv_reset(cs.fft_size, &cf);
+                DynMeters m;
+                kv_dyn_get_meters(&s->dyn[0], &m);
+              }
+            }),
+            0);
+  kv_rirconv_free(&cs, &cf, &cw);
+  kv_hrtf_free(c.get(), s.get());
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include "kv_biquad.h"
 #include "kv_dyn.h"
+#include "kv_fft.h"
 #include "kv_fractdel.h"
 #include "kv_gd1.h"
 #include "kv_vardel.h"

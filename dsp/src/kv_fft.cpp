@@ -1,0 +1,477 @@
+// ==== Real FFT ====
+// A half-length complex FFT (decimation in time on bit-reversed input, in
+// radix-4 passes with at most one radix-2 stage) with the split into the
+// spectrum of a real signal. Source: E. O. Brigham, "The Fast Fourier
+// Transform and Its Applications", Prentice Hall 1988, sec. 9.3 (the 2N-point
+// real transform from an N-point complex one).
+//
+// The kernels are written with GCC vector extensions and cloned for AVX2/FMA,
+// with a plain fallback chosen at load time.
+
+// The vector helpers below are internal and always inlined, so the ABI of
+// passing 32-byte vectors between functions does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "kv_fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#define KV_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define KV_INLINE __attribute__((always_inline)) inline
+
+namespace {
+
+typedef float v8 __attribute__((vector_size(32)));  // four complex values {re, im}
+typedef int vi8 __attribute__((vector_size(32)));
+
+KV_INLINE v8 load8(const float* p) {
+  v8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+KV_INLINE void store8(float* p, const v8& v) { std::memcpy(p, &v, sizeof v); }
+
+KV_INLINE v8 swap_pairs(const v8& x) { return __builtin_shuffle(x, vi8{1, 0, 3, 2, 5, 4, 7, 6}); }
+
+KV_INLINE v8 reverse_pairs(const v8& x) { return __builtin_shuffle(x, vi8{6, 7, 4, 5, 2, 3, 0, 1}); }
+
+// x times the twiddles {c + j d}, given as {c, c} and {-d, d} per value.
+KV_INLINE v8 twiddle(const v8& x, const v8& c, const v8& d) { return x * c + swap_pairs(x) * d; }
+
+// x times the twiddles w = {wr, wi} given as interleaved values.
+KV_INLINE v8 cmul(const v8& x, const v8& w) {
+  const v8 c = __builtin_shuffle(w, vi8{0, 0, 2, 2, 4, 4, 6, 6});
+  const v8 d = __builtin_shuffle(w, vi8{1, 1, 3, 3, 5, 5, 7, 7}) * v8{-1, 1, -1, 1, -1, 1, -1, 1};
+  return twiddle(x, c, d);
+}
+
+const v8 kConjugate{1, -1, 1, -1, 1, -1, 1, -1};
+
+// Twiddles exp(-/+ j 2 pi index / n) from the cosine table, interleaved.
+// forward_sign is 1 for exp(-j theta), -1 for exp(+j theta).
+struct TwiddleTable {
+  const float* costab;
+  int quarter;
+  float forward_sign;
+  KV_INLINE void get(int index, float* w) const {
+    w[0] = costab[index];
+    w[1] = forward_sign * costab[index + quarter];
+  }
+};
+
+// Half-sizes 1 and 2 in one pass: four complex values per vector.
+KV_INLINE void first_two_stages(float* z, int M, float forward_sign) {
+  const float s = forward_sign;
+  const v8 odd_sign{1, 1, -1, -1, 1, 1, -1, -1};
+  const v8 quarter_turn{1, 1, s, -s, 1, 1, s, -s};
+  const v8 high_sign{1, 1, 1, 1, -1, -1, -1, -1};
+  for (int g = 0; g < M; g += 4) {
+    const v8 x = load8(z + 2 * g);
+    const v8 y = __builtin_shuffle(x, vi8{0, 1, 0, 1, 4, 5, 4, 5}) +
+                 __builtin_shuffle(x, vi8{2, 3, 2, 3, 6, 7, 6, 7}) * odd_sign;
+    const v8 low = __builtin_shuffle(y, vi8{0, 1, 2, 3, 0, 1, 2, 3});
+    const v8 high = __builtin_shuffle(y, vi8{4, 5, 7, 6, 4, 5, 7, 6}) * quarter_turn;
+    store8(z + 2 * g, low + high * high_sign);
+  }
+}
+
+// Twiddles of one block of k are gathered from the table once and used by
+// every group of the stage.
+constexpr int kTwiddleBlock = 64;
+
+// One radix-2 stage of half-size b (a multiple of 4) over M values.
+KV_INLINE void radix2_stage(float* z, int M, int b, const TwiddleTable& table) {
+  alignas(32) float w[2 * kTwiddleBlock];
+  const int step = 2 * table.quarter / b;
+  for (int k0 = 0; k0 < b; k0 += kTwiddleBlock) {
+    const int count = std::min(kTwiddleBlock, b - k0);
+    for (int k = 0; k < count; ++k) table.get((k0 + k) * step, w + 2 * k);
+    for (int g = 0; g < M; g += 2 * b) {
+      float* low = z + 2 * (g + k0);
+      float* high = low + 2 * b;
+      for (int k = 0; k < 2 * count; k += 8) {
+        const v8 a = load8(low + k);
+        const v8 t = cmul(load8(high + k), load8(w + k));
+        store8(low + k, a + t);
+        store8(high + k, a - t);
+      }
+    }
+  }
+}
+
+// Radix-4 butterflies on the values at k, k + b, k + 2b, k + 3b of one group
+// (two radix-2 stages of half-sizes b and 2b), with twiddles W^2k, W^k, W^3k.
+KV_INLINE void radix4_butterfly(float* p, int b, const v8& w1, const v8& w2, const v8& w3, const v8& quarter) {
+  const v8 a = load8(p);
+  const v8 bb = cmul(load8(p + 2 * b), w2);
+  const v8 c = cmul(load8(p + 4 * b), w1);
+  const v8 d = cmul(load8(p + 6 * b), w3);
+  const v8 s0 = a + bb, s1 = a - bb, s2 = c + d;
+  const v8 s3 = swap_pairs(c - d) * quarter;  // -/+ j (c - d)
+  store8(p, s0 + s2);
+  store8(p + 2 * b, s1 + s3);
+  store8(p + 4 * b, s0 - s2);
+  store8(p + 6 * b, s1 - s3);
+}
+
+KV_INLINE v8 quarter_turn(float forward_sign) {
+  const float s = forward_sign;
+  return v8{s, -s, s, -s, s, -s, s, -s};
+}
+
+// Radix-4 pass over groups of 4b values, with twiddles from the table.
+KV_INLINE void radix4_stage(float* z, int M, int b, const TwiddleTable& table) {
+  alignas(32) float w1[2 * kTwiddleBlock], w2[2 * kTwiddleBlock], w3[2 * kTwiddleBlock];
+  const v8 quarter = quarter_turn(table.forward_sign);
+  const int step = table.quarter / b;
+  for (int k0 = 0; k0 < b; k0 += kTwiddleBlock) {
+    const int count = std::min(kTwiddleBlock, b - k0);
+    for (int k = 0; k < count; ++k) {
+      table.get((k0 + k) * step, w1 + 2 * k);
+      table.get(2 * (k0 + k) * step, w2 + 2 * k);
+      table.get(3 * (k0 + k) * step, w3 + 2 * k);
+    }
+    for (int g = 0; g < M; g += 4 * b) {
+      for (int k = 0; k < 2 * count; k += 8)
+        radix4_butterfly(z + 2 * (g + k0) + k, b, load8(w1 + k), load8(w2 + k), load8(w3 + k), quarter);
+    }
+  }
+}
+
+// The last radix-4 pass (one group of M = 4b values): the table is read in
+// order at every second entry, the higher twiddles are its powers.
+KV_INLINE void last_radix4_stage(float* z, int b, const TwiddleTable& table) {
+  const v8 quarter = quarter_turn(table.forward_sign);
+  const v8 sign{1, table.forward_sign, 1, table.forward_sign, 1, table.forward_sign, 1, table.forward_sign};
+  for (int k = 0; k < b; k += 4) {
+    const v8 c = load8(table.costab + 2 * k), s = load8(table.costab + 2 * k + table.quarter);
+    const v8 w1 = __builtin_shuffle(c, s, vi8{0, 8, 2, 10, 4, 12, 6, 14}) * sign;
+    const v8 w2 = cmul(w1, w1);
+    radix4_butterfly(z + 2 * k, b, w1, w2, cmul(w2, w1), quarter);
+  }
+}
+
+// In-place complex FFT of M values in bit-reversed order.
+KV_FFT_CLONES void butterflies(float* z, int M, const float* costab, int n, float forward_sign) {
+  if (M < 4) {
+    for (int i = 0; i + 1 < M; i += 2) {
+      const float r = z[2 * i], im = z[2 * i + 1];
+      z[2 * i] = r + z[2 * i + 2];
+      z[2 * i + 1] = im + z[2 * i + 3];
+      z[2 * i + 2] = r - z[2 * i + 2];
+      z[2 * i + 3] = im - z[2 * i + 3];
+    }
+    return;
+  }
+  const TwiddleTable table{costab, n / 4, forward_sign};
+  first_two_stages(z, M, forward_sign);
+  int b = 4;
+  int stages = 0;
+  while ((4 << stages) < M) ++stages;
+  if (stages % 2) {
+    radix2_stage(z, M, b, table);
+    b *= 2;
+  }
+  for (; 4 * b < M; b *= 4) radix4_stage(z, M, b, table);
+  if (4 * b == M) last_radix4_stage(z, b, table);
+}
+
+// Bit-reversed reordering of M complex values in tiles of 8 x 8: index
+// i = a S + t 8 + b (S = M / 8, a and b below 8) has the reversed index
+// rev8(b) S + rev(t) 8 + rev8(a). Tile t is thus tile rev(t) transposed,
+// with rows and columns in 3-bit reversed order; both are read and written
+// in whole rows. The table entry of t 8 is the float offset of tile rev(t).
+constexpr int kTile = 8;
+constexpr int kRev8[kTile] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+typedef long long v4q __attribute__((vector_size(32)));  // four complex values as 64-bit lanes
+
+KV_INLINE void transpose4(v4q& r0, v4q& r1, v4q& r2, v4q& r3) {
+  const v4q t0 = __builtin_shuffle(r0, r1, v4q{0, 4, 2, 6}), t1 = __builtin_shuffle(r0, r1, v4q{1, 5, 3, 7});
+  const v4q t2 = __builtin_shuffle(r2, r3, v4q{0, 4, 2, 6}), t3 = __builtin_shuffle(r2, r3, v4q{1, 5, 3, 7});
+  r0 = __builtin_shuffle(t0, t2, v4q{0, 1, 4, 5});
+  r1 = __builtin_shuffle(t1, t3, v4q{0, 1, 4, 5});
+  r2 = __builtin_shuffle(t0, t2, v4q{2, 3, 6, 7});
+  r3 = __builtin_shuffle(t1, t3, v4q{2, 3, 6, 7});
+}
+
+struct Tile {
+  v4q row[kTile][2];
+};
+
+// Reads a tile (rows stride floats apart) with its rows in 3-bit reversed
+// order and transposes it.
+KV_INLINE void read_tile(Tile& m, const float* base, int stride) {
+  for (int b = 0; b < kTile; ++b) std::memcpy(m.row[b], base + kRev8[b] * stride, sizeof m.row[b]);
+  transpose4(m.row[0][0], m.row[1][0], m.row[2][0], m.row[3][0]);
+  transpose4(m.row[0][1], m.row[1][1], m.row[2][1], m.row[3][1]);
+  transpose4(m.row[4][0], m.row[5][0], m.row[6][0], m.row[7][0]);
+  transpose4(m.row[4][1], m.row[5][1], m.row[6][1], m.row[7][1]);
+  for (int i = 0; i < 4; ++i) std::swap(m.row[i][1], m.row[4 + i][0]);
+}
+
+// Writes a tile with its rows in 3-bit reversed order.
+KV_INLINE void write_tile(float* base, int stride, const Tile& m) {
+  for (int a = 0; a < kTile; ++a) std::memcpy(base + a * stride, m.row[kRev8[a]], sizeof m.row[0]);
+}
+
+KV_INLINE void copy_pair(float* to, const float* from) { std::memcpy(to, from, 2 * sizeof(float)); }
+
+// z[i] = {in[bitrev[i]], in[bitrev[i] + 1]} for i < M.
+KV_FFT_CLONES void load_bit_reversed(const float* in, float* z, int M, const int32_t* bitrev) {
+  if (M < kTile * kTile) {
+    for (int i = 0; i < M; ++i) copy_pair(z + 2 * i, in + bitrev[i]);
+    return;
+  }
+  const int stride = 2 * M / kTile;
+  Tile m;
+  for (int t = 0; t < M / (kTile * kTile); ++t) {
+    read_tile(m, in + bitrev[t * kTile], stride);
+    write_tile(z + 2 * kTile * t, stride, m);
+  }
+}
+
+// Puts the M complex values of z into bit-reversed order, in place.
+KV_FFT_CLONES void reverse_in_place(float* z, int M, const int32_t* bitrev) {
+  if (M < kTile * kTile) {
+    for (int i = 0; i < M; ++i) {
+      const int r = bitrev[i] / 2;
+      if (i < r) {
+        float t[2];
+        copy_pair(t, z + 2 * i);
+        copy_pair(z + 2 * i, z + 2 * r);
+        copy_pair(z + 2 * r, t);
+      }
+    }
+    return;
+  }
+  const int stride = 2 * M / kTile;
+  Tile first, second;
+  for (int t = 0; t < M / (kTile * kTile); ++t) {
+    float* here = z + 2 * kTile * t;
+    float* there = z + bitrev[t * kTile];
+    if (there < here) continue;
+    read_tile(first, here, stride);
+    read_tile(second, there, stride);
+    write_tile(here, stride, second);
+    write_tile(there, stride, first);
+  }
+}
+
+// Rebuilds the spectrum of n real samples from the half-length transform Z
+// of the sample pairs, in place: for k and M - k at once, with
+// E = Z[k] + conj(Z[M-k]), O = -j (Z[k] - conj(Z[M-k])) and w = exp(-j 2 pi k / n),
+// X[k] = (E + O w) / 2 and X[M-k] = conj(E - O w) / 2.
+KV_FFT_CLONES void split_real(float* z, int n, const float* costab) {
+  const int M = n / 2, quarter = n / 4;
+  const float r0 = z[0], i0 = z[1];
+  z[0] = r0 + i0;
+  z[1] = r0 - i0;
+  z[2 * quarter + 1] = -z[2 * quarter + 1];
+  int k = 1;
+  for (; k + 3 < quarter; k += 4) {
+    float* p = z + 2 * k;
+    float* q = z + 2 * (M - k - 3);
+    const v8 zk = load8(p), zm = reverse_pairs(load8(q)) * kConjugate;
+    const v8 e = zk + zm, o = swap_pairs(zk - zm) * kConjugate;
+    const v8 c = __builtin_shuffle(load8(costab + k), vi8{0, 0, 1, 1, 2, 2, 3, 3});
+    const v8 s = __builtin_shuffle(load8(costab + k + quarter), vi8{0, 0, 1, 1, 2, 2, 3, 3});
+    const v8 ow = twiddle(o, c, s * v8{-1, 1, -1, 1, -1, 1, -1, 1});
+    store8(p, 0.5f * (e + ow));
+    store8(q, reverse_pairs(0.5f * (e - ow) * kConjugate));
+  }
+  for (; k < quarter; ++k) {
+    float* p = z + 2 * k;
+    float* q = z + 2 * (M - k);
+    const float er = p[0] + q[0], ei = p[1] - q[1];
+    const float dr = p[0] - q[0], di = p[1] + q[1];  // O = {di, -dr}
+    const float c = costab[k], s = costab[k + quarter];
+    const float pr = di * c + dr * s, pi = di * s - dr * c;
+    p[0] = 0.5f * (er + pr);
+    p[1] = 0.5f * (ei + pi);
+    q[0] = 0.5f * (er - pr);
+    q[1] = -0.5f * (ei - pi);
+  }
+}
+
+// The reverse of split_real, scaled by 1/n: with E = X[k] + conj(X[M-k])
+// and T = (X[k] - conj(X[M-k])) exp(+j 2 pi k / n), Z[k] = E + j T and
+// Z[M-k] = conj(E - j T).
+KV_FFT_CLONES void unsplit_real(const float* x, float* z, int n, const float* costab) {
+  const int M = n / 2, quarter = n / 4;
+  const float scale = 1.0f / n;
+  z[0] = scale * (x[0] + x[1]);
+  z[1] = scale * (x[0] - x[1]);
+  z[2 * quarter] = scale * 2.0f * x[2 * quarter];
+  z[2 * quarter + 1] = scale * -2.0f * x[2 * quarter + 1];
+  int k = 1;
+  for (; k + 3 < quarter; k += 4) {
+    const v8 p = load8(x + 2 * k), q = reverse_pairs(load8(x + 2 * (M - k - 3))) * kConjugate;
+    const v8 c = __builtin_shuffle(load8(costab + k), vi8{0, 0, 1, 1, 2, 2, 3, 3});
+    const v8 s = __builtin_shuffle(load8(costab + k + quarter), vi8{0, 0, 1, 1, 2, 2, 3, 3});
+    const v8 e = p + q;
+    const v8 jt = swap_pairs(twiddle(p - q, c, s * v8{1, -1, 1, -1, 1, -1, 1, -1})) * v8{-1, 1, -1, 1, -1, 1, -1, 1};
+    store8(z + 2 * k, scale * (e + jt));
+    store8(z + 2 * (M - k - 3), reverse_pairs(scale * (e - jt) * kConjugate));
+  }
+  for (; k < quarter; ++k) {
+    const float* p = x + 2 * k;
+    const float* q = x + 2 * (M - k);
+    const float c = costab[k], s = -costab[k + quarter];  // cos phi, sin phi
+    const float a = (p[0] - q[0]) * c - (p[1] + q[1]) * s;
+    const float b = (p[1] + q[1]) * c + (p[0] - q[0]) * s;
+    z[2 * k] = scale * (p[0] + q[0] - b);
+    z[2 * k + 1] = scale * (p[1] - q[1] + a);
+    z[2 * (M - k)] = scale * (p[0] + q[0] + b);
+    z[2 * (M - k) + 1] = scale * (a - (p[1] - q[1]));
+  }
+}
+
+// Value of the full symmetric window at position i of the frame; the index
+// into the stored rising half is kept inside it for every span.
+float window_at(const FftSetup& setup, int i) {
+  const int half = setup.span / 2;
+  const int index = std::max(0, std::min({i, setup.span - 1 - i, half - 1}));
+  return setup.window[index];
+}
+
+void analyse(const float* frame, float* spectrum, float* work, const FftSetup& setup, float mix) {
+  std::fill(work, work + setup.offset, 0.0f);
+  float* placed = work + setup.offset;
+  for (int i = 0; i < setup.span; ++i) {
+    const float w = window_at(setup, i);
+    const float weight = i < setup.span - setup.hop || mix == 0.0f ? w * w : mix * w + (1.0f - mix) * w * w;
+    placed[i] = weight * frame[i];
+  }
+  std::fill(placed + setup.span, work + setup.n, 0.0f);
+  kv_fft_complex(work, spectrum, setup.n, setup.costab, setup.bitrev);
+}
+
+void require_half_overlap(const FftSetup& setup) {
+  if (setup.span != 2 * setup.hop) std::exit(-1);
+}
+
+}  // namespace
+
+extern "C" {
+
+int kv_fft_alloc(FftSetup* setup, int /*hop*/, int n) {
+  setup->window = nullptr;
+  setup->bitrev = nullptr;
+  setup->costab = nullptr;
+  if (n >= 0) {
+    const size_t count = static_cast<size_t>(n);
+    setup->bitrev = static_cast<int32_t*>(std::malloc(count * sizeof(int32_t)));
+    setup->costab = static_cast<float*>(std::calloc(5 * count / 4, sizeof(float)));
+  }
+  if (!setup->bitrev || !setup->costab) {
+    std::fprintf(stderr, "ERROR: memory allocation failed -> %s: %d\n", "kv_fft.cpp", __LINE__);
+    kv_fft_free(setup);
+    return -2;
+  }
+  return 0;
+}
+
+void kv_fft_free(FftSetup* setup) {
+  std::free(setup->bitrev);
+  std::free(setup->costab);
+  setup->bitrev = nullptr;
+  setup->costab = nullptr;
+  setup->window = nullptr;
+}
+
+void kv_fft_init(FftSetup* setup, int hop, int n, int span, int init_window) {
+  setup->hop = hop;
+  setup->n = n;
+  setup->span = span;
+  setup->offset = (n - span) / 2;
+  if (n >= 4) {
+    const float two_pi = static_cast<float>(2.0 * M_PI);
+    for (int i = 0; i < 5 * (n / 4); ++i) setup->costab[i] = std::cos(static_cast<float>(i) * two_pi / n);
+  }
+  if (n >= 1) {
+    int bits = 0;
+    while ((1 << bits) < n) ++bits;
+    for (int i = 0; i < n; ++i) {
+      int reversed = 0;
+      for (int b = 0; b < bits; ++b) reversed |= ((i >> b) & 1) << (bits - 1 - b);
+      setup->bitrev[i] = reversed;
+    }
+  }
+  if (init_window != 1) return;
+  float* w = setup->window;
+  const int half = span / 2;
+  if (span >= 2 * hop) {
+    if (span < 2) return;
+    const float gain = std::sqrt(2.0f * hop / span);
+    for (int i = 0; i < half; ++i) w[i] = std::sin((i + 0.5f) * static_cast<float>(M_PI) / span) * gain;
+  } else {
+    std::fprintf(stderr, "WARNING: CT: Untested code to initialize window span\n");
+    const int rise = span - hop;
+    for (int i = 0; i < half; ++i)
+      w[i] = i < rise ? std::sin((i + 0.5f) * static_cast<float>(M_PI / 2) / rise) : 1.0f;
+  }
+  if (span > 1) {
+    for (int i = 0; i < half; ++i) w[i] = std::sqrt(w[i]);
+  }
+}
+
+void kv_fft_complex(const float* in, float* out, int n, const float* costab, const int32_t* bitrev) {
+  load_bit_reversed(in, out, n / 2, bitrev);
+  butterflies(out, n / 2, costab, n, 1.0f);
+  split_real(out, n, costab);
+}
+
+void kv_fft_realpack(const float* in, float* out, int n, const float* costab, const int32_t* bitrev) {
+  unsplit_real(in, out, n, costab);
+  reverse_in_place(out, n / 2, bitrev);
+  butterflies(out, n / 2, costab, n, -1.0f);
+}
+
+void kv_fft_forward_win(const float* frame, float* spectrum, float* work, FftSetup setup) {
+  analyse(frame, spectrum, work, setup, 0.0f);
+}
+
+void kv_fft_forward_winmix(const float* frame, float* spectrum, float* work, float mix, FftSetup setup) {
+  require_half_overlap(setup);
+  analyse(frame, spectrum, work, setup, mix);
+}
+
+void kv_fft_inverse_win(const float* spectrum, float* accum, float* work, FftSetup setup) {
+  kv_fft_realpack(spectrum, work, setup.n, setup.costab, setup.bitrev);
+  const float* y = work + setup.offset;
+  const int half = setup.span / 2, tail = std::max(0, setup.span - setup.hop);
+  int i = 0;
+  for (; i < std::min(half, tail); ++i) {
+    const float w = window_at(setup, i);
+    accum[i] += w * w * y[i];
+  }
+  // Spans above twice the hop add their middle with the plain window.
+  for (; i < tail; ++i) accum[i] += window_at(setup, i) * y[i];
+  for (; i < setup.span; ++i) {
+    const float w = window_at(setup, i);
+    accum[i] = w * w * y[i];
+  }
+}
+
+void kv_fft_inverse_winmix(const float* spectrum, float* accum, float* work, float mix, FftSetup setup) {
+  require_half_overlap(setup);
+  kv_fft_realpack(spectrum, work, setup.n, setup.costab, setup.bitrev);
+  const float* y = work + setup.offset;
+  for (int i = 0; i < setup.hop; ++i) {
+    const float w = window_at(setup, i);
+    accum[i] += w * w * y[i];
+  }
+  for (int i = setup.hop; i < setup.span; ++i) {
+    const float w = window_at(setup, i);
+    accum[i] = ((1.0f - mix) * w * w + mix * w * w * w) * y[i];
+  }
+}
+
+}  // extern "C"

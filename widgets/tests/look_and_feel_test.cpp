@@ -1,0 +1,435 @@
+#include "widgets/configuration_look_and_feel.h"
+#include "widgets/kestrova_look_and_feel.h"
+
+#include "widget_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using widgettest::drawToImage;
+using widgettest::over;
+using widgettest::paintToImage;
+using widgettest::pixelNear;
+
+const juce::Colour black = juce::Colours::black;
+const juce::Colour white = juce::Colours::white;
+const juce::Colour accent(0xff63a8ffu);
+const juce::Colour grey(0xff5d5d5du);
+
+// A colour with the given alpha, for blending over the test background.
+juce::Colour withAlpha(juce::Colour c, double alpha) { return c.withAlpha(static_cast<float>(alpha)); }
+
+struct SchemeRow {
+  int id;
+  juce::uint32 calibration;
+  std::optional<juce::uint32> configuration;  // nothing: not set by the variant
+};
+
+TEST(LookAndFeel, ColourSchemesOfBothVariants) {
+  const SchemeRow rows[] = {
+      {0x1000100, 0xff63a8ff, 0xff5d5d5d}, {0x1000101, 0xff63a8ff, 0xff63a8ff}, {0x1000103, 0xffffffff, 0xffffffff},
+      {0x1000102, 0xffffffff, 0xffffffff}, {0x1005701, 0xffffffff, 0xffffffff}, {0x1005400, 0xffffffff, 0xffffffff},
+      {0x1005410, 0xffffffff, 0xffffffff}, {0x1006501, 0xffffffff, 0xffffffff}, {0x1000281, 0xffffffff, 0xffffffff},
+      {0x1000284, 0xffffffff, std::nullopt}, {0x1001400, 0xffffffff, 0xffffffff}, {0x1001700, 0x00222222, 0x00222222},
+      {0x1001500, 0x00222222, 0x00222222}, {0x1001600, 0xff63a8ff, 0xff63a8ff}, {0x1001310, 0xff63a8ff, 0xff63a8ff},
+      {0x1001300, 0xffffffff, 0xffffffff}, {0x1000202, 0xff63a8ff, 0xff63a8ff}, {0x1000203, 0xffffffff, 0xffffffff},
+      {0x1000200, 0xff5d5d5d, 0xff5d5d5d}, {0x1000201, 0xffffffff, 0xffffffff}, {0x1000205, 0xff000000, 0xff000000},
+      {0x1000206, 0xffffffff, 0xffffffff}, {0x1000204, 0xffffffff, 0xffffffff}, {0x1000b00, 0xff5d5d5d, 0xff5d5d5d},
+      {0x1000d00, 0xffffffff, 0xffffffff}, {0x1000a00, 0xffffffff, 0xffffffff}, {0x1000700, 0xff5d5d5d, 0xff5d5d5d},
+      {0x1000900, 0xff505050, 0xff505050}, {0x1000600, 0xffffffff, 0xffffffff}, {0x1000601, 0xffffffff, std::nullopt},
+      {0x1000401, 0xff5d5d5d, 0xff5d5d5d}, {0x1000400, 0xffffffff, 0xffffffff}, {0x1001800, 0xff222222, 0xff222222},
+      {0x1001810, 0xffffffff, 0xffffffff}, {0x1001900, 0xff63a8ff, 0xff63a8ff}, {0x1001a00, 0xffffffff, 0xffffffff},
+      {0x1005700, 0xff000000, std::nullopt},
+  };
+  KESTROVALookAndFeel calibration;
+  ConfigurationLookAndFeel configuration;
+  juce::LookAndFeel_V2 framework;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(juce::String::toHexString(row.id).toStdString());
+    EXPECT_EQ(calibration.findColour(row.id).getARGB(), row.calibration);
+    if (row.configuration)
+      EXPECT_EQ(configuration.findColour(row.id).getARGB(), *row.configuration);
+    else if (framework.isColourSpecified(row.id))
+      EXPECT_EQ(configuration.findColour(row.id), framework.findColour(row.id));
+    else
+      EXPECT_FALSE(configuration.isColourSpecified(row.id));
+  }
+  // Only VOQ Configuration sets these.
+  EXPECT_EQ(calibration.findColour(0x1000300), framework.findColour(0x1000300));
+  EXPECT_EQ(configuration.findColour(0x1000300).getARGB(), 0x00ffffffu);
+  EXPECT_EQ(calibration.findColour(0x1002800), framework.findColour(0x1002800));
+  EXPECT_EQ(configuration.findColour(0x1002800).getARGB(), 0xff222222u);
+}
+
+// A text button painted with a look-and-feel; the pixel in its middle and
+// one just inside its top-left corner.
+struct ButtonPixels {
+  juce::Colour middle, corner;
+};
+
+ButtonPixels paintButton(juce::LookAndFeel& lnf, bool toggled, bool enabled) {
+  juce::TextButton button;
+  button.setLookAndFeel(&lnf);
+  button.setSize(100, 30);
+  button.setToggleState(toggled, juce::dontSendNotification);
+  button.setEnabled(enabled);
+  const auto image = paintToImage(button);
+  return {image.getPixelAt(50, 20), image.getPixelAt(3, 3)};
+}
+
+TEST(LookAndFeel, CalibrationButtons) {
+  KESTROVALookAndFeel lnf;
+  // Untoggled: the button colour with its alpha × 0.9 × 0.75 (× 0.5 × 0.75 disabled).
+  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, false, true).middle, over(black, withAlpha(accent, 0.675))));
+  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, false, false).middle, over(black, withAlpha(accent, 0.375))));
+  // Toggled: a fixed opaque blue, enabled or not.
+  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, true, true).middle, juce::Colour(0xff70b0ffu)));
+  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, true, false).middle, juce::Colour(0xff70b0ffu)));
+  // Small corners: the pixel at (3, 3) is inside.
+  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, true, true).corner, juce::Colour(0xff70b0ffu)));
+}
+
+TEST(LookAndFeel, ConfigurationButtons) {
+  ConfigurationLookAndFeel lnf;
+  const auto expected = over(black, withAlpha(grey, 0.9));
+  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, false, true).middle, expected));
+  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, false, false).middle, over(black, withAlpha(grey, 0.5))));
+  // Pill-shaped: the corner pixel is outside.
+  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, false, true).corner, black));
+  // Toggled: the on colour like any other, no fixed blue.
+  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, true, true).middle, over(black, withAlpha(accent, 0.9))));
+}
+
+TEST(LookAndFeel, AButtonOnePixelWideDrawsNothing) {
+  KESTROVALookAndFeel calibration;
+  ConfigurationLookAndFeel configuration;
+  for (KESTROVALookAndFeel* lnf : {&calibration, static_cast<KESTROVALookAndFeel*>(&configuration)}) {
+    juce::TextButton button;
+    button.setSize(1, 30);
+    const auto image = drawToImage(1, 30, [&](juce::Graphics& g) {
+      lnf->drawButtonBackground(g, button, accent, false, false);
+    });
+    EXPECT_TRUE(pixelNear(image, 0, 15, black, 0));
+  }
+}
+
+// A tick box in (10, 10, 20, 20): the box or disc covers (19, 25), the
+// tick's second stroke covers (20, 16).
+juce::Image paintTickBox(juce::LookAndFeel& lnf, bool ticked, bool enabled) {
+  juce::ToggleButton button;
+  button.setLookAndFeel(&lnf);
+  button.setSize(40, 40);
+  button.setEnabled(enabled);
+  return drawToImage(40, 40, [&](juce::Graphics& g) {
+    lnf.drawTickBox(g, button, 10, 10, 20, 20, ticked, enabled, false, false);
+  });
+}
+
+TEST(LookAndFeel, TickBoxesOfBothVariants) {
+  KESTROVALookAndFeel calibration;
+  auto image = paintTickBox(calibration, true, true);
+  EXPECT_TRUE(pixelNear(image, 19, 25, accent));
+  EXPECT_TRUE(pixelNear(image, 20, 16, white));
+  image = paintTickBox(calibration, true, false);
+  EXPECT_TRUE(pixelNear(image, 19, 25, juce::Colour::fromFloatRGBA(0x63 / 510.0f, 0xa8 / 510.0f, 0.5f, 1.0f)));
+  EXPECT_TRUE(pixelNear(image, 20, 16, juce::Colour(0xff808080u)));
+  EXPECT_TRUE(pixelNear(paintTickBox(calibration, false, true), 20, 16, accent));
+
+  ConfigurationLookAndFeel configuration;
+  image = paintTickBox(configuration, true, true);
+  EXPECT_TRUE(pixelNear(image, 19, 25, white));
+  EXPECT_TRUE(pixelNear(image, 20, 16, accent));
+  EXPECT_TRUE(pixelNear(paintTickBox(configuration, false, true), 11, 13, black));  // round, not square
+}
+
+TEST(LookAndFeel, DisabledLabelsDrawAtOneFifth) {
+  KESTROVALookAndFeel lnf;
+  juce::Label label;
+  label.setLookAndFeel(&lnf);
+  label.setSize(80, 20);
+  label.setColour(juce::Label::outlineColourId, juce::Colours::red);
+  EXPECT_TRUE(pixelNear(paintToImage(label), 0, 10, juce::Colours::red));
+  label.setEnabled(false);
+  EXPECT_TRUE(pixelNear(paintToImage(label), 0, 10, juce::Colour(51, 0, 0)));
+}
+
+struct SliderPicture {
+  juce::Image image;
+  float thumbX;
+};
+
+SliderPicture paintSlider(juce::LookAndFeel& lnf, bool enabled) {
+  juce::Slider slider(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+  slider.setLookAndFeel(&lnf);
+  slider.setSize(200, 30);
+  slider.setRange(0, 1);
+  slider.setValue(0.5);
+  slider.setEnabled(enabled);
+  return {paintToImage(slider), slider.getPositionOfValue(0.5)};
+}
+
+TEST(LookAndFeel, LinearSlidersOfBothVariants) {
+  // The track: the track colour under black at 0x1a (0x80 disabled).
+  const auto track = over(accent, juce::Colour(0x1a000000u));
+  const auto disabledTrack = over(accent, juce::Colour(0x80000000u));
+  KESTROVALookAndFeel calibration;
+  auto picture = paintSlider(calibration, true);
+  EXPECT_TRUE(pixelNear(picture.image, 20, 15, track));
+  const int x = static_cast<int>(picture.thumbX);
+  EXPECT_TRUE(pixelNear(picture.image, x - 4, 10, white));  // the thumb body
+  EXPECT_TRUE(pixelNear(picture.image, x + 7, 15, track));  // narrower than high
+  picture = paintSlider(calibration, false);
+  EXPECT_TRUE(pixelNear(picture.image, 20, 15, disabledTrack));
+  EXPECT_TRUE(pixelNear(picture.image, x - 4, 10, juce::Colour(102, 102, 102)));
+
+  ConfigurationLookAndFeel configuration;
+  picture = paintSlider(configuration, true);
+  EXPECT_TRUE(pixelNear(picture.image, 20, 15, track));
+  EXPECT_TRUE(pixelNear(picture.image, x + 5, 15, white));  // a round thumb
+  EXPECT_TRUE(pixelNear(picture.image, x - 6, 9, black));
+}
+
+TEST(LookAndFeel, SliderValueBoxes) {
+  KESTROVALookAndFeel calibration;
+  juce::Slider slider;
+  slider.setLookAndFeel(&calibration);
+  slider.setTextBoxStyle(juce::Slider::TextBoxLeft, false, 60, 12);
+  std::unique_ptr<juce::Label> box(calibration.createSliderTextBox(slider));
+  ASSERT_NE(dynamic_cast<KESTROVALookAndFeel::SliderLabelComp*>(box.get()), nullptr);
+  EXPECT_EQ(box->getFont().getHeight(), 9.0f);
+  EXPECT_EQ(box->findColour(juce::TextEditor::backgroundColourId).getARGB(), 0xff222222u);
+  slider.setTextBoxStyle(juce::Slider::TextBoxLeft, false, 60, 30);
+  box.reset(calibration.createSliderTextBox(slider));
+  EXPECT_EQ(box->getFont().getHeight(), 16.0f);
+
+  ConfigurationLookAndFeel configuration;
+  slider.setLookAndFeel(&configuration);
+  box.reset(configuration.createSliderTextBox(slider));
+  EXPECT_EQ(dynamic_cast<KESTROVALookAndFeel::SliderLabelComp*>(box.get()), nullptr);
+}
+
+TEST(LookAndFeel, TheMouseWheelOverTheValueBoxChangesNothing) {
+  KESTROVALookAndFeel lnf;
+  juce::Slider slider(juce::Slider::LinearHorizontal, juce::Slider::TextBoxLeft);
+  slider.setLookAndFeel(&lnf);
+  slider.setSize(200, 24);
+  slider.setRange(0, 10, 1);
+  slider.setValue(5);
+  juce::Label* box = nullptr;
+  for (auto* child : slider.getChildren())
+    if (auto* label = dynamic_cast<juce::Label*>(child)) box = label;
+  ASSERT_NE(box, nullptr);
+  juce::MouseWheelDetails wheel{0.0f, 1.0f, false, false, false};
+  box->mouseWheelMove(widgettest::mouseAt(*box, {5, 5}, {5, 5}), wheel);
+  EXPECT_EQ(slider.getValue(), 5);
+}
+
+// The button right of the label of a 150 × 24 combo box: x 130, width 20.
+juce::Image paintComboBox(juce::LookAndFeel& lnf, bool enabled) {
+  juce::ComboBox box;
+  box.setLookAndFeel(&lnf);
+  box.setSize(150, 24);
+  box.setEnabled(enabled);
+  return paintToImage(box);
+}
+
+int brightestIn(const juce::Image& image, juce::Rectangle<int> area) {
+  int brightest = 0;
+  for (int y = area.getY(); y < area.getBottom(); ++y)
+    for (int x = area.getX(); x < area.getRight(); ++x) {
+      const auto c = image.getPixelAt(x, y);
+      brightest = std::max({brightest, int(c.getRed()), int(c.getGreen()), int(c.getBlue())});
+    }
+  return brightest;
+}
+
+TEST(LookAndFeel, CombosOfBothVariants) {
+  KESTROVALookAndFeel calibration;
+  auto image = paintComboBox(calibration, true);
+  EXPECT_TRUE(pixelNear(image, 60, 12, grey));
+  EXPECT_TRUE(pixelNear(image, 0, 12, juce::Colour(0xff808080u)));  // panel grey at brightness 0.5
+  const juce::Rectangle<int> button(131, 3, 18, 18);
+  EXPECT_GE(brightestIn(image, button), 250);  // a white arrow
+  image = paintComboBox(calibration, false);
+  EXPECT_NEAR(brightestIn(image, button), 128, 4);  // a grey one
+
+  ConfigurationLookAndFeel configuration;
+  image = paintComboBox(configuration, true);
+  EXPECT_TRUE(pixelNear(image, 60, 12, grey));
+  EXPECT_TRUE(pixelNear(image, 133, 17, white, 12));  // the lozenge in the button colour
+  EXPECT_LT(brightestIn(image, {139, 9, 2, 1}), 128);  // a dark arrow on it
+  image = paintComboBox(configuration, false);
+  EXPECT_GT(brightestIn(image, {139, 9, 2, 1}), 128);  // no arrows when disabled
+}
+
+// One popup item drawn into 200 × 24 on the menu background.
+juce::Image paintMenuItem(juce::LookAndFeel& lnf, bool active, bool highlighted, bool ticked) {
+  return drawToImage(200, 24, [&](juce::Graphics& g) {
+    lnf.drawPopupMenuBackground(g, 200, 24);
+    lnf.drawPopupMenuItem(g, {0, 0, 200, 24}, false, active, highlighted, ticked, false, "Item", "", nullptr,
+                          nullptr);
+  });
+}
+
+TEST(LookAndFeel, PopupMenusOfBothVariants) {
+  KESTROVALookAndFeel calibration;
+  ConfigurationLookAndFeel configuration;
+  for (juce::LookAndFeel* lnf : {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
+    EXPECT_TRUE(pixelNear(paintMenuItem(*lnf, true, false, false), 190, 12, grey));
+    EXPECT_TRUE(pixelNear(paintMenuItem(*lnf, true, true, false), 190, 12, juce::Colour(0xff505050u)));
+    EXPECT_TRUE(pixelNear(paintMenuItem(*lnf, true, true, false), 0, 0, grey));  // the row's 1-pixel margin
+  }
+  // A ticked item shows a filled square; inactive, everything but the
+  // highlight is drawn at opacity 0.3.
+  EXPECT_TRUE(pixelNear(paintMenuItem(calibration, true, false, true), 14, 12, white));
+  EXPECT_TRUE(pixelNear(paintMenuItem(calibration, false, true, true), 14, 12,
+                        over(juce::Colour(0xff505050u), withAlpha(white, 0.3)), 4));
+  EXPECT_TRUE(pixelNear(paintMenuItem(calibration, false, true, true), 190, 12, juce::Colour(0xff505050u)));
+}
+
+TEST(LookAndFeel, MenuBar) {
+  KESTROVALookAndFeel lnf;
+  juce::MenuBarComponent bar;
+  bar.setSize(200, 24);
+  auto image = drawToImage(200, 24, [&](juce::Graphics& g) { lnf.drawMenuBarBackground(g, 200, 24, false, bar); });
+  EXPECT_TRUE(pixelNear(image, 100, 1, juce::Colour(0xff222222u)));
+  EXPECT_TRUE(pixelNear(image, 100, 23, juce::Colour(0xff444444u)));
+  bar.setEnabled(false);
+  image = drawToImage(200, 24, [&](juce::Graphics& g) { lnf.drawMenuBarBackground(g, 200, 24, false, bar); });
+  EXPECT_TRUE(pixelNear(image, 100, 23, juce::Colour(0xff222222u)));
+}
+
+TEST(LookAndFeel, ScrollBarsHaveAFlatSlotAndAWhiteThumb) {
+  KESTROVALookAndFeel lnf;
+  juce::ScrollBar bar(true);
+  bar.setLookAndFeel(&lnf);
+  const auto draw = [&](int width) {
+    return drawToImage(width, 200, [&](juce::Graphics& g) {
+      lnf.drawScrollbar(g, bar, 0, 0, width, 200, true, 10, 40, false, false);
+    });
+  };
+  auto image = draw(18);
+  EXPECT_TRUE(pixelNear(image, 9, 30, white));    // thumb
+  EXPECT_TRUE(pixelNear(image, 4, 150, grey));    // slot
+  EXPECT_TRUE(pixelNear(image, 0, 150, black));   // slot indent 1
+  image = draw(12);
+  EXPECT_TRUE(pixelNear(image, 0, 150, grey));    // no indent below 16 pixels
+}
+
+juce::Image paintAlert(juce::LookAndFeel& lnf, juce::MessageBoxIconType icon, int height) {
+  juce::AlertWindow alert("Title", "Message", icon);
+  alert.setLookAndFeel(&lnf);
+  alert.setSize(300, height);
+  juce::TextLayout layout;
+  return drawToImage(300, height, [&](juce::Graphics& g) {
+    lnf.drawAlertBox(g, alert, {20, 20, 260, juce::jmax(0, height - 40)}, layout);
+  });
+}
+
+TEST(LookAndFeel, AlertBoxesOfBothVariants) {
+  const juce::Colour background(0xff222222u);
+  KESTROVALookAndFeel calibration;
+  ConfigurationLookAndFeel configuration;
+  for (juce::LookAndFeel* lnf : {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
+    // A tall box: a blue circle of 110 reaching 11 pixels past the corner.
+    for (auto icon : {juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::QuestionIcon}) {
+      const auto image = paintAlert(*lnf, icon, 150);
+      EXPECT_TRUE(pixelNear(image, 10, 44, accent));
+      EXPECT_TRUE(pixelNear(image, 80, 20, accent));
+      EXPECT_TRUE(pixelNear(image, 0, 140, background));  // no outline
+    }
+    const auto warning = paintAlert(*lnf, juce::MessageBoxIconType::WarningIcon, 150);
+    EXPECT_TRUE(pixelNear(warning, 20, 90, over(background, juce::Colour(0x55ff5555u))));
+    EXPECT_TRUE(pixelNear(paintAlert(*lnf, juce::MessageBoxIconType::NoIcon, 150), 10, 44, background));
+    // A box 30 high: an icon of 50.
+    const auto small = paintAlert(*lnf, juce::MessageBoxIconType::InfoIcon, 30);
+    EXPECT_TRUE(pixelNear(small, 5, 20, accent));
+    EXPECT_TRUE(pixelNear(small, 80, 20, background));
+  }
+}
+
+juce::Image paintProgressBar(juce::LookAndFeel& lnf, double progress, bool percentage, const juce::String& message) {
+  juce::ProgressBar bar(progress);
+  bar.setLookAndFeel(&lnf);
+  bar.setSize(200, 20);
+  if (message.isNotEmpty()) bar.setTextToDisplay(message);
+  bar.setPercentageDisplay(percentage);
+  bar.setVisible(true);  // its timer takes up the progress
+  widgettest::pump(80);
+  paintToImage(bar);  // a first frame may switch the percentage off
+  return paintToImage(bar);
+}
+
+TEST(LookAndFeel, ProgressBarsShowTheirMessageNeverAPercentage) {
+  KESTROVALookAndFeel lnf;
+  const auto withPercentage = paintProgressBar(lnf, 0.5, true, {});
+  EXPECT_TRUE(pixelNear(withPercentage, 190, 10, accent));
+  EXPECT_TRUE(pixelNear(withPercentage, 50, 12, white, 6));
+  const auto plain = paintProgressBar(lnf, 0.5, false, {});
+  for (int x = 0; x < 200; ++x)
+    for (int y = 0; y < 20; ++y) ASSERT_EQ(withPercentage.getPixelAt(x, y), plain.getPixelAt(x, y));
+
+  const auto withMessage = paintProgressBar(lnf, 0.5, false, "Reading");
+  bool differs = false;
+  for (int x = 0; x < 200; ++x)
+    for (int y = 0; y < 20; ++y) differs = differs || withMessage.getPixelAt(x, y) != plain.getPixelAt(x, y);
+  EXPECT_TRUE(differs);
+
+  // Open-ended work: white stripes on the blue.
+  const auto open = paintProgressBar(lnf, -1.0, false, {});
+  EXPECT_GE(brightestIn(open, {0, 10, 200, 1}), 230);
+  bool blue = false;
+  for (int x = 0; x < 200; ++x) blue = blue || widgettest::colourNear(open.getPixelAt(x, 10), accent);
+  EXPECT_TRUE(blue);
+  // At 0 the bar is empty.
+  EXPECT_TRUE(pixelNear(paintProgressBar(lnf, 0.0, false, {}), 5, 10, accent));
+}
+
+TEST(LookAndFeel, TabAreaShowsOnlyTheLineWhenEnabled) {
+  KESTROVALookAndFeel calibration;
+  ConfigurationLookAndFeel configuration;
+  for (juce::LookAndFeel* lnf : {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
+    juce::TabbedButtonBar bar(juce::TabbedButtonBar::TabsAtTop);
+    bar.setLookAndFeel(lnf);
+    bar.setSize(200, 30);
+    const auto image = drawToImage(200, 30, [&](juce::Graphics& g) { lnf->drawTabAreaBehindFrontButton(bar, g, 200, 30); });
+    EXPECT_TRUE(pixelNear(image, 100, 29, juce::Colour(0xff444444u)));
+    EXPECT_TRUE(pixelNear(image, 100, 27, black, 0));
+  }
+}
+
+TEST(LookAndFeel, ConfigurationToggleButtonsAndTableHeaders) {
+  ConfigurationLookAndFeel configuration;
+  KESTROVALookAndFeel calibration;
+  // A 20-pixel toggle: its tick box in a 16.5 square at (4, 1.75), so a
+  // disc of 11.55 centred near (9.8, 10) in VOQ Configuration, a blue
+  // square in VOQ Calibration.
+  juce::ToggleButton toggle("Hide");
+  toggle.setSize(120, 20);
+  toggle.setLookAndFeel(&configuration);
+  EXPECT_TRUE(pixelNear(paintToImage(toggle), 9, 9, white));
+  EXPECT_TRUE(pixelNear(paintToImage(toggle), 4, 4, black));
+  toggle.setLookAndFeel(&calibration);
+  EXPECT_TRUE(pixelNear(paintToImage(toggle), 9, 9, accent));
+  toggle.setLookAndFeel(nullptr);
+
+  juce::TableHeaderComponent header;
+  header.addColumn("Input", 1, 100);
+  header.addColumn("Name", 2, 80);
+  header.addColumn("Preset", 3, 60);
+  header.addColumn("Hidden", 4, 50);
+  header.setColumnVisible(4, false);
+  header.setSize(300, 20);
+  const auto image = drawToImage(300, 20, [&](juce::Graphics& g) { configuration.drawTableHeaderBackground(g, header); });
+  const juce::Colour line(0xff222222u);
+  EXPECT_TRUE(pixelNear(image, 50, 15, white));
+  EXPECT_TRUE(pixelNear(image, 50, 19, line));
+  for (int x : {99, 179, 239}) EXPECT_TRUE(pixelNear(image, x, 5, line));
+  EXPECT_TRUE(pixelNear(image, 289, 5, white));
+}
+
+}  // namespace

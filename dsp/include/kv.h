@@ -6,6 +6,7 @@
 #include "kv_fft.h"
 #include "kv_fractdel.h"
 #include "kv_gd1.h"
+#include "kv_iir.h"
 #include "kv_vardel.h"
 #include "kv_rirconv.h"
 #include "kv_hrtf.h"

@@ -1,0 +1,311 @@
+#include "sim/room.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "fractional_delay.h"
+
+namespace sim {
+namespace {
+
+constexpr int64_t kNotStarted = std::numeric_limits<int64_t>::min();
+constexpr int64_t kOutputHistoryFrames = int64_t{1} << 16;
+constexpr int64_t kMicrophoneHistoryFrames = int64_t{1} << 14;
+constexpr float kMaxBoxDelayMs = 50.0f;
+
+float dbToGain(float db) { return std::isinf(db) && db < 0 ? 0.0f : std::pow(10.0f, db / 20.0f); }
+
+int64_t nextPowerOfTwo(int64_t n) {
+  int64_t p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+// History of one signal on a ring, by absolute index; outside what it holds
+// the signal is silent.
+class History {
+ public:
+  History(int channels, int64_t frames) : channels_(channels), mask_(frames - 1), data_(frames * channels) {}
+
+  float at(int64_t frame, int channel) const {
+    if (frame < begin_ || frame >= end_ || frame < end_ - mask_ - 1) return 0.0f;
+    return data_[static_cast<size_t>((frame & mask_) * channels_ + channel)];
+  }
+  float& slot(int64_t frame, int channel) { return data_[static_cast<size_t>((frame & mask_) * channels_ + channel)]; }
+  int64_t end() const { return end_; }
+  // Marks frames up to `end` as written and the signal as starting at `begin`.
+  void setRange(int64_t begin, int64_t end) {
+    begin_ = begin;
+    end_ = end;
+  }
+  void clear() { std::fill(data_.begin(), data_.end(), 0.0f); }
+
+ private:
+  int channels_;
+  int64_t mask_;
+  std::vector<float> data_;
+  int64_t begin_ = 0;
+  int64_t end_ = 0;
+};
+
+struct Tap {
+  int32_t index;
+  float value;
+};
+
+struct OutputStream {
+  int device;
+  int channels;
+  double origin;
+  double ratio;
+  History history;
+
+  // The value of a channel at a room sample, silent outside what was played.
+  float at(int64_t roomFrame, int channel) const {
+    const double index = (static_cast<double>(roomFrame) - origin) / ratio;
+    return interpolate(index, [&](int64_t i) { return history.at(i, channel); });
+  }
+};
+
+}  // namespace
+
+void addPath(std::vector<float>& taps, double delay_frames, float gain) {
+  const double base = std::floor(delay_frames);
+  const int64_t first = delay_frames == base ? static_cast<int64_t>(base)
+                                             : static_cast<int64_t>(base) - kInterpolationHalfWidth + 1;
+  const int64_t last = delay_frames == base ? first : static_cast<int64_t>(base) + kInterpolationHalfWidth;
+  if (last >= static_cast<int64_t>(taps.size())) taps.resize(static_cast<size_t>(last + 1), 0.0f);
+  for (int64_t k = std::max<int64_t>(first, 0); k <= last; ++k)
+    taps[static_cast<size_t>(k)] += gain * static_cast<float>(interpolationKernel(static_cast<double>(k) - delay_frames));
+}
+
+struct Room::Impl {
+  explicit Impl(const Settings& s)
+      : settings(s),
+        responses(static_cast<size_t>(std::max(s.positions, 1) * kBoxOutputs * std::max(s.microphones, 1))),
+        microphones(std::max(s.microphones, 1), kMicrophoneHistoryFrames),
+        noise(s.noise_seed) {
+    resizeLoudspeakers(0);
+  }
+
+  std::vector<Tap>& response(int position, int loudspeaker, int microphone) {
+    return responses[static_cast<size_t>((position * kBoxOutputs + loudspeaker) * std::max(settings.microphones, 1) +
+                                         microphone)];
+  }
+
+  // Loudspeaker feeds are written ahead by the box's delay and read back over
+  // the longest response, so the ring spans both.
+  void resizeLoudspeakers(int64_t longestResponse) {
+    const int64_t maxDelay =
+        settings.box_latency_frames + static_cast<int64_t>(kMaxBoxDelayMs * settings.sample_rate / 1000.0) + 1;
+    loudspeakerMask = nextPowerOfTwo(longestResponse + maxDelay + 4096) - 1;
+    loudspeakers.assign(kBoxOutputs, std::vector<float>(static_cast<size_t>(loudspeakerMask + 1), 0.0f));
+    rendered = kNotStarted;  // the next render starts afresh
+  }
+
+  void restartAt(int64_t frame) {
+    for (auto& l : loudspeakers) std::fill(l.begin(), l.end(), 0.0f);
+    clearedUpTo.assign(kBoxOutputs, frame);
+    lastFed.assign(kBoxOutputs, kNotStarted);
+    microphones.clear();
+    microphones.setRange(frame, frame);
+    renderStart = frame;
+    rendered = frame;
+  }
+
+  // Adds a box output's signal to its loudspeaker at a room frame, clearing
+  // ring slots on first use.
+  void feed(int loudspeaker, int64_t frame, float value) {
+    auto& ring = loudspeakers[static_cast<size_t>(loudspeaker)];
+    int64_t& cleared = clearedUpTo[static_cast<size_t>(loudspeaker)];
+    for (; cleared <= frame; ++cleared) ring[static_cast<size_t>(cleared & loudspeakerMask)] = 0.0f;
+    ring[static_cast<size_t>(frame & loudspeakerMask)] += value;
+    if (value != 0.0f) lastFed[static_cast<size_t>(loudspeaker)] = std::max(lastFed[static_cast<size_t>(loudspeaker)], frame);
+  }
+
+  float loudspeaker(int index, int64_t frame) const {
+    if (frame >= clearedUpTo[static_cast<size_t>(index)]) return 0.0f;
+    return loudspeakers[static_cast<size_t>(index)][static_cast<size_t>(frame & loudspeakerMask)];
+  }
+
+  float soundCardOutput(int64_t frame, int channel) const {
+    float sum = 0.0f;
+    for (const auto& [handle, out] : outputs)
+      if (channel < out.channels && (settings.output_device < 0 || out.device == settings.output_device))
+        sum += out.at(frame, channel);
+    return sum;
+  }
+
+  void render(int64_t begin, int64_t end, const Room& room);
+
+  Settings settings;
+  std::vector<std::vector<Tap>> responses;
+  std::map<int, OutputStream> outputs;
+  int nextHandle = 1;
+  History microphones;
+  std::vector<std::vector<float>> loudspeakers;
+  int64_t loudspeakerMask = 0;
+  std::vector<int64_t> clearedUpTo;
+  std::vector<int64_t> lastFed;
+  int64_t renderStart = kNotStarted;
+  int64_t rendered = kNotStarted;
+  std::mt19937 noise;
+  std::normal_distribution<float> gaussian;
+  int lastMode = -1;
+  std::vector<ModeChange> modeLog;
+  mutable std::mutex mutex;
+};
+
+// Renders the microphone signals over room frames [begin, end), continuing
+// from where the last call ended unless there is a long gap. The box's
+// settings are read once per call: one audio block.
+void Room::Impl::render(int64_t begin, int64_t end, const Room& room) {
+  if (rendered == kNotStarted || begin - rendered > kMicrophoneHistoryFrames / 4) restartAt(begin);
+  if (end <= rendered) return;
+
+  const BoxRouting* box = room.routing_.load();
+  const int position = std::clamp(room.position_.load(), 0, std::max(settings.positions, 1) - 1);
+  const float micGain = dbToGain(room.micGainDb_.load());
+  const float noiseGain = settings.noise_dbfs <= -200.0f ? 0.0f : dbToGain(settings.noise_dbfs);
+  const float boxGain = dbToGain(settings.box_gain_db);
+
+  int mode = -1;
+  uint16_t leftMap = 0;
+  uint16_t rightMap = 0;
+  float gains[kBoxOutputs];
+  int64_t delays[kBoxOutputs];
+  const bool trim = box && box->trimEnabled();
+  for (int o = 0; o < kBoxOutputs; ++o) {
+    gains[o] = box ? boxGain : 1.0f;
+    delays[o] = box ? settings.box_latency_frames : 0;
+    if (!trim) continue;
+    const BoxOutputTrim t = box->outputTrim(o);
+    gains[o] *= dbToGain(t.gain_db) * (t.inverted ? -1.0f : 1.0f);
+    const float ms = std::clamp(t.delay_ms, -kMaxBoxDelayMs, kMaxBoxDelayMs);
+    delays[o] = std::max<int64_t>(0, delays[o] + std::lround(ms * settings.sample_rate / 1000.0));
+  }
+  if (box) {
+    mode = box->measurementMode();
+    leftMap = box->leftMap();
+    rightMap = box->rightMap();
+    if (mode != lastMode) modeLog.push_back({rendered, mode});
+    lastMode = mode;
+  }
+
+  const int mics = std::max(settings.microphones, 1);
+  for (int64_t n = rendered; n < end; ++n) {
+    if (box) {
+      const float left = soundCardOutput(n, settings.box_left_channel);
+      const float right = soundCardOutput(n, settings.box_right_channel);
+      const bool measuring = mode >= 2 && mode < 2 + kBoxOutputs;
+      for (int o = 0; o < kBoxOutputs; ++o) {
+        float in = 0.0f;
+        if (measuring) {
+          if (o == mode - 2) in = left;
+        } else {
+          if (leftMap & (1u << o)) in += left;
+          if (rightMap & (1u << o)) in += right;
+        }
+        feed(o, n + delays[o], in * gains[o]);
+      }
+    } else {
+      for (int o = 0; o < kBoxOutputs; ++o) feed(o, n, soundCardOutput(n, o));
+    }
+
+    for (int m = 0; m < mics; ++m) {
+      float sum = 0.0f;
+      for (int o = 0; o < kBoxOutputs; ++o) {
+        const std::vector<Tap>& taps = response(position, o, m);
+        if (taps.empty() || lastFed[static_cast<size_t>(o)] == kNotStarted ||
+            n - lastFed[static_cast<size_t>(o)] > taps.back().index)
+          continue;
+        for (const Tap& tap : taps) sum += tap.value * loudspeaker(o, n - tap.index);
+      }
+      if (noiseGain > 0.0f) sum += noiseGain * gaussian(noise);
+      microphones.slot(n, m) = sum * micGain;
+    }
+  }
+  rendered = end;
+  microphones.setRange(renderStart, rendered);
+}
+
+Room::Room(const Settings& settings)
+    : settings_(settings), micGainDb_(settings.microphone_gain_db), impl_(std::make_unique<Impl>(settings)) {}
+
+Room::~Room() = default;
+
+void Room::setResponse(int position, int loudspeaker, int microphone, const std::vector<float>& taps) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (position < 0 || position >= std::max(settings_.positions, 1) || loudspeaker < 0 ||
+      loudspeaker >= kBoxOutputs || microphone < 0 || microphone >= std::max(settings_.microphones, 1))
+    return;
+  std::vector<Tap>& sparse = impl_->response(position, loudspeaker, microphone);
+  sparse.clear();
+  for (size_t k = 0; k < taps.size(); ++k)
+    if (taps[k] != 0.0f) sparse.push_back({static_cast<int32_t>(k), taps[k]});
+  int64_t longest = 0;
+  for (const auto& r : impl_->responses)
+    if (!r.empty()) longest = std::max<int64_t>(longest, r.back().index + 1);
+  impl_->resizeLoudspeakers(longest);
+}
+
+std::vector<Room::ModeChange> Room::modeLog() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->modeLog;
+}
+
+int Room::addOutput(int device, int channels, double origin, double ratio) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  const int handle = impl_->nextHandle++;
+  impl_->outputs.emplace(handle,
+                         OutputStream{device, channels, origin, ratio, History(channels, kOutputHistoryFrames)});
+  return handle;
+}
+
+void Room::removeOutput(int handle) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->outputs.erase(handle);
+}
+
+void Room::play(int handle, const float* block, int frames) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  auto it = impl_->outputs.find(handle);
+  if (it == impl_->outputs.end()) return;
+  History& h = it->second.history;
+  const int channels = it->second.channels;
+  for (int f = 0; f < frames; ++f)
+    for (int c = 0; c < channels; ++c) h.slot(h.end() + f, c) = block[f * channels + c];
+  h.setRange(0, h.end() + frames);
+}
+
+void Room::capture(int device, int channels, double origin, double ratio, int64_t first_frame, int frames,
+                   float* block) {
+  // Chunks well inside the microphone history, so a chunk is read before it is overwritten.
+  constexpr int kChunk = static_cast<int>(kMicrophoneHistoryFrames / 4);
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  const bool wired = settings_.input_device < 0 || device == settings_.input_device;
+  const int mics = std::max(settings_.microphones, 1);
+  for (int done = 0; done < frames; done += kChunk) {
+    const int count = std::min(kChunk, frames - done);
+    const int64_t first = first_frame + done;
+    const double from = origin + static_cast<double>(first) * ratio;
+    const double to = origin + static_cast<double>(first + count - 1) * ratio;
+    if (wired)
+      impl_->render(static_cast<int64_t>(std::floor(from)) - kInterpolationHalfWidth,
+                    static_cast<int64_t>(std::floor(to)) + kInterpolationHalfWidth + 1, *this);
+    for (int f = done; f < done + count; ++f) {
+      const double at = origin + static_cast<double>(first_frame + f) * ratio;
+      for (int c = 0; c < channels; ++c) {
+        const int mic = c - settings_.first_input_channel;
+        float v = 0.0f;
+        if (wired && mic >= 0 && mic < mics)
+          v = interpolate(at, [&](int64_t i) { return impl_->microphones.at(i, mic); });
+        block[f * channels + c] = std::clamp(v, -1.0f, 1.0f);  // the converter clips
+      }
+    }
+  }
+}
+
+}  // namespace sim

@@ -216,7 +216,8 @@ TEST_F(PlayrecOnSimulatedCard, MissingInputBufferIsReportedByStop) {
   playrec_stop(&state());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "NULL buffer passed to audio callback!\n");
   EXPECT_EQ(state().callback_error, PLAYREC_CALLBACK_NO_INPUT);
-  for (float v : card_.captures().at(0).samples) ASSERT_EQ(v, 0.0f);
+  const std::vector<sim::OutputCapture> captures = card_.captures();
+  for (float v : captures.at(0).samples) ASSERT_EQ(v, 0.0f);
 }
 
 TEST_F(PlayrecOnSimulatedCard, SetupRefusedWhileAStreamRuns) {

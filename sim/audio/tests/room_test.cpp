@@ -1,1 +1,249 @@
+// Full-duplex runs through the simulated room, checked against a reference
+// computed here in double precision from what the card played, the box
+// settings and the responses.
+
+#include "sim/room.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+
+#include "base/clock.h"
+#include "playrec.h"
+#include "sim/box_routing.h"
+#include "sim/clock.h"
+#include "sim/sound_card.h"
+
+namespace {
+
+constexpr int kBlock = 256;
+
+std::vector<float> noise(size_t n, uint32_t seed, float rms) {
+  std::mt19937 random(seed);
+  std::normal_distribution<float> gaussian(0.0f, rms);
+  std::vector<float> v(n);
+  for (float& x : v) x = gaussian(random);
+  return v;
+}
+
+struct Recorded {
+  std::vector<float> recording;  // recChannels per frame
+  sim::OutputCapture played;
+};
+
+class SimulatedRoom : public ::testing::Test {
+ protected:
+  // Plays `excitation` (channels per frame) through the default duplex device
+  // and records as long; `poll` runs every 10 ms with the recorded frames.
+  Recorded run(const std::vector<float>& excitation, int channels, int recChannels,
+          const std::function<void(int64_t)>& poll = {}) {
+    sim::VirtualClockScope clock;
+    base::ClockParticipant participant;
+    card_.install();
+    card_.setRoom(room_.get());
+    playrec_init();
+    PlayrecState& s = *playrec_main_state();
+    const int64_t frames = static_cast<int64_t>(excitation.size()) / channels;
+    EXPECT_EQ(playrec_setup_playback_from_buffer(&s, excitation.data(), frames, channels, 48000.0f, 0.0f), 0);
+    EXPECT_EQ(playrec_setup_recording(-1, recChannels, 0, 0, 48000.0f), 0);
+    EXPECT_EQ(playrec_start(&s, kBlock, 0), 0);
+    while (!s.done) {
+      base_sleep_ms(10);
+      if (poll) poll(s.rec_pos / recChannels);
+    }
+    playrec_stop(&s);
+    Recorded result{std::vector<float>(s.rec_buffer, s.rec_buffer + frames * recChannels), card_.captures().at(0)};
+    playrec_free_buffers(&s);
+    playrec_terminate();
+    return result;
+  }
+
+  void makeRoom(const sim::Room::Settings& settings) { room_ = std::make_unique<sim::Room>(settings); }
+
+  sim::SoundCard card_;
+  std::unique_ptr<sim::Room> room_;
+};
+
+// The reference chain: sound-card output -> box -> loudspeakers -> responses.
+struct Reference {
+  const Recorded& run;
+  std::vector<sim::Room::ModeChange> modes;  // empty: normal operation throughout
+  uint16_t leftMap = 1;
+  uint16_t rightMap = 2;
+  bool box = true;
+  double gain[sim::kBoxOutputs];
+  int64_t delay[sim::kBoxOutputs] = {};
+  std::vector<float> responses[sim::kBoxOutputs];  // to microphone 0
+
+  explicit Reference(const Recorded& r) : run(r) { std::fill(std::begin(gain), std::end(gain), 1.0); }
+
+  double played(int64_t roomFrame, int channel) const {
+    const auto frame = static_cast<int64_t>(std::llround(roomFrame - run.played.room_origin));
+    const int64_t frames = static_cast<int64_t>(run.played.samples.size()) / run.played.channels;
+    if (channel >= run.played.channels || frame < 0 || frame >= frames) return 0.0;
+    return run.played.samples[static_cast<size_t>(frame * run.played.channels + channel)];
+  }
+
+  int modeAt(int64_t roomFrame) const {
+    int mode = 0;
+    for (const auto& change : modes)
+      if (change.room_frame <= roomFrame) mode = change.mode;
+    return mode;
+  }
+
+  // What box output o sends its loudspeaker for room frame m (before its delay).
+  double boxOutput(int o, int64_t m) const {
+    if (!box) return played(m, o);
+    const int mode = modeAt(m);
+    if (mode >= 2 && mode < 2 + sim::kBoxOutputs) return mode - 2 == o ? played(m, 0) : 0.0;
+    return ((leftMap >> o) & 1 ? played(m, 0) : 0.0) + ((rightMap >> o) & 1 ? played(m, 1) : 0.0);
+  }
+
+  double microphone(int64_t n) const {
+    double sum = 0.0;
+    for (int o = 0; o < sim::kBoxOutputs; ++o)
+      for (size_t k = 0; k < responses[o].size(); ++k)
+        if (responses[o][k] != 0.0f)
+          sum += responses[o][k] * gain[o] * boxOutput(o, n - static_cast<int64_t>(k) - delay[o]);
+    return sum;
+  }
+
+  // Largest difference between the recording (microphone 0 on channel 0) and the reference.
+  double worstError(int recChannels) const {
+    const double origin = recordingOrigin(run);
+    double worst = 0.0;
+    const size_t frames = run.recording.size() / static_cast<size_t>(recChannels);
+    for (size_t r = 0; r < frames; ++r) {
+      const double expected = microphone(static_cast<int64_t>(origin) + static_cast<int64_t>(r));
+      worst = std::max(worst, std::fabs(run.recording[r * static_cast<size_t>(recChannels)] - expected));
+    }
+    return worst;
+  }
+
+  // Room frame heard by recorded frame 0 of a run without pre-roll: the output
+  // is heard one block plus the output latency after its callback, the input
+  // is delivered the input latency after it was heard.
+  static double recordingOrigin(const Recorded& r) {
+    const sim::SoundCard::Settings card;
+    return r.played.room_origin - kBlock - card.output_latency_frames - card.input_latency_frames;
+  }
+};
+
+std::vector<float> response(std::initializer_list<std::pair<double, float>> paths) {
+  std::vector<float> taps;
+  for (const auto& [delay, gain] : paths) sim::addPath(taps, delay, gain);
+  return taps;
+}
+
+// The measurement switches the box to the next loudspeaker while the
+// excitation plays: each stretch records the excitation through that
+// loudspeaker's response, and the tails ring on across the switches.
+TEST_F(SimulatedRoom, MeasurementModeSelectsOneLoudspeakerPerStretch) {
+  makeRoom({});
+  sim::ScriptedBoxRouting box;
+  box.setMeasurementMode(2);
+  room_->setRouting(&box);
+  const std::vector<float> h[3] = {response({{40.0, 0.8f}, {300.0, -0.3f}}),
+                                   response({{95.5, -0.6f}, {500.0, 0.2f}}),  // fractional delay, inverted
+                                   response({{20.0, 0.4f}})};
+  for (int o = 0; o < 3; ++o) room_->setResponse(0, o, 0, h[o]);
+
+  const int64_t stretch = 9600;
+  const Recorded r = run(noise(3 * stretch, 5, 0.1f), 1, 1, [&](int64_t recorded) {
+    if (recorded > 2 * stretch) box.setMeasurementMode(4);
+    else if (recorded > stretch) box.setMeasurementMode(3);
+  });
+
+  Reference reference(r);
+  reference.modes = room_->modeLog();
+  ASSERT_EQ(reference.modes.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(reference.modes[static_cast<size_t>(i)].mode, 2 + i);
+  for (int o = 0; o < 3; ++o) reference.responses[o] = h[o];
+  EXPECT_LT(reference.worstError(1), 1e-5);
+
+  // The card captured exactly what was played.
+  const std::vector<float> excitation = noise(3 * stretch, 5, 0.1f);
+  ASSERT_GE(r.played.samples.size(), excitation.size());
+  EXPECT_TRUE(std::equal(excitation.begin(), excitation.end(), r.played.samples.begin()));
+}
+
+// Normal operation: the left and right inputs drive the outputs of fl_map and
+// fr_map; with preset 0's trim each output gets its gain, delay and polarity.
+// The microphone position chooses the responses.
+TEST_F(SimulatedRoom, NormalOperationFollowsTheMapsAndTheTrim) {
+  sim::Room::Settings settings;
+  settings.positions = 2;
+  settings.box_latency_frames = 10;
+  settings.box_gain_db = -3.0f;
+  makeRoom(settings);
+  sim::ScriptedBoxRouting box;
+  box.setMaps(0b101, 0b110);
+  box.setTrimEnabled(true);
+  box.setOutputTrim(0, {-6.0f, 1.0f, false});
+  box.setOutputTrim(1, {0.0f, 0.0f, true});
+  box.setOutputTrim(2, {2.5f, 0.5f, false});
+  room_->setRouting(&box);
+  const std::vector<float> h[3] = {response({{30.0, 0.5f}}), response({{60.0, 0.7f}, {61.25, 0.1f}}),
+                                   response({{10.0, 0.3f}, {200.0, 0.3f}})};
+  for (int o = 0; o < 3; ++o) {
+    room_->setResponse(0, o, 0, response({{5.0, 1.0f}}));  // another position
+    room_->setResponse(1, o, 0, h[o]);
+  }
+  room_->setPosition(1);
+
+  const Recorded r = run(noise(2 * 12000, 8, 0.1f), 2, 1);
+  Reference reference(r);
+  reference.leftMap = 0b101;
+  reference.rightMap = 0b110;
+  const double boxGain = std::pow(10.0, -3.0 / 20.0);
+  const double trimDb[3] = {-6.0, 0.0, 2.5};
+  const int64_t trimFrames[3] = {48, 0, 24};
+  for (int o = 0; o < 3; ++o) {
+    reference.gain[o] = boxGain * std::pow(10.0, trimDb[o] / 20.0) * (o == 1 ? -1.0 : 1.0);
+    reference.delay[o] = 10 + trimFrames[o];
+    reference.responses[o] = h[o];
+  }
+  EXPECT_LT(reference.worstError(1), 1e-5);
+}
+
+TEST_F(SimulatedRoom, WithoutABoxEachOutputDrivesItsLoudspeaker) {
+  makeRoom({});
+  const std::vector<float> h[2] = {response({{12.0, 0.9f}}), response({{77.0, -0.4f}})};
+  for (int o = 0; o < 2; ++o) room_->setResponse(0, o, 0, h[o]);
+  const Recorded r = run(noise(2 * 6000, 9, 0.1f), 2, 1);
+  Reference reference(r);
+  reference.box = false;
+  for (int o = 0; o < 2; ++o) reference.responses[o] = h[o];
+  EXPECT_LT(reference.worstError(1), 1e-5);
+}
+
+// The noise floor and the microphone gain set the level of a silent room; a
+// silent microphone gives zeros; a loud one clips at full scale.
+TEST_F(SimulatedRoom, NoiseFloorMicrophoneGainAndClipping) {
+  sim::Room::Settings settings;
+  settings.noise_dbfs = -60.0f;
+  settings.microphone_gain_db = 6.0f;
+  settings.microphones = 2;
+  makeRoom(settings);
+  const Recorded quiet = run(std::vector<float>(48000, 0.0f), 1, 2);
+  double energy[2] = {};
+  for (size_t i = 0; i < quiet.recording.size(); ++i) energy[i % 2] += double{quiet.recording[i]} * quiet.recording[i];
+  const double expectedRms = std::pow(10.0, -54.0 / 20.0);
+  for (double e : energy) EXPECT_NEAR(std::sqrt(e / 48000.0), expectedRms, 0.05 * expectedRms);
+
+  room_->setMicrophoneGainDb(-INFINITY);
+  const Recorded silent = run(std::vector<float>(4800, 0.0f), 1, 1);
+  for (float v : silent.recording) ASSERT_EQ(v, 0.0f);
+
+  room_->setMicrophoneGainDb(60.0f);
+  room_->setResponse(0, 0, 0, response({{0.0, 1.0f}}));
+  const Recorded loud = run(noise(4800, 3, 0.1f), 1, 1);
+  const auto [low, high] = std::minmax_element(loud.recording.begin(), loud.recording.end());
+  EXPECT_EQ(*low, -1.0f);
+  EXPECT_EQ(*high, 1.0f);
+}
+
+}  // namespace

@@ -65,6 +65,8 @@ struct Stream {
   int roomOutput = 0;
   std::shared_ptr<OutputCapture> capture;
 
+  uint64_t openingOrder = 0;
+  std::atomic<uint64_t> framesRun{0};
   std::thread engine;
   std::atomic<bool> stopping{false};
 
@@ -91,6 +93,7 @@ struct SoundCard::Impl {
 
   mutable std::mutex mutex;  // the stream registry and the captures
   std::map<PaStream*, std::unique_ptr<Stream>> streams;
+  uint64_t streamsOpened = 0;
   std::vector<std::shared_ptr<OutputCapture>> captures;
   bool installed = false;
 
@@ -199,6 +202,7 @@ struct SoundCard::Impl {
     stream->userData = userData;
     *result = stream.get();
     std::lock_guard<std::mutex> lock(mutex);
+    stream->openingOrder = streamsOpened++;
     streams.emplace(*result, std::move(stream));
     return paNoError;
   }
@@ -325,6 +329,7 @@ void Stream::run(std::promise<void>& joined) {
       if (card.room) card.room->play(roomOutput, output.data(), static_cast<int>(frames));
       card.keep(*capture, output.data(), frames);
     }
+    framesRun += frames;
     base_clock_notify();  // pollers waiting on the stream's progress look again
     if (result != paContinue) break;
   }
@@ -408,6 +413,16 @@ void SoundCard::failNext(SoundCardCall call, PaError error, int times) {
 
 void SoundCard::stallAfterBlocks(int64_t blocks) { impl_->stallAfter = blocks; }
 void SoundCard::dropInputBuffers(bool drop) { impl_->dropInput = drop; }
+
+std::vector<uint64_t> SoundCard::frameCounters() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::vector<const Stream*> open;
+  for (const auto& entry : impl_->streams) open.push_back(entry.second.get());
+  std::sort(open.begin(), open.end(), [](const Stream* a, const Stream* b) { return a->openingOrder < b->openingOrder; });
+  std::vector<uint64_t> frames;
+  for (const Stream* s : open) frames.push_back(s->framesRun.load());
+  return frames;
+}
 
 std::vector<OutputCapture> SoundCard::captures() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);

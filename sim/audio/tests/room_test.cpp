@@ -13,9 +13,11 @@
 
 #include "base/clock.h"
 #include "playrec.h"
+#include "sim/box_room_routing.h"
 #include "sim/box_routing.h"
 #include "sim/clock.h"
 #include "sim/sound_card.h"
+#include "voq.h"
 
 namespace {
 
@@ -40,8 +42,6 @@ class SimulatedRoom : public ::testing::Test {
   // and records as long; `poll` runs every 10 ms with the recorded frames.
   Recorded run(const std::vector<float>& excitation, int channels, int recChannels,
           const std::function<void(int64_t)>& poll = {}) {
-    sim::VirtualClockScope clock;
-    base::ClockParticipant participant;
     card_.install();
     card_.setRoom(room_.get());
     playrec_init();
@@ -63,8 +63,10 @@ class SimulatedRoom : public ::testing::Test {
 
   void makeRoom(const sim::Room::Settings& settings) { room_ = std::make_unique<sim::Room>(settings); }
 
-  sim::SoundCard card_;
+  sim::VirtualClockScope clock_;
+  base::ClockParticipant participant_;
   std::unique_ptr<sim::Room> room_;
+  sim::SoundCard card_;
 };
 
 // The reference chain: sound-card output -> box -> loudspeakers -> responses.
@@ -141,33 +143,69 @@ std::vector<float> response(std::initializer_list<std::pair<double, float>> path
 // The measurement switches the box to the next loudspeaker while the
 // excitation plays: each stretch records the excitation through that
 // loudspeaker's response, and the tails ring on across the switches.
-TEST_F(SimulatedRoom, MeasurementModeSelectsOneLoudspeakerPerStretch) {
-  makeRoom({});
+class MeasurementStretches : public SimulatedRoom {
+ protected:
+  static constexpr int64_t kStretch = 9600;
+
+  // Runs the excitation with the room routed by `routing`; `switchTo` sets the
+  // box's measurement mode from the task's polls.
+  void measure(const sim::BoxRouting& routing, const std::function<void(int)>& switchTo) {
+    if (!room_) makeRoom({});
+    room_->setRouting(&routing);
+    for (int o = 0; o < 3; ++o) room_->setResponse(0, o, 0, h_[o]);
+    switchTo(2);
+    int mode = 2;
+    const std::vector<float> excitation = noise(3 * kStretch, 5, 0.1f);
+    const Recorded r = run(excitation, 1, 1, [&](int64_t recorded) {
+      if (recorded > (mode - 1) * kStretch && mode < 4) switchTo(++mode);
+    });
+
+    Reference reference(r);
+    reference.modes = room_->modeLog();
+    ASSERT_EQ(reference.modes.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reference.modes[static_cast<size_t>(i)].mode, 2 + i);
+    for (int o = 0; o < 3; ++o) reference.responses[o] = h_[o];
+    EXPECT_LT(reference.worstError(1), 1e-5);
+
+    // The card captured exactly what was played.
+    ASSERT_GE(r.played.samples.size(), excitation.size());
+    EXPECT_TRUE(std::equal(excitation.begin(), excitation.end(), r.played.samples.begin()));
+  }
+
+  const std::vector<float> h_[3] = {response({{40.0, 0.8f}, {300.0, -0.3f}}),
+                                    response({{95.5, -0.6f}, {500.0, 0.2f}}),  // fractional delay, inverted
+                                    response({{20.0, 0.4f}})};
+};
+
+TEST_F(MeasurementStretches, ScriptedBoxSelectsOneLoudspeakerPerStretch) {
   sim::ScriptedBoxRouting box;
-  box.setMeasurementMode(2);
-  room_->setRouting(&box);
-  const std::vector<float> h[3] = {response({{40.0, 0.8f}, {300.0, -0.3f}}),
-                                   response({{95.5, -0.6f}, {500.0, 0.2f}}),  // fractional delay, inverted
-                                   response({{20.0, 0.4f}})};
-  for (int o = 0; o < 3; ++o) room_->setResponse(0, o, 0, h[o]);
+  measure(box, [&](int mode) { box.setMeasurementMode(mode); });
+}
 
-  const int64_t stretch = 9600;
-  const Recorded r = run(noise(3 * stretch, 5, 0.1f), 1, 1, [&](int64_t recorded) {
-    if (recorded > 2 * stretch) box.setMeasurementMode(4);
-    else if (recorded > stretch) box.setMeasurementMode(3);
+// The same through the simulated box: the task writes the mode over HID, and
+// the box logs the card's frame counter with each write.
+TEST_F(MeasurementStretches, SimulatedBoxSelectsOneLoudspeakerPerStretch) {
+  sim::Box box;
+  sim::BoxBackendScope backend(box);
+  voq_device device{};
+  ASSERT_EQ(voq_open(&device), VOQ_OK);
+  const sim::BoxRoomRouting routing(box);
+  makeRoom({});
+  sim::connectBoxToRoom(box, routing, *room_, card_);
+  measure(routing, [&](int mode) {
+    ASSERT_EQ(voq_hid_write_u8x2(device.hid, voq_hid_address(0, 4), static_cast<uint8_t>(mode), 0), 0);
   });
+  voq_close(&device);
 
-  Reference reference(r);
-  reference.modes = room_->modeLog();
-  ASSERT_EQ(reference.modes.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(reference.modes[static_cast<size_t>(i)].mode, 2 + i);
-  for (int o = 0; o < 3; ++o) reference.responses[o] = h[o];
-  EXPECT_LT(reference.worstError(1), 1e-5);
-
-  // The card captured exactly what was played.
-  const std::vector<float> excitation = noise(3 * stretch, 5, 0.1f);
-  ASSERT_GE(r.played.samples.size(), excitation.size());
-  EXPECT_TRUE(std::equal(excitation.begin(), excitation.end(), r.played.samples.begin()));
+  const std::vector<sim::ModeRecord> log = box.modeLog();
+  ASSERT_EQ(log.size(), 3u);
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(log[i].mode, static_cast<int>(2 + i));
+    ASSERT_EQ(log[i].frames.size(), 1u);
+    // Written at the first 10 ms poll past the switch point.
+    EXPECT_GE(log[i].frames[0], i * kStretch);
+    EXPECT_LT(log[i].frames[0], i * kStretch + 480 + 256);
+  }
 }
 
 // Normal operation: the left and right inputs drive the outputs of fl_map and

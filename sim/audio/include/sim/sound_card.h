@@ -92,6 +92,8 @@ class SoundCard {
 
   // The captures of every stream opened with outputs, in opening order.
   std::vector<OutputCapture> captures() const;
+  // Frames handed to the callback so far by each open stream, in opening order.
+  std::vector<uint64_t> frameCounters() const;
 
   struct Impl;
 

@@ -5,5 +5,7 @@
 #include "voq_device.h"
 #include "voq_hid.h"
 #include "voq_hid_backend.h"
+#include "voq_records.h"
 #include "voq_result.h"
+#include "voq_speakers.h"
 #include "voq_usb_ids.h"

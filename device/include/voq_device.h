@@ -13,6 +13,15 @@
 extern "C" {
 #endif
 
+/* Model codes the box reports. */
+enum {
+  VOQ_MODEL_VOQ02A = 577,
+  VOQ_MODEL_VOQ04A = 1089,
+  VOQ_MODEL_VOQ08A = 2113,
+  VOQ_MODEL_ZUMATIC = 4096,
+  VOQ_MODEL_VOQ16A = 4161
+};
+
 /* Identity of the box, filled by voq_read_version. In bootloader mode only
  * the bootloader version is known. */
 typedef struct voq_version {

@@ -13,3 +13,6 @@ int voq_model_output_count(int model_code);
 
 // Transport of an open device, or null.
 inline voq_hid* voq_device_hid(const voq_device* device) { return device ? device->hid : nullptr; }
+
+// A character of the name alphabet: A-Z, 0-9, space and ! & * + - . / : ? |.
+bool voq_name_character_allowed(char c);

@@ -10,12 +10,6 @@
 
 namespace {
 
-struct ModelOutputs {
-  int code;
-  int outputs;
-};
-constexpr ModelOutputs kModels[] = {{577, 2}, {1089, 4}, {2113, 8}, {4096, 16}, {4161, 16}};
-
 constexpr int kVersionCapacity = 32;
 constexpr int kVersionMinimum = 19;
 
@@ -23,11 +17,7 @@ uint16_t u16At(const uint8_t* bytes, int offset) {
   return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-bool knownModel(int code) {
-  for (const auto& model : kModels)
-    if (model.code == code) return true;
-  return false;
-}
+bool knownModel(int code) { return voq_model_output_count(code) > 0; }
 
 // The two record layouts differ by six reserved bytes after the HDMI version.
 void decodeVersion(const uint8_t* data, bool newer, voq_version* version) {
@@ -74,12 +64,6 @@ int identify(voq_device* device) {
 }
 
 }  // namespace
-
-int voq_model_output_count(int model_code) {
-  for (const auto& model : kModels)
-    if (model.code == model_code) return model.outputs;
-  return 0;
-}
 
 extern "C" {
 

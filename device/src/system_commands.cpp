@@ -20,12 +20,12 @@ int writeSlowly(voq_device* device, uint16_t address, uint8_t value, int timeout
   return result;
 }
 
-bool nameCharacterAllowed(char c) {
+}  // namespace
+
+bool voq_name_character_allowed(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return c != '\0' && std::strchr(" !&*+-./:?|", c) != nullptr;
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -81,7 +81,7 @@ int voq_get_measurement_mode(voq_device* device, int* mode, int* flag) {
 int voq_check_name(const char* name) {
   if (!name) return VOQ_BAD_ARGUMENT;
   for (; *name; ++name)
-    if (!nameCharacterAllowed(*name)) return VOQ_BAD_ARGUMENT;
+    if (!voq_name_character_allowed(*name)) return VOQ_BAD_ARGUMENT;
   return VOQ_OK;
 }
 

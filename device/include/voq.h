@@ -7,5 +7,6 @@
 #include "voq_hid_backend.h"
 #include "voq_records.h"
 #include "voq_result.h"
+#include "voq_setup_access.h"
 #include "voq_speakers.h"
 #include "voq_usb_ids.h"

@@ -1,3 +1,4 @@
+#include "access_internal.h"
 #include "device_internal.h"
 #include "voq_device.h"
 
@@ -9,16 +10,6 @@ namespace {
 constexpr int kPowerSwitchTimeoutMs = 5100;
 constexpr int kPermanentStoreTimeoutMs = 5000;
 constexpr int kMeasurementModes = 18;
-
-// One write under a longer read time-out, restored whatever the result.
-int writeSlowly(voq_device* device, uint16_t address, uint8_t value, int timeout_ms) {
-  voq_hid* hid = voq_device_hid(device);
-  if (!hid) return VOQ_HID_IO;
-  voq_hid_push_timeout(hid, timeout_ms);
-  const int result = voq_hid_write_u8(hid, address, value);
-  voq_hid_pop_timeout(hid);
-  return result;
-}
 
 }  // namespace
 
@@ -39,7 +30,7 @@ int voq_get_power_state(voq_device* device, int* state) {
 }
 
 int voq_set_power(voq_device* device, int on) {
-  return writeSlowly(device, voq_hid_address(1, 0), on ? 1 : 0, kPowerSwitchTimeoutMs);
+  return voq::writeU8Slowly(device, voq_hid_address(1, 0), on ? 1 : 0, kPowerSwitchTimeoutMs);
 }
 
 int voq_reset(voq_device* device) {
@@ -48,7 +39,7 @@ int voq_reset(voq_device* device) {
 }
 
 int voq_save_to_eeprom(voq_device* device) {
-  return writeSlowly(device, voq_hid_address(0, 24), 0, kPermanentStoreTimeoutMs);
+  return voq::writeU8Slowly(device, voq_hid_address(0, 24), 0, kPermanentStoreTimeoutMs);
 }
 
 int voq_get_network_info(voq_device* device, voq_network_info* info) {

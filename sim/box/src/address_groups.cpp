@@ -4,6 +4,11 @@ namespace sim::detail {
 
 void registerAddressGroups(AddressMap& map, BootloaderCommands& commands) {
   registerSystemAddresses(map);
+  registerSetupAddresses(map);
+  registerControlAddresses(map);
+  registerPresetAddresses(map);
+  registerOutputAddresses(map);
+  registerSpeakerFormatAddresses(map);
   registerBootloaderIdentification(commands);
 }
 

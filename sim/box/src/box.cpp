@@ -45,6 +45,7 @@ void Box::setPersona(const Persona& persona) {
   locked<void>(*core_, [&](BoxCore& c) {
     c.persona = persona;
     c.resetPower();
+    c.resetSettings();
   });
 }
 
@@ -104,6 +105,38 @@ int Box::restartCount() const {
 
 int Box::storeCount() const {
   return locked<int>(*core_, [](BoxCore& c) { return c.stores; });
+}
+
+int Box::presetApplyCount() const {
+  return locked<int>(*core_, [](BoxCore& c) { return c.presetApplications; });
+}
+
+namespace {
+
+std::vector<uint8_t> valueIn(const detail::ParameterValues& values, uint8_t group, uint8_t index,
+                             const std::vector<uint8_t>& arguments) {
+  const auto it = values.find(detail::parameterKey(group, index, arguments.size() > 0 ? arguments[0] : 0,
+                                                   arguments.size() > 1 ? arguments[1] : 0));
+  return it == values.end() ? std::vector<uint8_t>{} : it->second;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Box::value(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments) const {
+  return locked<std::vector<uint8_t>>(*core_, [&](BoxCore& c) { return valueIn(c.values, group, index, arguments); });
+}
+
+std::vector<uint8_t> Box::storedValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments) const {
+  return locked<std::vector<uint8_t>>(*core_,
+                                      [&](BoxCore& c) { return valueIn(c.storedValues, group, index, arguments); });
+}
+
+void Box::setValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments,
+                   const std::vector<uint8_t>& bytes) {
+  locked<void>(*core_, [&](BoxCore& c) {
+    c.values[detail::parameterKey(group, index, arguments.size() > 0 ? arguments[0] : 0,
+                                  arguments.size() > 1 ? arguments[1] : 0)] = bytes;
+  });
 }
 
 HidCounters Box::hidCounters() const {

@@ -41,6 +41,7 @@ bool has(const std::vector<Fault>& faults, FaultKind kind) {
 BoxCore::BoxCore(const Persona& initial) : persona(initial) {
   registerAddressGroups(addresses_, bootloader_);
   resetPower();
+  resetSettings();
 }
 
 // ==== HID entry points ====

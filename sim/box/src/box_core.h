@@ -47,6 +47,12 @@ struct Exchange {
 class BoxCore;
 using Handler = void (*)(BoxCore& box, Exchange& exchange);
 
+// Settings as the encoded bytes the box sends, by parameterKey.
+using ParameterValues = std::map<uint32_t, std::vector<uint8_t>>;
+uint32_t parameterKey(uint8_t group, uint8_t index, uint8_t first = 0, uint8_t second = 0);
+// Fills the values of an address group from the persona's settings.
+using ValueLoader = void (*)(const Persona& persona, ParameterValues& values);
+
 struct AddressEntry {
   Handler read = nullptr;
   Handler write = nullptr;
@@ -61,10 +67,17 @@ class AddressMap {
     auto it = entries_.find(key(group, index));
     return it == entries_.end() ? nullptr : &it->second;
   }
+  void addValues(ValueLoader loader) { loaders_.push_back(loader); }
+  ParameterValues initialValues(const Persona& persona) const {
+    ParameterValues values;
+    for (ValueLoader load : loaders_) load(persona, values);
+    return values;
+  }
 
  private:
   static int key(uint8_t group, uint8_t index) { return group << 8 | index; }
   std::map<int, AddressEntry> entries_;
+  std::vector<ValueLoader> loaders_;
 };
 
 class BootloaderCommands {
@@ -81,6 +94,11 @@ class BootloaderCommands {
 
 // Address groups, one file each.
 void registerSystemAddresses(AddressMap& map);
+void registerSetupAddresses(AddressMap& map);
+void registerControlAddresses(AddressMap& map);
+void registerPresetAddresses(AddressMap& map);
+void registerOutputAddresses(AddressMap& map);
+void registerSpeakerFormatAddresses(AddressMap& map);
 void registerBootloaderIdentification(BootloaderCommands& commands);
 // Calls every registration above.
 void registerAddressGroups(AddressMap& map, BootloaderCommands& commands);
@@ -136,6 +154,9 @@ class BoxCore : public std::enable_shared_from_this<BoxCore> {
   uint64_t storeDuration_us = 2000000;
   int restarts = 0;
   int stores = 0;
+  int presetApplications = 0;
+  ParameterValues values;        // the settings now
+  ParameterValues storedValues;  // as the last permanent store kept them
   HidCounters counters;
 
   std::vector<RequestRecord> requestLog;
@@ -151,6 +172,8 @@ class BoxCore : public std::enable_shared_from_this<BoxCore> {
   void violation(uint64_t now_us, std::string text);
   void setMeasurementMode(uint64_t now_us, int mode, int flag);
   void resetPower();
+  // The settings of the persona, as at power-up.
+  void resetSettings() { values = addresses_.initialValues(persona); }
   uint8_t powerAt(uint64_t now_us);
   void startPowerOn(uint64_t now_us);
   void powerOff();

@@ -51,9 +51,29 @@ std::vector<uint8_t> Persona::versionRecord() const {
   return bytes;
 }
 
+BoxSettings defaultSettings(uint16_t modelCode) {
+  BoxSettings s{};
+  voq_control_defaults(&s.control);
+  voq_setup_defaults(&s.setup, modelCode);
+  voq_speaker_format& format = s.setup.speaker_format;
+  if (modelCode == VOQ_MODEL_VOQ08A) {
+    format.speaker_fmt = 11;
+    format.sub = 1;
+  } else if (modelCode == VOQ_MODEL_ZUMATIC || modelCode == VOQ_MODEL_VOQ16A) {
+    format.speaker_fmt = 13;
+    format.sub = 1;
+  }
+  voq_speaker_format_validate(&format, &format, modelCode);
+  voq_presets_defaults(&s.presets);
+  voq_inputs_defaults(&s.inputs, modelCode);
+  voq_calibration_defaults(&s.calibration, modelCode);
+  return s;
+}
+
 Persona defaultPersona(uint16_t modelCode) {
   Persona persona;
   persona.modelCode = modelCode;
+  persona.settings = defaultSettings(modelCode);
   return persona;
 }
 

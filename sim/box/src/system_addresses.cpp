@@ -1,6 +1,7 @@
 // Group 0 and 1 addresses that identify the box and act on it as a whole:
 // measurement mode, restart, version record, switch to the bootloader,
-// permanent store, power and network information.
+// permanent store (a snapshot of every setting), power and network
+// information.
 
 #include "box_core.h"
 
@@ -33,6 +34,7 @@ void switchToBootloader(BoxCore& box, Exchange& ex) { box.switchTo(ex.now_us, Pe
 void storePermanently(BoxCore& box, Exchange& ex) {
   if (ex.payload(0) != 0) box.violation(ex.now_us, "permanent store with byte " + std::to_string(ex.payload(0)));
   ++box.stores;
+  box.storedValues = box.values;
   ex.replyDelay_us = box.storeDuration_us;
 }
 

@@ -96,6 +96,60 @@ TEST_F(BoxWire, UnknownAddressIsRefusedAndLogged) {
   EXPECT_EQ(box.violationLog().size(), 3u);
 }
 
+// Settings are kept as the bytes the box sends: reads echo the argument
+// bytes, then the value.
+TEST_F(BoxWire, SettingsKeepTheirBytes) {
+  EXPECT_EQ(ask(report(0x01, 2)), reply64({0x01, 2, 0x60, 0x04}));  // -40 dB
+  EXPECT_EQ(ask(report(0x41, 2, {0x34, 0x08})), reply64({0x41, 2}));
+  EXPECT_EQ(box.value(1, 2), (std::vector<uint8_t>{0x34, 0x08}));
+  EXPECT_EQ(ask(report(0x01, 8, {1})), reply64({0x01, 8, 1, 'R', 'O', 'O', 'M', ' ', '2'}));
+  EXPECT_EQ(ask(report(0x07, 2, {15})), reply64({0x07, 2, 15, 0x00, 0x80}));  // the sub output
+  EXPECT_TRUE(box.violationLog().empty());
+  // A new persona brings its own settings.
+  box.setPersona(sim::defaultPersona(1089));
+  EXPECT_EQ(box.value(1, 2), (std::vector<uint8_t>{0x60, 0x04}));
+  EXPECT_EQ(box.value(7, 0), (std::vector<uint8_t>{0, 0}));
+}
+
+TEST_F(BoxWire, UnknownArgumentsAndBadValuesAreViolations) {
+  EXPECT_EQ(ask(report(0x07, 2, {5}))[0], 0x87);  // channel 5 has no map
+  EXPECT_EQ(ask(report(0x41, 1, {16}))[0], 0x41);
+  EXPECT_EQ(box.value(1, 1), std::vector<uint8_t>{8});
+  ask(report(0x40, 1, {2}));
+  EXPECT_EQ(box.value(0, 1), std::vector<uint8_t>{0});
+  const auto violations = box.violationLog();
+  ASSERT_EQ(violations.size(), 3u);
+  EXPECT_EQ(violations[0].text, "(7,2) with unknown argument 5");
+  EXPECT_EQ(violations[1].text, "(1,1) written with byte 16 out of range");
+  EXPECT_EQ(violations[2].text, "(0,1) written with byte 2 out of range");
+}
+
+TEST_F(BoxWire, GatedSettingsAreUnknownToOlderFirmware) {
+  const struct {
+    uint8_t command, index, major, minor;
+    bool known;
+  } cases[] = {{0x00, 23, 3, 1, false}, {0x00, 23, 3, 2, true}, {0x01, 11, 2, 99, false},
+               {0x01, 11, 3, 0, true},  {0x02, 19, 2, 7, false}, {0x02, 19, 3, 0, true}};
+  for (const auto& c : cases) {
+    sim::Persona p = sim::defaultPersona(4161);
+    p.setFirmware(c.major, c.minor);
+    box.setPersona(p);
+    box.clearLogs();
+    EXPECT_EQ(ask(report(c.command, c.index, {0}))[0], c.known ? c.command : c.command | 0x80);
+    EXPECT_EQ(box.violationLog().size(), c.known ? 0u : 1u);
+  }
+}
+
+TEST_F(BoxWire, PermanentStoreKeepsASnapshot) {
+  box.setStoreDuration(0);
+  EXPECT_TRUE(box.storedValue(1, 2).empty());
+  ask(report(0x41, 2, {0x34, 0x08}));
+  ask(report(0x40, 24, {0}));
+  ask(report(0x41, 2, {0x00, 0x07}));
+  EXPECT_EQ(box.storedValue(1, 2), (std::vector<uint8_t>{0x34, 0x08}));
+  EXPECT_EQ(box.value(1, 2), (std::vector<uint8_t>{0x00, 0x07}));
+}
+
 TEST_F(BoxWire, LogsRequestsAndWrites) {
   base_sleep_ms(7);
   ask(report(0x40, 4, {3, 0, 0xEE}));
@@ -204,6 +258,22 @@ TEST_F(BoxWire, PresenceTakesEffectAtOnce) {
   EXPECT_NE(boot, nullptr);
   hid().close(boot);
   EXPECT_EQ(hid().open(VOQ_USB_VENDOR_ID + 1, VOQ_USB_BOOTLOADER_PRODUCT_ID, nullptr), nullptr);
+}
+
+// The library's defaults of each model, with the box's own format.
+TEST(BoxModels, DefaultSettings) {
+  const struct {
+    uint16_t model;
+    int format, sub;
+  } cases[] = {{577, 0, 0}, {1089, 0, 0}, {2113, 11, 1}, {4096, 13, 1}, {4161, 13, 1}};
+  for (const auto& c : cases) {
+    sim::BoxSettings s = sim::defaultSettings(c.model);
+    EXPECT_EQ(s.setup.speaker_format.speaker_fmt, c.format);
+    EXPECT_EQ(s.setup.speaker_format.sub, c.sub);
+    EXPECT_EQ(voq_setup_validate(&s.setup, &s.setup, c.model), 0);
+    EXPECT_EQ(s.presets.num_presets, 10u);
+    EXPECT_EQ(s.inputs.num_inputs, 16u);
+  }
 }
 
 TEST(BoxModels, NamesAndCodes) {

@@ -127,7 +127,8 @@ class Box {
 
   // ---- Configuration
   Persona persona() const;
-  // Replaces the persona; the power state follows its poweredOn.
+  // Replaces the persona; the power state follows its poweredOn and the
+  // settings become the persona's.
   void setPersona(const Persona& persona);
   // Plugs the box in (in a personality) or pulls it at once.
   void setPresence(Presence presence);
@@ -153,6 +154,18 @@ class Box {
   bool onBus() const;
   int restartCount() const;
   int storeCount() const;
+  // Apply-preset commands received.
+  int presetApplyCount() const;
+
+  // ---- Settings, as the encoded bytes the box sends: the value of an
+  // address for its argument bytes (none, a preset, input, output, room,
+  // channel or sub-index, or output and cell); empty when it holds none.
+  std::vector<uint8_t> value(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments = {}) const;
+  // Plants a value, also one outside the box's ranges.
+  void setValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments,
+                const std::vector<uint8_t>& bytes);
+  // As the last permanent store kept it; empty before any.
+  std::vector<uint8_t> storedValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments = {}) const;
   HidCounters hidCounters() const;
 
   // ---- Logs

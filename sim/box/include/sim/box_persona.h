@@ -2,6 +2,8 @@
 // Who the simulated box is: model, firmware and hardware versions, the layout
 // of its version record, power state and network identity.
 
+#include "voq_records.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -14,6 +16,20 @@ enum class VersionLayout {
   Newer,  // 26 bytes, model code at bytes 23..24
   Older,  // 20 bytes, model code at bytes 17..18
 };
+
+// The settings a box holds at power-up.
+struct BoxSettings {
+  voq_control control;
+  voq_setup setup;
+  voq_presets presets;
+  voq_inputs inputs;
+  voq_calibration calibration;  // num_eq is the cell count the box reports
+  voq_adhoc adhoc;
+};
+
+// The library's defaults of a model with the box's own format: 577 and 1089
+// "2" without sub, 2113 "5-I" with sub, 4096 and 4161 "5-I + 4H" with sub.
+BoxSettings defaultSettings(uint16_t modelCode);
 
 struct Persona {
   uint16_t modelCode = 4161;
@@ -39,6 +55,7 @@ struct Persona {
   std::array<uint8_t, 6> mac{0x00, 0x1E, 0xC0, 0x4A, 0x10, 0x2B};
   std::array<uint8_t, 4> ipv4{23, 1, 168, 192};  // wire order: 192.168.1.23
   uint8_t networkStatus = 1;
+  BoxSettings settings = defaultSettings(4161);
 
   // major * 100 + minor, as the library's capability checks count.
   int firmwareNumber() const { return firmwareMajor * 100 + firmwareMinor; }
@@ -51,7 +68,7 @@ struct Persona {
 };
 
 // The default persona of a model: firmware 4.0.1, DSP 6.0, revision 2,
-// powered on.
+// powered on, the model's default settings.
 Persona defaultPersona(uint16_t modelCode);
 
 // A model name (VOQ02A, VOQ04A, VOQ08A, VOQ16A; any case) or a decimal model

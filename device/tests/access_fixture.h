@@ -1,0 +1,64 @@
+#pragma once
+// An open box of a chosen model and firmware, and what the library sent it.
+
+#include "box_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devicetest {
+
+struct Firmware {
+  uint8_t major, minor, patch;
+  std::string text() const {
+    return std::to_string(major) + "." + std::to_string(minor) + (patch ? "." + std::to_string(patch) : "");
+  }
+};
+
+class AccessTest : public BoxTest {
+ protected:
+  // Opens the box with this persona; the logs start empty.
+  void open(const sim::Persona& persona) {
+    box.setPersona(persona);
+    ASSERT_EQ(voq_open(&device), VOQ_OK);
+    box.clearLogs();
+  }
+
+  void open(Firmware firmware, uint16_t model = 4161) {
+    sim::Persona persona = sim::defaultPersona(model);
+    persona.setFirmware(firmware.major, firmware.minor, firmware.patch);
+    open(persona);
+  }
+
+  // The (group, index) of every write, in order.
+  std::vector<std::pair<int, int>> writtenAddresses() const {
+    std::vector<std::pair<int, int>> addresses;
+    for (const auto& w : box.writeLog()) addresses.emplace_back(w.group, w.index);
+    return addresses;
+  }
+
+  // The first payload bytes of the n-th write to an address.
+  std::vector<uint8_t> written(int group, int index, size_t length, size_t occurrence = 0) const {
+    for (const auto& w : box.writeLog())
+      if (w.group == group && w.index == index && occurrence-- == 0)
+        return std::vector<uint8_t>(w.payload.begin(), w.payload.begin() + length);
+    return {};
+  }
+
+  void expectNoViolations() const {
+    for (const auto& v : box.violationLog()) ADD_FAILURE() << "violation: " << v.text;
+  }
+};
+
+// Runs `action` and returns what it wrote to standard error.
+template <typename Action>
+std::string stderrOf(Action action) {
+  testing::internal::CaptureStderr();
+  action();
+  return testing::internal::GetCapturedStderr();
+}
+
+}  // namespace devicetest

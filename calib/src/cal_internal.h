@@ -1,0 +1,44 @@
+#pragma once
+/* Internals of the calibration library shared by its source files and tests. */
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cal.h"
+
+/* Prints the allocation-failure line with this source file and line. */
+#define CAL_REPORT_ALLOC_FAILURE() cal_report_alloc_failure(__FILE__, __LINE__)
+void cal_report_alloc_failure(const char* file, int line);
+
+/* Smallest power of two not below n (1 for n <= 1). */
+int32_t cal_next_pow2(int32_t n);
+
+/* Index of a circular buffer of length n, for any integer i. */
+inline int32_t cal_wrap(int64_t i, int32_t n) {
+  const int64_t r = i % n;
+  return static_cast<int32_t>(r < 0 ? r + n : r);
+}
+
+/* The fixed filters of one sample rate, each a cascade of sections run by
+ * kv_iir_filterNf. */
+struct CalFixedFilters {
+  IirSosCoeffs a_weighting; /* calibration weighting */
+  IirSosCoeffs pink;        /* -3 dB per octave, 0 dB at 100 Hz */
+  IirSosCoeffs shape2;      /* shaping filter of noise type 2 */
+  IirSosCoeffs shape3;      /* 500 Hz .. 2 kHz band of noise type 3 */
+};
+
+/* The table of fs (exact 44100, 48000 or 96000), or null. */
+const CalFixedFilters* cal_fixed_filters(float fs);
+
+/* Filter designs behind the tables (double precision, stored as floats). */
+void cal_design_a_weighting(IirSosCoeffs* out, double fs);
+void cal_design_butter3_bandpass(IirSosCoeffs* out, double f_lo, double f_hi, double fs);
+
+/* Second-order Butterworth low-pass or high-pass at fc as one section. */
+BiquadCoeffs cal_butter2_lowpass(float fc, float fs);
+BiquadCoeffs cal_butter2_highpass(float fc, float fs);
+
+/* Process-wide tone states of the two generators: back to their start
+ * values as at program start (for tests). */
+void cal_reset_tone_states(void);

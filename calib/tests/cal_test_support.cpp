@@ -1,0 +1,106 @@
+#include "cal_test_support.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <complex>
+
+namespace caltest {
+
+CalInitParams initParams(float fs, int nmic, int nspk, double sweep_s, double pad_s, float ir_len_ms) {
+  CalInitParams p{};
+  p.fs = fs;
+  p.nmic = nmic;
+  p.nspk = nspk;
+  p.segment_len = static_cast<int32_t>(std::lround((sweep_s + pad_s) * fs));
+  p.pad_len = static_cast<int32_t>(std::lround(pad_s * fs));
+  p.f_start = 20.0f;
+  p.f_end = 24000.0f;
+  p.ir_len_ms = ir_len_ms;
+  p.axis_resolution = 3.0f;
+  p.axis_density = 6.0f;
+  p.neq = 12;
+  return p;
+}
+
+namespace {
+
+int pow2AtLeast(size_t n) {
+  int p = 1;
+  while (static_cast<size_t>(p) < n) p <<= 1;
+  return p;
+}
+
+struct Spectrum {
+  int n;
+  std::vector<std::complex<double>> bins;
+};
+
+Spectrum forward(const std::vector<double>& x, int n) {
+  std::vector<double> in(static_cast<size_t>(n), 0.0);
+  std::copy(x.begin(), x.begin() + std::min<size_t>(x.size(), static_cast<size_t>(n)), in.begin());
+  Spectrum s{n, std::vector<std::complex<double>>(static_cast<size_t>(n / 2 + 1))};
+  fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(s.bins.data()),
+                                        FFTW_ESTIMATE);
+  fftw_execute(plan);
+  fftw_destroy_plan(plan);
+  return s;
+}
+
+std::vector<double> inverse(Spectrum s) {
+  std::vector<double> out(static_cast<size_t>(s.n));
+  fftw_plan plan = fftw_plan_dft_c2r_1d(s.n, reinterpret_cast<fftw_complex*>(s.bins.data()), out.data(),
+                                        FFTW_ESTIMATE);
+  fftw_execute(plan);
+  fftw_destroy_plan(plan);
+  for (double& v : out) v /= s.n;
+  return out;
+}
+
+std::vector<double> toDouble(const std::vector<float>& x) { return {x.begin(), x.end()}; }
+
+}  // namespace
+
+std::vector<float> convolve(const std::vector<float>& x, const std::vector<double>& h, size_t length) {
+  const int n = pow2AtLeast(x.size() + h.size());
+  Spectrum a = forward(toDouble(x), n);
+  const Spectrum b = forward(h, n);
+  for (size_t k = 0; k < a.bins.size(); ++k) a.bins[k] *= b.bins[k];
+  const std::vector<double> y = inverse(a);
+  return std::vector<float>(y.begin(), y.begin() + static_cast<long>(length));
+}
+
+std::vector<double> referenceDeconvolution(const std::vector<float>& excitation,
+                                           const std::vector<float>& recording, int n, int lead) {
+  std::vector<double> rec(static_cast<size_t>(n), 0.0);
+  for (size_t i = 0; i < recording.size() && lead + i < static_cast<size_t>(n); ++i) rec[lead + i] = recording[i];
+  Spectrum r = forward(rec, n);
+  const Spectrum e = forward(toDouble(excitation), n);
+  double mean_power = 0.0;
+  for (size_t k = 0; k < e.bins.size(); ++k) {
+    /* DC and Nyquist count once together, as one packed element. */
+    mean_power += (k == static_cast<size_t>(n / 2)) ? 0.0 : std::norm(e.bins[k]);
+  }
+  mean_power += std::norm(e.bins[static_cast<size_t>(n / 2)]);
+  const double floor = 1e-6 * mean_power / (n / 2);
+  for (size_t k = 0; k < r.bins.size(); ++k) {
+    r.bins[k] *= std::conj(e.bins[k]) / std::max(std::norm(e.bins[k]), floor);
+  }
+  return inverse(r);
+}
+
+double biquadDb(const BiquadCoeffs& s, double f, double fs) {
+  const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / fs);
+  const std::complex<double> h = (static_cast<double>(s.b0) + static_cast<double>(s.b1) * z1 +
+                                  static_cast<double>(s.b2) * z1 * z1) /
+                                 (1.0 + static_cast<double>(s.a1) * z1 + static_cast<double>(s.a2) * z1 * z1);
+  return 20.0 * std::log10(std::abs(h));
+}
+
+double cascadeDb(const IirSosCoeffs& filter, double f, double fs) {
+  double db = 0.0;
+  for (unsigned i = 0; i < filter.order / 2; ++i) db += biquadDb(filter.sections[i], f, fs);
+  return db;
+}
+
+}  // namespace caltest

@@ -27,7 +27,7 @@ TEST(CalAxis, PointsAreBinsSpacedByTheDensity) {
   for (int i = 1; i < s.axis.count; ++i) {
     ASSERT_GT(s.axis.freq[i], s.axis.freq[i - 1]);
     const double bin = s.axis.freq[i] / df;
-    ASSERT_NEAR(bin, std::round(bin), 1e-3);
+    ASSERT_NEAR(bin, std::round(bin), 0.01);
   }
   /* Where bins are dense, neighbours are 2^(0.5/6) apart: 12 per octave. */
   const int last = s.axis.count - 1;

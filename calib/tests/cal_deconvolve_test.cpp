@@ -85,10 +85,11 @@ TEST_F(CalSubmit, ExcitationWithGainAndReference) {
   ASSERT_EQ(submit(loud, 0, 0), 0); /* the stored inverse stays replaced */
   EXPECT_NEAR(response(0, 0)[960], 1.0f, 0.01f);
 
-  /* With a reference the recording is deconvolved by the reference. */
-  std::vector<double> lowcut(64, 0.0);
-  lowcut[0] = 0.5;
-  lowcut[1] = -0.5;
+  /* With a reference the recording is deconvolved by the reference: here
+   * the excitation through a low cut near 76 Hz (y = x - x1 + 0.99 y1). */
+  std::vector<double> lowcut(4000);
+  lowcut[0] = 1.0;
+  for (size_t i = 1; i < lowcut.size(); ++i) lowcut[i] = -0.01 * std::pow(0.99, static_cast<double>(i - 1));
   const std::vector<float> filtered = caltest::convolve(excitation_, lowcut, static_cast<size_t>(len_));
   ASSERT_EQ(submit(filtered, 1, 0, 0.0f, excitation_.data(), filtered.data()), 0);
   const std::vector<float> ir = response(1, 0);

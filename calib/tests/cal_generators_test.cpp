@@ -115,7 +115,9 @@ TEST_F(Generators, BurstsOfTheSetLengthAndSilence) {
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     const int start = k * cycle;
-    if (k > 0) EXPECT_LT(std::fabs(out[static_cast<size_t>(start - 1)]), 1e-6f);
+    if (k > 0) {
+      EXPECT_LT(std::fabs(out[static_cast<size_t>(start - 1)]), 1e-6f);
+    }
     EXPECT_GT(peak(start, start + 3), 1e-3f); /* starts at once */
     EXPECT_GT(peak(start + 47900, start + 48000), 0.01f);
     EXPECT_LT(peak(start + 53000, start + cycle), 1e-6f);

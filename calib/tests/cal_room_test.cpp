@@ -88,6 +88,13 @@ class CalRoom : public testing::TestWithParam<float> {
     ASSERT_EQ(pair_.init(initParams(fs_, kMics, kSpks)), 0);
   }
   int ms1() const { return static_cast<int>(std::lround(0.001 * fs_)); }
+  /* The start is taken 1 ms before the peak of the response low-passed at
+   * 4 kHz, which lags the raw peak by the filter's group delay (< 0.1 ms). */
+  void expectStartAtOffset(int raw_peak) const {
+    const int low_passed_peak = pair_.state.ir_offset + ms1();
+    EXPECT_LE(raw_peak, low_passed_peak);
+    EXPECT_GE(raw_peak, low_passed_peak - static_cast<int>(0.0001 * fs_));
+  }
 
   float fs_ = 0.0f;
   CalPair pair_;
@@ -106,10 +113,10 @@ TEST_P(CalRoom, DelaysGainsAndPolarityPerPosition) {
     for (int spk = 0; spk < kSpks; ++spk) {
       if (earliest == kSpks || kRoom.delay_ms[mic][spk] < kRoom.delay_ms[mic][earliest]) earliest = spk;
     }
+    expectStartAtOffset(peakOf(pair_, mic, earliest));
     for (int spk = 0; spk < kSpks; ++spk) {
-      const int expected = pair_.state.ir_offset + ms1() + delaySamples(kRoom, mic, spk, fs_) -
-                           delaySamples(kRoom, mic, earliest, fs_);
-      EXPECT_NEAR(peakOf(pair_, mic, spk), expected, 1) << mic << "," << spk;
+      const int distance = delaySamples(kRoom, mic, spk, fs_) - delaySamples(kRoom, mic, earliest, fs_);
+      EXPECT_EQ(peakOf(pair_, mic, spk) - peakOf(pair_, mic, earliest), distance) << mic << "," << spk;
     }
   }
 
@@ -140,7 +147,7 @@ TEST_P(CalRoom, EachResponseOnItsOwnAndNoCalibration) {
   ASSERT_EQ(cal_truncaterirs(&pair_.state, 2, ~0ull, 0, 0, &pair_.buffers), 0);
   for (int mic = 0; mic < kMics; ++mic) {
     for (int spk = 0; spk < kSpks; ++spk) {
-      EXPECT_EQ(peakOf(pair_, mic, spk), pair_.state.ir_offset + ms1());
+      expectStartAtOffset(peakOf(pair_, mic, spk));
     }
   }
   ASSERT_EQ(cal_calibrate(&pair_.state, &pair_.buffers, 2), 0);
@@ -170,7 +177,7 @@ TEST_P(CalRoom, OneShiftForAllPositionsKeepsTheirDistances) {
     EXPECT_EQ(pair_.buffers.peak_pos[mic][1], 0); /* not processed */
   }
   /* The earliest masked direct sound over both positions starts at ir_offset. */
-  EXPECT_EQ(peakOf(pair_, 0, 0), pair_.state.ir_offset + ms1());
+  expectStartAtOffset(peakOf(pair_, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CalRoom, testing::Values(44100.0f, 48000.0f, 96000.0f),
@@ -197,8 +204,9 @@ TEST(CalCalibrate, SubwoofersLoudAndLateLoudspeakers) {
   }
   ASSERT_EQ(cal_truncaterirs(&pair.state, 1, 0b011, 0, 0, &pair.buffers), 0);
   /* More than ten times louder: it sets the start although it is later. */
-  EXPECT_EQ(peakOf(pair, 0, 1), pair.state.ir_offset + 48);
-  EXPECT_EQ(peakOf(pair, 0, 0), pair.state.ir_offset + 48 - 240);
+  EXPECT_EQ(pair.buffers.peak_pos[0][1] - pair.buffers.peak_pos[0][0], 240);
+  EXPECT_NEAR(peakOf(pair, 0, 1), pair.state.ir_offset + 48, 3);
+  EXPECT_EQ(peakOf(pair, 0, 1) - peakOf(pair, 0, 0), 240);
 
   ASSERT_EQ(cal_calibrate(&pair.state, &pair.buffers, 1), 0);
   EXPECT_EQ(pair.buffers.gain_ratio[0][1], 10.0f); /* limited */

@@ -54,7 +54,7 @@ TEST(CalSweep, FollowsTheExponentialLaw) {
 TEST(CalSweep, SegmentWithoutRoomForTheSweepWritesSilence) {
   /* Guards around the output catch any write outside it. */
   const int len = 4000, guard = 4096;
-  for (int pad : {len - 2800, len, len + 10, -5}) {
+  for (int pad : {len - 478, len, len + 10, -5}) { /* 478: lead-in, tail and fade-out */
     SCOPED_TRACE(pad);
     std::vector<float> buffer(guard + len + guard, 7.0f);
     int32_t delays[CAL_HARMONICS] = {1, 1, 1, 1, 1, 1};

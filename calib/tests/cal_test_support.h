@@ -2,6 +2,7 @@
 /* Shared pieces of the calibration tests: set-up parameters, a synthetic
  * room, and double-precision references computed with FFTW. */
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

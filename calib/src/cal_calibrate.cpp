@@ -5,17 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 #include "cal_internal.h"
 
 namespace {
-
-struct FreeDeleter {
-  void operator()(float* p) const { free(p); }
-};
-using Buffer = std::unique_ptr<float[], FreeDeleter>;
 
 /* A window of a response, clipped to the buffer. */
 struct Window {
@@ -81,12 +74,9 @@ int cal_calibrate(CalState* state, CalBuffers* buffers, int32_t mode) {
   /* Windows are clipped to the response: a short segment may put them past its end. */
   const Window delay_win = clipWindow(state->delay_win_start, state->delay_win_len, n1);
   const Window gain_win = clipWindow(state->gain_win_start, state->gain_win_len, n1);
-  Buffer ref(static_cast<float*>(malloc(sizeof(float) * static_cast<size_t>(n1))));
-  Buffer pair(static_cast<float*>(malloc(sizeof(float) * static_cast<size_t>(n1))));
-  if (!ref || !pair) {
-    CAL_REPORT_ALLOC_FAILURE();
-    return CAL_ERR_ALLOC;
-  }
+  const CalWorkBuffer ref = CAL_WORK_BUFFER(n1);
+  const CalWorkBuffer pair = CAL_WORK_BUFFER(n1);
+  if (!ref || !pair) return CAL_ERR_ALLOC;
 
   /* Filtering is causal: one pass up to the later window end serves both. */
   const int32_t weighted_len = std::max(delay_win.start + delay_win.length, gain_win.start + gain_win.length);

@@ -11,24 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 #include "cal_internal.h"
 
 namespace {
-
-struct FreeDeleter {
-  void operator()(float* p) const { free(p); }
-};
-using Buffer = std::unique_ptr<float[], FreeDeleter>;
-
-Buffer allocateBuffer(int32_t count) {
-  Buffer b(static_cast<float*>(malloc(sizeof(float) * static_cast<size_t>(count))));
-  if (!b) CAL_REPORT_ALLOC_FAILURE();
-  return b;
-}
 
 /* One real value (DC or Nyquist) of the packed form inverted on its own. */
 float invertReal(float v, double scale, double floor) {
@@ -43,10 +29,10 @@ int cal_invertspectrum(float* X, const float* x, const float* y, const FftSetup*
   const double scale = 1.0 / n;
   kv_fft_complex(x, X, n, fft->costab, fft->bitrev);
 
-  Buffer Y;
+  CalWorkBuffer Y;
   double flat_floor = 0.0;
   if (y != nullptr) {
-    Y = allocateBuffer(n);
+    Y = CAL_WORK_BUFFER(n);
     if (!Y) return CAL_ERR_ALLOC;
     kv_fft_complex(y, Y.get(), n, fft->costab, fft->bitrev);
   } else if (n >= 2) {
@@ -95,19 +81,19 @@ int cal_submitresponses(CalState* state, CalBuffers* buffers, const float* excit
 
   const FftSetup* fft = &state->fft_seg;
   const int32_t n1 = fft->n;
-  Buffer a = allocateBuffer(n1);
-  Buffer b = allocateBuffer(n1);
-  Buffer s = allocateBuffer(n1);
+  CalWorkBuffer a = CAL_WORK_BUFFER(n1);
+  CalWorkBuffer b = CAL_WORK_BUFFER(n1);
+  CalWorkBuffer s = CAL_WORK_BUFFER(n1);
   if (!a || !b || !s) return CAL_ERR_ALLOC;
 
   const float* inverse = buffers->excitation_inv;
-  Buffer reference_inverse;
+  CalWorkBuffer reference_inverse;
   if (excitation != nullptr) {
     const float g = powf(10.0f, gain_db / 20.0f);
     for (int32_t i = 0; i < len; ++i) a[i] = excitation[i] * g;
     std::fill(a.get() + len, a.get() + n1, 0.0f);
     if (reference != nullptr) {
-      reference_inverse = allocateBuffer(n1);
+      reference_inverse = CAL_WORK_BUFFER(n1);
       if (!reference_inverse) return CAL_ERR_ALLOC;
       std::copy(reference, reference + len, b.get());
       std::fill(b.get() + len, b.get() + n1, 0.0f);

@@ -3,12 +3,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "cal.h"
 
 /* Prints the allocation-failure line with this source file and line. */
 #define CAL_REPORT_ALLOC_FAILURE() cal_report_alloc_failure(__FILE__, __LINE__)
 void cal_report_alloc_failure(const char* file, int line);
+
+/* A float work area released at the end of its scope. */
+struct CalFreeDeleter {
+  void operator()(float* p) const { free(p); }
+};
+using CalWorkBuffer = std::unique_ptr<float[], CalFreeDeleter>;
+
+/* count floats, or null after the allocation-failure line naming the caller. */
+#define CAL_WORK_BUFFER(count) cal_work_buffer((count), __FILE__, __LINE__)
+CalWorkBuffer cal_work_buffer(int32_t count, const char* file, int line);
 
 /* Smallest power of two not below n (1 for n <= 1). */
 int32_t cal_next_pow2(int32_t n);

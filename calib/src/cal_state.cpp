@@ -134,6 +134,12 @@ void cal_report_alloc_failure(const char* file, int line) {
   fprintf(stderr, "ERROR: memory allocation failed -> %s: %d\n", file, line);
 }
 
+CalWorkBuffer cal_work_buffer(int32_t count, const char* file, int line) {
+  CalWorkBuffer buffer(static_cast<float*>(malloc(sizeof(float) * static_cast<size_t>(count))));
+  if (!buffer) cal_report_alloc_failure(file, line);
+  return buffer;
+}
+
 int32_t cal_next_pow2(int32_t n) {
   int32_t p = 1;
   while (p < n) p <<= 1;

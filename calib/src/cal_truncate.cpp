@@ -3,16 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <memory>
 
 #include "cal_internal.h"
 
 namespace {
-
-struct FreeDeleter {
-  void operator()(float* p) const { free(p); }
-};
 
 /* new[i] = old[i + shift] around the buffer, for any shift. */
 void rotate(float* response, float* work, int32_t n, int32_t shift) {
@@ -26,12 +20,9 @@ int cal_truncaterirs(CalState* state, int32_t mode, uint64_t spk_mask, int32_t g
                      CalBuffers* buffers) {
   const int32_t n1 = state->fft_seg.n;
   const int32_t m = state->ir_len;
-  std::unique_ptr<float[], FreeDeleter> filtered(static_cast<float*>(malloc(sizeof(float) * n1)));
-  std::unique_ptr<float[], FreeDeleter> work(static_cast<float*>(malloc(sizeof(float) * n1)));
-  if (!filtered || !work) {
-    CAL_REPORT_ALLOC_FAILURE();
-    return CAL_ERR_ALLOC;
-  }
+  const CalWorkBuffer filtered = CAL_WORK_BUFFER(n1);
+  const CalWorkBuffer work = CAL_WORK_BUFFER(n1);
+  if (!filtered || !work) return CAL_ERR_ALLOC;
 
   /* The peak is searched below 4 kHz, where the direct sound dominates. */
   const BiquadCoeffs lowpass = cal_butter2_lowpass(std::min(state->fs / 2.0f, 4000.0f), state->fs);

@@ -120,8 +120,8 @@ void BM_PlainFftwDeconvolution(benchmark::State& st) {
   fftwf_free(spectrum);
 }
 
-BENCHMARK(BM_CalSubmitResponses)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFftwDeconvolution)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalSubmitResponses)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PlainFftwDeconvolution)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 /* Console output plus the real time per iteration of each benchmark. */
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -25,7 +25,7 @@ Window clipWindow(int32_t start, int32_t length, int32_t n) {
 /* The response weighted from a cleared state over its first count samples. */
 void weight(const IirSosCoeffs& filter, const float* response, float* out, int32_t count) {
   IirSosState state{};
-  kv_iir_filterNf(reinterpret_cast<float*>(&state), response, out, count, filter);
+  kv_iir_filterNf(&state, response, out, count, filter);
 }
 
 /* Onset and polarity of a weighted response: the earlier of its largest

@@ -28,7 +28,7 @@ Complex response(const Section& s, double w) {
 
 IirSosCoeffs fromSections(const Section* sections, int count) {
   IirSosCoeffs out{};
-  out.order = static_cast<uint32_t>(2 * count);
+  out.order = 2 * count;
   for (int i = 0; i < count; ++i) out.sections[i] = toFloat(sections[i]);
   return out;
 }

@@ -60,7 +60,7 @@ ToneState g_tone = kToneStart;
 ToneBurstState g_tone_burst = kToneBurstStart;
 
 void runFixed(IirSosState* state, float* samples, int32_t count, const IirSosCoeffs& filter) {
-  kv_iir_filterNf(reinterpret_cast<float*>(state), samples, samples, count, filter);
+  kv_iir_filterNf(state, samples, samples, count, filter);
 }
 
 void lowpass(BiquadState* state, float* samples, int32_t count, float fc, float fs) {

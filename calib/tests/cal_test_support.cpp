@@ -99,7 +99,7 @@ double biquadDb(const BiquadCoeffs& s, double f, double fs) {
 
 double cascadeDb(const IirSosCoeffs& filter, double f, double fs) {
   double db = 0.0;
-  for (unsigned i = 0; i < filter.order / 2; ++i) db += biquadDb(filter.sections[i], f, fs);
+  for (int i = 0; i < filter.order / 2; ++i) db += biquadDb(filter.sections[i], f, fs);
   return db;
 }
 

@@ -34,15 +34,22 @@ const Room kRoom = {
 /* The room as heard at one position: direct sound, two reflections and a
  * decaying diffuse tail, the same for every loudspeaker there. */
 std::vector<double> positionResponse(int mic, double fs) {
-  std::vector<double> h(static_cast<size_t>(0.05 * fs), 0.0);
-  h[0] = 1.0;
-  h[static_cast<size_t>((4.1 + mic) * 0.001 * fs)] += 0.3;
-  h[static_cast<size_t>((11.0 - mic) * 0.001 * fs)] -= 0.2;
+  const size_t length = static_cast<size_t>(0.05 * fs);
+  const size_t tail = static_cast<size_t>(0.002 * fs);
+  const size_t first = static_cast<size_t>((4.1 + mic) * 0.001 * fs);
+  const size_t second = static_cast<size_t>((11.0 - mic) * 0.001 * fs);
+  std::vector<double> h;
   uint32_t seed = 77u + static_cast<uint32_t>(mic);
-  for (size_t i = static_cast<size_t>(0.002 * fs); i < h.size(); ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
-    h[i] += 0.05 * noise * std::exp(-static_cast<double>(i) / (0.008 * fs));
+  for (size_t i = 0; i < length; ++i) {
+    double v = i == 0 ? 1.0 : 0.0;
+    if (i == first) v += 0.3;
+    if (i == second) v -= 0.2;
+    if (i >= tail) {
+      seed = seed * 1664525u + 1013904223u;
+      const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+      v += 0.05 * noise * std::exp(-static_cast<double>(i) / (0.008 * fs));
+    }
+    h.push_back(v);
   }
   return h;
 }

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+namespace testsupport {
+void ignoreXErrors();
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  testsupport::ignoreXErrors();
   juce::ScopedJuceInitialiser_GUI juce;
   int result;
   {

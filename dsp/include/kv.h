@@ -10,3 +10,4 @@
 #include "kv_vardel.h"
 #include "kv_rirconv.h"
 #include "kv_hrtf.h"
+#include "kv_room.h"

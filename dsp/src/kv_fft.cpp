@@ -69,14 +69,14 @@ struct TwiddleTable {
 KV_INLINE void first_two_stages(float* z, int M, float forward_sign) {
   const float s = forward_sign;
   const v8 odd_sign{1, 1, -1, -1, 1, 1, -1, -1};
-  const v8 quarter_turn{1, 1, s, -s, 1, 1, s, -s};
+  const v8 minus_j{1, 1, s, -s, 1, 1, s, -s};  // -/+ j on the swapped fourth value
   const v8 high_sign{1, 1, 1, 1, -1, -1, -1, -1};
   for (int g = 0; g < M; g += 4) {
     const v8 x = load8(z + 2 * g);
     const v8 y = __builtin_shuffle(x, vi8{0, 1, 0, 1, 4, 5, 4, 5}) +
                  __builtin_shuffle(x, vi8{2, 3, 2, 3, 6, 7, 6, 7}) * odd_sign;
     const v8 low = __builtin_shuffle(y, vi8{0, 1, 2, 3, 0, 1, 2, 3});
-    const v8 high = __builtin_shuffle(y, vi8{4, 5, 7, 6, 4, 5, 7, 6}) * quarter_turn;
+    const v8 high = __builtin_shuffle(y, vi8{4, 5, 7, 6, 4, 5, 7, 6}) * minus_j;
     store8(z + 2 * g, low + high * high_sign);
   }
 }

@@ -5,11 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace devicetest {
+
+using Addresses = std::vector<std::pair<int, int>>;
+using Bytes = std::vector<uint8_t>;
+
+template <typename Record>
+bool sameBytes(const Record& a, const Record& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A whole warning line about a feature older firmware lacks.
+inline std::string outdated(const std::string& feature) {
+  return "Warning: Outdated VOQ firmware does not support " + feature + "\n";
+}
 
 struct Firmware {
   uint8_t major, minor, patch;
@@ -52,6 +66,10 @@ class AccessTest : public BoxTest {
     for (const auto& v : box.violationLog()) ADD_FAILURE() << "violation: " << v.text;
   }
 };
+
+inline std::string firmwareName(const testing::TestParamInfo<Firmware>& info) {
+  return "v" + std::to_string(info.param.major) + std::to_string(info.param.minor);
+}
 
 // Runs `action` and returns what it wrote to standard error.
 template <typename Action>

@@ -8,20 +8,11 @@
 
 namespace {
 
-using devicetest::AccessTest;
-using devicetest::Firmware;
-using devicetest::stderrOf;
+using namespace devicetest;
 using sim::Fault;
 using sim::FaultKind;
 
-using Addresses = std::vector<std::pair<int, int>>;
-
 const Firmware kFirmware207{2, 7, 0}, kFirmware301{3, 1, 0}, kFirmware302{3, 2, 0}, kFirmware401{4, 0, 1};
-
-template <typename Record>
-bool sameBytes(const Record& a, const Record& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // ---- Controls
 
@@ -42,9 +33,7 @@ TEST_P(ControlAccess, RoundTrip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, ControlAccess, testing::Values(kFirmware207, kFirmware301, kFirmware302, kFirmware401),
-                         [](const testing::TestParamInfo<Firmware>& info) {
-                           return "v" + std::to_string(info.param.major) + std::to_string(info.param.minor);
-                         });
+                         firmwareName);
 
 TEST_F(AccessTest, ControlWithInput16IsNotSent) {
   open(kFirmware401);
@@ -106,10 +95,6 @@ voq_setup sampleSetup() {
   }
   voq_setup_validate(&s, &s, 4161);
   return s;
-}
-
-std::string outdated(const std::string& feature) {
-  return "Warning: Outdated VOQ firmware does not support " + feature + "\n";
 }
 
 // What firmware below 3.00 lacks, skipped or filled in alike.
@@ -427,7 +412,7 @@ TEST_F(AccessTest, ClosedDeviceFails) {
   EXPECT_EQ(voq_get_control(&device, &control), VOQ_FAILED);
   EXPECT_EQ(voq_set_control(&device, &control), VOQ_HID_IO);
   EXPECT_EQ(voq_get_setup(&device, &setup), VOQ_FAILED);
-  EXPECT_EQ(voq_get_adhoc(&device, &adhoc), VOQ_OK);  // firmware 0 has none: defaults
+  stderrOf([&] { EXPECT_EQ(voq_get_adhoc(&device, &adhoc), VOQ_OK); });  // firmware 0 has none: defaults
   EXPECT_EQ(voq_apply_preset(&device), VOQ_HID_IO);
 }
 

@@ -7,7 +7,10 @@ void registerAddressGroups(AddressMap& map, BootloaderCommands& commands) {
   registerSetupAddresses(map);
   registerControlAddresses(map);
   registerPresetAddresses(map);
+  registerInputAddresses(map);
   registerOutputAddresses(map);
+  registerCrossoverAddresses(map);
+  registerEqualiserAddresses(map);
   registerSpeakerFormatAddresses(map);
   registerBootloaderIdentification(commands);
 }

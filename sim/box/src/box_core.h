@@ -97,7 +97,10 @@ void registerSystemAddresses(AddressMap& map);
 void registerSetupAddresses(AddressMap& map);
 void registerControlAddresses(AddressMap& map);
 void registerPresetAddresses(AddressMap& map);
+void registerInputAddresses(AddressMap& map);
 void registerOutputAddresses(AddressMap& map);
+void registerCrossoverAddresses(AddressMap& map);
+void registerEqualiserAddresses(AddressMap& map);
 void registerSpeakerFormatAddresses(AddressMap& map);
 void registerBootloaderIdentification(BootloaderCommands& commands);
 // Calls every registration above.

@@ -46,9 +46,7 @@ M2nClarityBandParams bandDefaults(int b) {
 }
 
 M2nDecayParams decayDefaults(int b) {
-  const float lateGain[] = {-3.0f, -4.0f, -5.0f, -6.0f};
-  const float rt60[] = {800.0f, 600.0f, 400.0f, 300.0f};
-  return M2nDecayParams{0,     0.0f, 40.0f, lateGain[b], rt60[b], 0.0f, -0.0f, 2.0f, 1.0f, 1.2f, -10.0f,
+  return M2nDecayParams{0, 0.0f, kDefaultEarlyMs, kDefaultLateGainDb[b], kDefaultRt60Ms[b], 0.0f, -0.0f, 2.0f, 1.0f, 1.2f, -10.0f,
                         b == 0 ? 10.0f : 0.0f, b == 0 ? 40.0f : 20.0f};
 }
 

@@ -209,3 +209,12 @@ void m2n_clarity_band_process(const M2nClarityBandCoefs* coefs, M2nClarityDetect
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+namespace m2n {
+// Default room model of the four bands: early window, late level, decay time.
+constexpr float kDefaultEarlyMs = 40.0f;
+constexpr float kDefaultLateGainDb[M2N_CLARITY_MAX_BANDS] = {-3.0f, -4.0f, -5.0f, -6.0f};
+constexpr float kDefaultRt60Ms[M2N_CLARITY_MAX_BANDS] = {800.0f, 600.0f, 400.0f, 300.0f};
+}  // namespace m2n
+#endif

@@ -73,13 +73,11 @@ void m2n_apply_coded(const M2nCodedParams* c, M2nEngineParams* p) {
   } else {
     clarity.flags |= M2N_CLARITY_DECAY;
     clarity.knee_control = unit(c->clarity);
-    const float defaultLate[M2N_ROOM_BANDS] = {-3.0f, -4.0f, -5.0f, -6.0f};
-    const float defaultRt60[M2N_ROOM_BANDS] = {800.0f, 600.0f, 400.0f, 300.0f};
     for (int k = 0; k < M2N_ROOM_BANDS; ++k) {
       M2nDecayParams& decay = clarity.decay[k];
-      decay.er_ms = c->room_model ? c->er_units[k] * 5.0f : 40.0f;
-      decay.r_gain_dB = c->room_model ? c->late_units[k] * -0.1f : defaultLate[k];
-      decay.r_rt60_ms = c->room_model ? c->rt60_units[k] * 50.0f : defaultRt60[k];
+      decay.er_ms = c->room_model ? c->er_units[k] * 5.0f : m2n::kDefaultEarlyMs;
+      decay.r_gain_dB = c->room_model ? c->late_units[k] * -0.1f : m2n::kDefaultLateGainDb[k];
+      decay.r_rt60_ms = c->room_model ? c->rt60_units[k] * 50.0f : m2n::kDefaultRt60Ms[k];
     }
   }
 

@@ -26,7 +26,7 @@ enum {
   M2N_ENGINE_SIDE_SPLIT = 0x800,    /* side surround split into side and rear at 0.71 each */
   M2N_ENGINE_DIRECT_OFF = 0x10000,
   M2N_ENGINE_CLARITY_LR2 = 0x200000,
-  M2N_ENGINE_SPECTRAL_EXTRAS = 0x4000000,
+  /* Also holds 0x4000000: the spectral stage always writes its extra outputs. */
   M2N_ENGINE_DEFAULT_FLAGS = 0x042009FF
 };
 

@@ -122,11 +122,9 @@ void m2n_default_params(M2nOpenConfig* config, M2nParams* params) {
   p.clarity = 0.3f;
   p.stereo_upmix = 1;
   p.clarity_tuning = 1;
-  const float late[M2N_ROOM_BANDS] = {-3.0f, -4.0f, -5.0f, -6.0f};
-  const float rt60[M2N_ROOM_BANDS] = {800.0f, 600.0f, 400.0f, 300.0f};
-  std::fill(p.er_ms, p.er_ms + M2N_ROOM_BANDS, 40.0f);
-  std::copy(late, late + M2N_ROOM_BANDS, p.r_gain_dB);
-  std::copy(rt60, rt60 + M2N_ROOM_BANDS, p.r_rt60_ms);
+  std::fill(p.er_ms, p.er_ms + M2N_ROOM_BANDS, kDefaultEarlyMs);
+  std::copy(kDefaultLateGainDb, kDefaultLateGainDb + M2N_ROOM_BANDS, p.r_gain_dB);
+  std::copy(kDefaultRt60Ms, kDefaultRt60Ms + M2N_ROOM_BANDS, p.r_rt60_ms);
   p.front_room_gain_dB = -2.0f;
   p.aux_room_gain_dB = -6.0f;
   p.height_room_gain_dB = 1.0f;

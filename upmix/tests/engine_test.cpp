@@ -286,6 +286,32 @@ TEST(Engine, FailedAllocationsLeaveNothingOpen) {
   }
 }
 
+// Amounts outside 0 to 1 (a settings file may hold anything) act as the
+// nearest end of the range; a value that is not a number acts as 0.
+TEST(Engine, AmountsOutsideTheRangeActAsTheirLimits) {
+  Engine wild(M2N_LAYOUT_2_0, M2N_LAYOUT_5_1, [](M2nParams& p) {
+    p.depth = NAN;
+    p.immersion = 1e30f;
+    p.center = -5.0f;
+    p.clarity = INFINITY;
+  });
+  Engine limits(M2N_LAYOUT_2_0, M2N_LAYOUT_5_1, [](M2nParams& p) {
+    p.depth = 0.0f;
+    p.immersion = 1.0f;
+    p.center = 0.0f;
+    p.clarity = 1.0f;
+  });
+  ASSERT_EQ(wild.result, M2N_OK);
+  for (int f = 0; f < 4; ++f) {
+    wild.noiseIn(f + 80);
+    limits.in = wild.in;
+    wild.run();
+    limits.run();
+    ASSERT_EQ(wild.out, limits.out) << "frame " << f;
+  }
+  EXPECT_TRUE(allFinite(wild.out));
+}
+
 // Post-mix of the output pairs: pair gains act where the layout has the
 // pair; the extra pair counts as silence where the outputs lack it.
 TEST(Engine, PairGainScalesItsPairWithoutTheExtraPair) {

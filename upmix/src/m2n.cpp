@@ -18,6 +18,10 @@ namespace {
 
 enum { kOutputPairs = 7, kPostMixPairs = 5 };
 
+// Callers compare and store these records as laid out: 32-bit fields only.
+static_assert(sizeof(M2nOpenConfig) == 10 * 4, "M2nOpenConfig layout");
+static_assert(sizeof(M2nParams) == 72 * 4, "M2nParams layout");
+
 }  // namespace
 
 struct M2nHandle {

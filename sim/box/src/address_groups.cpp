@@ -12,7 +12,9 @@ void registerAddressGroups(AddressMap& map, BootloaderCommands& commands) {
   registerCrossoverAddresses(map);
   registerEqualiserAddresses(map);
   registerSpeakerFormatAddresses(map);
+  registerHdmiWriterAddresses(map);
   registerBootloaderIdentification(commands);
+  registerBootloaderFlash(commands);
 }
 
 }  // namespace sim::detail

@@ -9,12 +9,20 @@ namespace {
 constexpr uint8_t kStartApplication = 0x0C;
 constexpr uint8_t kVersion = 0x0D;
 
+// Without valid microcontroller firmware the box comes back in its
+// bootloader.
 void startApplication(BoxCore& box, Exchange& ex) {
   ex.silent = true;
-  box.switchTo(ex.now_us, Personality::Application);
+  const bool runnable = takeFlashedFirmware(box, ex.now_us);
+  box.switchTo(ex.now_us, runnable ? Personality::Application : Personality::Bootloader);
 }
 
+// The bootloader does not answer while it erases the microcontroller.
 void version(BoxCore& box, Exchange& ex) {
+  if (box.flash.pic.busy(ex.now_us)) {
+    ex.silent = true;
+    return;
+  }
   ex.data = {kVersion, box.persona.bootloaderMajor, box.persona.bootloaderMinor};
 }
 

@@ -143,6 +143,38 @@ HidCounters Box::hidCounters() const {
   return locked<HidCounters>(*core_, [](BoxCore& c) { return c.counters; });
 }
 
+void Box::setPicEraseDuration(uint64_t duration_us) {
+  locked<void>(*core_, [&](BoxCore& c) { c.flash.pic.eraseDuration_us = duration_us; });
+}
+
+void Box::setPicReadBackDifference(std::optional<uint32_t> byteAddress) {
+  locked<void>(*core_, [&](BoxCore& c) { c.flash.pic.readBackDifference = byteAddress; });
+}
+
+std::vector<uint8_t> Box::picProgram() const {
+  return locked<std::vector<uint8_t>>(*core_, [](BoxCore& c) { return c.flash.pic.program; });
+}
+
+int Box::picSegmentEndCount() const {
+  return locked<int>(*core_, [](BoxCore& c) { return c.flash.pic.segmentEnds; });
+}
+
+std::vector<uint8_t> Box::dspFlash() const {
+  return locked<std::vector<uint8_t>>(*core_, [](BoxCore& c) {
+    const auto& dsp = c.flash.dsp;
+    return std::vector<uint8_t>(dsp.bytes.begin(), dsp.bytes.begin() + static_cast<std::ptrdiff_t>(dsp.writePosition));
+  });
+}
+
+std::vector<uint8_t> Box::hdmiImage(HdmiImage target) const {
+  return locked<std::vector<uint8_t>>(*core_,
+                                      [target](BoxCore& c) { return c.flash.hdmi.taken[static_cast<size_t>(target)]; });
+}
+
+int Box::hdmiPartsWrittenCount() const {
+  return locked<int>(*core_, [](BoxCore& c) { return c.flash.hdmi.partsWritten; });
+}
+
 std::vector<RequestRecord> Box::requestLog() const {
   return locked<std::vector<RequestRecord>>(*core_, [](BoxCore& c) { return c.requestLog; });
 }

@@ -7,6 +7,7 @@
 // the box's lock with the request's clock time, reads the request from an
 // Exchange and fills in the answer.
 
+#include "flash_memory.h"
 #include "sim/box.h"
 
 #include <array>
@@ -103,6 +104,8 @@ void registerCrossoverAddresses(AddressMap& map);
 void registerEqualiserAddresses(AddressMap& map);
 void registerSpeakerFormatAddresses(AddressMap& map);
 void registerBootloaderIdentification(BootloaderCommands& commands);
+void registerBootloaderFlash(BootloaderCommands& commands);
+void registerHdmiWriterAddresses(AddressMap& map);
 // Calls every registration above.
 void registerAddressGroups(AddressMap& map, BootloaderCommands& commands);
 
@@ -172,6 +175,8 @@ class BoxCore : public std::enable_shared_from_this<BoxCore> {
   // without it.
   std::atomic<uint32_t> measurementMode{0};
 
+  FlashMemory flash;
+
   void violation(uint64_t now_us, std::string text);
   void setMeasurementMode(uint64_t now_us, int mode, int flag);
   void resetPower();
@@ -206,6 +211,11 @@ class BoxCore : public std::enable_shared_from_this<BoxCore> {
   std::optional<uint64_t> returnAt_us_;
   Personality returnAs_ = Personality::Application;
 };
+
+// When the application starts: takes the versions of the images flashed
+// since into the persona. False when the microcontroller holds no valid
+// firmware, so the bootloader stays.
+bool takeFlashedFirmware(BoxCore& box, uint64_t now_us);
 
 // Puts the box behind the device library's HID backend; null takes it away
 // (the backend then finds no device).

@@ -109,6 +109,9 @@ struct PowerStep {
   uint8_t state;
 };
 
+// The HDMI board's images the box keeps.
+enum class HdmiImage { Microcontroller, Part2, Part3 };
+
 struct HidCounters {
   int inits = 0;
   int exits = 0;
@@ -167,6 +170,25 @@ class Box {
   // As the last permanent store kept it; empty before any.
   std::vector<uint8_t> storedValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments = {}) const;
   HidCounters hidCounters() const;
+
+  // ---- Flash memories
+  // How long the microcontroller erase keeps the bootloader from answering
+  // (default 3.5 s).
+  void setPicEraseDuration(uint64_t duration_us);
+  // Reads of the microcontroller flash return the byte at this address
+  // inverted, as a read-back difference; nothing clears it.
+  void setPicReadBackDifference(std::optional<uint32_t> byteAddress);
+  // The microcontroller's program region, byte addresses 0x6000..0x557F3.
+  std::vector<uint8_t> picProgram() const;
+  // End-of-segment requests the bootloader received.
+  int picSegmentEndCount() const;
+  // The DSP flash as written since its last erase: header, bit-reversed
+  // image and padding.
+  std::vector<uint8_t> dspFlash() const;
+  // The image an HDMI writer last took for this target (empty before).
+  std::vector<uint8_t> hdmiImage(HdmiImage target) const;
+  // (0,17) requests: the HDMI parts are written.
+  int hdmiPartsWrittenCount() const;
 
   // ---- Logs
   std::vector<RequestRecord> requestLog() const;

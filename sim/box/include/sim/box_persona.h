@@ -39,8 +39,8 @@ struct Persona {
   uint8_t dspMajor = 6;
   uint8_t dspMinor = 0;
   uint8_t hdmiHardware = 0x38;  // 0x0B HDMI 1.4, 0x2C HDMI 2.0, 0x38 HDMI 2.0b
-  uint8_t hdmiFirmwareMajor = 0x46;
-  uint8_t hdmiFirmwareMinor = 0x52;
+  uint8_t hdmiFirmwareMajor = 46;  // 46.52
+  uint8_t hdmiFirmwareMinor = 52;
   std::array<uint8_t, 6> reserved{};
   uint8_t nmrMajor = 1;
   uint8_t nmrMinor = 7;

@@ -42,7 +42,8 @@ void kv_fft_free(FftSetup* setup);
 void kv_fft_init(FftSetup* setup, int hop, int n, int span, int init_window);
 
 /* Forward real transform of n samples into the packed spectrum (n floats).
- * in and out must not overlap. */
+ * in and out must not overlap. The two plain transforms also take n = 2,
+ * which reads no cosine table entry. */
 void kv_fft_complex(const float* in, float* out, int n, const float* costab, const int32_t* bitrev);
 
 /* Inverse: packed spectrum (n floats) to n samples, scaled by 1/n, so that

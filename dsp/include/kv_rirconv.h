@@ -8,7 +8,7 @@
  * response in force, without added latency. The work is done on uniform
  * partitions of the response (a frequency-domain delay line of block-sized
  * partitions), which gives the same samples within single-precision rounding
- * at a fraction of the cost.
+ * at a fraction of the cost. The transforms are kv_fft's.
  *
  * A new response (kv_rirconv_set_ir into the filter's target) takes effect at
  * the next block boundary: at once when xfade > 0.99, otherwise the response
@@ -31,38 +31,39 @@ typedef struct RirConvBin {
 } RirConvBin;
 
 typedef struct RirConvSetup {
-  int32_t block_len;  /* L */
-  int32_t ir_len;     /* M */
-  float xfade;        /* per-block cross-fade factor; 1.0 after set-up */
-  int32_t fft_size;   /* N, the smallest power of two >= L + M - 1 (and >= 2) */
-  RirConvBin* twiddle; /* N entries (cos 2pi j/N, -sin 2pi j/N) */
-  int32_t* bitrev;     /* N entries: j with its log2(N) bits reversed */
+  int32_t block_len; /* L */
+  int32_t ir_len;    /* M */
+  float xfade;       /* per-block cross-fade factor; 1.0 after set-up */
+  int32_t fft_size;  /* N, the smallest power of two >= L + M - 1 (and >= 2) */
+  float* twiddle;    /* kv_fft's cosine table of the N-point transform (5N/4 entries) */
+  int32_t* bitrev;   /* N entries: j with its log2(N) bits reversed */
   /* The partitioned engine (the convolver's own; callers leave them alone). */
   int32_t part_fft_size; /* F: smallest power of two >= 2L */
-  int32_t partitions;    /* ceil(M / L) */
-  int32_t part_stride;   /* floats per partition spectrum */
-  float* part_tables;    /* twiddles of the F-point transform */
-  int32_t* part_bitrev;  /* F/2 entries */
+  int32_t partitions;    /* P = ceil(M / L) */
+  float* part_twiddle;   /* kv_fft's tables of the F-point transform */
+  int32_t* part_bitrev;
 } RirConvSetup;
 
 typedef struct RirConvFilter {
-  /* Response spectra in the convolver's own partitioned layout, with the
-   * share of the placeholder spectrum in the last bin; only the convolver
-   * reads them, kv_rirconv_set_ir writes `target`. */
-  RirConvBin* current; /* the response in use while a cross-fade runs */
-  RirConvBin* target;  /* the latest response */
-  float* history;      /* the last input samples (a ring) */
-  float* fdl;          /* spectra of the last `partitions` input windows */
-  int32_t spectrum_len; /* floats of current and of target */
-  int32_t history_len; /* ring length, a power of two >= N and >= F */
-  int32_t history_pos; /* next ring slot written */
-  int32_t fdl_pos;     /* partition slot of the newest input spectrum */
+  /* Response spectra in the convolver's own layout: P partition spectra of
+   * F floats (F/2 real parts, then F/2 imaginary parts; slot 0 holds the real
+   * bins 0 and F/2), then the share of the placeholder spectrum {w, 0}. Only
+   * the convolver reads them; kv_rirconv_set_ir writes `target`, which is
+   * followed by the P * L response samples its partitions were made from. */
+  RirConvBin* current;  /* the response in use while a cross-fade runs */
+  RirConvBin* target;   /* the latest response */
+  float* history;       /* the last input samples (a ring) */
+  float* fdl;           /* spectra of the last P input windows, same layout */
+  int32_t spectrum_len; /* floats of current and of target's spectra */
+  int32_t history_len;  /* ring length, a power of two >= N and >= F */
+  int32_t history_pos;  /* next ring slot written */
+  int32_t fdl_pos;      /* partition slot of the newest input spectrum */
 } RirConvFilter;
 
 typedef struct RirConvWork {
   RirConvBin* in_spectrum; /* N/2 + 1 bins */
-  RirConvBin* product;     /* N/2 + 1 bins (and a partition spectrum) */
-  float* time;             /* max(N, F) floats; kv_rirconv_set_ir's scratch */
+  RirConvBin* product;     /* N/2 + 1 bins, at least F floats */
+  float* time;             /* max(N, 2F) floats; kv_rirconv_set_ir's scratch */
 } RirConvWork;
 
 /* Stores L, M, xfade = 1 and N, allocates the three records' buffers, fills
@@ -74,8 +75,11 @@ typedef struct RirConvWork {
 int32_t kv_rirconv_init(RirConvSetup* setup, RirConvFilter* filter, RirConvWork* work, int32_t block_len,
                         int32_t ir_len);
 
-/* Transforms the M samples of ir into spectrum_out (the filter's target),
- * using scratch (the work record's time buffer). Real-time safe. */
+/* Transforms the M samples of ir into spectrum_out, which must be a
+ * filter's target, using scratch (the work record's time buffer). Only the
+ * partitions of L samples that differ from those loaded before are
+ * transformed again, so reloading an unchanged response costs a comparison.
+ * Real-time safe. */
 void kv_rirconv_set_ir(const RirConvSetup* setup, RirConvBin* spectrum_out, float* scratch, const float* ir);
 
 /* Consumes L samples of in and writes (accumulate == 0) or adds
@@ -93,8 +97,9 @@ void kv_rirconv_reset(int32_t fft_size, RirConvFilter* filter);
 void kv_rirconv_free(RirConvSetup* setup, RirConvFilter* filter, RirConvWork* work);
 
 /* Unnormalised real DFT X[k] = sum x[n] e^(-2 pi i k n / N), k = 0..N/2, of
- * N samples (N a power of two, at least 2) with a setup's tables. */
-void kv_rirconv_fft(const float* x, RirConvBin* X, int32_t N, const RirConvBin* twiddle, const int32_t* bitrev);
+ * N samples (N a power of two, at least 2) with a setup's tables (kv_fft's
+ * transform, unpacked into N/2 + 1 bins). x and X must not overlap. */
+void kv_rirconv_fft(const float* x, RirConvBin* X, int32_t N, const float* twiddle, const int32_t* bitrev);
 
 #ifdef __cplusplus
 }

@@ -273,7 +273,7 @@ KV_FFT_CLONES void split_real(float* z, int n, const float* costab) {
   const float r0 = z[0], i0 = z[1];
   z[0] = r0 + i0;
   z[1] = r0 - i0;
-  z[2 * quarter + 1] = -z[2 * quarter + 1];
+  if (quarter > 0) z[2 * quarter + 1] = -z[2 * quarter + 1];  // n = 2 has no quarter bin
   int k = 1;
   for (; k + 3 < quarter; k += 4) {
     float* p = z + 2 * k;
@@ -308,8 +308,10 @@ KV_FFT_CLONES void unsplit_real(const float* x, float* z, int n, const float* co
   const float scale = 1.0f / n;
   z[0] = scale * (x[0] + x[1]);
   z[1] = scale * (x[0] - x[1]);
-  z[2 * quarter] = scale * 2.0f * x[2 * quarter];
-  z[2 * quarter + 1] = scale * -2.0f * x[2 * quarter + 1];
+  if (quarter > 0) {
+    z[2 * quarter] = scale * 2.0f * x[2 * quarter];
+    z[2 * quarter + 1] = scale * -2.0f * x[2 * quarter + 1];
+  }
   int k = 1;
   for (; k + 3 < quarter; k += 4) {
     const v8 p = load8(x + 2 * k), q = reverse_pairs(load8(x + 2 * (M - k - 3))) * kConjugate;

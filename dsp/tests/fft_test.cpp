@@ -94,7 +94,7 @@ TEST(Fft, ForwardEqualsNaiveDft) {
 }
 
 TEST(Fft, ForwardEqualsFftwAndInverseRestoresTheInput) {
-  for (int n = 4; n <= 1 << 16; n *= 2) {
+  for (int n = 2; n <= 1 << 16; n *= 2) {
     SCOPED_TRACE(n);
     const std::vector<float> x = randomSignal(n, 100 + n);
     Tables tables(n);

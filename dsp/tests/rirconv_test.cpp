@@ -90,6 +90,31 @@ TEST(RirConv, EqualsDirectConvolutionForRandomResponsesAndBlocks) {
   }
 }
 
+// Reloading transforms only the partitions that differ from the loaded ones:
+// every change, however small, must still reach the output from its block.
+TEST(RirConv, PartlyChangedAndRepeatedResponsesTakeEffect) {
+  std::mt19937 rng(50);
+  const int L = 64, M = 300;  // five partitions, the last of 44 samples
+  Conv conv(L, M);
+  const Signal a = streams::noise(M, rng);
+  auto edited = [](Signal r, int index, float value) {
+    r[static_cast<size_t>(index)] = value;
+    return r;
+  };
+  const Signal secondPartition = edited(a, 100, 0.9f);
+  const Signal alsoLastSample = edited(secondPartition, M - 1, -0.7f);
+  const std::vector<Signal> loads = {
+      Signal(M, 0.0f),  // as a fresh convolver's partitions, yet it replaces the placeholder
+      a, a, secondPartition, alsoLastSample, a, alsoLastSample, edited(alsoLastSample, 0, -0.0f)};
+  const Signal x = streams::noise(L * static_cast<int>(loads.size()), rng);
+  Signal out(L);
+  for (size_t b = 0; b < loads.size(); ++b) {
+    conv.load(loads[b]);
+    conv.process(x.data() + b * L, out.data());
+    expectBlockNear(out.data(), direct(x, widen(loads[b]), b * L, L), 1e-5 * std::sqrt(double(M)), b);
+  }
+}
+
 TEST(RirConv, ImpulsesPassAndDelayAcrossBlocks) {
   std::mt19937 rng(4);
   const Signal x = streams::noise(64, rng);

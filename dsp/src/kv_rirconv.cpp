@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -53,50 +54,28 @@ void readRing(const float* ring, int mask, int end, int count, float* to) {
   std::memcpy(to + first, ring, sizeof(float) * static_cast<size_t>(count - first));
 }
 
-/* kv_fft's packed spectrum of n floats into the split layout (n/2 real
- * parts, then n/2 imaginary parts) and back. */
-void split(const float* packed, float* to, int n) {
-  const int half = n / 2;
-  for (int k = 0; k < half; ++k) {
-    to[k] = packed[2 * k];
-    to[half + k] = packed[2 * k + 1];
-  }
-}
-
-void pack(const float* from, float* packed, int n) {
-  const int half = n / 2;
-  for (int k = 0; k < half; ++k) {
-    packed[2 * k] = from[k];
-    packed[2 * k + 1] = from[half + k];
-  }
-}
-
-/* y = sum over the P partitions of input spectrum times response partition,
- * the newest input (slot newest) with the first partition. Slot 0 of a split
- * spectrum holds the real bins 0 and F/2, multiplied apart. */
+/* y = sum over the P partitions of input spectrum times response partition
+ * (kv_fft's packed spectra of F floats), the newest input (slot newest) with
+ * the first partition. Element 0 holds the real bins 0 and F/2, multiplied
+ * apart. */
 KV_RIRCONV_CLONES void multiplyPartitions(float* y, const float* fdl, int newest, const float* H, int P,
                                           int F) {
-  const int half = F / 2;
-  float* yr = y;
-  float* yi = y + half;
   std::fill(y, y + F, 0.0f);
   float dc = 0.0f, nyquist = 0.0f;
   int slot = newest;
   for (int p = 0; p < P; ++p) {
-    const float* xr = fdl + static_cast<long>(slot) * F;
-    const float* xi = xr + half;
-    const float* hr = H + static_cast<long>(p) * F;
-    const float* hi = hr + half;
-    for (int k = 0; k < half; ++k) {
-      yr[k] += xr[k] * hr[k] - xi[k] * hi[k];
-      yi[k] += xr[k] * hi[k] + xi[k] * hr[k];
+    const float* x = fdl + static_cast<long>(slot) * F;
+    const float* h = H + static_cast<long>(p) * F;
+    for (int k = 0; k < F; k += 2) {
+      y[k] += x[k] * h[k] - x[k + 1] * h[k + 1];
+      y[k + 1] += x[k] * h[k + 1] + x[k + 1] * h[k];
     }
-    dc += xr[0] * hr[0];
-    nyquist += xi[0] * hi[0];
+    dc += x[0] * h[0];
+    nyquist += x[1] * h[1];
     slot = slot == 0 ? P - 1 : slot - 1;
   }
-  yr[0] = dc;
-  yi[0] = nyquist;
+  y[0] = dc;
+  y[1] = nyquist;
 }
 
 /* The placeholder's share of the output: the last N history samples through
@@ -136,7 +115,8 @@ int32_t kv_rirconv_init(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   *work = RirConvWork{};
   const int n = powerOfTwoAtLeast(std::max(2L, static_cast<long>(block_len) + ir_len - 1));
   const int f = powerOfTwoAtLeast(2L * block_len);
-  if (block_len < 1 || ir_len < 1 || n < 0 || f < 0) {
+  const long partitions = block_len < 1 ? 0 : (static_cast<long>(ir_len) + block_len - 1) / block_len;
+  if (block_len < 1 || ir_len < 1 || n < 0 || f < 0 || partitions * f + 2 > INT32_MAX) {
     std::fputs("RIR memory allocation problem!\n", stderr);
     return -2;
   }
@@ -145,7 +125,7 @@ int32_t kv_rirconv_init(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   setup->xfade = 1.0f;
   setup->fft_size = n;
   setup->part_fft_size = f;
-  setup->partitions = (ir_len + block_len - 1) / block_len;
+  setup->partitions = static_cast<int32_t>(partitions);
   const long spectrum = static_cast<long>(setup->partitions) * f;
   const long loaded = static_cast<long>(setup->partitions) * block_len;
   const int ring = std::max(n, f);
@@ -162,7 +142,7 @@ int32_t kv_rirconv_init(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   filter->history_len = ring;
   work->in_spectrum = reinterpret_cast<RirConvBin*>(kv_alloc_floats(n + 2L));
   work->product = reinterpret_cast<RirConvBin*>(kv_alloc_floats(std::max(n + 2L, static_cast<long>(f))));
-  work->time = kv_alloc_floats(std::max(static_cast<long>(n), 2L * f));
+  work->time = kv_alloc_floats(ring);
   if (!setup->twiddle || !setup->bitrev || !setup->part_twiddle || !setup->part_bitrev || !filter->current ||
       !filter->target || !filter->history || !filter->fdl || !work->in_spectrum || !work->product ||
       !work->time) {
@@ -191,8 +171,7 @@ void kv_rirconv_set_ir(const RirConvSetup* setup, RirConvBin* spectrum_out, floa
     std::memcpy(loaded + first, ir + first, bytes);
     std::memcpy(scratch, ir + first, bytes);
     std::fill(scratch + bytes / sizeof(float), scratch + F, 0.0f);
-    kv_fft_complex(scratch, scratch + F, F, setup->part_twiddle, setup->part_bitrev);
-    split(scratch + F, spectrum + static_cast<long>(p) * F, F);
+    kv_fft_complex(scratch, spectrum + static_cast<long>(p) * F, F, setup->part_twiddle, setup->part_bitrev);
   }
   float* weight = weightOf(spectrum_out, *setup);
   weight[0] = weight[1] = 0.0f;
@@ -222,18 +201,17 @@ void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   // 3. Spectrum of the last F samples into the delay line.
   float* time = work->time;
   readRing(ring, mask, filter->history_pos, F, time);
-  kv_fft_complex(time, time + F, F, setup->part_twiddle, setup->part_bitrev);
   filter->fdl_pos = filter->fdl_pos + 1 == P ? 0 : filter->fdl_pos + 1;
-  split(time + F, filter->fdl + static_cast<long>(filter->fdl_pos) * F, F);
+  float* newest = filter->fdl + static_cast<long>(filter->fdl_pos) * F;
+  kv_fft_complex(time, newest, F, setup->part_twiddle, setup->part_bitrev);
 
   // 4. Sum of the input spectra times the partitions of the response.
   float* y = &work->product[0].re;
   multiplyPartitions(y, filter->fdl, filter->fdl_pos, H, P, F);
 
   // 5. Back to time; the last L samples are the block.
-  pack(y, time, F);
-  kv_fft_realpack(time, time + F, F, setup->part_twiddle, setup->part_bitrev);
-  const float* block = time + 2 * F - L;
+  kv_fft_realpack(y, time, F, setup->part_twiddle, setup->part_bitrev);
+  const float* block = time + F - L;
   for (int i = 0; i < L; ++i) out[i] = accumulate ? out[i] + block[i] : block[i];
 
   // 6. The placeholder's share.

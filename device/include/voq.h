@@ -4,6 +4,7 @@
 #include "voq_bootloader.h"
 #include "voq_calibration_access.h"
 #include "voq_device.h"
+#include "voq_file.h"
 #include "voq_flash.h"
 #include "voq_hdmi_flash.h"
 #include "voq_hid.h"

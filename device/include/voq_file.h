@@ -1,0 +1,107 @@
+#pragma once
+/* Settings files (.voq): ini-style text with the sections version, control,
+ * setup, inputs, presets and calibration in this order, each but version
+ * after a comment block that lists its keys and legal values.
+ *
+ * Format 5 is written; formats 3, 4 and 5 are read. A file of another model
+ * is converted on loading: the sub output of the setup and the outputs of the
+ * calibration move to the outputs that carry the same channels on the model
+ * being edited.
+ *
+ * Writers append one whole section to an open file or nothing at all; they
+ * return VOQ_OK, VOQ_NO_MEMORY when no dictionary can be created, another
+ * non-zero value when a key cannot be stored (a list too long, a value
+ * without a word), VOQ_BAD_ARGUMENT for a null pointer. The save_ writers
+ * normalise a copy of the record first; the write_ writers take a record
+ * that is already normalised. voq_config_save_file writes a whole file the
+ * safe way and is what a program's Save runs.
+ *
+ * Loaders parse the file, fill the record with the model's defaults, read
+ * the keys of the file's format, convert from the file's model, normalise
+ * and, when anything had to be replaced, print the section's warning on
+ * standard error. They return VOQ_OK when the record holds the section, else
+ * VOQ_FAILED: the record then holds partial data that must not be used. */
+
+#include <stdio.h>
+
+#include "voq_records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  VOQ_FILE_FORMAT = 5,          /* the format written */
+  VOQ_FILE_FORMAT_OLDEST = 3    /* the oldest format read */
+};
+
+/* ---- Writing */
+
+int voq_config_write_version(FILE* file, int model_code);
+int voq_config_save_control(const voq_control* control, FILE* file);
+int voq_config_save_setup(const voq_setup* setup, FILE* file, int model_code);
+int voq_config_save_inputs(const voq_inputs* inputs, FILE* file, int model_code);
+int voq_config_save_presets(const voq_presets* presets, FILE* file);
+int voq_config_save_calibration(const voq_calibration* calibration, FILE* file);
+
+int voq_config_write_control(const voq_control* control, FILE* file);
+int voq_config_write_setup(const voq_setup* setup, FILE* file);
+/* The model code picks the HDMI modes listed in the comment block. */
+int voq_config_write_inputs(const voq_inputs* inputs, FILE* file, int model_code);
+int voq_config_write_presets(const voq_presets* presets, FILE* file);
+int voq_config_write_calibration(const voq_calibration* calibration, FILE* file);
+
+/* Writes every section for the model into a temporary file beside path and
+ * renames it over path only when all six sections were written and the file
+ * was closed without error; otherwise the temporary file is removed and an
+ * existing file at path stays as it was. VOQ_OK, the first failing
+ * writer's result, or VOQ_FAILED when the file cannot be created or
+ * committed. */
+int voq_config_save_file(const char* path, int model_code, const voq_control* control, const voq_setup* setup,
+                         const voq_inputs* inputs, const voq_presets* presets,
+                         const voq_calibration* calibration);
+
+/* ---- Reading */
+
+/* The file's format number (0 when absent) and model code. A missing model
+ * with a missing or zero format gives 4096. VOQ_FAILED, after "Error: could
+ * not load config file.", when the file cannot be parsed, and without a
+ * message when the model name is not known (model_code is then 0). */
+int voq_config_read_version(int* file_format, int* model_code, const char* path);
+
+/* The loudspeaker format index the file's setup names, as written, before
+ * any normalisation for a model: VOQ_OK with 0..83, VOQ_FAILED when the file
+ * cannot be parsed or names no known format. A program checks it against
+ * its model with voq_speaker_format_supported before applying the setup,
+ * because the loaded setup holds a format the model allows. */
+int voq_config_read_speaker_fmt(int* speaker_fmt, const char* path);
+
+int voq_config_load_control(voq_control* control, const char* path);
+int voq_config_load_setup(voq_setup* setup, const char* path, int model_code);
+int voq_config_load_inputs(voq_inputs* inputs, const char* path, int model_code);
+int voq_config_load_presets(voq_presets* presets, const char* path);
+int voq_config_load_calibration(voq_calibration* calibration, const char* path, int model_code);
+
+/* Readers of one section in one file format: they store what the keys hold
+ * over what the record holds, without normalising. VOQ_OK when every
+ * mandatory key was valid; VOQ_FAILED when one was not or the file cannot
+ * be parsed. */
+int voq_config_read_control_v3(voq_control* control, const char* path);
+int voq_config_read_control_v4(voq_control* control, const char* path);
+int voq_config_read_control_v5(voq_control* control, const char* path);
+int voq_config_read_setup_v3(voq_setup* setup, const char* path);
+int voq_config_read_setup_v4(voq_setup* setup, const char* path);
+int voq_config_read_setup_v5(voq_setup* setup, const char* path);
+int voq_config_read_inputs_v3(voq_inputs* inputs, const char* path);
+int voq_config_read_inputs_v4(voq_inputs* inputs, const char* path);
+int voq_config_read_inputs_v5(voq_inputs* inputs, const char* path);
+int voq_config_read_presets_v3(voq_presets* presets, const char* path);
+int voq_config_read_presets_v4(voq_presets* presets, const char* path);
+int voq_config_read_presets_v5(voq_presets* presets, const char* path);
+int voq_config_read_calibration_v3(voq_calibration* calibration, const char* path);
+int voq_config_read_calibration_v4(voq_calibration* calibration, const char* path);
+int voq_config_read_calibration_v5(voq_calibration* calibration, const char* path);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,137 @@
+#pragma once
+// Building blocks of the settings-file writers and readers: the choice
+// words, key formatting and the value readers on iniparser dictionaries.
+
+#include <iniparser/iniparser.h>
+
+#include <cstdio>
+
+#include "voq_records.h"
+
+namespace voq {
+
+// ---- Choice words: the index is the record's value, the word the file's.
+
+struct WordTable {
+  const char* const* words;
+  int count;
+  // The word of an index, or null outside the table.
+  const char* word(int index) const { return index >= 0 && index < count ? words[index] : nullptr; }
+};
+
+extern const WordTable kSwitchWords;
+extern const WordTable kLimiterWords;
+extern const WordTable kPolarityWords;
+extern const WordTable kSpeakerSizeWords;
+extern const WordTable kXoverOrderWords;
+extern const WordTable kPhonoWords;       // format 5
+extern const WordTable kPhonoWordsOld;    // formats 3 and 4: the first two
+extern const WordTable kAnalogFilterWords;
+extern const WordTable kUsbClassWords;
+extern const WordTable kPresetWords;
+extern const WordTable kHdmiShowWords;
+extern const WordTable kLineLevelWords;
+extern const WordTable kEqTypeWords;
+
+using NameFunction = const char* (*)(unsigned);
+
+// Index of the word equal to text (case counts), or -1.
+int voq_config_choice_index(const char* text, const WordTable& table);
+// First index in first..end-1 whose name equals text, or -1.
+int voq_config_choice_index(const char* text, NameFunction name, int first, int end);
+
+// Makes every name of the record legal for the box (voq_sanitize_name);
+// true when one changed.
+bool sanitizeNames(voq_setup& setup);
+bool sanitizeNames(voq_inputs& inputs);
+bool sanitizeNames(voq_presets& presets);
+
+// ---- Writing
+
+// Formats the value and stores it under key (case kept). 0, or non-zero
+// when the text or the key cannot be stored.
+int voq_config_set_format(dictionary* dict, const char* key, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Stores section:list_type, _freq_Hz, _Q and _gain_dB of one output's cells.
+int voq_config_write_eq_cells(dictionary* dict, const char* section, const char* list, const voq_eq_cell* cells,
+                              int count);
+
+// The label, the words joined by " | " and a line feed.
+void voq_config_write_choices(FILE* file, const char* label, const WordTable& table);
+void voq_config_write_choices(FILE* file, const char* label, NameFunction name, int first, int end);
+
+// Comment blocks in front of the sections.
+void writeControlComment(FILE* file);
+void writeSetupComment(FILE* file);
+void writeInputsComment(FILE* file, int model_code);
+void writePresetsComment(FILE* file);
+void writeCalibrationComment(FILE* file);
+
+// ---- Reading
+
+// Parses the file; null after "Error: could not load config file." when it
+// cannot be parsed.
+dictionary* loadDictionary(const char* path);
+
+struct DictionaryFree {
+  void operator()(dictionary* dict) const { iniparser_freedict(dict); }
+};
+
+// version:file_format, 0 when absent.
+int voq_config_get_file_format(const dictionary* dict);
+
+// The model of the version section (see voq_config_read_version); 0 when
+// the name is not known.
+int readModel(const dictionary* dict);
+
+// True when the file holds the key with a value.
+bool hasKey(const dictionary* dict, const char* key);
+
+// Value readers; a key is section:name, compared without regard to case.
+// A key present without value (a section line) counts as missing.
+int readInteger(const dictionary* dict, const char* key, int missing);
+float readNumber(const dictionary* dict, const char* key, float missing);
+int readWord(const dictionary* dict, const char* key, const WordTable& table);
+// The first 14 characters, terminated, into name[size]; false when missing.
+bool readName(const dictionary* dict, const char* key, char* name, size_t size);
+
+// Lists: the count, or kListFailed when the key is missing or the list holds
+// more than capacity items.
+constexpr int kListFailed = -1;
+int voq_config_get_choice_list(const dictionary* dict, const char* key, const WordTable& table, int* indices,
+                               int capacity);
+int voq_config_get_float_list(const dictionary* dict, const char* key, float* values, int capacity);
+
+// Cells of one output: the count read, or kListFailed when more than 10 are
+// asked for, a list is missing or the lists differ in length.
+int voq_config_read_eq_cells(const dictionary* dict, const char* section, const char* list, voq_eq_cell* cells,
+                             int count);
+
+// Section readers: store what the keys of the file format hold over the
+// record; false when a mandatory key is invalid.
+bool readControl(const dictionary* dict, voq_control& control, int format);
+bool readSetup(const dictionary* dict, voq_setup& setup, int format);
+bool readInputs(const dictionary* dict, voq_inputs& inputs, int format);
+bool readPresets(const dictionary* dict, voq_presets& presets, int format);
+bool readCalibration(const dictionary* dict, voq_calibration& calibration, int format);
+
+// Key text "section:name" in a buffer that lives as long as the object.
+class Key {
+ public:
+  Key(const char* section, const char* name) { keep(std::snprintf(text_, sizeof text_, "%s:%s", section, name)); }
+  Key(const char* section, const char* prefix, int number, const char* suffix) {
+    keep(std::snprintf(text_, sizeof text_, "%s:%s%d%s", section, prefix, number, suffix));
+  }
+  operator const char*() const { return text_; }
+
+ private:
+  char text_[64];
+
+  // A key too long for the buffer is no key of the file: it matches nothing.
+  void keep(int length) {
+    if (length < 0 || length >= static_cast<int>(sizeof text_)) text_[0] = '\0';
+  }
+};
+
+}  // namespace voq

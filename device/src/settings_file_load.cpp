@@ -1,0 +1,205 @@
+// Loading the sections of a settings file for the model being edited:
+// defaults, the reader of the file's format, conversion from the file's
+// model and normalisation.
+
+#include "device_internal.h"
+#include "settings_file_internal.h"
+#include "speakers_internal.h"
+#include "voq_file.h"
+
+#include <memory>
+
+namespace {
+
+using Dictionary = std::unique_ptr<dictionary, voq::DictionaryFree>;
+
+// The parsed file with its format and model; null when it cannot be parsed
+// or names no known model.
+struct File {
+  Dictionary dict;
+  int format = 0;
+  int model = 0;
+
+  explicit File(const char* path) : dict(voq::loadDictionary(path)) {
+    if (!dict) return;
+    format = voq::voq_config_get_file_format(dict.get());
+    model = voq::readModel(dict.get());
+    if (model == 0) dict.reset();
+  }
+  bool readable() const { return dict != nullptr; }
+  bool formatKnown() const { return format >= VOQ_FILE_FORMAT_OLDEST && format <= VOQ_FILE_FORMAT; }
+};
+
+void warnReplaced(const char* section) {
+  std::fprintf(stderr,
+               "Warning:    Invalid settings found in the %s section.\n"
+               "            Replaced by valid values.\n",
+               section);
+}
+
+// Reads the section with the reader of the file's format and normalises
+// it; false when the section cannot be used.
+template <typename Record, typename Normalise>
+bool loadSection(const File& file, Record& record, const char* section,
+                 bool (*read)(const dictionary*, Record&, int), Normalise normalise) {
+  if (!file.formatKnown() || !read(file.dict.get(), record, file.format)) return false;
+  if (normalise(record)) warnReplaced(section);
+  return true;
+}
+
+void resetCell(voq_eq_cell& cell) { cell = voq_eq_cell{0, 150.0f, 0.0f, 1.0f}; }
+
+void resetOutput(voq_output& output) {
+  output.gain_dB = output.delay_ms = 0.0f;
+  output.polarity = output.spk_size = 0;
+  for (voq_eq_cell& cell : output.eq) resetCell(cell);
+}
+
+uint32_t bit(int n) { return 1u << n; }
+
+int highestOutput(uint32_t mask) { return mask ? 31 - __builtin_clz(mask) : -1; }
+
+// Moves the outputs of a calibration written for another model to the
+// outputs that carry the same channels on this model, by the speaker setup
+// of the same file.
+bool convertCalibration(voq_calibration& c, const char* path, int fileModel, int model) {
+  voq_setup setup;
+  if (voq_config_load_setup(&setup, path, model) != VOQ_OK) {
+    std::fprintf(stderr,
+                 "Error:  Speaker setup data not found in file.\n"
+                 "        Mandatory to convert between VOQ models.\n");
+    return false;
+  }
+  const voq_speaker_format& format = setup.speaker_format;
+  uint32_t channelMask = 0;
+  const uint32_t used = voq_speaker_format_masks(&format, model, &channelMask, nullptr, nullptr);
+  if (format.sub) channelMask |= bit(VOQ_CH_SUB);
+  const uint32_t copyOutputs = used & ~voq_channels_to_outputs(channelMask, model);
+  uint32_t spare = voq::modelOutputMask(model) & ~channelMask;
+
+  voq_calibration converted = c;
+  for (voq_output& output : converted.outputs) resetOutput(output);
+  const unsigned fileOutputs = std::min<uint32_t>(c.num_channels, VOQ_MAX_OUTPUTS);
+  for (unsigned j = 0; j < fileOutputs; ++j) {
+    const bool copy = (copyOutputs & bit(static_cast<int>(j))) != 0;
+    int channel = voq_speaker_channel_of_output(j, &format, fileModel);
+    if (channel < 0) {
+      if (!copy) continue;
+      channel = static_cast<int>(j);
+    }
+    int destination = voq::channelOutput(model, channel);
+    if (destination < 0 && copy) {
+      // One copy output per conversion may land on a spare output.
+      destination = highestOutput(spare);
+      spare = 0;
+    }
+    if (destination < 0) {
+      std::fprintf(stderr,
+                   "Warning:    Could not find a destination channel for output %u\n"
+                   "            while converting between VOQ models.\n",
+                   j);
+      continue;
+    }
+    converted.outputs[destination] = c.outputs[j];
+  }
+  c = converted;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int voq_config_read_version(int* file_format, int* model_code, const char* path) {
+  if (!file_format || !model_code) return VOQ_BAD_ARGUMENT;
+  const Dictionary dict(voq::loadDictionary(path));
+  if (!dict) return VOQ_FAILED;
+  *file_format = voq::voq_config_get_file_format(dict.get());
+  *model_code = voq::readModel(dict.get());
+  return *model_code != 0 ? VOQ_OK : VOQ_FAILED;
+}
+
+int voq_config_read_speaker_fmt(int* speaker_fmt, const char* path) {
+  if (!speaker_fmt) return VOQ_BAD_ARGUMENT;
+  const Dictionary dict(voq::loadDictionary(path));
+  if (!dict) return VOQ_FAILED;
+  const char* name = iniparser_getstring(dict.get(), "setup:speaker_fmt", nullptr);
+  const int index = voq::voq_config_choice_index(name ? name : "", voq_speaker_format_name, 0, VOQ_SPEAKER_FORMATS);
+  if (index < 0) return VOQ_FAILED;
+  *speaker_fmt = index;
+  return VOQ_OK;
+}
+
+int voq_config_load_control(voq_control* control, const char* path) {
+  if (!control) return VOQ_BAD_ARGUMENT;
+  const File file(path);
+  if (!file.readable()) return VOQ_FAILED;
+  voq_control_defaults(control);
+  const bool loaded = loadSection(file, *control, "control", voq::readControl,
+                                  [](voq_control& c) { return voq_control_validate(&c, &c) != 0; });
+  return loaded ? VOQ_OK : VOQ_FAILED;
+}
+
+int voq_config_load_setup(voq_setup* setup, const char* path, int model_code) {
+  if (!setup) return VOQ_BAD_ARGUMENT;
+  const File file(path);
+  if (!file.readable()) return VOQ_FAILED;
+  voq_setup_defaults(setup, model_code);
+  const auto normalise = [&](voq_setup& s) {
+    voq_speaker_format& format = s.speaker_format;
+    // The sub output moves to this model's; other maps are limited by the
+    // normalisation.
+    if (file.model != model_code && format.sub > 0)
+      format.sub_map = (format.sub_map & ~voq::subOutputMask(file.model)) | voq::subOutputMask(model_code);
+    const bool renamed = voq::sanitizeNames(s);
+    return (voq_setup_validate(&s, &s, model_code) != 0) || renamed;
+  };
+  return loadSection(file, *setup, "setup", voq::readSetup, normalise) ? VOQ_OK : VOQ_FAILED;
+}
+
+int voq_config_load_inputs(voq_inputs* inputs, const char* path, int model_code) {
+  if (!inputs) return VOQ_BAD_ARGUMENT;
+  const File file(path);
+  if (!file.readable()) return VOQ_FAILED;
+  voq_inputs_defaults(inputs, model_code);
+  const auto normalise = [](voq_inputs& in) {
+    const bool renamed = voq::sanitizeNames(in);
+    return (voq_inputs_validate(&in, &in, VOQ_MAX_PRESETS) != 0) || renamed;
+  };
+  return loadSection(file, *inputs, "inputs", voq::readInputs, normalise) ? VOQ_OK : VOQ_FAILED;
+}
+
+int voq_config_load_presets(voq_presets* presets, const char* path) {
+  if (!presets) return VOQ_BAD_ARGUMENT;
+  const File file(path);
+  if (!file.readable()) return VOQ_FAILED;
+  voq_presets_defaults(presets);
+  const auto normalise = [](voq_presets& p) {
+    const bool renamed = voq::sanitizeNames(p);
+    return (voq_presets_validate(&p, &p) != 0) || renamed;
+  };
+  return loadSection(file, *presets, "presets", voq::readPresets, normalise) ? VOQ_OK : VOQ_FAILED;
+}
+
+int voq_config_load_calibration(voq_calibration* calibration, const char* path, int model_code) {
+  if (!calibration) return VOQ_BAD_ARGUMENT;
+  const File file(path);
+  if (!file.readable()) return VOQ_FAILED;
+  voq_calibration_defaults(calibration, model_code);
+  if (!file.formatKnown() || !voq::readCalibration(file.dict.get(), *calibration, file.format)) return VOQ_FAILED;
+
+  voq_calibration& c = *calibration;
+  const uint32_t fileOutputs = std::min<uint32_t>(c.num_channels, VOQ_MAX_OUTPUTS);
+  for (uint32_t i = 0; i < fileOutputs; ++i)
+    for (uint32_t cell = std::min<uint32_t>(c.num_eq, VOQ_MAX_EQ_CELLS); cell < VOQ_MAX_EQ_CELLS; ++cell)
+      resetCell(c.outputs[i].eq[cell]);
+  for (uint32_t i = fileOutputs; i < VOQ_MAX_OUTPUTS; ++i) resetOutput(c.outputs[i]);
+  if (file.model != model_code && !convertCalibration(c, path, file.model, model_code)) return VOQ_FAILED;
+
+  c.num_channels = static_cast<uint32_t>(voq_model_output_count(model_code));
+  c.num_eq = VOQ_MAX_EQ_CELLS;
+  if (voq_calibration_validate(&c, &c) != 0) warnReplaced("calibration");
+  return VOQ_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,320 @@
+// The section readers of file formats 3, 4 and 5. Older formats lack many
+// keys and know fewer words; fields a format does not read keep what the
+// record holds. Counts are cut to the record's capacity before entries are
+// read; the stored count is left for the validator to cut, with its warning.
+
+#include "settings_file_internal.h"
+#include "voq_file.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace voq {
+
+namespace {
+
+constexpr float kMissingLevel_dB = -96.0f;  // sentinels: reading exactly
+constexpr float kMissingValue = -1.0f;      // this value counts as missing
+constexpr float kMissingLfe_dB = -120.0f;
+constexpr float kLowestGain_dB = -20.1f;
+
+// A word that may be missing: missing gives `missing`, an unknown word -1.
+int readWordOr(const dictionary* dict, const char* key, const WordTable& table, int missing) {
+  return hasKey(dict, key) ? readWord(dict, key, table) : missing;
+}
+
+int nonNegative(int word) { return word < 0 ? 0 : word; }
+
+uint32_t capped(uint32_t count, uint32_t capacity) { return std::min(count, capacity); }
+
+void readClarityList(const dictionary* dict, const char* key, float (&values)[VOQ_CLARITY_BANDS],
+                     const float (&otherwise)[VOQ_CLARITY_BANDS]) {
+  float read[VOQ_CLARITY_BANDS];
+  const bool complete = voq_config_get_float_list(dict, key, read, VOQ_CLARITY_BANDS) == VOQ_CLARITY_BANDS;
+  std::copy(std::begin(complete ? read : otherwise), std::end(complete ? read : otherwise), values);
+}
+
+// The clarity tuning and the rooms, which only format 5 carries.
+void readSetupRooms(const dictionary* dict, voq_setup& s) {
+  // An unknown word is taken as off, the device's reading of anything but 1.
+  s.clarity_tuning = nonNegative(readWord(dict, "setup:clarity_tuning", kSwitchWords));
+  readClarityList(dict, "setup:clarity_er_ms", s.clarity_er_ms, {60.0f, 40.0f, 30.0f, 20.0f});
+  readClarityList(dict, "setup:clarity_r_gain_dB", s.clarity_r_gain_dB, {-3.0f, -3.0f, -3.0f, -3.0f});
+  readClarityList(dict, "setup:clarity_rt60_ms", s.clarity_rt60_ms, {600.0f, 400.0f, 300.0f, 200.0f});
+  int mutes[VOQ_ROOMS];
+  const bool mutesRead = voq_config_get_choice_list(dict, "setup:room_mute", kSwitchWords, mutes, VOQ_ROOMS) == VOQ_ROOMS;
+  float gains[VOQ_ROOMS];
+  const bool gainsRead = voq_config_get_float_list(dict, "setup:room_gain_dB", gains, VOQ_ROOMS) == VOQ_ROOMS;
+  for (int room = 0; room < VOQ_ROOMS; ++room) {
+    s.room_mute[room] = mutesRead ? mutes[room] : 0;
+    s.room_gain_dB[room] = gainsRead ? gains[room] : 0.0f;
+    if (!readName(dict, Key("setup", "room_", room + 1, "_name"), s.room_name[room], VOQ_ROOM_NAME_SIZE))
+      std::snprintf(s.room_name[room], VOQ_ROOM_NAME_SIZE, "ROOM %d", room + 1);
+  }
+}
+
+bool readMap(const dictionary* dict, const char* key, uint32_t& map) {
+  const int value = readInteger(dict, key, -1);
+  if (value < 0) return false;
+  map = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool readInput(const dictionary* dict, int number, voq_input& input) {
+  const auto key = [number](const char* field) { return Key("inputs", "input_", number, field); };
+  if (!readName(dict, key("_name"), input.name, sizeof input.name)) return false;
+  const char* physical = iniparser_getstring(dict, key("_physical"), nullptr);
+  input.physical = voq_config_choice_index(physical ? physical : "", voq_physical_input_name, 0, VOQ_PHYSICAL_INPUTS);
+  input.hide = readWord(dict, key("_hide"), kSwitchWords);
+  input.preset = readWord(dict, key("_preset"), kPresetWords);
+  input.gain_dB = readNumber(dict, key("_gain_dB"), kMissingLevel_dB);
+  input.delay_ms = readNumber(dict, key("_delay_ms"), kMissingValue);
+  input.hdmi_show = readWord(dict, key("_hdmi_show"), kHdmiShowWords);
+  return input.physical >= 0 && input.hide >= 0 && input.preset >= 0 && input.gain_dB != kMissingLevel_dB &&
+         input.delay_ms != kMissingValue && input.hdmi_show >= 0;
+}
+
+bool readPreset(const dictionary* dict, int number, voq_preset& p, int format) {
+  const auto key = [number](const char* field) { return Key("presets", "preset_", number, field); };
+  bool valid = readName(dict, key("_name"), p.name, sizeof p.name);
+  const struct {
+    const char* field;
+    int32_t& value;
+  } switches[] = {{"_hide", p.hide}, {"_bmgt", p.bmgt}, {"_eq", p.eq}, {"_trim", p.trim},
+                  {"_immersive_audio", p.immersive_audio}, {"_tone_control", p.tone_control}};
+  for (const auto& sw : switches) {
+    sw.value = readWord(dict, key(sw.field), kSwitchWords);
+    valid = valid && sw.value >= 0;
+  }
+  const struct {
+    const char* field;
+    float& value;
+    float missing;
+  } required[] = {{"_center", p.center, kMissingValue},
+                  {"_bass_gain_dB", p.bass_gain_dB, kMissingLevel_dB},
+                  {"_treble_gain_dB", p.treble_gain_dB, kMissingLevel_dB},
+                  {"_bass_freq_Hz", p.bass_freq_Hz, kMissingValue},
+                  {"_treble_freq_Hz", p.treble_freq_Hz, kMissingValue},
+                  {"_depth_3d", p.depth_3d, kMissingValue},
+                  {"_immersion_gain", p.immersion_gain, kMissingValue}};
+  // Formats 3 and 4 know the first five.
+  const size_t requiredCount = format >= 5 ? std::size(required) : 5;
+  for (size_t i = 0; i < requiredCount; ++i) {
+    required[i].value = readNumber(dict, key(required[i].field), required[i].missing);
+    valid = valid && required[i].value != required[i].missing;
+  }
+  if (format < 5) return valid;
+  p.clarity = readNumber(dict, key("_clarity"), 0.0f);
+  p.dynamic_range = readNumber(dict, key("_dynamic_range"), 1.0f);
+  p.lowcut_Hz = readNumber(dict, key("_lowcut_Hz"), 0.0f);
+  p.center_dB = readNumber(dict, key("_center_dB"), 0.0f);
+  p.gain_dB = readNumber(dict, key("_gain_dB"), 0.0f);
+  p.broadcast = nonNegative(readWord(dict, key("_broadcast"), kSwitchWords));
+  p.wide_stereo = nonNegative(readWord(dict, key("_wide_stereo"), kSwitchWords));
+  const int mode = readInteger(dict, key("_mode"), -1);
+  if (mode >= 0) {
+    p.orientation = mode;
+  } else {
+    const int orientation = readInteger(dict, key("_orientation"), 0);
+    p.orientation = orientation >= 5 ? 0 : orientation;
+  }
+  return valid;
+}
+
+bool readXover(const dictionary* dict, int number, voq_xover& xover, int format) {
+  const auto key = [number](const char* field) { return Key("calibration", "xover_", number, field); };
+  xover.order = readWord(dict, key("_order"), kXoverOrderWords);
+  xover.cutoff_Hz = readNumber(dict, key("_cutoff_Hz"), kMissingValue);
+  if (format >= 5) {
+    const struct {
+      const char* field;
+      int32_t& value;
+    } switches[] = {{"_lp_inv", xover.lp_inv}, {"_f_overlap", xover.f_overlap}, {"_lp_off", xover.lp_off},
+                    {"_hp_off", xover.hp_off}};
+    for (const auto& sw : switches) sw.value = readWordOr(dict, key(sw.field), kSwitchWords, 0);
+  }
+  // OFF is for the bass crossover of older boxes only.
+  return xover.order > 0 && xover.cutoff_Hz != kMissingValue;
+}
+
+// A list of one item per output; false unless it holds `channels` items.
+template <typename Item, typename Read>
+bool readOutputList(voq_calibration& c, int channels, Item voq_output::*field, Read read) {
+  Item items[VOQ_MAX_OUTPUTS];
+  if (read(items) != channels) return false;
+  for (int i = 0; i < channels; ++i) c.outputs[i].*field = items[i];
+  return true;
+}
+
+}  // namespace
+
+bool readControl(const dictionary* dict, voq_control& control, int) {
+  bool valid = true;
+  const int input = readInteger(dict, "control:input", -1);
+  if (input > 0)
+    control.input = static_cast<uint32_t>(input - 1);
+  else
+    valid = false;
+  control.volume_dB = readNumber(dict, "control:volume_dB", kMissingLevel_dB);
+  control.mute = readWord(dict, "control:mute", kSwitchWords);
+  return valid && control.volume_dB != kMissingLevel_dB && control.mute >= 0;
+}
+
+bool readSetup(const dictionary* dict, voq_setup& s, int format) {
+  const bool v3 = format == 3;
+  voq_speaker_format& f = s.speaker_format;
+  bool valid = true;
+
+  s.display_brightness = readNumber(dict, "setup:display_brightness", kMissingValue);
+  s.display_sleep = readWord(dict, "setup:display_sleep", kSwitchWords);
+  s.display_osd = nonNegative(readWord(dict, "setup:display_osd", kSwitchWords));
+  if (!v3) s.lock_settings = readWord(dict, "setup:lock_settings", kSwitchWords);
+  if (format >= 5) {
+    s.output_digital = nonNegative(readWord(dict, "setup:output_digital", kSwitchWords));
+    s.volume_off = nonNegative(readWord(dict, "setup:volume_off", kSwitchWords));
+    s.save_off = nonNegative(readWord(dict, "setup:save_off", kSwitchWords));
+  }
+  s.standby_led = readNumber(dict, "setup:standby_led", kMissingValue);
+  s.remote_pairing = readWord(dict, "setup:remote_pairing", kSwitchWords);
+  const int remoteId = readInteger(dict, "setup:remote_id", -1);
+  s.remote_id = static_cast<uint8_t>(remoteId);
+  s.measurement_mode = 0;
+  const char* formatName = iniparser_getstring(dict, "setup:speaker_fmt", nullptr);
+  f.speaker_fmt = voq_config_choice_index(formatName ? formatName : "", voq_speaker_format_name, 0,
+                                          VOQ_SPEAKER_FORMATS);
+  if (v3) {
+    valid = s.display_brightness >= 0 && s.display_sleep >= 0 && s.standby_led >= 0 && s.remote_pairing >= 0 &&
+            remoteId >= 0 && f.speaker_fmt >= 0;
+    f.multi_room = 0;
+  } else {
+    f.sub = readWord(dict, "setup:sub", kSwitchWords);
+    f.multi_room = readWordOr(dict, "setup:multi_room", kSwitchWords, 0);
+    valid = f.multi_room >= 0;
+  }
+  valid = readMap(dict, "setup:fl_map", f.fl_map) && valid;
+  valid = readMap(dict, "setup:fr_map", f.fr_map) && valid;
+  if (!v3) {
+    valid = readMap(dict, "setup:fc_map", f.fc_map) && valid;
+    valid = readMap(dict, "setup:rl_map", f.rl_map) && valid;
+    valid = readMap(dict, "setup:rr_map", f.rr_map) && valid;
+  }
+  valid = readMap(dict, "setup:sub_map", f.sub_map) && valid;
+  // Format 3 had no sub switch: a sub map tells.
+  if (v3 && f.sub_map != 0) f.sub = 1;
+  s.line_level = readWord(dict, "setup:line_level", kLineLevelWords);
+  valid = valid && s.line_level >= 0;
+
+  if (format >= 5 && valid) readSetupRooms(dict, s);
+  return valid;
+}
+
+bool readInputs(const dictionary* dict, voq_inputs& in, int format) {
+  const int count = readInteger(dict, "inputs:num_inputs", -1);
+  if (count < 0) return false;
+  in.num_inputs = static_cast<uint32_t>(count);
+  in.phono_type = readWord(dict, "inputs:phono_type", format >= 5 ? kPhonoWords : kPhonoWordsOld);
+  in.analog_filter = format >= 4 ? nonNegative(readWord(dict, "inputs:analog_filter", kAnalogFilterWords)) : 0;
+  in.usb_audio_class = readWord(dict, "inputs:usb_audio_class", kUsbClassWords);
+  bool valid = in.phono_type >= 0 && in.usb_audio_class >= 0;
+  valid = readName(dict, "inputs:dlna_name", in.dlna_name, sizeof in.dlna_name) && valid;
+  const uint32_t entries = capped(in.num_inputs, VOQ_MAX_INPUTS);
+  for (uint32_t i = 0; i < entries && valid; ++i) valid = readInput(dict, static_cast<int>(i) + 1, in.inputs[i]);
+  return valid;
+}
+
+bool readPresets(const dictionary* dict, voq_presets& p, int format) {
+  const int count = readInteger(dict, "presets:num_presets", -1);
+  bool valid = count >= 0;
+  if (valid) p.num_presets = static_cast<uint32_t>(count);
+  const uint32_t entries = capped(p.num_presets, VOQ_MAX_PRESETS);
+  for (uint32_t i = 0; i < entries; ++i)
+    valid = readPreset(dict, static_cast<int>(i) + 1, p.presets[i], format) && valid;
+  return valid;
+}
+
+bool readCalibration(const dictionary* dict, voq_calibration& c, int format) {
+  const int numChannels = readInteger(dict, "calibration:num_channels", -1);
+  const int numEq = readInteger(dict, "calibration:num_eq", -1);
+  if (numChannels < 0) return false;
+  c.num_channels = static_cast<uint32_t>(numChannels);
+  if (numEq < 0) return false;
+  c.num_eq = static_cast<uint32_t>(numEq);
+  const int channels = static_cast<int>(capped(c.num_channels, VOQ_MAX_OUTPUTS));
+
+  c.limiter = readWord(dict, "calibration:limiter", kLimiterWords);
+  bool valid = c.limiter >= 0;
+  if (format >= 5) c.eq_on_gain_dB = readNumber(dict, "calibration:eq_on_gain_dB", 0.0f);
+  const auto numbers = [&](const char* key) {
+    return [=](float* items) { return voq_config_get_float_list(dict, key, items, channels); };
+  };
+  const auto words = [&](const char* key, const WordTable& table) {
+    return [=, &table](int32_t* items) { return voq_config_get_choice_list(dict, key, table, items, channels); };
+  };
+  valid = readOutputList(c, channels, &voq_output::gain_dB, numbers("calibration:gain_dB")) && valid;
+  valid = readOutputList(c, channels, &voq_output::delay_ms, numbers("calibration:delay_ms")) && valid;
+  valid = readOutputList(c, channels, &voq_output::polarity, words("calibration:polarity", kPolarityWords)) && valid;
+  valid = readOutputList(c, channels, &voq_output::spk_size, words("calibration:spk_size", kSpeakerSizeWords)) &&
+          valid;
+  // Format 5 writes the lowest gain as the box's off value.
+  if (format >= 5)
+    for (int i = 0; i < channels; ++i) c.outputs[i].gain_dB = std::max(c.outputs[i].gain_dB, kLowestGain_dB);
+  for (int i = channels; i < VOQ_MAX_OUTPUTS; ++i) c.outputs[i].spk_size = 0;
+
+  valid = readXover(dict, 1, c.xover[0], format) && valid;
+  valid = readXover(dict, 2, c.xover[1], format) && valid;
+  c.subsonic_freq_Hz = readNumber(dict, "calibration:subsonic_freq_Hz", kMissingValue);
+  c.sub_overhead_dB = readNumber(dict, "calibration:sub_overhead_dB", kMissingLevel_dB);
+  c.bass_trim_dB = readNumber(dict, "calibration:bass_trim_dB", kMissingLevel_dB);
+  c.lfe_gain_dB = readNumber(dict, "calibration:lfe_gain_dB", kMissingLfe_dB);
+  valid = valid && c.subsonic_freq_Hz != kMissingValue && c.sub_overhead_dB != kMissingLevel_dB &&
+          c.bass_trim_dB != kMissingLevel_dB && c.lfe_gain_dB != kMissingLfe_dB;
+
+  for (int i = 0; i < channels; ++i) {
+    char list[16];
+    std::snprintf(list, sizeof list, "eq_%d", i + 1);
+    valid = voq_config_read_eq_cells(dict, "calibration", list, c.outputs[i].eq, numEq) == numEq && valid;
+  }
+  return valid;
+}
+
+}  // namespace voq
+
+namespace {
+
+template <typename Record>
+int readFile(Record* record, const char* path, bool (*read)(const dictionary*, Record&, int), int format) {
+  if (!record) return VOQ_BAD_ARGUMENT;
+  dictionary* dict = voq::loadDictionary(path);
+  if (!dict) return VOQ_FAILED;
+  const bool valid = read(dict, *record, format);
+  iniparser_freedict(dict);
+  return valid ? VOQ_OK : VOQ_FAILED;
+}
+
+}  // namespace
+
+extern "C" {
+
+int voq_config_read_control_v3(voq_control* c, const char* path) { return readFile(c, path, voq::readControl, 3); }
+int voq_config_read_control_v4(voq_control* c, const char* path) { return readFile(c, path, voq::readControl, 4); }
+int voq_config_read_control_v5(voq_control* c, const char* path) { return readFile(c, path, voq::readControl, 5); }
+int voq_config_read_setup_v3(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 3); }
+int voq_config_read_setup_v4(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 4); }
+int voq_config_read_setup_v5(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 5); }
+int voq_config_read_inputs_v3(voq_inputs* in, const char* path) { return readFile(in, path, voq::readInputs, 3); }
+int voq_config_read_inputs_v4(voq_inputs* in, const char* path) { return readFile(in, path, voq::readInputs, 4); }
+int voq_config_read_inputs_v5(voq_inputs* in, const char* path) { return readFile(in, path, voq::readInputs, 5); }
+int voq_config_read_presets_v3(voq_presets* p, const char* path) { return readFile(p, path, voq::readPresets, 3); }
+int voq_config_read_presets_v4(voq_presets* p, const char* path) { return readFile(p, path, voq::readPresets, 4); }
+int voq_config_read_presets_v5(voq_presets* p, const char* path) { return readFile(p, path, voq::readPresets, 5); }
+int voq_config_read_calibration_v3(voq_calibration* c, const char* path) {
+  return readFile(c, path, voq::readCalibration, 3);
+}
+int voq_config_read_calibration_v4(voq_calibration* c, const char* path) {
+  return readFile(c, path, voq::readCalibration, 4);
+}
+int voq_config_read_calibration_v5(voq_calibration* c, const char* path) {
+  return readFile(c, path, voq::readCalibration, 5);
+}
+
+}  // extern "C"

@@ -1,0 +1,194 @@
+// Reading values from a parsed settings file: integers, numbers, choice
+// words, names, lists and equaliser cells.
+
+#include "settings_file_internal.h"
+#include "voq_device.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace voq {
+
+namespace {
+
+// iniparser hands out null for a key that came from a section line.
+const char* valueOf(const dictionary* dict, const char* key) { return iniparser_getstring(dict, key, nullptr); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+const char* skipBlanks(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  return text;
+}
+
+// Length of the decimal number that starts the text (sign, digits with an
+// optional point and fraction, optional exponent), 0 when there is none.
+// Hexadecimal, "inf" and "nan" are no decimal numbers.
+size_t decimalLength(const char* text) {
+  size_t i = 0;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  size_t digits = 0;
+  for (; isDigit(text[i]); ++i) ++digits;
+  if (text[i] == '.')
+    for (++i; isDigit(text[i]); ++i) ++digits;
+  if (digits == 0) return 0;
+  if (text[i] == 'e' || text[i] == 'E') {
+    size_t j = i + 1;
+    if (text[j] == '+' || text[j] == '-') ++j;
+    if (isDigit(text[j])) {
+      while (isDigit(text[j])) ++j;
+      i = j;
+    }
+  }
+  return i;
+}
+
+// The number of `length` characters; held to the float range.
+float decimalValue(const char* text, size_t length) {
+  const double value = std::strtod(std::string(text, length).c_str(), nullptr);
+  if (!(std::fabs(value) <= FLT_MAX)) return value < 0 ? -FLT_MAX : FLT_MAX;
+  return static_cast<float>(value);
+}
+
+// The longest word the text starts with (the first of equally long ones),
+// or -1; its length in *length.
+int longestWord(const char* text, const WordTable& table, size_t* length) {
+  int best = -1;
+  size_t bestLength = 0;
+  for (int i = 0; i < table.count; ++i) {
+    const size_t n = std::strlen(table.words[i]);
+    if (n > bestLength && std::strncmp(text, table.words[i], n) == 0) {
+      best = i;
+      bestLength = n;
+    }
+  }
+  *length = bestLength;
+  return best;
+}
+
+struct ModelName {
+  const char* name;
+  int code;
+};
+constexpr ModelName kModelNames[] = {{"VOQ02A", VOQ_MODEL_VOQ02A},
+                                     {"VOQ04A", VOQ_MODEL_VOQ04A},
+                                     {"VOQ08A", VOQ_MODEL_VOQ08A},
+                                     {"Zumatic", VOQ_MODEL_ZUMATIC},
+                                     {"VOQ16A", VOQ_MODEL_VOQ16A}};
+
+}  // namespace
+
+dictionary* loadDictionary(const char* path) {
+  dictionary* dict = path ? iniparser_load(path) : nullptr;
+  if (!dict) std::fprintf(stderr, "Error: could not load config file.\n");
+  return dict;
+}
+
+int voq_config_get_file_format(const dictionary* dict) { return readInteger(dict, "version:file_format", 0); }
+
+int readModel(const dictionary* dict) {
+  const char* model = valueOf(dict, "version:model");
+  if (!model) model = "";
+  // Files of the first format carried no version section.
+  if (!*model && voq_config_get_file_format(dict) == 0) return VOQ_MODEL_ZUMATIC;
+  for (const ModelName& known : kModelNames)
+    if (strcasecmp(model, known.name) == 0) return known.code;
+  return 0;
+}
+
+bool hasKey(const dictionary* dict, const char* key) { return valueOf(dict, key) != nullptr; }
+
+int readInteger(const dictionary* dict, const char* key, int missing) {
+  const char* text = valueOf(dict, key);
+  if (!text) return missing;
+  const long value = std::strtol(text, nullptr, 0);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+float readNumber(const dictionary* dict, const char* key, float missing) {
+  const char* text = valueOf(dict, key);
+  if (!text) return missing;
+  text += std::strspn(text, " \t");
+  return decimalValue(text, decimalLength(text));
+}
+
+int readWord(const dictionary* dict, const char* key, const WordTable& table) {
+  const char* text = valueOf(dict, key);
+  return voq_config_choice_index(text ? text : "", table);
+}
+
+bool readName(const dictionary* dict, const char* key, char* name, size_t size) {
+  const char* text = valueOf(dict, key);
+  if (!text) return false;
+  const size_t length = strnlen(text, std::min<size_t>(size - 1, VOQ_NAME_MAX_LENGTH));
+  std::memset(name, 0, size);
+  std::memcpy(name, text, length);
+  return true;
+}
+
+int voq_config_get_choice_list(const dictionary* dict, const char* key, const WordTable& table, int* indices,
+                               int capacity) {
+  const char* text = valueOf(dict, key);
+  if (!text) return kListFailed;
+  int count = 0;
+  for (text = skipBlanks(text); *text;) {
+    size_t length = 0;
+    const int index = longestWord(text, table, &length);
+    if (index < 0) break;
+    if (count == capacity) return kListFailed;
+    indices[count++] = index;
+    text = skipBlanks(text + length);
+  }
+  return count;
+}
+
+int voq_config_get_float_list(const dictionary* dict, const char* key, float* values, int capacity) {
+  const char* text = valueOf(dict, key);
+  if (!text) return kListFailed;
+  int count = 0;
+  for (text = skipBlanks(text); *text;) {
+    const size_t length = decimalLength(text);
+    if (length == 0) break;
+    if (count == capacity) return kListFailed;
+    values[count++] = decimalValue(text, length);
+    text = skipBlanks(text + length);
+  }
+  return count;
+}
+
+int voq_config_read_eq_cells(const dictionary* dict, const char* section, const char* list, voq_eq_cell* cells,
+                             int count) {
+  if (count < 0 || count > VOQ_MAX_EQ_CELLS) return kListFailed;
+  char name[64];
+  const auto key = [&](const char* suffix) {
+    std::snprintf(name, sizeof name, "%s%s", list, suffix);
+    return Key(section, name);
+  };
+  int types[VOQ_MAX_EQ_CELLS];
+  float freqs[VOQ_MAX_EQ_CELLS], qs[VOQ_MAX_EQ_CELLS], gains[VOQ_MAX_EQ_CELLS];
+  const int read = voq_config_get_choice_list(dict, key("_type"), kEqTypeWords, types, count);
+  if (read == kListFailed) return kListFailed;
+  const struct {
+    const char* suffix;
+    float* values;
+  } numberLists[] = {{"_freq_Hz", freqs}, {"_Q", qs}, {"_gain_dB", gains}};
+  for (const auto& numbers : numberLists)
+    if (voq_config_get_float_list(dict, key(numbers.suffix), numbers.values, count) != read) return kListFailed;
+  for (int i = 0; i < read; ++i) {
+    cells[i].type = types[i];
+    cells[i].freq_Hz = freqs[i];
+    cells[i].Q = qs[i];
+    cells[i].gain_dB = gains[i];
+  }
+  return read;
+}
+
+}  // namespace voq

@@ -1,0 +1,148 @@
+// Writing building blocks: formatted keys, lists, choice lines and one
+// section built as a dictionary that reaches the file whole or not at all.
+
+#include "settings_file_section.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+namespace voq {
+
+namespace {
+
+int setFormatV(dictionary* dict, const char* key, const char* format, va_list args) {
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length < 0) return -1;
+  std::vector<char> text(static_cast<size_t>(length) + 1);
+  std::vsnprintf(text.data(), text.size(), format, args);
+  // dictionary_set keeps the key's case, unlike iniparser_set.
+  return dictionary_set(dict, key, text.data()) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int voq_config_set_format(dictionary* dict, const char* key, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int result = setFormatV(dict, key, format, args);
+  va_end(args);
+  return result;
+}
+
+void ListText::add(const char* format, ...) {
+  if (!fits_) return;
+  va_list args;
+  va_start(args, format);
+  const int written = std::vsnprintf(text_ + length_, sizeof text_ - length_, format, args);
+  va_end(args);
+  if (written < 0 || static_cast<size_t>(written) >= sizeof text_ - length_) {
+    fits_ = false;
+    return;
+  }
+  length_ += static_cast<size_t>(written);
+}
+
+void ListText::addWord(int width, const WordTable& table, int index) {
+  const char* word = table.word(index);
+  if (!word) {
+    fits_ = false;
+    return;
+  }
+  add("%-*s ", width, word);
+}
+
+int voq_config_write_eq_cells(dictionary* dict, const char* section, const char* list, const voq_eq_cell* cells,
+                              int count) {
+  if (count < 0 || count > VOQ_MAX_EQ_CELLS) return -1;
+  ListText types, freqs, qs, gains;
+  for (int i = 0; i < count; ++i) {
+    types.addWord(14, kEqTypeWords, cells[i].type);
+    freqs.add("%-14.0f ", static_cast<double>(cells[i].freq_Hz));
+    qs.add("%-14.2f ", static_cast<double>(cells[i].Q));
+    gains.add("%-+14.2f ", static_cast<double>(cells[i].gain_dB));
+  }
+  const struct {
+    const char* suffix;
+    const ListText& text;
+  } lists[] = {{"_type", types}, {"_freq_Hz", freqs}, {"_Q", qs}, {"_gain_dB", gains}};
+  for (const auto& item : lists) {
+    if (!item.text.fits()) return -1;
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%s", list, item.suffix);
+    if (voq_config_set_format(dict, Key(section, name), "%s", item.text.text()) != 0) return -1;
+  }
+  return 0;
+}
+
+void voq_config_write_choices(FILE* file, const char* label, const WordTable& table) {
+  std::fputs(label, file);
+  for (int i = 0; i < table.count; ++i) std::fprintf(file, i ? " | %s" : "%s", table.words[i]);
+  std::fputc('\n', file);
+}
+
+void voq_config_write_choices(FILE* file, const char* label, NameFunction name, int first, int end) {
+  std::fputs(label, file);
+  for (int i = first; i < end; ++i) std::fprintf(file, i > first ? " | %s" : "%s", name(static_cast<unsigned>(i)));
+  std::fputc('\n', file);
+}
+
+Section::Section(const char* name) : name_(name), dict_(dictionary_new(0)) {
+  if (!dict_) {
+    std::fprintf(stderr, "Error: could not create dictionary.\n");
+    result_ = VOQ_NO_MEMORY;
+    return;
+  }
+  if (dictionary_set(dict_, name, nullptr) != 0) result_ = -1;
+}
+
+Section::~Section() {
+  if (dict_) dictionary_del(dict_);
+}
+
+void Section::set(const char* key, const char* format, ...) {
+  if (result_ != 0) return;
+  va_list args;
+  va_start(args, format);
+  result_ = setFormatV(dict_, Key(name_, key), format, args);
+  va_end(args);
+}
+
+void Section::word(const char* key, const WordTable& table, int index) {
+  const char* text = table.word(index);
+  if (!text) return fail();
+  set(key, "%s", text);
+}
+
+void Section::word(const char* key, NameFunction name, int index, int count) {
+  if (index < 0 || index >= count) return fail();
+  set(key, "%s", name(static_cast<unsigned>(index)));
+}
+
+void Section::name(const char* key, const char* text, size_t size) {
+  set(key, "%.*s", static_cast<int>(strnlen(text, size)), text);
+}
+
+void Section::list(const char* key, const ListText& text) {
+  if (!text.fits()) return fail();
+  set(key, "%s", text.text());
+}
+
+void Section::eqCells(int output, const voq_eq_cell* cells, int count) {
+  if (result_ != 0) return;
+  char list[16];
+  std::snprintf(list, sizeof list, "eq_%d", output);
+  result_ = voq_config_write_eq_cells(dict_, name_, list, cells, count);
+}
+
+int Section::write(FILE* file, const std::function<void(FILE*)>& comment) {
+  if (result_ != 0) return result_;
+  if (comment) comment(file);
+  iniparser_dump_ini(dict_, file);
+  return 0;
+}
+
+}  // namespace voq

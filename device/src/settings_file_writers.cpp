@@ -239,7 +239,6 @@ int voq_config_save_setup(const voq_setup* setup, FILE* file, int model_code) {
   if (!setup) return VOQ_BAD_ARGUMENT;
   voq_setup copy;
   voq_setup_validate(&copy, setup, model_code);
-  voq::sanitizeNames(copy);
   return voq_config_write_setup(&copy, file);
 }
 
@@ -247,7 +246,6 @@ int voq_config_save_inputs(const voq_inputs* inputs, FILE* file, int model_code)
   if (!inputs) return VOQ_BAD_ARGUMENT;
   voq_inputs copy;
   voq_inputs_validate(&copy, inputs, VOQ_MAX_PRESETS);
-  voq::sanitizeNames(copy);
   return voq_config_write_inputs(&copy, file, model_code);
 }
 
@@ -255,7 +253,6 @@ int voq_config_save_presets(const voq_presets* presets, FILE* file) {
   if (!presets) return VOQ_BAD_ARGUMENT;
   voq_presets copy;
   voq_presets_validate(&copy, presets);
-  voq::sanitizeNames(copy);
   return voq_config_write_presets(&copy, file);
 }
 

@@ -834,3 +834,59 @@ TEST_F(SettingsFileTest, AMissingFileCannotBeLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hand edits gone wrong: values replaced by random text, lines dropped.
+// Whatever loads is normalised for the model; nothing is read beyond a
+// record (the sanitizer build watches).
+TEST_F(SettingsFileTest, RandomlyDamagedFilesLoadOnlyNormalisedRecords) {
+  const unsigned seed = 2024;
+  SCOPED_TRACE(seed);
+  std::mt19937 random(seed);
+  const std::string alphabet = "0123456789 -+.xeONFABLMSRCHIabc\t\xff\x80=;#[]";
+  const std::string base = golden("VOQ16A");
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = base.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(base.substr(start, end - start));
+
+  int loaded = 0;
+  for (int round = 0; round < 100; ++round) {
+    std::vector<std::string> damaged = lines;
+    for (int edit = 0; edit < 3; ++edit) {
+      std::string& line = damaged[random() % damaged.size()];
+      const size_t equals = line.find(" = ");
+      if (equals == std::string::npos || random() % 4 == 0) {
+        line.clear();
+        continue;
+      }
+      std::string value;
+      for (unsigned n = random() % 40; n > 0; --n) value += alphabet[random() % alphabet.size()];
+      line = line.substr(0, equals + 3) + value;
+    }
+    std::string text;
+    for (const std::string& line : damaged) text += line + "\n";
+    const std::string path = file("damaged.voq", text);
+
+    Settings s;
+    CaptureStderr();
+    const int control = voq_config_load_control(&s.control, path.c_str());
+    const int setup = voq_config_load_setup(&s.setup, path.c_str(), VOQ_MODEL_VOQ08A);
+    const int inputs = voq_config_load_inputs(&s.inputs, path.c_str(), VOQ_MODEL_VOQ08A);
+    const int presets = voq_config_load_presets(&s.presets, path.c_str());
+    const int calibration = voq_config_load_calibration(&s.calibration, path.c_str(), VOQ_MODEL_VOQ08A);
+    GetCapturedStderr();
+    loaded += (control == VOQ_OK) + (setup == VOQ_OK) + (inputs == VOQ_OK) + (presets == VOQ_OK) +
+              (calibration == VOQ_OK);
+    Settings check = s;
+    EXPECT_TRUE(control != VOQ_OK || voq_control_validate(&check.control, &s.control) == 0);
+    EXPECT_TRUE(setup != VOQ_OK || voq_setup_validate(&check.setup, &s.setup, VOQ_MODEL_VOQ08A) == 0);
+    EXPECT_TRUE(inputs != VOQ_OK || voq_inputs_validate(&check.inputs, &s.inputs, VOQ_MAX_PRESETS) == 0);
+    EXPECT_TRUE(presets != VOQ_OK || voq_presets_validate(&check.presets, &s.presets) == 0);
+    EXPECT_TRUE(calibration != VOQ_OK || voq_calibration_validate(&check.calibration, &s.calibration) == 0);
+  }
+  // Most damage hits one section and leaves the others loadable.
+  EXPECT_GT(loaded, 250);
+}
+
+}  // namespace

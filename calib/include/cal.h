@@ -287,6 +287,98 @@ int cal_truncaterirs(CalState* state, int32_t mode, uint64_t spk_mask, int32_t g
  * subwoofers give delay 0 and ratio 1. Results: 0, -2, -3. @test CalCalibrate.* */
 int cal_calibrate(CalState* state, CalBuffers* buffers, int32_t mode);
 
+/* ---- Equaliser cells and crossovers ----------------------------------- */
+
+#define CAL_EQ_TYPE_COUNT 37
+
+/* Names of the equaliser types 0..36, indexed by type code, then a null
+ * end marker. The padded copy differs only in "Bell", which is followed by
+ * 22 spaces so that report columns line up. The two-section types 9, 11,
+ * 14, 16, 20, 22, 24, 28, 30 and 32 keep their second section ("... B",
+ * type + 1) in the next cell of the same loudspeaker. */
+extern const char* const kCalEqTypeNames[CAL_EQ_TYPE_COUNT + 1];
+extern const char* const kCalEqTypeNamesPadded[CAL_EQ_TYPE_COUNT + 1];
+
+/* The one second-order section of an equaliser cell: type 0..36, frequency
+ * Hz (designed at fs/2 at most), gain dB, Q, sample rate Hz. Any value of
+ * frequency, gain and Q yields a record (pass types ignore the gain).
+ * Results: 0, or -3 for a type outside 0..36 (out left as it was).
+ * @test CalEqDesign.* */
+int cal_eqdesign(BiquadCoeffs* out, int32_t type, float freq_hz, float gain_db, float q, float fs_hz);
+
+/* The low-pass side of a loudspeaker's crossover as sections for
+ * kv_iir_filterNf: Butterworth of the crossover's order (kind 1) or
+ * Linkwitz-Riley (kind 2: a Butterworth of half the order with each factor
+ * twice), at f_Hz, or 1.5 x f_Hz with f_overlap. The output is inverted for
+ * order 2 or with f_overlap; lp_inv turns that round. lp_off or kind 0 give
+ * a unity record of order 2. Results: 0; -3 when the order does not fit
+ * the kind (Butterworth 0..9, Linkwitz-Riley even 2..8; an odd
+ * Linkwitz-Riley order also prints an error line), out then untouched; any
+ * other kind leaves out untouched and returns 0. @test CalXover.* */
+int kv_iir_lplinkrileyf(IirSosCoeffs* out, float fs_hz, const CalXover* xover);
+
+/* ---- Plot curves -------------------------------------------------------
+ * Curves are linear: power values on the plot axis (frequency domain) or
+ * samples (time domain). */
+
+/* Options of cal_plot; other bits have no effect. */
+#define CAL_PLOT_APPLY_EQ 0x40    /* EQ cells 0 .. neq-3, then eq_gain */
+#define CAL_PLOT_APPLY_TONE 0x80  /* the last two cells (cell 0 when neq = 1) */
+#define CAL_PLOT_APPLY_TRIM 0x100 /* delay_ms, gain_db and polarity */
+#define CAL_PLOT_APPLY_XO 0x200   /* the crossover: low-pass for subwoofers, else high-pass */
+#define CAL_PLOT_BASS_MGMT 0x400  /* the crossover plus the low-passed bass part of plot_a/plot_b;
+                                     no subsonic filter on crossed-over non-subwoofers */
+#define CAL_PLOT_PASS_CELLS 0x800 /* only the pass-type cells, unless CAL_PLOT_APPLY_EQ */
+#define CAL_PLOT_SUB_ONCE 0x1000  /* with CAL_PLOT_BASS_MGMT: bass part once per microphone */
+
+/* Domains of cal_plot: 0 time (ir_len samples out), 1 frequency (axis.count
+ * power values), k >= 2 the k-th harmonic of the sweep against the
+ * fundamental's frequency (axis.count values, NaN where the band passes
+ * the spectrum's end). */
+#define CAL_PLOT_TIME 0
+#define CAL_PLOT_FREQ 1
+
+/* One curve of the loudspeakers spk_mask at the microphone positions
+ * mic_mask (bits beyond nspk and nmic ignored), through the mixer
+ * processing the options select. The window starts window_start_ms after
+ * ir_offset and keeps window_len_ms (at most ir_len samples). sub_mask:
+ * loudspeakers taking the crossover's low-pass; bass_spk: the loudspeaker
+ * whose bass part comes from plot_b (-1 none). Time filter (time domain
+ * only): filter_type 0 none, 1 low-pass, 2 high-pass, other positive
+ * band-pass filter_width wide, at filter_hz. Frequency curves are averaged
+ * over the microphones and scaled by 10^(level/10), time curves by
+ * 10^(level/20). Results: 0; -2 allocation failed; -3 a time curve of
+ * several microphones, a negative domain, or a crossover whose order its
+ * kind cannot have; nothing is written on failure. @test CalPlot.* */
+int cal_plot(const CalState* state, const CalBuffers* buffers, int32_t options, uint64_t spk_mask,
+             uint64_t mic_mask, uint64_t sub_mask, float window_len_ms, float window_start_ms,
+             float level_db, float filter_type, float filter_hz, float filter_width, int32_t bass_spk,
+             int32_t domain, float* out);
+
+/* Time curves of loudspeaker set A (into plot_a) and set B (into plot_b,
+ * lowered by 15 log10 of its size) at every selected microphone of the
+ * main pair, for later bass-managed cal_plot calls. The crossover bits are
+ * cleared from the options. @test CalPlotMics.* */
+void cal_plotmics(int32_t options, uint64_t mic_mask, uint64_t set_a, uint64_t set_b, float level_db,
+                  float window_len_ms, float window_start_ms);
+
+/* Power response of loudspeaker spk's EQ cells and subsonic filter in the
+ * main state. grid 0: on the plot axis (axis.count values); 1: computed on
+ * the FFT bins and smoothed onto the plot axis (axis.count values); any
+ * other value g: one value at g Hz. The subsonic filter counts when
+ * xover_aware is 0, the loudspeaker has no crossover or is a subwoofer.
+ * Results: 0; -2 allocation failed; -3 no such loudspeaker (nothing
+ * written). @test CalEqCurve.* */
+int cal_freqplotspkeq(int32_t spk, int32_t grid, int32_t xover_aware, float* out);
+
+/* Point-by-point combination of count curves into out[0 .. length-1].
+ * mode 0 mean, 1 sum, 2 (mean of square roots)^2, 3 (sum of square roots)^2,
+ * 4 maximum of 0 and the curves, 5 minimum of 1e20 and the curves (4 and 5
+ * skip NaN), other modes 0. No curves leave 0 (mode 5: 1e20).
+ * @test CalCombine.* */
+void cal_combinecurves(float* out, const float* const* curves, int32_t count, int32_t length,
+                       int32_t mode);
+
 /* ---- Test-signal generators ------------------------------------------- */
 
 /* Block the generators write into (one channel from index 0). */

@@ -54,3 +54,24 @@ BiquadCoeffs cal_butter2_highpass(float fc, float fs);
 /* Process-wide tone states of the two generators: back to their start
  * values as at program start (for tests). */
 void cal_reset_tone_states(void);
+
+/* The high-pass side of a loudspeaker's crossover for kv_iir_filterNf:
+ * Butterworth or Linkwitz-Riley at f_Hz (f_Hz / 1.5 with f_overlap); hp_off
+ * or a kind other than 1 and 2 give order 0 (no filter). Results: 0, or -3
+ * when the order does not fit the kind (as kv_iir_lplinkrileyf). */
+int cal_xover_highpass(IirSosCoeffs* out, float fs_hz, const CalXover* xover);
+
+/* Points of an axis that its array holds. */
+inline int32_t cal_axis_count(const CalPlotAxis& axis) {
+  return axis.count < 0 ? 0 : (axis.count > CAL_AXIS_MAX_POINTS ? CAL_AXIS_MAX_POINTS : axis.count);
+}
+
+/* Mean of the power bins P[lo .. hi-1] of the band 1/resolution octave wide
+ * around harmonic x freq_hz, bins spaced fs / (2 nbins). harmonic 1: the
+ * band is cut at the last bin; harmonic >= 2: NaN when it passes it. */
+float cal_smooth_power(const float* power, int32_t nbins, float fs, float freq_hz, float resolution,
+                       int32_t harmonic);
+
+/* |H(e^jw)|^2 of a section at w rad/sample, double precision. A zero that
+ * cancels a pole on the unit circle (0/0) gives the limit of the ratio. */
+double cal_section_power(const BiquadCoeffs& section, double w);

@@ -14,72 +14,16 @@
 using caltest::CalPair;
 using caltest::initParams;
 
+using caltest::kRoom;
+using caltest::kRoomMics;
+using caltest::kRoomSpks;
+using caltest::Room;
+using caltest::roomDelaySamples;
+
 namespace {
 
-constexpr int kMics = 2;
-constexpr int kSpks = 3;
-
-/* Propagation delay in ms and signed gain of every pair; loudspeaker 2 is
- * connected with inverted polarity. */
-struct Room {
-  double delay_ms[kMics][kSpks];
-  double gain[kMics][kSpks];
-};
-
-const Room kRoom = {
-    {{2.0, 4.5, 9.25}, {3.0, 2.2, 6.0}},
-    {{0.5, 0.8, -0.35}, {0.6, 0.3, -0.9}},
-};
-
-/* The room as heard at one position: direct sound, two reflections and a
- * decaying diffuse tail, the same for every loudspeaker there. */
-std::vector<double> positionResponse(int mic, double fs) {
-  const size_t length = static_cast<size_t>(0.05 * fs);
-  const size_t tail = static_cast<size_t>(0.002 * fs);
-  const size_t first = static_cast<size_t>((4.1 + mic) * 0.001 * fs);
-  const size_t second = static_cast<size_t>((11.0 - mic) * 0.001 * fs);
-  std::vector<double> h;
-  uint32_t seed = 77u + static_cast<uint32_t>(mic);
-  for (size_t i = 0; i < length; ++i) {
-    double v = i == 0 ? 1.0 : 0.0;
-    if (i == first) v += 0.3;
-    if (i == second) v -= 0.2;
-    if (i >= tail) {
-      seed = seed * 1664525u + 1013904223u;
-      const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
-      v += 0.05 * noise * std::exp(-static_cast<double>(i) / (0.008 * fs));
-    }
-    h.push_back(v);
-  }
-  return h;
-}
-
-int delaySamples(const Room& room, int mic, int spk, double fs) {
-  return static_cast<int>(std::lround(room.delay_ms[mic][spk] * 0.001 * fs));
-}
-
-/* Records and submits every pair of the room. */
-void measure(CalPair& pair, const Room& room) {
-  const double fs = pair.state.fs;
-  const int len = pair.state.segment_len;
-  const std::vector<float> excitation(pair.buffers.excitation, pair.buffers.excitation + len);
-  for (int mic = 0; mic < kMics; ++mic) {
-    const std::vector<double> shape = positionResponse(mic, fs);
-    for (int spk = 0; spk < kSpks; ++spk) {
-      std::vector<double> h(static_cast<size_t>(delaySamples(room, mic, spk, fs)), 0.0);
-      for (double v : shape) h.push_back(room.gain[mic][spk] * v);
-      std::vector<float> recording = caltest::convolve(excitation, h, static_cast<size_t>(len));
-      uint32_t seed = static_cast<uint32_t>(100 * mic + spk);
-      for (float& v : recording) { /* background noise about -85 dB */
-        seed = seed * 1664525u + 1013904223u;
-        v += 1e-4f * (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f);
-      }
-      ASSERT_EQ(cal_submitresponses(&pair.state, &pair.buffers, nullptr, nullptr, recording.data(), len, 0.0f,
-                                    mic, spk, 0),
-                0);
-    }
-  }
-}
+constexpr int kMics = kRoomMics;
+constexpr int kSpks = kRoomSpks;
 
 int peakOf(const CalPair& pair, int mic, int spk) {
   const float* ir = pair.buffers.ir[mic][spk];
@@ -110,7 +54,7 @@ class CalRoom : public testing::TestWithParam<float> {
 }  // namespace
 
 TEST_P(CalRoom, DelaysGainsAndPolarityPerPosition) {
-  measure(pair_, kRoom);
+  caltest::measureRoom(pair_.state, pair_.buffers, kRoom);
   ASSERT_EQ(cal_truncaterirs(&pair_.state, 1, ~0ull, 0, 0, &pair_.buffers), 0);
 
   for (int mic = 0; mic < kMics; ++mic) {
@@ -122,7 +66,7 @@ TEST_P(CalRoom, DelaysGainsAndPolarityPerPosition) {
     }
     expectStartAtOffset(peakOf(pair_, mic, earliest));
     for (int spk = 0; spk < kSpks; ++spk) {
-      const int distance = delaySamples(kRoom, mic, spk, fs_) - delaySamples(kRoom, mic, earliest, fs_);
+      const int distance = roomDelaySamples(kRoom, mic, spk, fs_) - roomDelaySamples(kRoom, mic, earliest, fs_);
       EXPECT_EQ(peakOf(pair_, mic, spk) - peakOf(pair_, mic, earliest), distance) << mic << "," << spk;
     }
   }
@@ -134,7 +78,7 @@ TEST_P(CalRoom, DelaysGainsAndPolarityPerPosition) {
   for (int mic = 0; mic < kMics; ++mic) {
     for (int spk = 0; spk < kSpks; ++spk) {
       SCOPED_TRACE(testing::Message() << "position " << mic << ", loudspeaker " << spk);
-      const int delay = delaySamples(kRoom, mic, spk, fs_) - delaySamples(kRoom, mic, 0, fs_);
+      const int delay = roomDelaySamples(kRoom, mic, spk, fs_) - roomDelaySamples(kRoom, mic, 0, fs_);
       const double ratio = std::fabs(kRoom.gain[mic][spk] / kRoom.gain[mic][0]);
       EXPECT_NEAR(b.delay[mic][spk], delay, 1);
       EXPECT_NEAR(b.gain_ratio[mic][spk] / ratio, 1.0, 0.01);
@@ -150,7 +94,7 @@ TEST_P(CalRoom, DelaysGainsAndPolarityPerPosition) {
 }
 
 TEST_P(CalRoom, EachResponseOnItsOwnAndNoCalibration) {
-  measure(pair_, kRoom);
+  caltest::measureRoom(pair_.state, pair_.buffers, kRoom);
   ASSERT_EQ(cal_truncaterirs(&pair_.state, 2, ~0ull, 0, 0, &pair_.buffers), 0);
   for (int mic = 0; mic < kMics; ++mic) {
     for (int spk = 0; spk < kSpks; ++spk) {
@@ -169,7 +113,7 @@ TEST_P(CalRoom, EachResponseOnItsOwnAndNoCalibration) {
 }
 
 TEST_P(CalRoom, OneShiftForAllPositionsKeepsTheirDistances) {
-  measure(pair_, kRoom);
+  caltest::measureRoom(pair_.state, pair_.buffers, kRoom);
   int before[kMics][kSpks];
   for (int mic = 0; mic < kMics; ++mic) {
     for (int spk = 0; spk < kSpks; ++spk) before[mic][spk] = peakOf(pair_, mic, spk);
@@ -202,7 +146,7 @@ TEST(CalCalibrate, SubwoofersLoudAndLateLoudspeakers) {
   for (int spk = 0; spk < kSpks; ++spk) {
     const int len = pair.state.segment_len;
     const std::vector<float> excitation(pair.buffers.excitation, pair.buffers.excitation + len);
-    std::vector<double> h(static_cast<size_t>(delaySamples(loud, 0, spk, 48000.0)), 0.0);
+    std::vector<double> h(static_cast<size_t>(roomDelaySamples(loud, 0, spk, 48000.0)), 0.0);
     h.push_back(loud.gain[0][spk]);
     const std::vector<float> recording = caltest::convolve(excitation, h, static_cast<size_t>(len));
     ASSERT_EQ(cal_submitresponses(&pair.state, &pair.buffers, nullptr, nullptr, recording.data(), len, 0.0f, 0,

@@ -1,6 +1,7 @@
 #include "cal_test_support.h"
 
 #include <fftw3.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
@@ -70,6 +71,13 @@ std::vector<float> convolve(const std::vector<float>& x, const std::vector<doubl
   return std::vector<float>(y.begin(), y.begin() + static_cast<long>(length));
 }
 
+std::vector<double> powerSpectrum(const std::vector<double>& x, int n) {
+  const Spectrum s = forward(x, n);
+  std::vector<double> power;
+  for (const std::complex<double>& bin : s.bins) power.push_back(std::norm(bin));
+  return power;
+}
+
 std::vector<double> referenceDeconvolution(const std::vector<float>& excitation,
                                            const std::vector<float>& recording, int n, int lead) {
   std::vector<double> rec(static_cast<size_t>(n), 0.0);
@@ -87,6 +95,54 @@ std::vector<double> referenceDeconvolution(const std::vector<float>& excitation,
     r.bins[k] *= std::conj(e.bins[k]) / std::max(std::norm(e.bins[k]), floor);
   }
   return inverse(r);
+}
+
+const Room kRoom = {
+    {{2.0, 4.5, 9.25}, {3.0, 2.2, 6.0}},
+    {{0.5, 0.8, -0.35}, {0.6, 0.3, -0.9}},
+};
+
+int roomDelaySamples(const Room& room, int mic, int spk, double fs) {
+  return static_cast<int>(std::lround(room.delay_ms[mic][spk] * 0.001 * fs));
+}
+
+std::vector<double> roomResponse(const Room& room, int mic, int spk, double fs) {
+  const size_t length = static_cast<size_t>(0.05 * fs);
+  const size_t tail = static_cast<size_t>(0.002 * fs);
+  const size_t first = static_cast<size_t>((4.1 + mic) * 0.001 * fs);
+  const size_t second = static_cast<size_t>((11.0 - mic) * 0.001 * fs);
+  std::vector<double> h(static_cast<size_t>(roomDelaySamples(room, mic, spk, fs)), 0.0);
+  uint32_t seed = 77u + static_cast<uint32_t>(mic);
+  for (size_t i = 0; i < length; ++i) {
+    double v = i == 0 ? 1.0 : 0.0;
+    if (i == first) v += 0.3;
+    if (i == second) v -= 0.2;
+    if (i >= tail) {
+      seed = seed * 1664525u + 1013904223u;
+      const double noise = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+      v += 0.05 * noise * std::exp(-static_cast<double>(i) / (0.008 * fs));
+    }
+    h.push_back(room.gain[mic][spk] * v);
+  }
+  return h;
+}
+
+void measureRoom(CalState& state, CalBuffers& buffers, const Room& room) {
+  const double fs = state.fs;
+  const int len = state.segment_len;
+  const std::vector<float> excitation(buffers.excitation, buffers.excitation + len);
+  for (int mic = 0; mic < kRoomMics; ++mic) {
+    for (int spk = 0; spk < kRoomSpks; ++spk) {
+      std::vector<float> recording = convolve(excitation, roomResponse(room, mic, spk, fs), static_cast<size_t>(len));
+      uint32_t seed = static_cast<uint32_t>(100 * mic + spk);
+      for (float& v : recording) {
+        seed = seed * 1664525u + 1013904223u;
+        v += 1e-4f * (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f);
+      }
+      ASSERT_EQ(cal_submitresponses(&state, &buffers, nullptr, nullptr, recording.data(), len, 0.0f, mic, spk, 0),
+                0);
+    }
+  }
 }
 
 double biquadDb(const BiquadCoeffs& s, double f, double fs) {

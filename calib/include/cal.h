@@ -1,7 +1,8 @@
 #pragma once
 /* Calibration library: turns recorded excitation sweeps into room impulse
- * responses, derives delays, gains and polarities from them, and makes the
- * test signals of the Testing page.
+ * responses, derives delays, gains and polarities from them, designs the
+ * equaliser cells and crossovers, draws the plot curves, and makes the test
+ * signals of the Testing page.
  *
  * Plain functions over caller-owned records. The program keeps one CalState
  * and one CalBuffers for its main measurement (cal_main_state(),
@@ -312,7 +313,7 @@ int cal_eqdesign(BiquadCoeffs* out, int32_t type, float freq_hz, float gain_db, 
  * twice), at f_Hz, or 1.5 x f_Hz with f_overlap. The output is inverted for
  * order 2 or with f_overlap; lp_inv turns that round. lp_off or kind 0 give
  * a unity record of order 2. Results: 0; -3 when the order does not fit
- * the kind (Butterworth 0..9, Linkwitz-Riley even 2..8; an odd
+ * the kind (Butterworth 1..9, Linkwitz-Riley even 2..8; an odd
  * Linkwitz-Riley order also prints an error line), out then untouched; any
  * other kind leaves out untouched and returns 0. @test CalXover.* */
 int kv_iir_lplinkrileyf(IirSosCoeffs* out, float fs_hz, const CalXover* xover);
@@ -340,7 +341,8 @@ int kv_iir_lplinkrileyf(IirSosCoeffs* out, float fs_hz, const CalXover* xover);
 
 /* One curve of the loudspeakers spk_mask at the microphone positions
  * mic_mask (bits beyond nspk and nmic ignored), through the mixer
- * processing the options select. The window starts window_start_ms after
+ * processing the options select, and through the subsonic filter when
+ * subsonic_hz is 20 or more (see CAL_PLOT_BASS_MGMT). The window starts window_start_ms after
  * ir_offset and keeps window_len_ms (at most ir_len samples). sub_mask:
  * loudspeakers taking the crossover's low-pass; bass_spk: the loudspeaker
  * whose bass part comes from plot_b (-1 none). Time filter (time domain
@@ -349,7 +351,7 @@ int kv_iir_lplinkrileyf(IirSosCoeffs* out, float fs_hz, const CalXover* xover);
  * over the microphones and scaled by 10^(level/10), time curves by
  * 10^(level/20). Results: 0; -2 allocation failed; -3 a time curve of
  * several microphones, a negative domain, or a crossover whose order its
- * kind cannot have; nothing is written on failure. @test CalPlot.* */
+ * kind cannot have; nothing is written on failure. @test CalPlot*, CalSmooth.* */
 int cal_plot(const CalState* state, const CalBuffers* buffers, int32_t options, uint64_t spk_mask,
              uint64_t mic_mask, uint64_t sub_mask, float window_len_ms, float window_start_ms,
              float level_db, float filter_type, float filter_hz, float filter_width, int32_t bass_spk,
@@ -358,7 +360,7 @@ int cal_plot(const CalState* state, const CalBuffers* buffers, int32_t options, 
 /* Time curves of loudspeaker set A (into plot_a) and set B (into plot_b,
  * lowered by 15 log10 of its size) at every selected microphone of the
  * main pair, for later bass-managed cal_plot calls. The crossover bits are
- * cleared from the options. @test CalPlotMics.* */
+ * cleared from the options. @test CalPlot.PlotMics*, CalPlotBass.* */
 void cal_plotmics(int32_t options, uint64_t mic_mask, uint64_t set_a, uint64_t set_b, float level_db,
                   float window_len_ms, float window_start_ms);
 

@@ -647,7 +647,8 @@ TEST_F(CalPlot, PlotMicsPreparesBothSets) {
     const std::vector<float> b = plot(args);
     const double lower = std::pow(10.0, -15.0 * std::log10(3.0) / 20.0);
     EXPECT_NEAR(20.0 * std::log10(lower), -7.16, 0.005);
-    for (int i = 0; i < m(); ++i) ASSERT_NEAR(buffers().plot_b[mic][i], b[i] * lower, 1e-6 * maxAbs(toDouble(b))) << i;
+    const double tolerance = 1e-6 * maxAbs(toDouble(b));
+    for (int i = 0; i < m(); ++i) ASSERT_NEAR(buffers().plot_b[mic][i], b[i] * lower, tolerance) << i;
   }
   /* An empty set leaves its curves as they were. */
   const std::vector<float> before(buffers().plot_b[0], buffers().plot_b[0] + m());

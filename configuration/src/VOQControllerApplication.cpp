@@ -1,11 +1,18 @@
 #include "VOQControllerApplication.h"
 
+#include "MainWindow.h"
+#include "VOQMenuBar.h"
+#include "VOQPreferences.h"
 #include "sim/box.h"
 #include "ui/program_options.h"
 #include "ui/snapshot.h"
 
 VOQControllerApplication::VOQControllerApplication() = default;
 VOQControllerApplication::~VOQControllerApplication() = default;
+
+VOQControllerApplication* VOQControllerApplication::getApp() {
+  return dynamic_cast<VOQControllerApplication*>(juce::JUCEApplicationBase::getInstance());
+}
 
 void VOQControllerApplication::initialise(const juce::String& commandLine) {
   juce::String error;
@@ -17,20 +24,23 @@ void VOQControllerApplication::initialise(const juce::String& commandLine) {
     return;
   }
   if (options->simulate) sim::installSimulatedBox(options->simulatedModel.toStdString());
-  mainWindow = std::make_unique<MainWindow>(getApplicationName());
+
+  commandManager = std::make_unique<juce::ApplicationCommandManager>();
+  preferences = std::make_unique<VOQPreferences>(getApplicationName());
+  mainWindow = std::make_unique<MainWindow>(getApplicationName(), *commandManager);
+  menuBar = std::make_unique<VOQMenuBar>(*commandManager);
+  commandManager->registerAllCommandsForTarget(&mainWindow->getDelegate());
+  commandManager->setFirstCommandTarget(&mainWindow->getDelegate());
+  mainWindow->startUp();
+  // On Linux the menu bar lives inside the main window.
+  mainWindow->setMenuBar(menuBar.get());
   ui::snapshotAndQuitIfAsked(*mainWindow);
 }
 
-void VOQControllerApplication::shutdown() { mainWindow.reset(); }
-
-VOQControllerApplication::MainWindow::MainWindow(const juce::String& title)
-    : DocumentWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons) {
-  setUsingNativeTitleBar(true);
-  setResizable(true, false);
-  centreWithSize(800, 600);
-  setVisible(true);
-}
-
-void VOQControllerApplication::MainWindow::closeButtonPressed() {
-  juce::JUCEApplication::getInstance()->systemRequestedQuit();
+void VOQControllerApplication::shutdown() {
+  if (mainWindow) mainWindow->setMenuBar(nullptr);
+  menuBar.reset();
+  mainWindow.reset();
+  commandManager.reset();
+  preferences.reset();
 }

@@ -1,0 +1,57 @@
+#include "MainWindow.h"
+
+#include "VOQDeviceState.h"
+#include "VOQMainComponent.h"
+#include "VOQStartUpSequence.h"
+
+VOQControllerApplication::MainWindow::MainWindow(const juce::String& title,
+                                                 juce::ApplicationCommandManager& commands)
+    : DocumentWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons, true),
+      commandManager(commands),
+      delegate(*this) {
+  voqState().closeDevice();
+  juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+  setUsingNativeTitleBar(true);
+  addKeyListener(commandManager.getKeyMappings());
+}
+
+VOQControllerApplication::MainWindow::~MainWindow() {
+  removeKeyListener(commandManager.getKeyMappings());
+  delegate.setMainComponent(nullptr);
+  clearContentComponent();
+  juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+void VOQControllerApplication::MainWindow::closeButtonPressed() {
+  juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+void VOQControllerApplication::MainWindow::parentHierarchyChanged() {
+  DocumentWindow::parentHierarchyChanged();
+  if (getPeer() == nullptr) return;
+  const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+  const auto area = display ? display->userArea : juce::Rectangle<int>(minimumWidth, minimumHeight);
+  setResizeLimits(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
+                  juce::jmax(minimumHeight, area.getHeight()));
+}
+
+void VOQControllerApplication::MainWindow::startUp() {
+  const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+  const auto area = display ? display->userArea : juce::Rectangle<int>(minimumWidth, minimumHeight);
+  const int width = juce::jmax(minimumWidth, juce::jmin(area.getWidth(), largestWidth));
+  const int height = juce::jmax(minimumHeight, juce::jmin(area.getHeight(), largestHeight));
+  centreWithSize(width, height);
+  setResizable(true, true);
+
+  VOQStartUpSequence(delegate).run();
+  buildContent(width, height);
+  delegate.updateWindowTitle(voqState().connected());
+  setVisible(true);
+}
+
+void VOQControllerApplication::MainWindow::buildContent(int width, int height) {
+  auto* main = new VOQMainComponent(delegate, width, height);
+  setContentOwned(main, true);
+  delegate.setMainComponent(main);
+  delegate.refreshOutputs();
+}

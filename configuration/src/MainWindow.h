@@ -1,0 +1,36 @@
+#pragma once
+// The one window of VOQ Configuration. It holds the controller and the
+// look-and-feel; its start-up operation sizes the window, connects to the box
+// (or lets the user continue offline), reads every setting and builds the
+// four tabs.
+
+#include "VOQControllerApplication.h"
+#include "VOQDelegate.h"
+#include "widgets/configuration_look_and_feel.h"
+
+class VOQControllerApplication::MainWindow final : public juce::DocumentWindow {
+ public:
+  static constexpr int minimumWidth = 481;
+  static constexpr int minimumHeight = 644;
+  static constexpr int largestWidth = 1600;
+  static constexpr int largestHeight = 892;
+
+  MainWindow(const juce::String& title, juce::ApplicationCommandManager& commands);
+  ~MainWindow() override;
+
+  void closeButtonPressed() override;
+  void parentHierarchyChanged() override;
+
+  // The start-up sequence; called once, after the commands are registered.
+  void startUp();
+
+  VOQDelegate& getDelegate() { return delegate; }
+
+ private:
+  void buildContent(int width, int height);
+
+  juce::ApplicationCommandManager& commandManager;
+  VOQDelegate delegate;
+  ConfigurationLookAndFeel lookAndFeel;
+  juce::TooltipWindow tooltipWindow{nullptr, 700};
+};

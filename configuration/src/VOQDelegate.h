@@ -1,0 +1,172 @@
+#pragma once
+// The controller of VOQ Configuration: the command table and its handlers,
+// the setters through which the tabs change the box (each stores the new
+// values in the program-wide records, writes them while connected and lets
+// the user reconnect or go offline when a transfer fails), the background
+// tasks, and the settings-file flows with their saved and initial copies.
+
+#include "voq.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+class VOQMainComponent;
+
+class VOQDelegate final : public juce::ApplicationCommandTarget {
+ public:
+  enum CommandIDs : juce::CommandID {
+    openSettingsCommand = 0x200010,
+    saveSettingsCommand = 0x200020,
+    saveSettingsAsCommand = 0x200021,
+    revertToSavedCommand = 0x200022,
+    aboutCommand = 0x200030,
+    showSoundSettingsCommand = 0x200040,
+    showInputsCommand = 0x200050,
+    showOutputsCommand = 0x200060,
+    showMiscCommand = 0x200070,
+    loudspeakerSetupCommand = 0x200080,
+    revertCommand = 0x200081
+  };
+
+  // What an output of the output channel list carries.
+  enum OutputKind {
+    channelOutput = 0,     // a channel of the loudspeaker format
+    channelSubOutput = 1,  // a channel, on a subwoofer output
+    otherOutput = 2,       // no channel of the format (a copy, for example)
+    otherSubOutput = 3     // a subwoofer output without a channel of the format
+  };
+
+  // The window whose title tells the connection state and the open file.
+  explicit VOQDelegate(juce::DocumentWindow& window);
+  ~VOQDelegate() override;
+
+  // ---- Commands
+  juce::ApplicationCommandTarget* getNextCommandTarget() override;
+  void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+  void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+  bool perform(const InvocationInfo& info) override;
+
+  // The application name, followed by " - offline" when not connected.
+  void updateWindowTitle(bool connected);
+  void setMainComponent(VOQMainComponent* component) { mainComponent = component; }
+  VOQMainComponent* getMainComponent() const { return mainComponent; }
+
+  // ---- Setters: store, write while connected, refresh the tabs
+  void setSpeakerFormat(const voq_speaker_format& format);
+  // Written once; a failure is ignored. With `limit` the volume rises by at
+  // most 1 dB.
+  void setControl(const voq_control& control, bool limit);
+  // Each record may be null (not sent).
+  void setPresetsInputsOutputs(const voq_presets* presets, const voq_inputs* inputs,
+                               const voq_calibration* calibration);
+  void setAdhoc(const voq_adhoc& adhoc);
+  // Stores the setup but keeps the program's loudspeaker format.
+  void setSetupNoSpkFmt(const voq_setup& setup);
+  // One equaliser cell of the output strip at `position`.
+  void setEQ(const voq_eq_cell& cell, int position, unsigned cellIndex);
+  void setBassManagement(int limiter, float subsonicFreqHz, float subOverheadDb, float lfeGainDb,
+                         float bassTrimDb);
+  void setInput(const voq_input& input, unsigned index);
+  // Phono type, analog filter, USB audio class and network name.
+  void setInputsCommon(const voq_inputs& inputs);
+  void getInputs(voq_inputs& inputs) const;
+
+  // ---- The used outputs of the loudspeaker format
+  // Names and kinds of the used outputs in output order; also rebuilds the
+  // map from strip positions to device outputs.
+  void buildOutputChannelList(juce::StringArray& names, juce::Array<int>& kinds);
+  // The calibration with the strips' outputs in slots 0..outputCount-1.
+  void buildOutputCalibrationView(voq_calibration& view) const;
+  int getOutputCount() const { return outputCount; }
+  // Device output of the strip at `position` (0..getOutputCount()-1).
+  int deviceOutputOf(int position) const { return outputMap[position]; }
+  // Rebuilds the list and the view and hands them to the Outputs tab.
+  void refreshOutputs();
+
+  // ---- Reading the box
+  // Connected: reads every record in a background task (a failed transfer
+  // brings up the communication-error dialog). Offline, or after the user
+  // went offline: the defaults of the model in the program's version
+  // record. The first call also takes the initial copies for "Revert".
+  // True when the records hold what the box reported.
+  bool readVOQdata();
+  // Closes the device and asks the user to reconnect ("Retry") or go
+  // offline; returns connected or offline.
+  void handleCommunicationError();
+
+  // ---- Firmware
+  // 0 on success. mode 0: full update, 1: microcontroller only, 2: DSP only.
+  int updateVOQ(int mode);
+  // Optionally writes every setting, stores them permanently, powers on.
+  int restoreVOQ(bool writeSettings);
+  // The full update with the user's retry choice.
+  void updateFirmware();
+
+  // ---- Settings files
+  void openSettings();
+  void saveSettings();
+  void saveSettingsAs();
+  void revertToSaved();
+  void revertToInitial();
+  const juce::String& getFilePath() const { return filePath; }
+  bool anyPartSaved() const { return controlSaved || presetsSaved || inputsSaved || calibrationSaved || setupSaved; }
+
+ private:
+  // One device call of a write and what it sends, for messages.
+  struct DeviceWrite {
+    juce::String what;
+    std::function<int(voq_device*)> call;
+  };
+  // After a failed transfer, the attempt stops at once, or (for the parts of
+  // a whole transfer) goes on unless the device is gone.
+  enum class StopAfter { failedTransfer, lostDevice };
+
+  void writeWithRetry(std::vector<DeviceWrite> writes, StopAfter stop = StopAfter::failedTransfer,
+                      const juce::String& taskTitle = {});
+  struct WriteResult {
+    int code = VOQ_OK;
+    bool refused = false;
+    bool failedTransfer = false;
+  };
+  std::vector<WriteResult> attemptWrites(const std::vector<DeviceWrite>& writes, const std::vector<bool>& skip,
+                                         StopAfter stop, const juce::String& taskTitle);
+  void fillOfflineDefaults();
+  void takeInitialCopies();
+  void takeSavedCopies();
+  void setAllSavedFlags(bool saved);
+  void commandStatusChanged();
+  void showAbout();
+  void chooseLoudspeakerSetup();
+  void selectTab(int index);
+  // Names the file in the title: the application name, "  -  " and fileName.
+  void showFileInTitle();
+  void rememberFolderOf(const juce::File& file);
+  bool writeSettingsFile(const juce::String& path) const;
+
+  juce::DocumentWindow& window;
+
+  bool controlSaved = false;
+  bool presetsSaved = false;
+  bool inputsSaved = false;
+  bool calibrationSaved = false;
+  bool setupSaved = false;
+  voq_control savedControl{};
+  voq_presets savedPresets{};
+  voq_inputs savedInputs{};
+  voq_calibration savedCalibration{};
+  voq_setup savedSetup{};
+  bool initialCopiesTaken = false;
+  voq_control initialControl{};
+  voq_presets initialPresets{};
+  voq_inputs initialInputs{};
+  voq_calibration initialCalibration{};
+  voq_setup initialSetup{};
+  voq_adhoc initialAdhoc{};
+  int outputCount = 0;
+  int outputMap[VOQ_MAX_OUTPUTS] = {};
+  juce::String filePath;
+  juce::String fileName;
+  VOQMainComponent* mainComponent = nullptr;
+};

@@ -1,0 +1,420 @@
+// VOQDelegate: the setters that write to the box, the background tasks, the
+// communication-error dialog and the used outputs of the loudspeaker format.
+
+#include "VOQControlsComponent.h"
+#include "VOQDelegate.h"
+#include "VOQDeviceState.h"
+#include "VOQMainComponent.h"
+#include "VOQOutputsComponent.h"
+#include "ui/services.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int taskCancelTimeOutMs = 10000;
+constexpr float lfeOff = -96.0f;
+constexpr float lowestLfeGain = -10.0f;
+// The Outputs tab shows OFF as one step below its lowest gain.
+constexpr float lfeOffOnSlider = -10.5f;
+
+// A negative result is a failed transfer. 4 and 5 refuse the argument. 1 is
+// either a name or index check made before sending or a failed read inside
+// the operation: a read of the power state tells which.
+bool isFailedTransfer(int result) {
+  if (result < 0) return true;
+  if (result != VOQ_FAILED) return false;
+  auto& state = voqState();
+  int power = 0;
+  return !state.connected() || voq_get_power_state(state.deviceHandle, &power) != VOQ_OK;
+}
+
+void reportRefusal(const juce::String& what, int result) {
+  std::fprintf(stderr, "Error: VOQ did not accept %s (result %d); it was not sent.\n", what.toRawUTF8(), result);
+  ui::showMessage(ui::Icon::info, "VOQ did not accept a setting",
+                  "VOQ did not accept " + what +
+                      ".\nVOQ Configuration keeps the new value, but VOQ still holds the one it had.");
+}
+
+void defaultOutput(voq_output& output) {
+  std::memset(&output, 0, sizeof output);
+  for (auto& cell : output.eq) cell = voq_eq_cell{0, 150.0f, 0.0f, 1.0f};
+}
+
+int readEverything() {
+  auto& s = voqState();
+  auto* device = s.deviceHandle;
+  int result = voq_get_control(device, &s.currentControl);
+  if (result == VOQ_OK) result = voq_get_setup(device, &s.currentSetup);
+  if (result == VOQ_OK) result = voq_get_inputs(device, &s.currentInputs);
+  if (result == VOQ_OK) result = voq_get_presets(device, &s.currentPresets);
+  if (result == VOQ_OK) result = voq_get_calibration(device, &s.currentCalibration);
+  if (result == VOQ_OK) result = voq_read_version(device, &s.currentVersion);
+  if (result == VOQ_OK) result = voq_get_adhoc(device, &s.currentAdhoc);
+  return result;
+}
+
+void validateEverything() {
+  auto& s = voqState();
+  voq_control_validate(&s.currentControl, &s.currentControl);
+  voq_setup_validate(&s.currentSetup, &s.currentSetup, s.modelCode());
+  voq_inputs_validate(&s.currentInputs, &s.currentInputs, VOQ_MAX_PRESETS);
+  voq_presets_validate(&s.currentPresets, &s.currentPresets);
+  voq_calibration_validate(&s.currentCalibration, &s.currentCalibration);
+}
+
+}  // namespace
+
+// ==== Writing with retry ====
+
+std::vector<VOQDelegate::WriteResult> VOQDelegate::attemptWrites(const std::vector<DeviceWrite>& writes,
+                                                                  const std::vector<bool>& skip, StopAfter stop,
+                                                                  const juce::String& taskTitle) {
+  std::vector<WriteResult> results(writes.size());
+  auto sendAll = [&] {
+    bool stopped = false;
+    for (size_t i = 0; i < writes.size(); ++i) {
+      if (skip[i]) continue;
+      auto& result = results[i];
+      // What is not sent after the point of stopping counts as failed.
+      result.code = stopped ? VOQ_HID_IO : writes[i].call(voqState().deviceHandle);
+      if (result.code == VOQ_OK) continue;
+      result.failedTransfer = stopped || isFailedTransfer(result.code);
+      result.refused = !result.failedTransfer;
+      if (stop == StopAfter::failedTransfer ? result.failedTransfer : result.code == VOQ_HID_IO) stopped = true;
+    }
+  };
+  if (taskTitle.isEmpty()) {
+    sendAll();
+    return results;
+  }
+
+  class MyTask final : public ui::ProgressTask {
+   public:
+    MyTask(const juce::String& title, std::function<void()> work)
+        : ProgressTask(title, false, false, taskCancelTimeOutMs), body(std::move(work)) {}
+    void run() override {
+      setProgress(-1);
+      body();
+    }
+
+   private:
+    std::function<void()> body;
+  } task(taskTitle, sendAll);
+  task.runThread(juce::Thread::Priority::normal);
+  return results;
+}
+
+void VOQDelegate::writeWithRetry(std::vector<DeviceWrite> writes, StopAfter stop, const juce::String& taskTitle) {
+  // Refused writes count as done: they are never sent again.
+  std::vector<bool> refused(writes.size(), false);
+  while (voqState().connected()) {
+    const auto results = attemptWrites(writes, refused, stop, taskTitle);
+    bool failedTransfer = false;
+    for (size_t i = 0; i < writes.size(); ++i) {
+      if (results[i].refused) {
+        refused[i] = true;
+        reportRefusal(writes[i].what, results[i].code);
+      }
+      failedTransfer = failedTransfer || results[i].failedTransfer;
+    }
+    if (!failedTransfer) return;
+    handleCommunicationError();
+  }
+}
+
+void VOQDelegate::handleCommunicationError() {
+  auto& state = voqState();
+  for (;;) {
+    state.closeDevice();
+    commandStatusChanged();
+    const bool retry = ui::askOkCancel(
+        ui::Icon::info, "An error occured while communicating with VOQ.\n",
+        "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your VOQ will be left in an inconsistent "
+        "state.",
+        "Retry", "Go to Offline Mode");
+    if (!retry) {
+      updateWindowTitle(false);
+      return;
+    }
+    if (state.openDevice()) {
+      commandStatusChanged();
+      return;
+    }
+  }
+}
+
+// ==== Setters ====
+
+void VOQDelegate::setSpeakerFormat(const voq_speaker_format& format) {
+  auto& state = voqState();
+  state.currentSetup.speaker_format = format;
+  writeWithRetry({{"the loudspeaker format", [](voq_device* device) {
+                     return voq_set_speaker_format(device, &voqState().currentSetup.speaker_format);
+                   }}});
+  refreshOutputs();
+  if (mainComponent) {
+    mainComponent->misc().updateSetup(state.currentSetup);
+    mainComponent->updatePresets();
+  }
+}
+
+void VOQDelegate::setControl(const voq_control& control, bool limit) {
+  auto& state = voqState();
+  const float previousVolume = state.currentControl.volume_dB;
+  state.currentControl = control;
+  if (limit) state.currentControl.volume_dB = std::fmin(control.volume_dB, previousVolume + 1.0f);
+  // Written once: the next change writes the whole record again.
+  if (state.connected()) voq_set_control(state.deviceHandle, &state.currentControl);
+  if (mainComponent) mainComponent->updateControls(nullptr, &state.currentControl, nullptr);
+}
+
+void VOQDelegate::setPresetsInputsOutputs(const voq_presets* presets, const voq_inputs* inputs,
+                                          const voq_calibration* calibration) {
+  auto& state = voqState();
+  std::vector<DeviceWrite> writes;
+  if (presets) {
+    state.currentPresets = *presets;
+    if (mainComponent) mainComponent->updatePresets();
+    writes.push_back({"the presets", [](voq_device* d) { return voq_set_presets(d, &voqState().currentPresets); }});
+  }
+  if (inputs) {
+    state.currentInputs = *inputs;
+    if (mainComponent) mainComponent->updateInputs();
+    writes.push_back({"the inputs", [](voq_device* d) { return voq_set_inputs(d, &voqState().currentInputs); }});
+  }
+  if (calibration) {
+    state.currentCalibration = *calibration;
+    refreshOutputs();
+    writes.push_back({"the calibration of the outputs",
+                      [](voq_device* d) { return voq_set_calibration(d, &voqState().currentCalibration); }});
+  }
+  if (!writes.empty()) writeWithRetry(std::move(writes), StopAfter::lostDevice, "Sending data to VOQ...");
+}
+
+void VOQDelegate::setAdhoc(const voq_adhoc& adhoc) {
+  auto& state = voqState();
+  const float oldBalance = state.currentAdhoc.balance;
+  const float newBalance = adhoc.balance;
+  state.currentAdhoc = adhoc;
+  const bool balanceChanged = newBalance != oldBalance || std::isnan(newBalance) || std::isnan(oldBalance);
+  writeWithRetry({{"the balance and sub gain", [balanceChanged](voq_device* device) {
+                     int result = voq_set_adhoc(device, &voqState().currentAdhoc);
+                     if (result == VOQ_OK && balanceChanged) result = voq_apply_preset(device);
+                     return result;
+                   }}});
+}
+
+void VOQDelegate::setSetupNoSpkFmt(const voq_setup& setup) {
+  auto& state = voqState();
+  const int previousSaveOff = state.currentSetup.save_off;
+  const voq_speaker_format programFormat = state.currentSetup.speaker_format;
+  state.currentSetup = setup;
+  state.currentSetup.speaker_format = programFormat;
+  // The box gets the program's loudspeaker format too, so the two never
+  // disagree about it.
+  const voq_setup pending = state.currentSetup;
+  // Switching "forget changes" on stores the settings permanently, which
+  // takes a while.
+  const bool storesPermanently = previousSaveOff == 0 && setup.save_off != 0;
+  writeWithRetry({{"the setup",
+                   [pending](voq_device* device) {
+                     int result = voq_set_setup(device, &pending);
+                     if (result == VOQ_OK) result = voq_apply_preset(device);
+                     return result;
+                   }}},
+                 StopAfter::failedTransfer, storesPermanently ? "Saving VOQ settings permanently..." : "");
+  refreshOutputs();
+  if (mainComponent) mainComponent->misc().updateSetup(state.currentSetup);
+}
+
+void VOQDelegate::setEQ(const voq_eq_cell& cell, int position, unsigned cellIndex) {
+  auto& calibration = voqState().currentCalibration;
+  if (cellIndex >= calibration.num_eq) {
+    std::fprintf(stderr, "Error: invalid EQ index (%u >= %u)\n", cellIndex, calibration.num_eq);
+    return;
+  }
+  if (position < 0 || position >= outputCount) {
+    std::fprintf(stderr, "Error: invalid output position (%d >= %d)\n", position, outputCount);
+    return;
+  }
+  const int output = outputMap[position];
+  calibration.outputs[output].eq[cellIndex] = cell;
+  writeWithRetry({{"the equalizer setting", [cell, output, cellIndex](voq_device* device) {
+                     return voq_set_eq_cell(device, &cell, static_cast<unsigned>(output), cellIndex);
+                   }}});
+}
+
+void VOQDelegate::setBassManagement(int limiter, float subsonicFreqHz, float subOverheadDb, float lfeGainDb,
+                                    float bassTrimDb) {
+  auto& calibration = voqState().currentCalibration;
+  calibration.limiter = limiter;
+  calibration.subsonic_freq_Hz = subsonicFreqHz;
+  calibration.sub_overhead_dB = subOverheadDb;
+  calibration.lfe_gain_dB = lfeGainDb < lowestLfeGain ? lfeOff : lfeGainDb;
+  calibration.bass_trim_dB = bassTrimDb;
+  writeWithRetry({{"the bass management", [](voq_device* device) {
+                     const auto& c = voqState().currentCalibration;
+                     return voq_set_bass_management(device, c.limiter, c.subsonic_freq_Hz, c.sub_overhead_dB,
+                                                    c.lfe_gain_dB, c.bass_trim_dB);
+                   }}});
+}
+
+void VOQDelegate::setInput(const voq_input& input, unsigned index) {
+  auto& inputs = voqState().currentInputs;
+  if (index >= inputs.num_inputs || index >= VOQ_MAX_INPUTS) {
+    std::fprintf(stderr, "Error: invalid input index (%u >= %u)\n", index, inputs.num_inputs);
+    return;
+  }
+  inputs.inputs[index] = input;
+  writeWithRetry({{"the input settings", [index](voq_device* device) {
+                     return voq_set_input(device, &voqState().currentInputs.inputs[index], index);
+                   }}});
+  if (mainComponent) mainComponent->updateInputs();
+}
+
+void VOQDelegate::setInputsCommon(const voq_inputs& common) {
+  auto& inputs = voqState().currentInputs;
+  inputs.phono_type = common.phono_type;
+  inputs.analog_filter = common.analog_filter;
+  inputs.usb_audio_class = common.usb_audio_class;
+  std::memset(inputs.dlna_name, 0, sizeof inputs.dlna_name);
+  std::memcpy(inputs.dlna_name, common.dlna_name, strnlen(common.dlna_name, VOQ_NAME_MAX_LENGTH));
+  writeWithRetry({
+      {"the phono type", [](voq_device* d) { return voq_set_phono_type(d, voqState().currentInputs.phono_type); }},
+      {"the analog filter",
+       [](voq_device* d) { return voq_set_analog_filter(d, voqState().currentInputs.analog_filter, 0); }},
+      {"the USB audio class",
+       [](voq_device* d) { return voq_set_usb_audio_class(d, voqState().currentInputs.usb_audio_class); }},
+      {"the network name", [](voq_device* d) { return voq_set_dlna_name(d, voqState().currentInputs.dlna_name); }},
+  });
+  if (mainComponent) mainComponent->updateInputs();
+}
+
+void VOQDelegate::getInputs(voq_inputs& inputs) const { inputs = voqState().currentInputs; }
+
+// ==== Used outputs ====
+
+void VOQDelegate::buildOutputChannelList(juce::StringArray& names, juce::Array<int>& kinds) {
+  const auto& state = voqState();
+  const int model = state.modelCode();
+  outputCount = 0;
+  names.clear();
+  kinds.clear();
+
+  voq_speaker_format format = state.currentSetup.speaker_format;
+  voq_speaker_format_validate(&format, &format, model);
+  uint32_t channelMask = 0;
+  uint32_t subOutputs = 0;
+  const uint32_t used = voq_speaker_format_masks(&format, model, &channelMask, &subOutputs, nullptr);
+  const uint32_t channelOutputs = voq_channels_to_outputs(channelMask, model);
+
+  for (unsigned output = 0; output < VOQ_MAX_OUTPUTS; ++output) {
+    const uint32_t bit = 1u << output;
+    if (!(used & bit)) continue;
+    const bool sub = (subOutputs & bit) != 0;
+    // Output 16 carries the SUB channel whenever it is a sub output.
+    const bool carriesChannel = (channelOutputs & bit) || (output == 15 && sub);
+    char name[VOQ_CHANNEL_NAME_SIZE] = {};
+    if (voq_output_channel_name(name, &state.currentSetup.speaker_format, model, output) <= 0) continue;
+    names.add(name);
+    kinds.add((carriesChannel ? channelOutput : otherOutput) + (sub ? 1 : 0));
+    outputMap[outputCount++] = static_cast<int>(output);
+  }
+}
+
+void VOQDelegate::buildOutputCalibrationView(voq_calibration& view) const {
+  const auto& calibration = voqState().currentCalibration;
+  view = calibration;
+  for (int i = 0; i < VOQ_MAX_OUTPUTS; ++i) {
+    if (i < outputCount)
+      view.outputs[i] = calibration.outputs[outputMap[i]];
+    else
+      defaultOutput(view.outputs[i]);
+  }
+  if (calibration.lfe_gain_dB == lfeOff) view.lfe_gain_dB = lfeOffOnSlider;
+}
+
+void VOQDelegate::refreshOutputs() {
+  juce::StringArray names;
+  juce::Array<int> kinds;
+  buildOutputChannelList(names, kinds);
+  voq_calibration view;
+  buildOutputCalibrationView(view);
+  if (mainComponent) mainComponent->outputs().update(names, view, kinds);
+}
+
+// ==== Reading the box ====
+
+bool VOQDelegate::readVOQdata() {
+  auto& state = voqState();
+  bool fromDevice = false;
+  while (state.connected()) {
+    class MyTask final : public ui::ProgressTask {
+     public:
+      MyTask() : ProgressTask("Reading data from VOQ...", false, false, taskCancelTimeOutMs) {}
+      void run() override {
+        setProgress(-1);
+        errorCode = readEverything();
+      }
+      int errorCode = VOQ_OK;
+    } task;
+    task.runThread(juce::Thread::Priority::normal);
+    if (task.errorCode == VOQ_OK) {
+      validateEverything();
+      fromDevice = true;
+      break;
+    }
+    handleCommunicationError();
+  }
+  if (!fromDevice) fillOfflineDefaults();
+  // The initial copies belong to start-up: "Revert" returns to the state the
+  // program found, also after later reads.
+  if (!initialCopiesTaken) takeInitialCopies();
+  return fromDevice;
+}
+
+void VOQDelegate::fillOfflineDefaults() {
+  auto& s = voqState();
+  const int model = s.modelCode();
+  voq_control_defaults(&s.currentControl);
+  voq_setup_defaults(&s.currentSetup, model);
+  auto& format = s.currentSetup.speaker_format;
+  switch (model) {
+    case VOQ_MODEL_VOQ02A:
+    case VOQ_MODEL_VOQ04A:
+      format.speaker_fmt = 0;
+      format.sub = 0;
+      break;
+    case VOQ_MODEL_VOQ08A:
+      format.speaker_fmt = 11;
+      format.sub = 1;
+      break;
+    case VOQ_MODEL_ZUMATIC:
+    case VOQ_MODEL_VOQ16A:
+      format.speaker_fmt = 13;
+      format.sub = 1;
+      break;
+    default: std::memset(&format, 0, sizeof format); break;
+  }
+  voq_setup_validate(&s.currentSetup, &s.currentSetup, model);
+  voq_inputs_defaults(&s.currentInputs, model);
+  voq_calibration_defaults(&s.currentCalibration, model);
+  voq_presets_defaults(&s.currentPresets);
+  voq_version_defaults(&s.currentVersion);
+  s.currentVersion.model_code = model;
+  s.currentAdhoc = voq_adhoc{0.0f, 0.0f};
+}
+
+void VOQDelegate::takeInitialCopies() {
+  const auto& s = voqState();
+  initialControl = s.currentControl;
+  initialPresets = s.currentPresets;
+  initialInputs = s.currentInputs;
+  initialCalibration = s.currentCalibration;
+  initialSetup = s.currentSetup;
+  initialAdhoc = s.currentAdhoc;
+  initialCopiesTaken = true;
+}

@@ -1,0 +1,259 @@
+// VOQDelegate: opening, saving and reverting settings files.
+
+#include "VOQControllerApplication.h"
+#include "VOQDelegate.h"
+#include "VOQDeviceState.h"
+#include "VOQOpenSettingsDialog.h"
+#include "VOQPreferences.h"
+#include "ui/services.h"
+
+namespace {
+
+constexpr const char* settingsPattern = "*.voq";
+
+VOQPreferences* preferences() {
+  auto* app = VOQControllerApplication::getApp();
+  return app ? app->getPreferences() : nullptr;
+}
+
+juce::File chooserFolder() {
+  if (auto* prefs = preferences()) return prefs->getLastRootDirectory();
+  return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
+void showError(const juce::String& message) { ui::showMessage(ui::Icon::info, "Error", message); }
+
+juce::String modelName(int modelCode) {
+  char name[32] = {};
+  voq_model_name(name, sizeof name - 1, modelCode);
+  return name;
+}
+
+bool isSupportedModel(int modelCode) {
+  return modelCode == VOQ_MODEL_VOQ02A || modelCode == VOQ_MODEL_VOQ04A || modelCode == VOQ_MODEL_VOQ08A ||
+         modelCode == VOQ_MODEL_VOQ16A;
+}
+
+// The parts chosen in the option window; false when the user cancelled.
+bool askForParts(VOQOpenSettingsDialog& dialog, const juce::String& title) {
+  ui::Alert alert;
+  alert.icon = ui::Icon::info;
+  alert.title = title;
+  alert.buttons = {{"Continue", 1, {}}, {"Cancel", 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}};
+  alert.content = &dialog;
+  return ui::ask(alert) == 1;
+}
+
+std::optional<juce::File> chooseFileToSave() {
+  ui::FileRequest request;
+  request.kind = ui::FileRequest::Kind::save;
+  request.title = "Save VOQ Configuration settings as...";
+  request.initial = chooserFolder();
+  request.patterns = settingsPattern;
+  request.warnAboutOverwriting = true;
+  return ui::services().chooseFile(request);
+}
+
+// Everything a settings file holds, as loaded for the program's model.
+struct LoadedSettings {
+  voq_control control{};
+  voq_setup setup{};
+  voq_inputs inputs{};
+  voq_presets presets{};
+  voq_calibration calibration{};
+  bool controlLoaded = false;
+  bool setupLoaded = false;
+  bool inputsLoaded = false;
+  bool presetsLoaded = false;
+  bool calibrationLoaded = false;
+
+  LoadedSettings(const char* path, int model) {
+    // The calibration loader keeps eq_on_gain_dB as it finds it.
+    calibration.eq_on_gain_dB = voqState().currentCalibration.eq_on_gain_dB;
+    controlLoaded = voq_config_load_control(&control, path) == VOQ_OK;
+    setupLoaded = voq_config_load_setup(&setup, path, model) == VOQ_OK;
+    inputsLoaded = voq_config_load_inputs(&inputs, path, model) == VOQ_OK;
+    presetsLoaded = voq_config_load_presets(&presets, path) == VOQ_OK;
+    calibrationLoaded = voq_config_load_calibration(&calibration, path, model) == VOQ_OK;
+  }
+};
+
+// The loudspeaker format the file names, before the loader made it one the
+// model allows; the loaded one when the file names no known format (the
+// loader then falls back to "2").
+int fileSpeakerFormat(const char* path, const voq_setup& loaded) {
+  int format = 0;
+  return voq_config_read_speaker_fmt(&format, path) == VOQ_OK ? format : loaded.speaker_format.speaker_fmt;
+}
+
+}  // namespace
+
+void VOQDelegate::rememberFolderOf(const juce::File& file) {
+  if (auto* prefs = preferences()) prefs->setLastRootDirectory(file.getParentDirectory().getFullPathName());
+}
+
+void VOQDelegate::takeSavedCopies() {
+  const auto& s = voqState();
+  savedControl = s.currentControl;
+  savedPresets = s.currentPresets;
+  savedInputs = s.currentInputs;
+  savedCalibration = s.currentCalibration;
+  savedSetup = s.currentSetup;
+}
+
+void VOQDelegate::setAllSavedFlags(bool saved) {
+  controlSaved = presetsSaved = inputsSaved = calibrationSaved = setupSaved = saved;
+  commandStatusChanged();
+}
+
+// ==== Open ====
+
+void VOQDelegate::openSettings() {
+  VOQOpenSettingsDialog dialog;
+  ui::FileRequest request;
+  request.kind = ui::FileRequest::Kind::open;
+  request.title = "Please select VOQ Configuration settings...";
+  request.initial = chooserFolder();
+  request.patterns = settingsPattern;
+  const auto chosen = ui::services().chooseFile(request);
+  if (!chosen) return;
+  rememberFolderOf(*chosen);
+  // The program's file (and the title naming it) changes only when the file
+  // was applied, so a later Save never overwrites a file that was refused.
+  const auto pathText = chosen->getFullPathName();
+  const char* path = pathText.toRawUTF8();
+
+  auto& state = voqState();
+  const int programModel = state.modelCode();
+  int fileFormat = 0;
+  int fileModel = 0;
+  if (voq_config_read_version(&fileFormat, &fileModel, path) != VOQ_OK) {
+    showError("Unable to load the file.\n");
+    return;
+  }
+  if (!isSupportedModel(fileModel)) {
+    showError("This file is for an VOQ model not supported by this software.\n\nModel: " + modelName(fileModel));
+    return;
+  }
+  if (fileModel != programModel)
+    ui::showMessage(ui::Icon::info, "Warning",
+                    "This file is from an " + modelName(fileModel) + ", but you are using an \n" +
+                        modelName(programModel) + ".\n\nDOUBLE CHECK OUTPUT SETTINGS!");
+
+  const LoadedSettings file(path, programModel);
+  if (!file.setupLoaded) {
+    showError("File does not specify a loudspeaker format.\n");
+    return;
+  }
+  const int format = fileSpeakerFormat(path, file.setup);
+  if (!voq_speaker_format_supported(static_cast<unsigned>(format), programModel)) {
+    showError(juce::String("The loudspeaker format in this file is not supported by this model !\n") +
+              "Format: " + voq_speaker_format_name(static_cast<unsigned>(format)));
+    return;
+  }
+
+  const bool controlsLoaded = file.setupLoaded && file.controlLoaded;
+  dialog.setCheckedParts(file.presetsLoaded, file.inputsLoaded, file.calibrationLoaded, controlsLoaded);
+  dialog.setEnabledParts(file.presetsLoaded, file.inputsLoaded, file.calibrationLoaded, controlsLoaded);
+  if (!askForParts(dialog, "Open Settings")) return;
+
+  const bool applyControls = controlsLoaded && dialog.controls.getToggleState();
+  if (dialog.loudspeakerSetup.getToggleState()) setSpeakerFormat(file.setup.speaker_format);
+  if (applyControls) {
+    voq_control control = file.control;
+    control.mute = state.currentControl.mute;
+    if (!file.setup.save_off && !file.setup.volume_off) control.volume_dB = state.currentControl.volume_dB;
+    setControl(control, false);
+  }
+  setPresetsInputsOutputs(file.presetsLoaded && dialog.soundSettings.getToggleState() ? &file.presets : nullptr,
+                          file.inputsLoaded && dialog.inputs.getToggleState() ? &file.inputs : nullptr,
+                          file.calibrationLoaded && dialog.outputs.getToggleState() ? &file.calibration : nullptr);
+  if (applyControls) {
+    // Sending the file's "forget changes" after a 0 makes the box store the
+    // settings permanently.
+    if (state.currentSetup.save_off && file.setup.save_off) {
+      voq_setup cleared = state.currentSetup;
+      cleared.save_off = 0;
+      setSetupNoSpkFmt(cleared);
+    }
+    setSetupNoSpkFmt(file.setup);
+  }
+
+  controlSaved = file.controlLoaded;
+  setupSaved = file.setupLoaded;
+  inputsSaved = file.inputsLoaded;
+  presetsSaved = file.presetsLoaded;
+  calibrationSaved = file.calibrationLoaded;
+  takeSavedCopies();
+  commandStatusChanged();
+
+  filePath = pathText;
+  fileName = chosen->getFileNameWithoutExtension();
+  showFileInTitle();
+  if (voq_config_read_version(&fileFormat, &fileModel, path) == VOQ_OK && fileFormat != VOQ_FILE_FORMAT) {
+    ui::showMessage(ui::Icon::info, "Settings from older VOQ firmware:",
+                    "The settings were converted to the latest version.");
+    // Save then asks for a new file instead of overwriting the old one.
+    filePath.clear();
+  }
+}
+
+// ==== Save ====
+
+bool VOQDelegate::writeSettingsFile(const juce::String& path) const {
+  const auto& s = voqState();
+  return voq_config_save_file(path.toRawUTF8(), s.modelCode(), &s.currentControl, &s.currentSetup, &s.currentInputs,
+                              &s.currentPresets, &s.currentCalibration) == VOQ_OK;
+}
+
+void VOQDelegate::saveSettings() {
+  if (filePath.isEmpty()) {
+    const auto chosen = chooseFileToSave();
+    if (!chosen) return;
+    filePath = chosen->getFullPathName();
+    fileName = chosen->getFileNameWithoutExtension();
+    rememberFolderOf(*chosen);
+  }
+  if (writeSettingsFile(filePath)) {
+    takeSavedCopies();
+    setAllSavedFlags(true);
+    showFileInTitle();
+    return;
+  }
+  showError("Could not save VOQ Configuration settings.");
+  filePath.clear();
+  setAllSavedFlags(false);
+}
+
+void VOQDelegate::saveSettingsAs() {
+  const auto chosen = chooseFileToSave();
+  if (!chosen) return;
+  filePath = chosen->getFullPathName();
+  fileName = chosen->getFileNameWithoutExtension();
+  saveSettings();
+  rememberFolderOf(*chosen);
+}
+
+// ==== Revert ====
+
+void VOQDelegate::revertToSaved() {
+  if (setupSaved) setSpeakerFormat(savedSetup.speaker_format);
+  setPresetsInputsOutputs(presetsSaved ? &savedPresets : nullptr, inputsSaved ? &savedInputs : nullptr,
+                          calibrationSaved ? &savedCalibration : nullptr);
+  if (controlSaved) setControl(savedControl, true);
+  if (setupSaved) setSetupNoSpkFmt(savedSetup);
+}
+
+void VOQDelegate::revertToInitial() {
+  VOQOpenSettingsDialog dialog;
+  dialog.setCheckedParts(true, true, true, true);
+  dialog.setEnabledParts(true, true, true, true);
+  if (!askForParts(dialog, "Revert Settings")) return;
+  if (dialog.loudspeakerSetup.getToggleState()) setSpeakerFormat(initialSetup.speaker_format);
+  if (dialog.controls.getToggleState()) setControl(initialControl, true);
+  setPresetsInputsOutputs(dialog.soundSettings.getToggleState() ? &initialPresets : nullptr,
+                          dialog.inputs.getToggleState() ? &initialInputs : nullptr,
+                          dialog.outputs.getToggleState() ? &initialCalibration : nullptr);
+  setAdhoc(initialAdhoc);
+  setSetupNoSpkFmt(initialSetup);
+}

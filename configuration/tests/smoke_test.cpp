@@ -2,6 +2,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(ConfigurationProgram, OpensItsMainWindow) {
-  testsupport::expectProgramShowsWindow(VOQ_PROGRAM_PATH, "configuration-main");
+TEST(ConfigurationProgram, StartsAgainstTheSimulatedBox) {
+  testsupport::expectProgramShowsWindow(VOQ_PROGRAM_PATH, "configuration-main", "--simulate=VOQ08A");
 }

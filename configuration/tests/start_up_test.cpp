@@ -1,0 +1,229 @@
+#include "app_fixture.h"
+
+
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* readingTask = "Reading data from VOQ...";
+
+// The position of the first request to (group, index), or -1.
+int firstRequest(const std::vector<Request>& requests, int group, int index) {
+  for (size_t i = 0; i < requests.size(); ++i)
+    if (requests[i].group == group && requests[i].index == index) return static_cast<int>(i);
+  return -1;
+}
+
+int lastRequest(const std::vector<Request>& requests, int group, int index) {
+  for (size_t i = requests.size(); i-- > 0;)
+    if (requests[i].group == group && requests[i].index == index) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+using StartUp = ConfigurationApp;
+
+TEST_F(StartUp, ConnectedReadsEveryRecordInOneTaskAndWritesNothing) {
+  start();
+  ASSERT_TRUE(state().connected());
+  EXPECT_EQ(window().getName(), "VOQ Configuration");
+  EXPECT_EQ(count("task", readingTask), 1);
+  EXPECT_TRUE(alertTitles().isEmpty());
+
+  const juce::StringArray tabs = mainComponent().getTabNames();
+  EXPECT_EQ(tabs, juce::StringArray({"Sound Settings", "Inputs", "Outputs", "Misc"}));
+  EXPECT_EQ(mainComponent().getCurrentTabIndex(), 0);
+
+  // control, setup (format), inputs (count), presets (count), calibration
+  // (cells per output), version, ad-hoc (balance): in this order.
+  const auto requests = applicationRequests(box);
+  for (const auto& r : requests) EXPECT_FALSE(r.write) << "write to (" << r.group << "," << r.index << ")";
+  EXPECT_TRUE(box.writeLog().empty());
+  const int sequence[] = {firstRequest(requests, 1, 1), firstRequest(requests, 7, 0), firstRequest(requests, 3, 7),
+                          firstRequest(requests, 2, 13), firstRequest(requests, 6, 2),  lastRequest(requests, 0, 6),
+                          firstRequest(requests, 1, 11)};
+  for (size_t i = 0; i < std::size(sequence); ++i) EXPECT_GE(sequence[i], 0) << "reader " << i << " never ran";
+  for (size_t i = 1; i < std::size(sequence); ++i) EXPECT_LT(sequence[i - 1], sequence[i]) << "reader " << i;
+
+  // The records hold what the box holds, as a second reading gives them.
+  voq_setup setup;
+  ASSERT_EQ(voq_get_setup(state().deviceHandle, &setup), VOQ_OK);
+  voq_setup_validate(&setup, &setup, VOQ_MODEL_VOQ08A);
+  EXPECT_EQ(std::memcmp(&setup, &state().currentSetup, sizeof setup), 0);
+  voq_calibration calibration;
+  ASSERT_EQ(voq_get_calibration(state().deviceHandle, &calibration), VOQ_OK);
+  voq_calibration_validate(&calibration, &calibration);
+  EXPECT_EQ(std::memcmp(&calibration, &state().currentCalibration, sizeof calibration), 0);
+  EXPECT_EQ(state().currentVersion.model_code, VOQ_MODEL_VOQ08A);
+  EXPECT_EQ(state().deviceRecord.version.output_count, 8);
+  testsupport::saveSnapshot(window(), "configuration-connected");
+}
+
+TEST_F(StartUp, WithoutABoxRetriesThenGoesOfflineWithTheChosenModelsDefaults) {
+  box.setPresence(sim::Presence::Absent);
+  ui->expectAlert("Can not connect to VOQ", "Make sure VOQ is connected. Quit VOQ Calibration in case it is open.",
+                  "Retry");
+  expectOfflineStart("VOQ 4");
+  start();
+  EXPECT_FALSE(state().connected());
+  EXPECT_EQ(window().getName(), "VOQ Configuration - offline");
+  EXPECT_EQ(count("task", readingTask), 0);
+  EXPECT_GE(box.hidCounters().openAttempts, 2);
+
+  voq_setup setup;
+  voq_setup_defaults(&setup, VOQ_MODEL_VOQ04A);
+  setup.speaker_format.speaker_fmt = 0;
+  setup.speaker_format.sub = 0;
+  voq_setup_validate(&setup, &setup, VOQ_MODEL_VOQ04A);
+  EXPECT_EQ(std::memcmp(&setup, &state().currentSetup, sizeof setup), 0);
+  voq_calibration calibration{};
+  voq_calibration_defaults(&calibration, VOQ_MODEL_VOQ04A);
+  EXPECT_EQ(std::memcmp(&calibration, &state().currentCalibration, sizeof calibration), 0);
+  EXPECT_EQ(state().currentVersion.model_code, VOQ_MODEL_VOQ04A);
+  EXPECT_EQ(state().deviceRecord.version.model_code, 0);
+  testsupport::saveSnapshot(window(), "configuration-offline");
+}
+
+TEST_F(StartUp, OfflineDefaultFormatsFollowTheModel) {
+  struct Case {
+    const char* button;
+    int model;
+    int format;
+    int sub;
+  };
+  // Escape in the model choice picks VOQ08A.
+  for (const Case& c : {Case{"VOQ 2", VOQ_MODEL_VOQ02A, 0, 0}, Case{"VOQ 16", VOQ_MODEL_VOQ16A, 13, 1},
+                        Case{nullptr, VOQ_MODEL_VOQ08A, 11, 1}}) {
+    SCOPED_TRACE(c.model);
+    box.setPresence(sim::Presence::Absent);
+    ui->expectAlert("Can not connect to VOQ", "*", "Continue Offline");
+    if (c.button)
+      ui->expectAlert("VOQ model", "Choose the VOQ model for which you want to edit settings.", c.button);
+    else
+      ui->expectAlertKey("VOQ model", "*", juce::KeyPress(juce::KeyPress::escapeKey));
+    start();
+    EXPECT_EQ(state().currentVersion.model_code, c.model);
+    EXPECT_EQ(state().currentSetup.speaker_format.speaker_fmt, c.format);
+    EXPECT_EQ(state().currentSetup.speaker_format.sub, c.sub);
+    stop();
+  }
+}
+
+// Firmware outside the supported window, a box without firmware, an
+// unreadable version and standby: the dialogs and where each choice leads.
+struct DialogCase {
+  const char* label;
+  std::function<void(sim::Box&)> arrange;
+  std::vector<std::pair<juce::String, juce::String>> answers;  // title, button
+  bool connected;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.label; }
+
+class StartUpDialogs : public ConfigurationApp, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(StartUpDialogs, OfferTheirChoices) {
+  const auto& c = GetParam();
+  c.arrange(box);
+  for (const auto& [title, button] : c.answers) ui->expectAlert(title, "*", button);
+  start();
+  EXPECT_EQ(state().connected(), c.connected);
+  EXPECT_EQ(window().getName(), c.connected ? "VOQ Configuration" : "VOQ Configuration - offline");
+}
+
+const std::vector<DialogCase> dialogCases = {
+    {"firmware 2.0 offered an update, then too new; offline",
+     [](sim::Box& b) {
+       auto p = b.persona();
+       p.setFirmware(2, 0);
+       b.setPersona(p);
+     },
+     {{"Can not connect to VOQ", "Update and reset VOQ"},
+      {"WARNING: VOQ Configuration is too new for VOQ's firmware version!", "Continue Offline"},
+      {"VOQ model", "VOQ 8"}},
+     false},
+    {"firmware 2.0 continued offline at once",
+     [](sim::Box& b) {
+       auto p = b.persona();
+       p.setFirmware(2, 0);
+       b.setPersona(p);
+     },
+     {{"Can not connect to VOQ", "Continue Offline"}, {"VOQ model", "VOQ 8"}},
+     false},
+    {"firmware 4.1 too old",
+     [](sim::Box& b) {
+       auto p = b.persona();
+       p.setFirmware(4, 1);
+       b.setPersona(p);
+     },
+     {{"WARNING: VOQ Configuration is too old for VOQ's firmware version!", "Continue Offline"},
+      {"VOQ model", "VOQ 8"}},
+     false},
+    {"firmware 2.1 and 4.0 are inside the window",
+     [](sim::Box& b) {
+       auto p = b.persona();
+       p.setFirmware(2, 1);
+       b.setPersona(p);
+     },
+     {{"WARNING: VOQ Configuration is newer than VOQ's firmware version!", "Continue without updating"}},
+     true},
+    {"firmware 4.0.0 is behind the carried firmware",
+     [](sim::Box& b) {
+       auto p = b.persona();
+       p.setFirmware(4, 0, 0);
+       b.setPersona(p);
+     },
+     {{"WARNING: VOQ Configuration is newer than VOQ's firmware version!", "Continue without updating"}},
+     true},
+    {"a box in its bootloader has no firmware",
+     [](sim::Box& b) { b.setPresence(sim::Presence::Bootloader); },
+     {{"Can not connect to VOQ", "Continue Offline"}, {"VOQ model", "VOQ 8"}},
+     false},
+    {"an unreadable version, then read on retry",
+     [](sim::Box& b) {
+       sim::Fault fault = sim::Fault::onAddress(sim::FaultKind::NoReply, 0, 6);
+       fault.from = 2;  // the open reads it first
+       fault.times = 4;  // every attempt of one read
+       b.injectFault(fault);
+     },
+     {{"Can not read VOQ version", "Retry"}},
+     true},
+    {"an unreadable version, offline",
+     [](sim::Box& b) {
+       sim::Fault fault = sim::Fault::onAddress(sim::FaultKind::NoReply, 0, 6);
+       fault.from = 2;
+       b.injectFault(fault);
+     },
+     {{"Can not read VOQ version", "Continue Offline"}, {"VOQ model", "VOQ 8"}},
+     false},
+    {"standby, retried after powering on",
+     [](sim::Box& b) {
+       auto p = b.persona();
+       p.poweredOn = false;
+       b.setPersona(p);
+     },
+     {{"VOQ is in standby", "Retry"}, {"VOQ is in standby", "Continue Offline"}, {"VOQ model", "VOQ 8"}},
+     false},
+    {"firmware 2.6 on reports power 1",
+     [](sim::Box& b) {
+       auto p = b.persona();
+       p.setFirmware(2, 6);
+       b.setPersona(p);
+     },
+     {{"WARNING: VOQ Configuration is newer than VOQ's firmware version!", "Continue without updating"}},
+     true},
+    {"a failing power read goes offline without asking",
+     [](sim::Box& b) { b.injectFault(sim::Fault::onAddress(sim::FaultKind::NoReply, 1, 0)); },
+     {{"VOQ model", "VOQ 8"}},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartUpDialogs, ::testing::ValuesIn(dialogCases),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) {
+                           juce::String name(info.param.label);
+                           return name.retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                               .toStdString();
+                         });
+

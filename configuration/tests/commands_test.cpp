@@ -1,0 +1,91 @@
+#include "app_fixture.h"
+
+#include "VOQMenuBar.h"
+
+namespace {
+
+struct MenuItem {
+  juce::String text;
+  int commandID;
+  bool enabled;
+  juce::String shortcut;  // as the menu shows it
+};
+
+std::vector<MenuItem> itemsOf(const juce::PopupMenu& menu) {
+  std::vector<MenuItem> items;
+  for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+    const auto& item = it.getItem();
+    if (item.isSeparator) continue;
+    const auto keys = item.commandManager->getKeyMappings()->getKeyPressesAssignedToCommand(item.itemID);
+    items.push_back({item.text, item.itemID, item.isEnabled, keys.isEmpty() ? "" : keys[0].getTextDescription()});
+  }
+  return items;
+}
+
+}  // namespace
+
+using Commands = ConfigurationApp;
+
+TEST_F(Commands, MenuBarSitsInsideTheWindowWithCtrlShortcuts) {
+  start();
+  ASSERT_NE(window().getMenuBarComponent(), nullptr);
+  auto& menuBar = *app->getMenuBar();
+  EXPECT_EQ(menuBar.getMenuBarNames(), juce::StringArray({"File", "VOQ", "Window", "Help"}));
+
+  const auto file = itemsOf(menuBar.getMenuForIndex(0, "File"));
+  ASSERT_EQ(file.size(), 5u);
+  EXPECT_EQ(file[0].text, "Open Settings ...");
+  EXPECT_EQ(file[0].shortcut, "ctrl + O");
+  EXPECT_EQ(file[1].shortcut, "ctrl + S");
+  EXPECT_EQ(file[2].text, "Save Settings As ...");
+  EXPECT_EQ(file[2].shortcut, "ctrl + shift + S");
+  EXPECT_EQ(file[3].text, "Revert To Saved");
+  EXPECT_FALSE(file[3].enabled);  // nothing opened or saved yet
+  EXPECT_EQ(file[4].commandID, juce::StandardApplicationCommandIDs::quit);
+  EXPECT_EQ(file[4].shortcut, "ctrl + Q");
+
+  const auto voq = itemsOf(menuBar.getMenuForIndex(1, "VOQ"));
+  ASSERT_EQ(voq.size(), 2u);
+  EXPECT_EQ(voq[0].text, "Loudspeaker Setup");
+  EXPECT_EQ(voq[1].text, "Revert");
+  EXPECT_TRUE(voq[1].enabled);
+
+  const auto windowMenu = itemsOf(menuBar.getMenuForIndex(2, "Window"));
+  ASSERT_EQ(windowMenu.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(windowMenu[i].shortcut, "ctrl + " + juce::String(i + 1));
+  const auto help = itemsOf(menuBar.getMenuForIndex(3, "Help"));
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].text, "About ...");
+}
+
+TEST_F(Commands, CtrlDigitsSwitchTabsAndRecolourThem) {
+  start();
+  auto* mappings = app->getCommandManager()->getKeyMappings();
+  ASSERT_TRUE(mappings->keyPressed(juce::KeyPress('3', juce::ModifierKeys::ctrlModifier, 0), &window()));
+  EXPECT_EQ(mainComponent().getCurrentTabIndex(), VOQMainComponent::outputsIndex);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(mainComponent().getTabBackgroundColour(i),
+              juce::Colour(i == VOQMainComponent::outputsIndex ? 0xff63a8ff : 0xffffffff));
+  EXPECT_TRUE(invoke(VOQDelegate::showMiscCommand));
+  EXPECT_EQ(mainComponent().getCurrentTabIndex(), VOQMainComponent::miscIndex);
+}
+
+TEST_F(Commands, EnablingFollowsModelConnectionAndSavedParts) {
+  box.setPresence(sim::Presence::Absent);
+  expectOfflineStart("VOQ 2");
+  start();
+  EXPECT_FALSE(isEnabled(VOQDelegate::revertCommand));
+  EXPECT_FALSE(isEnabled(VOQDelegate::loudspeakerSetupCommand));
+  EXPECT_FALSE(isEnabled(VOQDelegate::revertToSavedCommand));
+  EXPECT_TRUE(isEnabled(VOQDelegate::openSettingsCommand));
+  // A disabled command is not performed.
+  EXPECT_FALSE(invoke(VOQDelegate::revertCommand));
+}
+
+TEST_F(Commands, AboutNamesTheVersion) {
+  start();
+  ui->expectAlert("VOQ Configuration", "*", "Close");
+  EXPECT_TRUE(invoke(VOQDelegate::aboutCommand));
+  const auto shown = ui->shown().back();
+  EXPECT_TRUE(shown.message.endsWith("Version 9.0.0"));
+}

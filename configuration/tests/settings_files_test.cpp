@@ -1,0 +1,356 @@
+#include "app_fixture.h"
+
+#include "VOQOpenSettingsDialog.h"
+#include "VOQPreferences.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr const char* openTitle = "Please select VOQ Configuration settings...";
+constexpr const char* saveTitle = "Save VOQ Configuration settings as...";
+
+// Every record of a settings file.
+struct FileRecords {
+  voq_control control;
+  voq_setup setup;
+  voq_inputs inputs;
+  voq_presets presets;
+  voq_calibration calibration;
+
+  static FileRecords of(const VOQDeviceState& state) {
+    return {state.currentControl, state.currentSetup, state.currentInputs, state.currentPresets,
+            state.currentCalibration};
+  }
+  void save(const std::string& path, int model) const {
+    ASSERT_EQ(voq_config_save_file(path.c_str(), model, &control, &setup, &inputs, &presets, &calibration), VOQ_OK);
+  }
+};
+
+void replaceIn(const std::string& path, const std::string& from, const std::string& to) {
+  auto text = testsupport::readFile(path);
+  const auto at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  ASSERT_TRUE(testsupport::writeFile(path, text));
+}
+
+VOQOpenSettingsDialog& dialogOf(juce::Component* content) {
+  auto* dialog = dynamic_cast<VOQOpenSettingsDialog*>(content);
+  if (!dialog) throw std::runtime_error("the option window holds no VOQOpenSettingsDialog");
+  return *dialog;
+}
+
+std::string presetName(voq_device* device, unsigned preset) {
+  char name[VOQ_NAME_SIZE] = {};
+  return voq_get_preset_name(device, name, preset) == VOQ_OK ? name : "?";
+}
+
+}  // namespace
+
+class SettingsFiles : public ConfigurationApp {
+ protected:
+  std::string file(const std::string& name) {
+    std::filesystem::create_directories(scratch.path("home/settings"));
+    return scratch.path("home/settings/" + name);
+  }
+  void saveTo(const std::string& path) {
+    ui->answerChooser(juce::File(path));
+    ASSERT_TRUE(invoke(VOQDelegate::saveSettingsCommand));
+  }
+  void openWith(const std::string& path, std::function<void(juce::Component*)> prepare = {}) {
+    ui->answerChooser(juce::File(path));
+    ui->expectAlert("Open Settings", "", "Continue", std::move(prepare));
+    ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+  }
+};
+
+TEST_F(SettingsFiles, SaveWritesTheWritersOutputAndRemembersTheFolder) {
+  box.setPresence(sim::Presence::Absent);
+  expectOfflineStart("VOQ 4");
+  start();
+  const auto path = file("living room.voq");
+  saveTo(path);
+  // The settings of an offline VOQ04A are the model's defaults.
+  EXPECT_EQ(testsupport::readFile(path),
+            testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_VOQ04A.voq"));
+  EXPECT_EQ(window().getName(), "VOQ Configuration  -  living room");
+  EXPECT_TRUE(isEnabled(VOQDelegate::revertToSavedCommand));
+  const auto shown = ui->shown();
+  EXPECT_EQ(shown.back().title, saveTitle);
+
+  // The preferences file holds the folder at once, in XML.
+  const auto prefs = testsupport::readFile(scratch.path("home/.config/Kestrova/VOQ Configuration.settings"));
+  EXPECT_NE(prefs.find("<PROPERTIES>"), std::string::npos);
+  EXPECT_NE(prefs.find("name=\"lastRootDirectory\" val=\"" + scratch.path("home/settings") + "\""),
+            std::string::npos);
+
+  // Save again goes to the same file without asking.
+  voq_control control = state().currentControl;
+  control.volume_dB = -33.0f;
+  delegate().setControl(control, false);
+  ASSERT_TRUE(invoke(VOQDelegate::saveSettingsCommand));
+  voq_control loaded;
+  ASSERT_EQ(voq_config_load_control(&loaded, path.c_str()), VOQ_OK);
+  EXPECT_FLOAT_EQ(loaded.volume_dB, -33.0f);
+}
+
+TEST_F(SettingsFiles, OpeningAFileAppliesItToTheBox) {
+  start();
+  const auto path = file("jazz.voq");
+  auto records = FileRecords::of(state());
+  std::strcpy(records.presets.presets[0].name, "JAZZ");
+  records.calibration.outputs[3].gain_dB = 2.5f;
+  records.setup.display_osd = !records.setup.display_osd;
+  records.control.input = 3;
+  records.control.volume_dB = -12.0f;
+  records.save(path, VOQ_MODEL_VOQ08A);
+  const float volume = state().currentControl.volume_dB;
+
+  openWith(path);
+  EXPECT_EQ(count("task", "Sending data to VOQ..."), 1);
+  EXPECT_EQ(presetName(state().deviceHandle, 0), "JAZZ");
+  voq_calibration calibration;
+  ASSERT_EQ(voq_get_calibration(state().deviceHandle, &calibration), VOQ_OK);
+  EXPECT_FLOAT_EQ(calibration.outputs[3].gain_dB, 2.5f);
+  voq_setup setup;
+  ASSERT_EQ(voq_get_setup(state().deviceHandle, &setup), VOQ_OK);
+  EXPECT_EQ(setup.display_osd, records.setup.display_osd);
+  voq_control control;
+  ASSERT_EQ(voq_get_control(state().deviceHandle, &control), VOQ_OK);
+  EXPECT_EQ(control.input, 3u);
+  // Neither "forget changes" nor the volume lock is set: the volume stays.
+  EXPECT_FLOAT_EQ(control.volume_dB, volume);
+
+  EXPECT_EQ(window().getName(), "VOQ Configuration  -  jazz");
+  EXPECT_EQ(delegate().getFilePath(), juce::String(path));
+  EXPECT_TRUE(isEnabled(VOQDelegate::revertToSavedCommand));
+}
+
+TEST_F(SettingsFiles, PartsSwitchedOffOrMissingStayAsTheyAre) {
+  start();
+  const auto path = file("partial.voq");
+  auto records = FileRecords::of(state());
+  std::strcpy(records.presets.presets[0].name, "OTHER");
+  records.control.input = 5;
+  records.save(path, VOQ_MODEL_VOQ08A);
+  replaceIn(path, "[control]", "[gone]");
+  const std::string before = presetName(state().deviceHandle, 0);
+
+  openWith(path, [](juce::Component* content) {
+    auto& dialog = dialogOf(content);
+    // No control section: "Misc" is off and grey, the loudspeaker setup on.
+    EXPECT_FALSE(dialog.controls.getToggleState());
+    EXPECT_FALSE(dialog.controls.isEnabled());
+    EXPECT_TRUE(dialog.loudspeakerSetup.getToggleState());
+    EXPECT_TRUE(dialog.loudspeakerSetup.isEnabled());
+    dialog.soundSettings.setToggleState(false, juce::dontSendNotification);
+  });
+  EXPECT_EQ(presetName(state().deviceHandle, 0), before);
+  EXPECT_NE(state().currentControl.input, 5u);
+}
+
+TEST_F(SettingsFiles, AFileOfAnotherModelIsConvertedAfterAWarning) {
+  box.setPresence(sim::Presence::Absent);
+  expectOfflineStart("VOQ 16");
+  start();
+  const auto path = file("eight.voq");
+  voq_setup setup;
+  voq_setup_defaults(&setup, VOQ_MODEL_VOQ08A);
+  auto records = FileRecords::of(state());
+  records.setup = setup;
+  voq_calibration_defaults(&records.calibration, VOQ_MODEL_VOQ08A);
+  voq_inputs_defaults(&records.inputs, VOQ_MODEL_VOQ08A);
+  records.save(path, VOQ_MODEL_VOQ08A);
+
+  ui->answerChooser(juce::File(path));
+  ui->expectAlert("Warning",
+                  "This file is from an VOQ08A, but you are using an \nVOQ16A.\n\nDOUBLE CHECK OUTPUT SETTINGS!",
+                  "OK");
+  ui->expectAlert("Open Settings", "", "Continue");
+  ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+  EXPECT_EQ(state().currentCalibration.num_channels, 16u);
+}
+
+// Files that cannot be used are refused with their message; nothing is
+// applied and the program's file stays the target of Save.
+struct RefusedFile {
+  const char* label;
+  std::function<void(const std::string& path)> make;
+  std::vector<std::pair<juce::String, juce::String>> alerts;  // title, message
+};
+
+void PrintTo(const RefusedFile& c, std::ostream* os) { *os << c.label; }
+
+class RefusedFiles : public SettingsFiles, public ::testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(RefusedFiles, KeepTheCurrentFile) {
+  start();
+  const auto good = file("good.voq");
+  saveTo(good);
+  const auto goodText = testsupport::readFile(good);
+  const auto bad = file("bad.voq");
+  GetParam().make(bad);
+  const auto badText = testsupport::readFile(bad);
+  box.clearLogs();
+
+  ui->answerChooser(juce::File(bad));
+  for (const auto& [title, message] : GetParam().alerts) ui->expectAlert(title, message, "OK");
+  ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+  EXPECT_TRUE(box.writeLog().empty());
+  EXPECT_EQ(window().getName(), "VOQ Configuration  -  good");
+  EXPECT_EQ(delegate().getFilePath(), juce::String(good));
+
+  // Ctrl+S saves to the good file again, without asking, and the refused
+  // file stays as it was.
+  ASSERT_TRUE(invoke(VOQDelegate::saveSettingsCommand));
+  EXPECT_EQ(testsupport::readFile(good), goodText);
+  EXPECT_EQ(testsupport::readFile(bad), badText);
+}
+
+const std::vector<RefusedFile> refusedFiles = {
+    {"not a settings file",
+     [](const std::string& path) { ASSERT_TRUE(testsupport::writeFile(path, std::string("\x89PNG\0\0[\x01", 8))); },
+     {{"Error", "Unable to load the file.\n"}}},
+    {"a model this program does not support",
+     [](const std::string& path) {
+       FileRecords::of(voqState()).save(path, VOQ_MODEL_VOQ08A);
+       replaceIn(path, "VOQ08A", "Zumatic");
+     },
+     {{"Error", "This file is for an VOQ model not supported by this software.\n\nModel: Zumatic"}}},
+    {"no loudspeaker format",
+     [](const std::string& path) {
+       FileRecords::of(voqState()).save(path, VOQ_MODEL_VOQ08A);
+       replaceIn(path, "[setup]", "[nosetup]");
+     },
+     {{"Error", "File does not specify a loudspeaker format.\n"}}},
+    // The loader would make "5-I + 4H" the model's "2"; the check reads the
+    // file's own format.
+    {"a loudspeaker format the model does not allow",
+     [](const std::string& path) {
+       auto records = FileRecords::of(voqState());
+       voq_setup_defaults(&records.setup, VOQ_MODEL_VOQ16A);
+       records.setup.speaker_format.speaker_fmt = 13;
+       records.save(path, VOQ_MODEL_VOQ16A);
+     },
+     {{"Warning", "*"},
+      {"Error", "The loudspeaker format in this file is not supported by this model !\nFormat: 5-I + 4H"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedFiles, ::testing::ValuesIn(refusedFiles),
+                         [](const ::testing::TestParamInfo<RefusedFile>& info) {
+                           return juce::String(info.param.label)
+                               .retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
+                               .toStdString();
+                         });
+
+TEST_F(SettingsFiles, AnOlderFormatIsConvertedAndNeverOverwritten) {
+  start();
+  const auto old = file("old.voq");
+  FileRecords::of(state()).save(old, VOQ_MODEL_VOQ08A);
+  replaceIn(old, "file_format                    = 5", "file_format                    = 4");
+  const auto oldText = testsupport::readFile(old);
+  ui->answerChooser(juce::File(old));
+  ui->expectAlert("Open Settings", "", "Continue");
+  ui->expectAlert("Settings from older VOQ firmware:", "The settings were converted to the latest version.", "OK");
+  ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+  EXPECT_TRUE(delegate().getFilePath().isEmpty());
+
+  // Save asks for a new file.
+  const auto fresh = file("new.voq");
+  saveTo(fresh);
+  EXPECT_EQ(testsupport::readFile(old), oldText);
+  EXPECT_FALSE(testsupport::readFile(fresh).empty());
+}
+
+TEST_F(SettingsFiles, AFailedSaveForgetsTheFileAndTheSavedCopies) {
+  start();
+  saveTo(file("fine.voq"));
+  ASSERT_TRUE(testsupport::writeFile(scratch.path("home/plain"), "a file, not a folder"));
+  ui->answerChooser(juce::File(scratch.path("home/plain/settings.voq")));
+  ui->expectAlert("Error", "Could not save VOQ Configuration settings.", "OK");
+  ASSERT_TRUE(invoke(VOQDelegate::saveSettingsAsCommand));
+  EXPECT_FALSE(isEnabled(VOQDelegate::revertToSavedCommand));
+  EXPECT_TRUE(delegate().getFilePath().isEmpty());
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("home/plain/settings.voq")));
+}
+
+TEST_F(SettingsFiles, RevertToSavedRaisesTheVolumeByOneDecibelAtMost) {
+  start();
+  voq_control control = state().currentControl;
+  control.volume_dB = -40.0f;
+  delegate().setControl(control, false);
+  voq_presets presets = state().currentPresets;
+  saveTo(file("saved.voq"));
+
+  std::strcpy(presets.presets[2].name, "CHANGED");
+  control.volume_dB = -60.0f;
+  delegate().setControl(control, false);
+  delegate().setPresetsInputsOutputs(&presets, nullptr, nullptr);
+  ASSERT_TRUE(invoke(VOQDelegate::revertToSavedCommand));
+  EXPECT_FLOAT_EQ(state().currentControl.volume_dB, -59.0f);
+  EXPECT_NE(presetName(state().deviceHandle, 2), "CHANGED");
+  EXPECT_EQ(presetName(state().deviceHandle, 2), state().currentPresets.presets[2].name);
+}
+
+TEST_F(SettingsFiles, RevertReturnsToTheStateFoundAtStartUp) {
+  start();
+  const std::string original = presetName(state().deviceHandle, 0);
+  const auto originalAdhoc = state().currentAdhoc;
+  voq_presets presets = state().currentPresets;
+  std::strcpy(presets.presets[0].name, "EDITED");
+  delegate().setPresetsInputsOutputs(&presets, nullptr, nullptr);
+  delegate().setAdhoc({3.0f, -2.0f});
+  // A later reading (as before a firmware update) leaves the initial copies.
+  ASSERT_TRUE(delegate().readVOQdata());
+  ASSERT_EQ(presetName(state().deviceHandle, 0), "EDITED");
+
+  ui->expectAlert("Revert Settings", "", "Continue");
+  ASSERT_TRUE(invoke(VOQDelegate::revertCommand));
+  EXPECT_EQ(presetName(state().deviceHandle, 0), original);
+  EXPECT_STREQ(state().currentPresets.presets[0].name, original.c_str());
+
+  // With every part switched off the ad-hoc values and the setup still go.
+  delegate().setAdhoc({3.0f, -2.0f});
+  ui->expectAlert("Revert Settings", "", "Continue", [](juce::Component* content) {
+    auto& dialog = dialogOf(content);
+    for (auto* part : {&dialog.soundSettings, &dialog.inputs, &dialog.outputs, &dialog.controls,
+                       &dialog.loudspeakerSetup})
+      part->setToggleState(false, juce::dontSendNotification);
+  });
+  ASSERT_TRUE(invoke(VOQDelegate::revertCommand));
+  voq_adhoc adhoc;
+  ASSERT_EQ(voq_get_adhoc(state().deviceHandle, &adhoc), VOQ_OK);
+  EXPECT_FLOAT_EQ(adhoc.balance, originalAdhoc.balance);
+  EXPECT_FLOAT_EQ(adhoc.sub_gain_dB, originalAdhoc.sub_gain_dB);
+}
+
+TEST_F(SettingsFiles, ChoosersStartInTheRememberedFolderWhileItExists) {
+  start();
+  const auto path = file("here.voq");
+  saveTo(path);
+  ui->answerChooser(std::nullopt);
+  invoke(VOQDelegate::saveSettingsAsCommand);
+  EXPECT_EQ(ui->shown().back().message, juce::String(scratch.path("home/settings")));
+
+  std::filesystem::remove_all(scratch.path("home/settings"));
+  ui->answerChooser(std::nullopt);
+  invoke(VOQDelegate::openSettingsCommand);
+  EXPECT_EQ(ui->shown().back().title, openTitle);
+  EXPECT_EQ(ui->shown().back().message, juce::String(scratch.path("home")));
+}
+
+TEST(VOQPreferencesFile, MissingFileMeansTheHomeFolder) {
+  testsupport::ScratchEnvironment scratch;
+  VOQPreferences preferences("VOQ Configuration");
+  EXPECT_EQ(preferences.getLastRootDirectory().getFullPathName(), juce::String(scratch.path("home")));
+  preferences.setLastRootDirectory("~/missing");
+  EXPECT_EQ(preferences.getLastRootDirectory().getFullPathName(), juce::String(scratch.path("home")));
+  std::filesystem::create_directories(scratch.path("home/voq"));
+  preferences.setLastRootDirectory("~/voq");
+  EXPECT_EQ(preferences.getLastRootDirectory().getFullPathName(), juce::String(scratch.path("home/voq")));
+  // Written at once: a second reader sees it.
+  VOQPreferences again("VOQ Configuration");
+  EXPECT_EQ(again.getLastRootDirectory().getFullPathName(), juce::String(scratch.path("home/voq")));
+}

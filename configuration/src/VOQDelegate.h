@@ -132,10 +132,19 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   };
   std::vector<WriteResult> attemptWrites(const std::vector<DeviceWrite>& writes, const std::vector<bool>& skip,
                                          StopAfter stop, const juce::String& taskTitle);
+  // A copy of the program-wide settings records.
+  struct SettingsCopy {
+    voq_control control{};
+    voq_presets presets{};
+    voq_inputs inputs{};
+    voq_calibration calibration{};
+    voq_setup setup{};
+    voq_adhoc adhoc{};
+    static SettingsCopy ofCurrent();
+  };
+
   void fillOfflineDefaults();
-  void takeInitialCopies();
-  void takeSavedCopies();
-  void setAllSavedFlags(bool saved);
+  void setAllSavedFlags(bool flag);
   void commandStatusChanged();
   void showAbout();
   void chooseLoudspeakerSetup();
@@ -152,18 +161,11 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   bool inputsSaved = false;
   bool calibrationSaved = false;
   bool setupSaved = false;
-  voq_control savedControl{};
-  voq_presets savedPresets{};
-  voq_inputs savedInputs{};
-  voq_calibration savedCalibration{};
-  voq_setup savedSetup{};
+  // As last opened or saved, for "Revert To Saved".
+  SettingsCopy saved;
+  // As found at start-up, for "Revert".
   bool initialCopiesTaken = false;
-  voq_control initialControl{};
-  voq_presets initialPresets{};
-  voq_inputs initialInputs{};
-  voq_calibration initialCalibration{};
-  voq_setup initialSetup{};
-  voq_adhoc initialAdhoc{};
+  SettingsCopy initial;
   int outputCount = 0;
   int outputMap[VOQ_MAX_OUTPUTS] = {};
   juce::String filePath;

@@ -372,7 +372,10 @@ bool VOQDelegate::readVOQdata() {
   if (!fromDevice) fillOfflineDefaults();
   // The initial copies belong to start-up: "Revert" returns to the state the
   // program found, also after later reads.
-  if (!initialCopiesTaken) takeInitialCopies();
+  if (!initialCopiesTaken) {
+    initial = SettingsCopy::ofCurrent();
+    initialCopiesTaken = true;
+  }
   return fromDevice;
 }
 
@@ -408,13 +411,7 @@ void VOQDelegate::fillOfflineDefaults() {
   s.currentAdhoc = voq_adhoc{0.0f, 0.0f};
 }
 
-void VOQDelegate::takeInitialCopies() {
+VOQDelegate::SettingsCopy VOQDelegate::SettingsCopy::ofCurrent() {
   const auto& s = voqState();
-  initialControl = s.currentControl;
-  initialPresets = s.currentPresets;
-  initialInputs = s.currentInputs;
-  initialCalibration = s.currentCalibration;
-  initialSetup = s.currentSetup;
-  initialAdhoc = s.currentAdhoc;
-  initialCopiesTaken = true;
+  return {s.currentControl, s.currentPresets, s.currentInputs, s.currentCalibration, s.currentSetup, s.currentAdhoc};
 }

@@ -92,17 +92,8 @@ void VOQDelegate::rememberFolderOf(const juce::File& file) {
   if (auto* prefs = preferences()) prefs->setLastRootDirectory(file.getParentDirectory().getFullPathName());
 }
 
-void VOQDelegate::takeSavedCopies() {
-  const auto& s = voqState();
-  savedControl = s.currentControl;
-  savedPresets = s.currentPresets;
-  savedInputs = s.currentInputs;
-  savedCalibration = s.currentCalibration;
-  savedSetup = s.currentSetup;
-}
-
-void VOQDelegate::setAllSavedFlags(bool saved) {
-  controlSaved = presetsSaved = inputsSaved = calibrationSaved = setupSaved = saved;
+void VOQDelegate::setAllSavedFlags(bool flag) {
+  controlSaved = presetsSaved = inputsSaved = calibrationSaved = setupSaved = flag;
   commandStatusChanged();
 }
 
@@ -184,7 +175,7 @@ void VOQDelegate::openSettings() {
   inputsSaved = file.inputsLoaded;
   presetsSaved = file.presetsLoaded;
   calibrationSaved = file.calibrationLoaded;
-  takeSavedCopies();
+  saved = SettingsCopy::ofCurrent();
   commandStatusChanged();
 
   filePath = pathText;
@@ -215,7 +206,7 @@ void VOQDelegate::saveSettings() {
     rememberFolderOf(*chosen);
   }
   if (writeSettingsFile(filePath)) {
-    takeSavedCopies();
+    saved = SettingsCopy::ofCurrent();
     setAllSavedFlags(true);
     showFileInTitle();
     return;
@@ -237,11 +228,11 @@ void VOQDelegate::saveSettingsAs() {
 // ==== Revert ====
 
 void VOQDelegate::revertToSaved() {
-  if (setupSaved) setSpeakerFormat(savedSetup.speaker_format);
-  setPresetsInputsOutputs(presetsSaved ? &savedPresets : nullptr, inputsSaved ? &savedInputs : nullptr,
-                          calibrationSaved ? &savedCalibration : nullptr);
-  if (controlSaved) setControl(savedControl, true);
-  if (setupSaved) setSetupNoSpkFmt(savedSetup);
+  if (setupSaved) setSpeakerFormat(saved.setup.speaker_format);
+  setPresetsInputsOutputs(presetsSaved ? &saved.presets : nullptr, inputsSaved ? &saved.inputs : nullptr,
+                          calibrationSaved ? &saved.calibration : nullptr);
+  if (controlSaved) setControl(saved.control, true);
+  if (setupSaved) setSetupNoSpkFmt(saved.setup);
 }
 
 void VOQDelegate::revertToInitial() {
@@ -249,11 +240,11 @@ void VOQDelegate::revertToInitial() {
   dialog.setCheckedParts(true, true, true, true);
   dialog.setEnabledParts(true, true, true, true);
   if (!askForParts(dialog, "Revert Settings")) return;
-  if (dialog.loudspeakerSetup.getToggleState()) setSpeakerFormat(initialSetup.speaker_format);
-  if (dialog.controls.getToggleState()) setControl(initialControl, true);
-  setPresetsInputsOutputs(dialog.soundSettings.getToggleState() ? &initialPresets : nullptr,
-                          dialog.inputs.getToggleState() ? &initialInputs : nullptr,
-                          dialog.outputs.getToggleState() ? &initialCalibration : nullptr);
-  setAdhoc(initialAdhoc);
-  setSetupNoSpkFmt(initialSetup);
+  if (dialog.loudspeakerSetup.getToggleState()) setSpeakerFormat(initial.setup.speaker_format);
+  if (dialog.controls.getToggleState()) setControl(initial.control, true);
+  setPresetsInputsOutputs(dialog.soundSettings.getToggleState() ? &initial.presets : nullptr,
+                          dialog.inputs.getToggleState() ? &initial.inputs : nullptr,
+                          dialog.outputs.getToggleState() ? &initial.calibration : nullptr);
+  setAdhoc(initial.adhoc);
+  setSetupNoSpkFmt(initial.setup);
 }

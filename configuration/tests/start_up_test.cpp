@@ -111,6 +111,14 @@ TEST_F(StartUp, OfflineDefaultFormatsFollowTheModel) {
   }
 }
 
+std::function<void(sim::Box&)> withFirmware(uint8_t major, uint8_t minor, uint8_t patch = 0) {
+  return [=](sim::Box& box) {
+    auto persona = box.persona();
+    persona.setFirmware(major, minor, patch);
+    box.setPersona(persona);
+  };
+}
+
 // Firmware outside the supported window, a box without firmware, an
 // unreadable version and standby: the dialogs and where each choice leads.
 struct DialogCase {
@@ -135,46 +143,26 @@ TEST_P(StartUpDialogs, OfferTheirChoices) {
 
 const std::vector<DialogCase> dialogCases = {
     {"firmware 2.0 offered an update, then too new; offline",
-     [](sim::Box& b) {
-       auto p = b.persona();
-       p.setFirmware(2, 0);
-       b.setPersona(p);
-     },
+     withFirmware(2, 0),
      {{"Can not connect to VOQ", "Update and reset VOQ"},
       {"WARNING: VOQ Configuration is too new for VOQ's firmware version!", "Continue Offline"},
       {"VOQ model", "VOQ 8"}},
      false},
     {"firmware 2.0 continued offline at once",
-     [](sim::Box& b) {
-       auto p = b.persona();
-       p.setFirmware(2, 0);
-       b.setPersona(p);
-     },
+     withFirmware(2, 0),
      {{"Can not connect to VOQ", "Continue Offline"}, {"VOQ model", "VOQ 8"}},
      false},
     {"firmware 4.1 too old",
-     [](sim::Box& b) {
-       auto p = b.persona();
-       p.setFirmware(4, 1);
-       b.setPersona(p);
-     },
+     withFirmware(4, 1),
      {{"WARNING: VOQ Configuration is too old for VOQ's firmware version!", "Continue Offline"},
       {"VOQ model", "VOQ 8"}},
      false},
     {"firmware 2.1 and 4.0 are inside the window",
-     [](sim::Box& b) {
-       auto p = b.persona();
-       p.setFirmware(2, 1);
-       b.setPersona(p);
-     },
+     withFirmware(2, 1),
      {{"WARNING: VOQ Configuration is newer than VOQ's firmware version!", "Continue without updating"}},
      true},
     {"firmware 4.0.0 is behind the carried firmware",
-     [](sim::Box& b) {
-       auto p = b.persona();
-       p.setFirmware(4, 0, 0);
-       b.setPersona(p);
-     },
+     withFirmware(4, 0, 0),
      {{"WARNING: VOQ Configuration is newer than VOQ's firmware version!", "Continue without updating"}},
      true},
     {"a box in its bootloader has no firmware",
@@ -207,11 +195,7 @@ const std::vector<DialogCase> dialogCases = {
      {{"VOQ is in standby", "Retry"}, {"VOQ is in standby", "Continue Offline"}, {"VOQ model", "VOQ 8"}},
      false},
     {"firmware 2.6 on reports power 1",
-     [](sim::Box& b) {
-       auto p = b.persona();
-       p.setFirmware(2, 6);
-       b.setPersona(p);
-     },
+     withFirmware(2, 6),
      {{"WARNING: VOQ Configuration is newer than VOQ's firmware version!", "Continue without updating"}},
      true},
     {"a failing power read goes offline without asking",

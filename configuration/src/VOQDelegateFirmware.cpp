@@ -1,5 +1,5 @@
-// VOQDelegate: firmware update and loudspeaker setup. This build carries no
-// firmware images and no loudspeaker-setup dialogs: updates fail at once and
+// VOQDelegate: firmware update and loudspeaker setup. This program flashes
+// no firmware and has no loudspeaker-setup dialogs: updates fail at once and
 // leave the box as it is, and the loudspeaker setup keeps the current format.
 
 #include "VOQDelegate.h"
@@ -7,7 +7,7 @@
 #include <cstdio>
 
 int VOQDelegate::updateVOQ(int) {
-  std::fprintf(stderr, "Error: this build of VOQ Configuration carries no firmware images.\n");
+  std::fprintf(stderr, "Error: this VOQ Configuration does not update firmware.\n");
   return VOQ_FAILED;
 }
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 namespace {
-VOQDeviceState state;
+VOQDeviceState programState;
 }
 
-VOQDeviceState& voqState() { return state; }
+VOQDeviceState& voqState() { return programState; }
 
 void VOQDeviceState::closeDevice() {
   if (deviceHandle) voq_close(deviceHandle);
@@ -36,7 +36,7 @@ void VOQDeviceState::adoptVersion(const voq_version& version) {
 }
 
 void resetVOQDeviceState() {
-  state.closeDevice();
-  std::memset(&state.deviceRecord, 0, sizeof state.deviceRecord);
-  state.clearRecords();
+  programState.closeDevice();
+  std::memset(&programState.deviceRecord, 0, sizeof programState.deviceRecord);
+  programState.clearRecords();
 }

@@ -35,7 +35,7 @@ void reportRefusal(const juce::String& what, int result) {
   std::fprintf(stderr, "Error: VOQ did not accept %s (result %d); it was not sent.\n", what.toRawUTF8(), result);
   ui::showMessage(ui::Icon::info, "VOQ did not accept a setting",
                   "VOQ did not accept " + what +
-                      ".\nVOQ Configuration keeps the new value, but VOQ still holds the one it had.");
+                      ".\nVOQ Configuration keeps the new value; VOQ may still hold the old one.");
 }
 
 void defaultOutput(voq_output& output) {

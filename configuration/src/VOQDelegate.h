@@ -92,6 +92,21 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   // record. The first call also takes the initial copies for "Revert".
   // True when the records hold what the box reported.
   bool readVOQdata();
+  // One device call of a write and what it sends, for messages.
+  struct DeviceWrite {
+    juce::String what;
+    std::function<int(voq_device*)> call;
+  };
+  // After a failed transfer, the attempt stops at once, or (for the parts of
+  // a whole transfer) goes on unless the device is gone.
+  enum class StopAfter { failedTransfer, lostDevice };
+
+  // Sends the writes while connected (inside a progress task when a title
+  // is given). A failed transfer brings up the communication-error dialog
+  // and, after a reconnect, sends every write again; a write whose argument
+  // the library refuses is reported, counts as done and is never repeated.
+  void writeWithRetry(std::vector<DeviceWrite> writes, StopAfter stop = StopAfter::failedTransfer,
+                      const juce::String& taskTitle = {});
   // Closes the device and asks the user to reconnect ("Retry") or go
   // offline; returns connected or offline.
   void handleCommunicationError();
@@ -114,17 +129,6 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   bool anyPartSaved() const { return controlSaved || presetsSaved || inputsSaved || calibrationSaved || setupSaved; }
 
  private:
-  // One device call of a write and what it sends, for messages.
-  struct DeviceWrite {
-    juce::String what;
-    std::function<int(voq_device*)> call;
-  };
-  // After a failed transfer, the attempt stops at once, or (for the parts of
-  // a whole transfer) goes on unless the device is gone.
-  enum class StopAfter { failedTransfer, lostDevice };
-
-  void writeWithRetry(std::vector<DeviceWrite> writes, StopAfter stop = StopAfter::failedTransfer,
-                      const juce::String& taskTitle = {});
   struct WriteResult {
     int code = VOQ_OK;
     bool refused = false;

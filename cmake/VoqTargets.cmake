@@ -38,7 +38,7 @@ function(voq_test name)
   if(ARG_GUI)
     set(labels gui)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES NO_PRETTY_TYPES
     PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()
 

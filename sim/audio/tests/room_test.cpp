@@ -285,3 +285,38 @@ TEST_F(SimulatedRoom, NoiseFloorMicrophoneGainAndClipping) {
 }
 
 }  // namespace
+
+// What the room reads of the simulated box follows its settings: maps and
+// preset 0's switches planted as encoded bytes, an output written over HID.
+TEST(BoxRoomRouting, FollowsTheBoxSettings) {
+  sim::VirtualClockScope clock;
+  sim::Box box(sim::defaultPersona(4161));
+  const sim::BoxRoomRouting routing(box);
+
+  box.setValue(7, 2, {0}, {0x05, 0x00});  // fl_map: outputs 0 and 2
+  box.setValue(7, 2, {1}, {0x0A, 0x80});  // fr_map: outputs 1, 3 and 15
+  box.setValue(2, 10, {0}, {0x04});       // preset 0: trim only
+  EXPECT_EQ(routing.leftMap(), 0x0005);
+  EXPECT_EQ(routing.rightMap(), 0x800A);
+  EXPECT_TRUE(routing.trimEnabled());
+
+  sim::BoxBackendScope backend(box);
+  voq_device device{};
+  ASSERT_EQ(voq_open(&device), VOQ_OK);
+  ASSERT_EQ(voq_set_output(&device, 1, 0, 3, -6.0f, 1.25f), VOQ_OK);
+  ASSERT_EQ(voq_set_output(&device, 0, 0, 4, -20.1f, -0.5f), VOQ_OK);
+  voq_close(&device);
+
+  const sim::BoxOutputTrim three = routing.outputTrim(3);
+  EXPECT_FLOAT_EQ(three.gain_db, -6.0f);
+  EXPECT_FLOAT_EQ(three.delay_ms, 1.25f);
+  EXPECT_TRUE(three.inverted);
+  const sim::BoxOutputTrim four = routing.outputTrim(4);
+  EXPECT_TRUE(std::isinf(four.gain_db) && four.gain_db < 0);  // -20.1 dB is off
+  EXPECT_FLOAT_EQ(four.delay_ms, -0.5f);
+  EXPECT_FALSE(four.inverted);
+  EXPECT_FLOAT_EQ(routing.outputTrim(99).gain_db, 0.0f);
+
+  box.setValue(2, 10, {0}, {0x03});
+  EXPECT_FALSE(routing.trimEnabled());
+}

@@ -3,6 +3,8 @@
 #include "base/clock.h"
 #include "box_core.h"
 
+#include <limits>
+
 namespace sim {
 
 using detail::BoxCore;
@@ -136,7 +138,26 @@ void Box::setValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arg
   locked<void>(*core_, [&](BoxCore& c) {
     c.values[detail::parameterKey(group, index, arguments.size() > 0 ? arguments[0] : 0,
                                   arguments.size() > 1 ? arguments[1] : 0)] = bytes;
+    c.publishRoomView();
   });
+}
+
+uint16_t Box::leftInputMap() const { return core_->room.leftMap.load(std::memory_order_relaxed); }
+uint16_t Box::rightInputMap() const { return core_->room.rightMap.load(std::memory_order_relaxed); }
+bool Box::trimEnabled() const { return core_->room.trim.load(std::memory_order_relaxed); }
+
+OutputTrimView Box::outputTrim(int output) const {
+  if (output < 0 || output >= static_cast<int>(core_->room.outputCodes.size())) return {};
+  const uint32_t codes = core_->room.outputCodes[static_cast<size_t>(output)].load(std::memory_order_relaxed);
+  // Gain codes and delays read back as signed values (see the encodings).
+  const int gainCode = static_cast<int16_t>(codes & 0xFFFF);
+  const int delayCode = static_cast<int16_t>(codes >> 16);
+  OutputTrimView view;
+  constexpr int kOffCode = 1518;  // -20.1 dB switches the output off
+  view.gain_db = gainCode <= kOffCode ? -std::numeric_limits<float>::infinity() : (gainCode - 1920) * 0.05f;
+  view.delay_ms = delayCode * 0.01f;
+  view.inverted = (core_->room.inverted.load(std::memory_order_relaxed) >> output) & 1u;
+  return view;
 }
 
 HidCounters Box::hidCounters() const {

@@ -127,6 +127,7 @@ int BoxCore::write(Handle& handle, const unsigned char* data, size_t length) {
     record.reply = *reply;
   }
   requestLog.push_back(record);
+  publishRoomView();
   return static_cast<int>(length);
 }
 
@@ -190,6 +191,37 @@ std::optional<std::vector<uint8_t>> BoxCore::answer(Exchange& exchange) {
   reply.insert(reply.end(), exchange.data.begin(), exchange.data.end());
   reply.resize(kReplySize, 0);
   return reply;
+}
+
+namespace {
+
+uint16_t u16Value(const ParameterValues& values, uint32_t key, uint16_t absent) {
+  const auto it = values.find(key);
+  if (it == values.end() || it->second.size() < 2) return absent;
+  return static_cast<uint16_t>(it->second[0] | it->second[1] << 8);
+}
+
+uint8_t u8Value(const ParameterValues& values, uint32_t key) {
+  const auto it = values.find(key);
+  return it == values.end() || it->second.empty() ? 0 : it->second[0];
+}
+
+}  // namespace
+
+void BoxCore::publishRoomView() {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  constexpr uint8_t kFrontLeft = 0, kFrontRight = 1, kTrimSwitch = 0x04;
+  room.leftMap.store(u16Value(values, parameterKey(7, 2, kFrontLeft), 1u << 0), relaxed);
+  room.rightMap.store(u16Value(values, parameterKey(7, 2, kFrontRight), 1u << 1), relaxed);
+  room.trim.store((u8Value(values, parameterKey(2, 10, 0)) & kTrimSwitch) != 0, relaxed);
+  uint16_t inverted = 0;
+  for (uint8_t o = 0; o < room.outputCodes.size(); ++o) {
+    const uint32_t gain = u16Value(values, parameterKey(4, 0, o), 1920);
+    const uint32_t delay = u16Value(values, parameterKey(4, 1, o), 0);
+    room.outputCodes[o].store(gain | delay << 16, relaxed);
+    if (u8Value(values, parameterKey(4, 5, o)) != 0) inverted |= static_cast<uint16_t>(1u << o);
+  }
+  room.inverted.store(inverted, relaxed);
 }
 
 void BoxCore::violation(uint64_t now_us, std::string text) { violationLog.push_back({now_us, std::move(text)}); }

@@ -175,13 +175,27 @@ class BoxCore : public std::enable_shared_from_this<BoxCore> {
   // without it.
   std::atomic<uint32_t> measurementMode{0};
 
+  // The settings the room model applies, read without the lock at every
+  // audio block; refreshed from `values` whenever they change.
+  struct RoomView {
+    std::atomic<uint16_t> leftMap{1};
+    std::atomic<uint16_t> rightMap{2};
+    std::atomic<bool> trim{false};
+    std::array<std::atomic<uint32_t>, 16> outputCodes{};  // gain code | delay code << 16
+    std::atomic<uint16_t> inverted{0};
+  } room;
+  void publishRoomView();
+
   FlashMemory flash;
 
   void violation(uint64_t now_us, std::string text);
   void setMeasurementMode(uint64_t now_us, int mode, int flag);
   void resetPower();
   // The settings of the persona, as at power-up.
-  void resetSettings() { values = addresses_.initialValues(persona); }
+  void resetSettings() {
+    values = addresses_.initialValues(persona);
+    publishRoomView();
+  }
   uint8_t powerAt(uint64_t now_us);
   void startPowerOn(uint64_t now_us);
   void powerOff();

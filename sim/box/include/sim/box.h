@@ -121,6 +121,13 @@ struct HidCounters {
   int reads = 0;
 };
 
+// One output's settings as the box applies them.
+struct OutputTrimView {
+  float gain_db = 0.0f;  // -infinity: the output is off (-20.1 dB)
+  float delay_ms = 0.0f;
+  bool inverted = false;
+};
+
 class Box {
  public:
   explicit Box(const Persona& persona = defaultPersona(4161));
@@ -159,6 +166,15 @@ class Box {
   int storeCount() const;
   // Apply-preset commands received.
   int presetApplyCount() const;
+
+  // ---- What the room model applies, lock-free at every audio block: the
+  // outputs the left and right inputs drive in normal operation (fl_map,
+  // fr_map), preset 0's trim switch and each output's gain, delay and
+  // polarity, decoded from the settings.
+  uint16_t leftInputMap() const;
+  uint16_t rightInputMap() const;
+  bool trimEnabled() const;
+  OutputTrimView outputTrim(int output) const;
 
   // ---- Settings, as the encoded bytes the box sends: the value of an
   // address for its argument bytes (none, a preset, input, output, room,

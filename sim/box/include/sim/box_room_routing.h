@@ -1,8 +1,7 @@
 #pragma once
 // The simulated box as the room model sees it (sim/room.h): its measurement
-// mode, read lock-free at every audio block. The box keeps no loudspeaker
-// format or output calibration yet, so normal operation sends the left input
-// to output 0 and the right input to output 1, without trim.
+// mode, its fl_map and fr_map, and preset 0's trim with the outputs' gains,
+// delays and polarities, all read lock-free at every audio block.
 
 #include "sim/box.h"
 #include "sim/box_routing.h"
@@ -15,10 +14,13 @@ class BoxRoomRouting : public BoxRouting {
   explicit BoxRoomRouting(const Box& box) : box_(box) {}
 
   int measurementMode() const override { return box_.measurementMode().mode; }
-  uint16_t leftMap() const override { return 1u << 0; }
-  uint16_t rightMap() const override { return 1u << 1; }
-  bool trimEnabled() const override { return false; }
-  BoxOutputTrim outputTrim(int) const override { return {}; }
+  uint16_t leftMap() const override { return box_.leftInputMap(); }
+  uint16_t rightMap() const override { return box_.rightInputMap(); }
+  bool trimEnabled() const override { return box_.trimEnabled(); }
+  BoxOutputTrim outputTrim(int output) const override {
+    const OutputTrimView view = box_.outputTrim(output);
+    return {view.gain_db, view.delay_ms, view.inverted};
+  }
 
  private:
   const Box& box_;

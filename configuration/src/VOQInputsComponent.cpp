@@ -1,9 +1,325 @@
 #include "VOQInputsComponent.h"
 
-VOQInputsComponent::VOQInputsComponent(VOQDelegate& owner) : delegate(owner) {}
+#include "VOQDelegate.h"
+#include "VOQDeviceState.h"
+#include "VOQInputFilters.h"
 
-VOQInputsComponent::~VOQInputsComponent() = default;
+#include <cstring>
 
-void VOQInputsComponent::update(const voq_inputs&, const voq_presets&) {}
+namespace {
 
-void VOQInputsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xff222222)); }
+constexpr juce::uint32 background = 0xff222222;
+constexpr juce::uint32 hiddenSelectionColour = 0xffff0000;
+constexpr int cellInset = 4;
+constexpr int firstHdmiPhysical = 8;
+constexpr int firstHdmiInput = 8;
+constexpr int hdmiOutputs = 4;
+
+bool sameNames(const char* a, const char* b) { return std::strncmp(a, b, VOQ_NAME_MAX_LENGTH) == 0; }
+
+}  // namespace
+
+// ==== Cells ====
+
+// A cell of the table: the row it edits and its owner.
+class VOQInputsComponent::Cell : public juce::Component {
+ public:
+  explicit Cell(VOQInputsComponent& tab) : owner(&tab) {}
+  // Shows the owner's entry of the row without notifications.
+  virtual void fill() = 0;
+
+  unsigned row = 0;
+
+ protected:
+  voq_input& entry() { return owner->entry(row); }
+  bool editable() { return entry().hide == 0; }
+  void send() { owner->send(row); }
+
+  VOQInputsComponent* owner;
+};
+
+class VOQInputsComponent::HideComponent final : public Cell, private juce::Button::Listener {
+ public:
+  explicit HideComponent(VOQInputsComponent& tab) : Cell(tab) {
+    addAndMakeVisible(toggle);
+    toggle.addListener(this);
+  }
+  void fill() override { toggle.setToggleState(entry().hide != 0, juce::dontSendNotification); }
+  void resized() override {
+    const int left = (getWidth() - 20) / 2;
+    toggle.setBounds(left, cellInset, 20, getHeight() - 2 * cellInset);
+  }
+
+ private:
+  void buttonClicked(juce::Button*) override {
+    entry().hide = toggle.getToggleState() ? 1 : 0;
+    send();
+  }
+  juce::ToggleButton toggle;
+};
+
+class VOQInputsComponent::LabelComponent final : public Cell, private juce::Label::Listener {
+ public:
+  explicit LabelComponent(VOQInputsComponent& tab) : Cell(tab) {
+    addAndMakeVisible(label);
+    label.setEditable(true, false, false);
+    auto& lf = getLookAndFeel();
+    label.setColour(juce::Label::textColourId, lf.findColour(juce::TextEditor::textColourId));
+    label.setColour(juce::Label::textWhenEditingColourId, lf.findColour(juce::TextEditor::highlightedTextColourId));
+    label.addListener(this);
+  }
+  void fill() override {
+    label.setText(nameText(entry().name), juce::dontSendNotification);
+    label.setEnabled(editable());
+  }
+  void resized() override { label.setBounds(getLocalBounds().reduced(cellInset)); }
+
+ private:
+  void labelTextChanged(juce::Label*) override {
+    copySanitizedName(label.getText(), entry().name);
+    label.setText(nameText(entry().name), juce::dontSendNotification);
+    send();
+  }
+  juce::Label label;
+};
+
+namespace {
+
+// The combo box of the three combo-box cells.
+class ComboCell : public juce::ComboBox::Listener {
+ protected:
+  ComboCell() { box.setWantsKeyboardFocus(false); }
+  juce::ComboBox box;
+};
+
+}  // namespace
+
+class VOQInputsComponent::PhysicalInputComponent final : public Cell, private ComboCell {
+ public:
+  explicit PhysicalInputComponent(VOQInputsComponent& tab) : Cell(tab) {
+    for (unsigned physical = 0; physical < VOQ_PHYSICAL_INPUTS; ++physical)
+      box.addItem(voq_physical_input_name(physical), static_cast<int>(physical) + 1);
+    box.addListener(this);
+    addAndMakeVisible(box);
+  }
+  void fill() override {
+    box.setSelectedId(entry().physical + 1, juce::dontSendNotification);
+    box.setEnabled(editable());
+  }
+  void resized() override { box.setBounds(getLocalBounds().reduced(cellInset)); }
+
+ private:
+  void comboBoxChanged(juce::ComboBox*) override {
+    entry().physical = box.getSelectedId() - 1;
+    send();
+  }
+};
+
+class VOQInputsComponent::HDMIOutputComponent final : public Cell, private ComboCell {
+ public:
+  explicit HDMIOutputComponent(VOQInputsComponent& tab) : Cell(tab) {
+    box.addItem("OFF", 1);
+    for (int i = 0; i < hdmiOutputs; ++i)
+      box.addItem(voq_input_default_name(static_cast<unsigned>(firstHdmiInput + i)), i + 2);
+    box.addListener(this);
+    addAndMakeVisible(box);
+  }
+  void fill() override {
+    const int physical = entry().physical;
+    if (physical >= firstHdmiPhysical && physical < VOQ_PHYSICAL_INPUTS) {
+      // An HDMI source plays on its own connector.
+      const int input = voq_physical_input_split(static_cast<unsigned>(physical), nullptr, nullptr);
+      box.setSelectedId(input - firstHdmiInput + 2, juce::dontSendNotification);
+      box.setEnabled(false);
+    } else {
+      box.setSelectedId(entry().hdmi_show + 1, juce::dontSendNotification);
+      box.setEnabled(editable());
+    }
+  }
+  void resized() override { box.setBounds(getLocalBounds().reduced(cellInset)); }
+
+ private:
+  void comboBoxChanged(juce::ComboBox*) override {
+    entry().hdmi_show = box.getSelectedId() - 1;
+    send();
+  }
+};
+
+class VOQInputsComponent::PresetComponent final : public Cell, private ComboCell {
+ public:
+  explicit PresetComponent(VOQInputsComponent& tab) : Cell(tab) {
+    box.addListener(this);
+    addAndMakeVisible(box);
+  }
+  void fill() override {
+    // The row's own preset stays listed (in red) when it is hidden.
+    const int ownId = entry().preset + 1;
+    box.clear(juce::dontSendNotification);
+    box.removeColour(juce::ComboBox::textColourId);
+    const auto& presets = owner->presets;
+    const unsigned count = std::min<unsigned>(presets.num_presets, VOQ_MAX_PRESETS);
+    for (unsigned i = 0; i < count; ++i) {
+      const int id = static_cast<int>(i) + 1;
+      if (presets.presets[i].hide == 0) {
+        box.addItem(nameText(presets.presets[i].name), id);
+      } else if (id == ownId) {
+        box.addItem(nameText(presets.presets[i].name), id);
+        box.setColour(juce::ComboBox::textColourId, juce::Colour(hiddenSelectionColour));
+      }
+    }
+    box.setSelectedId(ownId, juce::dontSendNotification);
+    box.setEnabled(editable());
+  }
+  void resized() override { box.setBounds(getLocalBounds().reduced(cellInset)); }
+
+ private:
+  void comboBoxChanged(juce::ComboBox*) override {
+    entry().preset = box.getSelectedId() - 1;
+    send();
+  }
+};
+
+class VOQInputsComponent::SliderComponent final : public Cell, private juce::Slider::Listener {
+ public:
+  SliderComponent(VOQInputsComponent& tab, int column) : Cell(tab), columnId(column) {
+    slider.setSliderStyle(juce::Slider::LinearHorizontal);
+    slider.setWantsKeyboardFocus(false);
+    slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 60, 20);
+    slider.setVelocityModeParameters(0.3, 1, 0.05, true, juce::ModifierKeys::ctrlAltCommandModifiers);
+    if (columnId == delayColumn) {
+      slider.setRange(0, 250, 1);
+      slider.setTextValueSuffix(" ms");
+    } else {
+      slider.setRange(-10, 20, 0.5);
+      slider.setTextValueSuffix(" dB");
+    }
+    slider.addListener(this);
+    addAndMakeVisible(slider);
+  }
+  void fill() override {
+    const double value = columnId == delayColumn ? entry().delay_ms : entry().gain_dB;
+    slider.setValue(value, juce::dontSendNotification);
+    slider.setDoubleClickReturnValue(true, value);
+    slider.setEnabled(editable());
+  }
+  void resized() override { slider.setBounds(getLocalBounds().reduced(cellInset)); }
+
+  const int columnId;
+
+ private:
+  void sliderValueChanged(juce::Slider*) override {
+    (columnId == delayColumn ? entry().delay_ms : entry().gain_dB) = static_cast<float>(slider.getValue());
+    send();
+  }
+  juce::Slider slider;
+};
+
+// ==== The tab ====
+
+VOQInputsComponent::VOQInputsComponent(VOQDelegate& owner) : delegate(owner), table({}, nullptr) {
+  delegate.getInputs(inputs);
+  presets = voqState().currentPresets;
+  addAndMakeVisible(table);
+  table.setModel(this);
+  table.setAutoSizeMenuOptionShown(false);
+  table.setRowHeight(28);
+  table.setHeaderHeight(21);
+  struct Column {
+    ColumnIds id;
+    const char* title;
+    int width;
+  };
+  const Column columns[] = {{numberColumn, "", 30},          {hideColumn, "Hide", 36},
+                            {nameColumn, "Name", 160},       {inputColumn, "Input", 230},
+                            {hdmiOutputColumn, "HDMI Output", 88}, {presetColumn, "Preset", 170},
+                            {delayColumn, "Delay", 200},     {gainColumn, "Gain", 200}};
+  for (const auto& column : columns)
+    table.getHeader().addColumn(TRANS(column.title), column.id, column.width, column.width, column.width,
+                                juce::TableHeaderComponent::visible);
+}
+
+VOQInputsComponent::~VOQInputsComponent() { table.setModel(nullptr); }
+
+void VOQInputsComponent::update(const voq_inputs& newInputs, const voq_presets& newPresets) {
+  bool changed = newPresets.num_presets != presets.num_presets ||
+                 std::memcmp(&newInputs, &inputs, sizeof inputs) != 0;
+  const unsigned count = std::min<unsigned>(presets.num_presets, VOQ_MAX_PRESETS);
+  for (unsigned i = 0; i < count && !changed; ++i)
+    changed = newPresets.presets[i].hide != presets.presets[i].hide ||
+              !sameNames(newPresets.presets[i].name, presets.presets[i].name);
+  if (!changed) return;
+  inputs = newInputs;
+  presets = newPresets;
+  table.updateContent();
+}
+
+void VOQInputsComponent::send(unsigned row) {
+  delegate.setInput(entry(row), row);
+  table.updateContent();
+}
+
+void VOQInputsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(background)); }
+
+void VOQInputsComponent::resized() {
+  table.setBounds(cellInset, cellInset, getWidth() - 2 * cellInset, getHeight() - cellInset);
+}
+
+void VOQInputsComponent::paintRowBackground(juce::Graphics& g, int, int, int, bool) {
+  g.fillAll(juce::Colour(background));
+}
+
+void VOQInputsComponent::paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool) {
+  if (columnId != numberColumn) return;
+  g.setColour(juce::Colours::white);
+  g.drawText(juce::String(row + 1), 2, 0, width - 4, height, juce::Justification::centredLeft, true);
+}
+
+namespace {
+
+// The existing cell when it has the wanted class, else a new one.
+template <typename CellClass, typename Make>
+CellClass* reuseOrMake(juce::Component* existing, Make make) {
+  if (auto* cell = dynamic_cast<CellClass*>(existing)) return cell;
+  delete existing;
+  return make();
+}
+
+}  // namespace
+
+juce::Component* VOQInputsComponent::refreshComponentForCell(int row, int columnId, bool,
+                                                             juce::Component* existing) {
+  Cell* cell = nullptr;
+  switch (columnId) {
+    case hideColumn: cell = reuseOrMake<HideComponent>(existing, [this] { return new HideComponent(*this); }); break;
+    case nameColumn:
+      cell = reuseOrMake<LabelComponent>(existing, [this] { return new LabelComponent(*this); });
+      break;
+    case inputColumn:
+      cell = reuseOrMake<PhysicalInputComponent>(existing, [this] { return new PhysicalInputComponent(*this); });
+      break;
+    case hdmiOutputColumn:
+      cell = reuseOrMake<HDMIOutputComponent>(existing, [this] { return new HDMIOutputComponent(*this); });
+      break;
+    case presetColumn:
+      cell = reuseOrMake<PresetComponent>(existing, [this] { return new PresetComponent(*this); });
+      break;
+    case delayColumn:
+    case gainColumn: {
+      auto* slider = dynamic_cast<SliderComponent*>(existing);
+      if (!slider || slider->columnId != columnId) {
+        delete existing;
+        slider = new SliderComponent(*this, columnId);
+      }
+      cell = slider;
+      break;
+    }
+    default: delete existing; return nullptr;
+  }
+  if (row < 0 || row >= rowCount) {
+    delete cell;
+    return nullptr;
+  }
+  cell->row = static_cast<unsigned>(row);
+  cell->fill();
+  return cell;
+}

@@ -60,7 +60,7 @@ void VOQMainComponent::updatePresets() {
   auto& state = voqState();
   voq_inputs inputsCopy;
   delegate->getInputs(inputsCopy);
-  soundSettingsTab->update(state.currentPresets);
+  soundSettingsTab->presetControls().update(state.currentPresets);
   inputsTab->update(inputsCopy, state.currentPresets);
   updateControls(nullptr, nullptr, &state.currentPresets);
 }

@@ -1,9 +1,35 @@
 #include "VOQSoundSettingsComponent.h"
 
-VOQSoundSettingsComponent::VOQSoundSettingsComponent(VOQDelegate& owner) : delegate(owner) {}
+#include "VOQDeviceState.h"
+
+namespace {
+constexpr int margin = 4;
+}  // namespace
+
+VOQSoundSettingsComponent::VOQSoundSettingsComponent(VOQDelegate& owner) : delegate(owner) {
+  viewport.setComponentID("presets viewport");
+  const voq_presets presets = voqState().currentPresets;
+  const unsigned count = std::min<unsigned>(presets.num_presets, VOQ_MAX_PRESETS);
+  for (unsigned i = 0; i < count; ++i) row.addColumn(delegate);
+  viewport.setViewedComponent(&row, false);
+  row.update(presets);
+  // Tall enough for every control of a column, which is more than the
+  // smallest window leaves: the view then scrolls down to them.
+  row.setSize(VOQPresetComponent::columnWidth * row.columnCount() - 1,
+              VOQPresetComponent::contentHeight(voqState().modelCode()));
+  addAndMakeVisible(viewport);
+}
 
 VOQSoundSettingsComponent::~VOQSoundSettingsComponent() = default;
 
-void VOQSoundSettingsComponent::update(const voq_presets&) {}
-
 void VOQSoundSettingsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xff222222)); }
+
+void VOQSoundSettingsComponent::resized() {
+  const int minimumHeight = VOQPresetComponent::contentHeight(voqState().modelCode());
+  // Twice: the row's height follows the visible height once the scroll bars
+  // have appeared or gone.
+  for (int pass = 0; pass < 2; ++pass) {
+    viewport.setBounds(margin, margin, std::min(row.getWidth(), getWidth() - 2 * margin), getHeight() - margin);
+    row.setBounds(0, 0, row.getWidth(), std::max(viewport.getMaximumVisibleHeight(), minimumHeight));
+  }
+}

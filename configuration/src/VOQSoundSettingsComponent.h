@@ -1,7 +1,8 @@
 #pragma once
-// The "Sound Settings" tab: one column per preset.
+// The "Sound Settings" tab: one column per preset in a view that scrolls
+// both ways.
 
-#include "voq.h"
+#include "VOQPresetControlComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,14 +10,17 @@ class VOQDelegate;
 
 class VOQSoundSettingsComponent final : public juce::Component {
  public:
+  // One column for each preset the program's presets record holds now.
   explicit VOQSoundSettingsComponent(VOQDelegate& delegate);
   ~VOQSoundSettingsComponent() override;
 
-  // Shows the presets of the record in the columns.
-  void update(const voq_presets& presets);
+  VOQPresetControlComponent& presetControls() { return row; }
 
   void paint(juce::Graphics& g) override;
+  void resized() override;
 
  private:
   VOQDelegate& delegate;
+  juce::Viewport viewport;
+  VOQPresetControlComponent row;
 };

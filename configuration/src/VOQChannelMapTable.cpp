@@ -1,0 +1,69 @@
+#include "VOQChannelMapTable.h"
+
+#include <cstring>
+
+namespace {
+constexpr juce::uint32 rowColour = 0xff222222;
+constexpr int headerHeight = 21;
+}  // namespace
+
+VOQChannelMapTable::VOQChannelMapTable() : table({}, nullptr) {
+  addAndMakeVisible(table);
+  table.setModel(this);
+  table.setAutoSizeMenuOptionShown(false);
+  auto& header = table.getHeader();
+  table.setHeaderHeight(headerHeight);
+  const int flags = juce::TableHeaderComponent::visible;
+  header.addColumn({}, numberColumn, 30, 30, 30, flags);
+  header.addColumn("Connector", connectorColumn, 120, 120, 120, flags);
+  header.addColumn("Channel", channelColumn, 80, 80, 80, flags);
+}
+
+VOQChannelMapTable::~VOQChannelMapTable() { table.setModel(nullptr); }
+
+void VOQChannelMapTable::show(int model, const voq_speaker_format& speakerFormat, int rows) {
+  modelCode = model;
+  format = speakerFormat;
+  rowCount = rows;
+  table.updateContent();
+  repaint();
+  resized();
+}
+
+void VOQChannelMapTable::resized() {
+  table.setBounds(getLocalBounds());
+  const int height = table.getHeaderHeight() + rowCount * table.getRowHeight() + 2 * table.getOutlineThickness();
+  table.setSize(table.getWidth(), height);
+}
+
+void VOQChannelMapTable::paintRowBackground(juce::Graphics& g, int, int, int, bool) {
+  g.fillAll(juce::Colour(rowColour));
+}
+
+juce::String VOQChannelMapTable::cellText(int row, int columnId) const {
+  if (row < 0 || row >= VOQ_MAX_OUTPUTS) return {};
+  const auto output = static_cast<unsigned>(row);
+  switch (columnId) {
+    case numberColumn: return juce::String(row + 1);
+    case connectorColumn: {
+      char name[VOQ_CONNECTOR_NAME_SIZE] = {};
+      voq_output_connector_name(name, &format, modelCode, output, 0);
+      return name;
+    }
+    case channelColumn: {
+      char name[VOQ_CHANNEL_NAME_SIZE] = {};
+      voq_output_channel_name(name, &format, modelCode, output);
+      return std::strcmp(name, "UNUSED") == 0 ? juce::String() : juce::String(name);
+    }
+    default: return {};
+  }
+}
+
+void VOQChannelMapTable::paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool) {
+  g.setColour(juce::Colours::white);
+  g.drawText(cellText(row, columnId), 2, 0, width - 4, height, juce::Justification::centredLeft, true);
+  if (columnId == numberColumn || columnId == connectorColumn) {
+    g.setColour(juce::Colours::white.withAlpha(static_cast<juce::uint8>(0x99)));
+    g.fillRect(width - 1, 0, 1, height);
+  }
+}

@@ -1,0 +1,43 @@
+#include "VOQInputFilters.h"
+
+#include "voq.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+constexpr int remoteIdDigits = 3;
+constexpr int remoteIdLimit = 256;
+}  // namespace
+
+juce::String RemoteIDInputFilter::filterNewText(juce::TextEditor& editor, const juce::String& newInput) {
+  if (!newInput.containsOnly("0123456789")) return {};
+  const juce::String result = editor.getText() + newInput;
+  // A longer digit string (pasted, say) could overflow on conversion and wrap
+  // into range; no value below 256 needs more than three digits.
+  if (result.length() > remoteIdDigits) return {};
+  return result.getIntValue() < remoteIdLimit ? newInput : juce::String();
+}
+
+juce::String VOQTextInputFilter::filterNewText(juce::TextEditor&, const juce::String& newInput) {
+  char name[VOQ_NAME_MAX_LENGTH + 1];
+  copySanitizedName(newInput, name);
+  return juce::String::fromUTF8(name);
+}
+
+void copySanitizedName(const juce::String& text, char* field, size_t fieldSize) {
+  std::memset(field, 0, fieldSize);
+  // copyToUTF8 writes whole characters only and always terminates.
+  text.copyToUTF8(field, std::min<size_t>(fieldSize, VOQ_NAME_MAX_LENGTH + 1));
+  voq_sanitize_name(field);
+}
+
+juce::String nameText(const char* field, size_t fieldSize) {
+  std::string text(field, strnlen(field, fieldSize));
+  // A box may report bytes that are not UTF-8: they show as spaces.
+  if (!juce::CharPointer_UTF8::isValidString(text.c_str(), static_cast<int>(text.size())))
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) c = ' ';
+  return juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size()));
+}

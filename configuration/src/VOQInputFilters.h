@@ -1,0 +1,37 @@
+#pragma once
+// Input filters of the Misc tab's text editors. The framework runs them on
+// typed and pasted text only, never on text the program sets.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The Remote ID editor: digits only, and only while the editor's text with
+// the new digits appended stays a number below 256.
+class RemoteIDInputFilter final : public juce::TextEditor::InputFilter {
+ public:
+  juce::String filterNewText(juce::TextEditor& editor, const juce::String& newInput) override;
+};
+
+// The network-name and room-name editors: each insertion is cut to the 14
+// bytes of a name (whole characters) and made legal for the box (upper case;
+// characters outside A-Z, 0-9, space and ! & * + - . / : ? | become spaces,
+// one per byte).
+class VOQTextInputFilter final : public juce::TextEditor::InputFilter {
+ public:
+  juce::String filterNewText(juce::TextEditor& editor, const juce::String& newInput) override;
+};
+
+// Copies text into a record's name field, zero-filled first: at most 14
+// bytes of whole UTF-8 characters and a terminator, made legal by the box's
+// name sanitiser.
+void copySanitizedName(const juce::String& text, char* field, size_t fieldSize);
+template <size_t N>
+void copySanitizedName(const juce::String& text, char (&field)[N]) {
+  copySanitizedName(text, field, N);
+}
+
+// The text of a record's name field, read no further than the field.
+juce::String nameText(const char* field, size_t fieldSize);
+template <size_t N>
+juce::String nameText(const char (&field)[N]) {
+  return nameText(field, N);
+}

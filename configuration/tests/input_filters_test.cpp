@@ -1,0 +1,108 @@
+#include "VOQInputFilters.h"
+#include "tab_test_support.h"
+
+#include <cstring>
+
+namespace {
+
+// Each piece of text is typed or pasted at the end of what the editor holds.
+struct FilterCase {
+  const char* label;
+  const char* initial;
+  std::vector<const char*> inserted;
+  const char* expected;
+};
+
+void runCase(juce::TextEditor::InputFilter* filter, const FilterCase& c) {
+  SCOPED_TRACE(c.label);
+  juce::TextEditor editor;
+  editor.setInputFilter(filter, true);
+  editor.setText(juce::String::fromUTF8(c.initial), false);
+  editor.moveCaretToEnd();
+  for (const char* text : c.inserted) editor.insertTextAtCaret(juce::String::fromUTF8(text));
+  EXPECT_EQ(editor.getText(), juce::String::fromUTF8(c.expected));
+}
+
+}  // namespace
+
+TEST(RemoteIDInputFilter, KeepsTheValueBelow256) {
+  const FilterCase cases[] = {
+      {"typing 2, 5, 5", "", {"2", "5", "5"}, "255"},
+      {"a fourth digit", "255", {"5"}, "255"},
+      {"256 is refused", "25", {"6"}, "25"},
+      {"a letter, a minus sign, a blank", "1", {"a", "-", " "}, "1"},
+      {"pasting 12", "", {"12"}, "12"},
+      {"pasting 300", "", {"300"}, ""},
+      {"pasting digits with a letter", "", {"12a"}, ""},
+      // Over-long digit strings would wrap below 256 when converted in 32 bits.
+      {"pasting 2^32", "", {"4294967296"}, ""},
+      {"pasting 2^32 + 7", "", {"4294967303"}, ""},
+      {"pasting 2^64 + 1", "", {"18446744073709551617"}, ""},
+      {"appending to make 2^32 + 1", "42949", {"67297"}, "42949"},
+      {"a leading zero", "", {"0", "0", "7"}, "007"},
+      {"a fourth digit after zeros", "007", {"1"}, "007"},
+  };
+  for (const auto& c : cases) runCase(new RemoteIDInputFilter, c);
+}
+
+// The test appends to the whole text, whatever the selection: typing 6 over
+// the selected 5 of 25 is refused, as 256 would be (the editor still
+// removes the selection).
+TEST(RemoteIDInputFilter, ChecksTheWholeTextWithTheInsertionAppended) {
+  juce::TextEditor editor;
+  editor.setInputFilter(new RemoteIDInputFilter, true);
+  editor.setText("25", false);
+  editor.setHighlightedRegion({1, 2});
+  editor.insertTextAtCaret("6");
+  EXPECT_EQ(editor.getText(), "2");
+  editor.setText("25", false);
+  editor.setHighlightedRegion({0, 2});
+  editor.insertTextAtCaret("3");  // 253
+  EXPECT_EQ(editor.getText(), "3");
+}
+
+TEST(VOQTextInputFilter, MakesNamesTheBoxAccepts) {
+  const FilterCase cases[] = {
+      {"typing a lower-case letter", "AB", {"c"}, "ABC"},
+      {"typing a-umlaut gives a space per byte", "", {"\xc3\xa4"}, "  "},
+      {"pasting living room 2", "", {"living room 2"}, "LIVING ROOM 2"},
+      {"pasting 20 characters keeps 14", "", {"abcdefghijklmnopqrst"}, "ABCDEFGHIJKLMN"},
+      {"allowed punctuation stays", "", {"!&*+-./:?|"}, "!&*+-./:?|"},
+      {"an underscore and a tab", "", {"a_b\tc"}, "A B C"},
+      {"a two-byte character that would not fit whole", "", {"abcdefghijklm\xc3\xa9x"}, "ABCDEFGHIJKLM"},
+      // Each insertion is cut; the whole name is cut when it is committed.
+      {"two insertions", "", {"abcdefghij", "klmnopqrst"}, "ABCDEFGHIJKLMNOPQRST"},
+  };
+  for (const auto& c : cases) runCase(new VOQTextInputFilter, c);
+}
+
+// A paste through the clipboard takes the same path as typing.
+TEST(TextInputFilters, ApplyToPastedText) {
+  juce::TextEditor remoteId;
+  remoteId.setInputFilter(new RemoteIDInputFilter, true);
+  juce::SystemClipboard::copyTextToClipboard("4294967297");
+  remoteId.paste();
+  EXPECT_EQ(remoteId.getText(), "");
+  juce::SystemClipboard::copyTextToClipboard("12");
+  remoteId.paste();
+  EXPECT_EQ(remoteId.getText(), "12");
+
+  juce::TextEditor name;
+  name.setInputFilter(new VOQTextInputFilter, true);
+  juce::SystemClipboard::copyTextToClipboard("living room 2 upstairs");
+  name.paste();
+  EXPECT_EQ(name.getText(), "LIVING ROOM 2 ");
+}
+
+TEST(NameFields, AreReadNoFurtherThanTheFieldAndShowForeignBytesAsSpaces) {
+  const char unterminated[VOQ_NAME_SIZE] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H',
+                                            'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'};
+  EXPECT_EQ(nameText(unterminated), "ABCDEFGHIJKLMNOP");
+  const char latin1[VOQ_NAME_SIZE] = "CAF\xc9 1";
+  EXPECT_EQ(nameText(latin1), "CAF  1");
+
+  char field[VOQ_ROOM_NAME_SIZE];
+  std::memset(field, 'x', sizeof field);
+  copySanitizedName("lounge_1 with a long tail", field);
+  EXPECT_STREQ(field, "LOUNGE 1 WITH ");
+}

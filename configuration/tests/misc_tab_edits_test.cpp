@@ -1,0 +1,456 @@
+// What each edit of the Misc tab sends to the simulated box, and how the
+// tab is refreshed from the program's records.
+
+#include "VOQChannelMapTable.h"
+#include "VOQControlsComponent.h"
+#include "tab_test_support.h"
+
+#include <algorithm>
+#include <cstring>
+
+using tabtest::child;
+
+namespace {
+
+// The box's gain code of a level: round(dB * 20 + 1920), little-endian.
+std::vector<uint8_t> gainCode(double dB) {
+  const auto code = static_cast<int>(std::lround(dB * 20.0 + 1920.0));
+  return {static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8)};
+}
+
+std::vector<uint8_t> head(const std::vector<uint8_t>& bytes, size_t n) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
+}
+
+int countOf(const std::vector<std::string>& addresses, const std::string& address) {
+  return static_cast<int>(std::count(addresses.begin(), addresses.end(), address));
+}
+
+class MiscTab : public ConfigurationApp {
+ protected:
+  void startOn(uint16_t model = VOQ_MODEL_VOQ08A) {
+    box.setPersona(sim::defaultPersona(model));
+    start();
+    ASSERT_TRUE(state().connected());
+    mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
+    box.clearLogs();
+  }
+  VOQControlsComponent& misc() { return mainComponent().misc(); }
+  template <typename T>
+  T& get(const juce::String& name, int nth = 0) {
+    return child<T>(misc(), name, nth);
+  }
+  // One whole setup written and the preset applied after it.
+  void expectOneSetupWrite() {
+    const auto addresses = tabtest::writeAddresses(box);
+    ASSERT_FALSE(addresses.empty());
+    EXPECT_EQ(addresses.front(), "(0,0)");
+    EXPECT_EQ(countOf(addresses, "(0,0)"), 1);
+    EXPECT_EQ(addresses.back(), "(2,14)");
+  }
+  // A two-room loudspeaker format: "2" with FL and FR copied to outputs 3, 4.
+  void useTwoRooms() {
+    voq_speaker_format format = state().currentSetup.speaker_format;
+    format.speaker_fmt = 0;
+    format.multi_room = 1;
+    format.fl_map = 0x1 | 0x4;
+    format.fr_map = 0x2 | 0x8;
+    delegate().setSpeakerFormat(format);
+    box.clearLogs();
+  }
+};
+
+}  // namespace
+
+TEST_F(MiscTab, VolumeRisesByAtMostOneDecibelPerChange) {
+  startOn();
+  auto& volume = get<juce::Slider>("sliderVolume");
+  ASSERT_EQ(volume.getValue(), -40.0);
+
+  tabtest::dragTo(volume, -30.0);
+  EXPECT_FLOAT_EQ(state().currentControl.volume_dB, -39.0f);
+  EXPECT_EQ(volume.getValue(), -39.0);
+  // The whole control record, written once: input, volume, mute.
+  EXPECT_EQ(tabtest::writeAddresses(box), (std::vector<std::string>{"(1,1)", "(1,2)", "(1,5)"}));
+  EXPECT_EQ(head(box.value(1, 2), 2), gainCode(-39.0));
+
+  // Three value changes in one drag rise by three steps at most.
+  box.clearLogs();
+  tabtest::dragThrough(volume, {-38.0, -37.0, -20.0});
+  EXPECT_EQ(volume.getValue(), -36.0);
+  EXPECT_EQ(countOf(tabtest::writeAddresses(box), "(1,2)"), 3);
+  EXPECT_EQ(head(box.value(1, 2), 2), gainCode(-36.0));
+
+  // Lowering is not limited.
+  tabtest::dragTo(volume, -60.0);
+  EXPECT_FLOAT_EQ(state().currentControl.volume_dB, -60.0f);
+  EXPECT_EQ(head(box.value(1, 2), 2), gainCode(-60.0));
+}
+
+TEST_F(MiscTab, InputMuteAndPresetChoicesSendTheirRecords) {
+  startOn();
+  const float volume = state().currentControl.volume_dB;
+  tabtest::choose(get<juce::ComboBox>("comboBoxCurrentInput"), 3);
+  EXPECT_EQ(state().currentControl.input, 2u);
+  EXPECT_FLOAT_EQ(state().currentControl.volume_dB, volume);
+  EXPECT_EQ(tabtest::writeAddresses(box), (std::vector<std::string>{"(1,1)", "(1,2)", "(1,5)"}));
+  EXPECT_EQ(head(box.value(1, 1), 1), std::vector<uint8_t>{2});
+
+  box.clearLogs();
+  tabtest::click(get<juce::ToggleButton>("toggleButtonMute"));
+  EXPECT_EQ(state().currentControl.mute, 1);
+  EXPECT_EQ(head(box.value(1, 5), 1), std::vector<uint8_t>{1});
+  EXPECT_EQ(head(box.value(1, 2), 2), gainCode(volume));
+
+  // The preset list edits the current input's preset (input 3 now).
+  box.clearLogs();
+  tabtest::choose(get<juce::ComboBox>("comboBoxPreset"), 2);
+  EXPECT_EQ(state().currentInputs.inputs[2].preset, 1);
+  for (const auto& w : tabtest::writes(box)) {
+    EXPECT_EQ(w.group, 3);
+    EXPECT_EQ(w.payload[0], 2) << "input of write (3," << w.index << ")";
+  }
+  EXPECT_EQ(head(box.value(3, 6, {2}), 1), std::vector<uint8_t>{1});
+}
+
+TEST_F(MiscTab, HiddenCurrentInputAndPresetAreListedInRed) {
+  startOn();
+  auto& inputs = state().currentInputs;
+  const uint32_t current = state().currentControl.input;
+  inputs.inputs[(current + 1) % inputs.num_inputs].hide = 1;
+  int shown = 0;
+  for (unsigned i = 0; i < inputs.num_inputs; ++i) shown += inputs.inputs[i].hide == 0;
+  inputs.inputs[current].hide = 1;
+  state().currentPresets.presets[inputs.inputs[current].preset].hide = 1;
+  mainComponent().updateControls(nullptr, nullptr, nullptr);
+
+  auto& inputList = get<juce::ComboBox>("comboBoxCurrentInput");
+  EXPECT_EQ(inputList.getSelectedId(), static_cast<int>(current) + 1);
+  EXPECT_EQ(inputList.getNumItems(), shown);
+  EXPECT_EQ(inputList.findColour(juce::ComboBox::textColourId), juce::Colour(0xffff0000));
+  auto& presetList = get<juce::ComboBox>("comboBoxPreset");
+  EXPECT_EQ(presetList.getSelectedId(), inputs.inputs[current].preset + 1);
+  EXPECT_EQ(presetList.findColour(juce::ComboBox::textColourId), juce::Colour(0xffff0000));
+
+  // Shown again, the lists take the normal colour back.
+  inputs.inputs[current].hide = 0;
+  state().currentPresets.presets[inputs.inputs[current].preset].hide = 0;
+  mainComponent().updateControls(nullptr, nullptr, nullptr);
+  EXPECT_NE(inputList.findColour(juce::ComboBox::textColourId), juce::Colour(0xffff0000));
+  EXPECT_NE(presetList.findColour(juce::ComboBox::textColourId), juce::Colour(0xffff0000));
+  EXPECT_TRUE(box.writeLog().empty());
+}
+
+TEST_F(MiscTab, CommonInputSettingsGoOutInTheirOrder) {
+  startOn();
+  tabtest::choose(get<juce::ComboBox>("comboBoxPhonoType"), 4);
+  EXPECT_EQ(state().currentInputs.phono_type, 3);
+  EXPECT_EQ(tabtest::writeAddresses(box), (std::vector<std::string>{"(3,8)", "(3,11)", "(3,9)", "(3,10)"}));
+  EXPECT_EQ(head(box.value(3, 8), 1), std::vector<uint8_t>{3});
+
+  box.clearLogs();
+  tabtest::choose(get<juce::ComboBox>("Analog Filter"), 2);
+  tabtest::choose(get<juce::ComboBox>("comboBoxUSBAudioClass"), 2);
+  EXPECT_EQ(state().currentInputs.analog_filter, 1);
+  EXPECT_EQ(state().currentInputs.usb_audio_class, 1);
+  EXPECT_EQ(tabtest::writeAddresses(box).size(), 8u);
+}
+
+TEST_F(MiscTab, NamesAreCommittedByReturnOrFocusLossNotByEscape) {
+  startOn();
+  useTwoRooms();
+  auto& network = get<juce::TextEditor>("textEditorDLNAName");
+  // Text the program sets is not filtered; the commit makes it legal.
+  network.setText("lounge_1", false);
+  tabtest::pressReturn(network);
+  EXPECT_STREQ(state().currentInputs.dlna_name, "LOUNGE 1");
+  EXPECT_EQ(network.getText(), "LOUNGE 1");
+  EXPECT_EQ(tabtest::writeAddresses(box), (std::vector<std::string>{"(3,8)", "(3,11)", "(3,9)", "(3,10)"}));
+  const auto name = box.value(3, 10);
+  EXPECT_EQ(std::string(name.begin(), name.begin() + 9), std::string("LOUNGE 1\0", 9));
+
+  auto& room = get<juce::TextEditor>("textEditorRoom1", 1);
+  box.clearLogs();
+  room.setText("an escaped name", false);
+  room.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+  tabtest::pump();
+  EXPECT_TRUE(box.writeLog().empty());
+
+  room.setText("a room name of twenty", false);
+  room.focusLost(juce::Component::focusChangedByMouseClick);
+  tabtest::pump();
+  EXPECT_STREQ(state().currentSetup.room_name[1], "A ROOM NAME OF");
+  EXPECT_EQ(room.getText(), "A ROOM NAME OF");
+  expectOneSetupWrite();
+  const auto stored = box.value(1, 8, {1});
+  EXPECT_EQ(std::string(stored.begin(), stored.begin() + 15), std::string("A ROOM NAME OF\0", 15));
+}
+
+TEST_F(MiscTab, RemoteIdIsSentAtEveryChangeAndShownAsStored) {
+  startOn();
+  auto& editor = get<juce::TextEditor>("textEditorRemoteID");
+  tabtest::type(editor, "12");
+  EXPECT_EQ(state().currentSetup.remote_id, 12);
+  EXPECT_EQ(head(box.value(0, 3), 2)[1], 12);
+
+  editor.selectAll();
+  editor.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
+  tabtest::pump();
+  EXPECT_EQ(state().currentSetup.remote_id, 0);
+  EXPECT_EQ(editor.getText(), "0");
+
+  for (const char* digit : {"0", "0", "7"}) tabtest::type(editor, digit);
+  EXPECT_EQ(state().currentSetup.remote_id, 7);
+  EXPECT_EQ(editor.getText(), "7");
+
+  // A long pasted number is refused whole: the identifier stays.
+  juce::SystemClipboard::copyTextToClipboard("4294967296");
+  editor.moveCaretToEnd();
+  editor.paste();
+  tabtest::pump();
+  EXPECT_EQ(editor.getText(), "7");
+  EXPECT_EQ(state().currentSetup.remote_id, 7);
+  EXPECT_EQ(head(box.value(0, 3), 2)[1], 7);
+}
+
+TEST_F(MiscTab, SlidersSendOnceWhenTheDragEnds) {
+  startOn();
+  auto& er = get<juce::Slider>("slider ER 1");
+  const float y = 0.5f * static_cast<float>(er.getHeight());
+  const juce::Point<float> from{er.getPositionOfValue(er.getValue()), y};
+  er.mouseDown(widgettest::mouseAt(er, from, from));
+  for (double v : {30.0, 40.0, 50.0}) er.mouseDrag(widgettest::mouseAt(er, {er.getPositionOfValue(v), y}, from));
+  EXPECT_TRUE(box.writeLog().empty()) << "sent while dragging";
+  er.mouseUp(widgettest::mouseAt(er, {er.getPositionOfValue(50.0), y}, from));
+
+  EXPECT_FLOAT_EQ(state().currentSetup.clarity_er_ms[0], 50.0f);
+  expectOneSetupWrite();
+  // Early reflections of band 1: sub-index 1, round(ms * 0.2).
+  EXPECT_EQ(head(box.value(2, 19, {1}), 1), std::vector<uint8_t>{10});
+
+  // A typed value counts as a completed drag.
+  box.clearLogs();
+  tabtest::typeValue(get<juce::Slider>("slider reverb gain 3"), "-7.5");
+  EXPECT_FLOAT_EQ(state().currentSetup.clarity_r_gain_dB[2], -7.5f);
+  expectOneSetupWrite();
+
+  box.clearLogs();
+  tabtest::dragTo(get<juce::Slider>("sliderBrightness"), 0.5);
+  EXPECT_FLOAT_EQ(state().currentSetup.display_brightness, 0.5f);
+  EXPECT_EQ(head(box.value(0, 0), 1), std::vector<uint8_t>{50});
+}
+
+TEST_F(MiscTab, AdhocValuesApplyThePresetOnlyForTheBalance) {
+  startOn();
+  tabtest::typeValue(get<juce::Slider>("slider adhoc sub"), "2.5");
+  EXPECT_FLOAT_EQ(state().currentAdhoc.sub_gain_dB, 2.5f);
+  EXPECT_EQ(tabtest::writeAddresses(box), (std::vector<std::string>{"(1,11)", "(1,10)"}));
+
+  box.clearLogs();
+  tabtest::typeValue(get<juce::Slider>("slider adhoc balance"), "-3");
+  EXPECT_FLOAT_EQ(state().currentAdhoc.balance, -3.0f);
+  EXPECT_EQ(tabtest::writeAddresses(box), (std::vector<std::string>{"(1,11)", "(1,10)", "(2,14)"}));
+  EXPECT_EQ(head(box.value(1, 11), 1), std::vector<uint8_t>{97});
+}
+
+TEST_F(MiscTab, SwitchesAndSetupListsSendTheSetup) {
+  startOn();
+  useTwoRooms();
+  const struct {
+    const char* name;
+    int nth;
+    int32_t voq_setup::*field;
+  } switches[] = {{"toggleButton", 0, &voq_setup::volume_off},
+                  {"toggleButtonDisplaySleep", 0, &voq_setup::display_sleep},
+                  {"toggleButtonRemotePairing", 0, &voq_setup::remote_pairing},
+                  {"toggleButtonLockSettings", 0, &voq_setup::lock_settings},
+                  {"clarity tuning on", 0, &voq_setup::clarity_tuning}};
+  for (const auto& s : switches) {
+    SCOPED_TRACE(s.name);
+    box.clearLogs();
+    const int32_t before = state().currentSetup.*s.field;
+    tabtest::click(get<juce::ToggleButton>(s.name, s.nth));
+    EXPECT_EQ(state().currentSetup.*s.field, before ? 0 : 1);
+    expectOneSetupWrite();
+  }
+
+  box.clearLogs();
+  tabtest::click(get<juce::ToggleButton>("room mute toggle button", 1));
+  EXPECT_EQ(state().currentSetup.room_mute[1], 1);
+  EXPECT_EQ(head(box.value(1, 6, {1}), 1), std::vector<uint8_t>{1});
+
+  box.clearLogs();
+  tabtest::typeValue(get<juce::Slider>("slider room gain", 0), "-12.5");
+  EXPECT_FLOAT_EQ(state().currentSetup.room_gain_dB[0], -12.5f);
+  expectOneSetupWrite();
+
+  box.clearLogs();
+  tabtest::choose(get<juce::ComboBox>("comboBoxOutputLineLevel"), 1);
+  tabtest::choose(get<juce::ComboBox>("comboBox"), 2);
+  EXPECT_EQ(state().currentSetup.line_level, 0);
+  EXPECT_EQ(state().currentSetup.output_digital, 1);
+  EXPECT_EQ(head(box.value(0, 23), 1), std::vector<uint8_t>{1});
+}
+
+TEST_F(MiscTab, ForgetChangesSwitchedOnStoresPermanentlyInATask) {
+  startOn();
+  tabtest::click(get<juce::ToggleButton>("toggleButton", 1));
+  EXPECT_EQ(state().currentSetup.save_off, 1);
+  EXPECT_EQ(count("task", "Saving VOQ settings permanently..."), 1);
+  EXPECT_EQ(head(box.value(0, 22), 1), std::vector<uint8_t>{1});
+  tabtest::click(get<juce::ToggleButton>("toggleButton", 1));
+  EXPECT_EQ(count("task", "Saving VOQ settings permanently..."), 1);
+}
+
+TEST_F(MiscTab, RoomsAndSubGainFollowTheLoudspeakerFormat) {
+  startOn();
+  auto roomEnabled = [this](int k) { return get<juce::Slider>("slider room gain", k).isEnabled(); };
+  // One room: the whole group is off.
+  EXPECT_FALSE(get<juce::Component>("group rooms").isEnabled());
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(roomEnabled(k));
+  EXPECT_TRUE(get<juce::Slider>("slider adhoc sub").isEnabled());
+
+  // Three rooms without subwoofer.
+  voq_speaker_format format = state().currentSetup.speaker_format;
+  format.speaker_fmt = 0;
+  format.sub = 0;
+  format.multi_room = 1;
+  format.fl_map = 0x1 | 0x4 | 0x10;
+  format.fr_map = 0x2 | 0x8 | 0x20;
+  delegate().setSpeakerFormat(format);
+  EXPECT_TRUE(get<juce::Component>("group rooms").isEnabled());
+  EXPECT_TRUE(roomEnabled(0));
+  EXPECT_TRUE(roomEnabled(1));
+  EXPECT_TRUE(roomEnabled(2));
+  EXPECT_FALSE(roomEnabled(3));
+  EXPECT_FALSE(get<juce::TextEditor>("textEditorRoom1", 3).isEnabled());
+  EXPECT_FALSE(get<juce::Slider>("slider adhoc sub").isEnabled());
+  EXPECT_FALSE(get<juce::Label>("label adhoc sub").isEnabled());
+}
+
+TEST_F(MiscTab, ChannelMapShowsEveryOutputOfTheModel) {
+  startOn();
+  auto& table = get<VOQChannelMapTable>("channel map");
+  ASSERT_EQ(table.getNumRows(), 8);
+  EXPECT_EQ(table.cellText(0, VOQChannelMapTable::numberColumn), "1");
+  EXPECT_EQ(table.cellText(0, VOQChannelMapTable::connectorColumn), "FL");
+  EXPECT_EQ(table.cellText(0, VOQChannelMapTable::channelColumn), "FL");
+  EXPECT_EQ(table.cellText(7, VOQChannelMapTable::channelColumn), "SUB");
+  // The box's "5-I" leaves outputs 6 and 7 unused: number and connector only.
+  EXPECT_EQ(table.cellText(5, VOQChannelMapTable::numberColumn), "6");
+  EXPECT_NE(table.cellText(5, VOQChannelMapTable::connectorColumn), "");
+  EXPECT_EQ(table.cellText(5, VOQChannelMapTable::channelColumn), "");
+}
+
+TEST(ChannelMapTable, HasNoRowsBeforeItIsShownAndFitsSixteen) {
+  VOQChannelMapTable table;
+  table.setSize(230, 392);
+  EXPECT_EQ(table.getNumRows(), 0);
+  EXPECT_EQ(table.getTable().getHeaderHeight(), 21);
+  voq_speaker_format format{};
+  table.show(VOQ_MODEL_VOQ16A, format, 16);
+  EXPECT_EQ(table.getTable().getHeight(), 21 + 16 * 22);  // 373, below its 392-pixel slot
+  const auto& header = table.getTable().getHeader();
+  EXPECT_EQ(header.getNumColumns(true), 3);
+  EXPECT_EQ(header.getColumnName(2), "Connector");
+  EXPECT_EQ(header.getColumnWidth(3), 80);
+}
+
+TEST_F(MiscTab, VersionTexts) {
+  startOn();
+  const struct {
+    int model, revision, flags;
+    const char* expected;
+  } cases[] = {{2113, 1, 0x80, "VOQ08A MK2 AES OUT"},
+               {2113, 2, 0, "VOQ08A MK3"},
+               {4161, 5, 0x80, "VOQ16A MK3 AES OUT"},
+               {1089, 0, 0x80, "VOQ04A prototype"}};
+  for (const auto& c : cases) {
+    voq_version version = state().currentVersion;
+    version.model_code = c.model;
+    version.hardware_revision = static_cast<uint8_t>(c.revision);
+    version.hardware_flags = static_cast<uint8_t>(c.flags);
+    misc().updateVersionInfo(version);
+    EXPECT_EQ(get<juce::Label>("textModel").getText(), c.expected);
+  }
+  voq_version version{};
+  version.firmware_major = 4;
+  version.firmware_patch = 1;
+  version.dsp_major = 6;
+  version.hdmi_hardware = 0x38;
+  version.hdmi_firmware_major = 46;
+  version.hdmi_firmware_minor = 52;
+  version.nmr_major = 1;
+  version.nmr_minor = 7;
+  version.nmr_build1 = 210;
+  version.nmr_build2 = 4;
+  misc().updateVersionInfo(version);
+  EXPECT_EQ(get<juce::Label>("textVersionPIC").getText(), "4.0.1");
+  EXPECT_EQ(get<juce::Label>("textVersionDSP").getText(), "6.0");
+  EXPECT_EQ(get<juce::Label>("textVersionHDMI").getText(), "38-2E-34");
+  EXPECT_EQ(get<juce::Label>("textVersionNMR").getText(), "1.7 210 004");
+  EXPECT_EQ(get<juce::Label>("textIPAddress").getText(), "192.168.1.23");
+  EXPECT_EQ(get<juce::Label>("textMACAddress").getText(), "00 1E C0 4A 10 2B");
+}
+
+// ==== The network read while the tab is built ====
+
+TEST_F(ConfigurationApp, MiscTabReadsTheNetworkAgainAfterRetry) {
+  box.injectFault([] {
+    auto fault = sim::Fault::onAddress(sim::FaultKind::FailedWrite, 1, 4);
+    fault.times = 1;
+    return fault;
+  }());
+  ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Retry");
+  start();
+  ASSERT_TRUE(state().connected());
+  EXPECT_EQ(child<juce::Label>(mainComponent().misc(), "textIPAddress").getText(), "192.168.1.23");
+}
+
+TEST_F(ConfigurationApp, MiscTabShowsZeroAddressesAfterGoingOffline) {
+  box.injectFault(sim::Fault::onAddress(sim::FaultKind::FailedWrite, 1, 4));
+  ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Go to Offline Mode");
+  start();
+  EXPECT_FALSE(state().connected());
+  auto& misc = mainComponent().misc();
+  EXPECT_EQ(child<juce::Label>(misc, "textIPAddress").getText(), "0.0.0.0");
+  EXPECT_EQ(child<juce::Label>(misc, "textMACAddress").getText(), "00 00 00 00 00 00");
+}
+
+// ==== Offline ====
+
+TEST_F(ConfigurationApp, OfflineMiscEditsChangeTheRecordsAndSendNothing) {
+  box.setPresence(sim::Presence::Absent);
+  expectOfflineStart("VOQ 8");
+  start();
+  ASSERT_FALSE(state().connected());
+  box.setPresence(sim::Presence::Application);
+  box.clearLogs();
+  auto& misc = mainComponent().misc();
+  EXPECT_EQ(child<juce::Label>(misc, "textIPAddress").getText(), "0.0.0.0");
+  EXPECT_EQ(child<juce::Label>(misc, "textMACAddress").getText(), "00 00 00 00 00 00");
+  EXPECT_EQ(child<juce::TextEditor>(misc, "textEditorDLNAName").getTextToShowWhenEmpty(), "VOQ 8");
+
+  const float volume = state().currentControl.volume_dB;
+  tabtest::dragTo(child<juce::Slider>(misc, "sliderVolume"), volume + 10.0);
+  EXPECT_FLOAT_EQ(state().currentControl.volume_dB, volume + 1.0f);
+  tabtest::typeValue(child<juce::Slider>(misc, "slider reverb time 2"), "1500");
+  EXPECT_FLOAT_EQ(state().currentSetup.clarity_rt60_ms[1], 1500.0f);
+  auto& network = child<juce::TextEditor>(misc, "textEditorDLNAName");
+  network.setText("den", false);
+  tabtest::pressReturn(network);
+  EXPECT_STREQ(state().currentInputs.dlna_name, "DEN");
+  tabtest::type(child<juce::TextEditor>(misc, "textEditorRemoteID"), "9");
+  EXPECT_EQ(state().currentSetup.remote_id, 9);
+  tabtest::click(child<juce::ToggleButton>(misc, "toggleButtonLockSettings"));
+  EXPECT_EQ(state().currentSetup.lock_settings, 1);
+  tabtest::choose(child<juce::ComboBox>(misc, "comboBoxPhonoType"), 2);
+  EXPECT_EQ(state().currentInputs.phono_type, 1);
+  tabtest::typeValue(child<juce::Slider>(misc, "slider adhoc balance"), "4");
+  EXPECT_FLOAT_EQ(state().currentAdhoc.balance, 4.0f);
+  tabtest::click(child<juce::ToggleButton>(misc, "toggleButton", 1));
+  EXPECT_EQ(state().currentSetup.save_off, 1);
+
+  EXPECT_TRUE(box.requestLog().empty());
+  EXPECT_EQ(count("task", "Saving VOQ settings permanently..."), 0);
+}

@@ -5,13 +5,13 @@
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
+#include "VOQNameList.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr juce::uint32 background = 0xff222222;
-constexpr juce::uint32 hiddenSelectionColour = 0xffff0000;
 constexpr int rowHeight = 24;
 constexpr int hardwareRevisionMK3 = 2;
 constexpr uint8_t aesOutputFlag = 0x80;
@@ -480,32 +480,10 @@ void VOQControlsComponent::resized() {
 
 void VOQControlsComponent::updateControls(const voq_inputs& inputs, const voq_control& control,
                                           const voq_presets& presets) {
-  const unsigned inputCount = std::min<unsigned>(inputs.num_inputs, VOQ_MAX_INPUTS);
-  comboBoxCurrentInput.clear(juce::dontSendNotification);
-  comboBoxCurrentInput.removeColour(juce::ComboBox::textColourId);
-  for (unsigned i = 0; i < inputCount; ++i) {
-    const auto& input = inputs.inputs[i];
-    if (input.hide == 0 || i == control.input) {
-      comboBoxCurrentInput.addItem(nameText(input.name), static_cast<int>(i) + 1);
-      if (input.hide != 0)
-        comboBoxCurrentInput.setColour(juce::ComboBox::textColourId, juce::Colour(hiddenSelectionColour));
-    }
-  }
-  comboBoxCurrentInput.setSelectedId(static_cast<int>(control.input) + 1, juce::dontSendNotification);
-
+  fillNameList(comboBoxCurrentInput, inputs.inputs, inputs.num_inputs, static_cast<int>(control.input));
   // The preset of the current input, when that input exists.
   const int currentPreset = control.input < VOQ_MAX_INPUTS ? inputs.inputs[control.input].preset : -1;
-  const unsigned presetCount = std::min<unsigned>(presets.num_presets, VOQ_MAX_PRESETS);
-  comboBoxPreset.clear(juce::dontSendNotification);
-  comboBoxPreset.removeColour(juce::ComboBox::textColourId);
-  for (unsigned j = 0; j < presetCount; ++j) {
-    const auto& preset = presets.presets[j];
-    if (preset.hide == 0 || static_cast<int>(j) == currentPreset) {
-      comboBoxPreset.addItem(nameText(preset.name), static_cast<int>(j) + 1);
-      if (preset.hide != 0) comboBoxPreset.setColour(juce::ComboBox::textColourId, juce::Colour(hiddenSelectionColour));
-    }
-  }
-  comboBoxPreset.setSelectedId(currentPreset + 1, juce::dontSendNotification);
+  fillNameList(comboBoxPreset, presets.presets, presets.num_presets, currentPreset);
 
   loadSlider(sliderVolume, control.volume_dB);
   toggleButtonMute.setToggleState(control.mute != 0, juce::dontSendNotification);

@@ -3,13 +3,13 @@
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
+#include "VOQNameList.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr juce::uint32 background = 0xff222222;
-constexpr juce::uint32 hiddenSelectionColour = 0xffff0000;
 constexpr int cellInset = 4;
 constexpr int firstHdmiPhysical = 8;
 constexpr int firstHdmiInput = 8;
@@ -21,12 +21,16 @@ bool sameNames(const char* a, const char* b) { return std::strncmp(a, b, VOQ_NAM
 
 // ==== Cells ====
 
-// A cell of the table: the row it edits and its owner.
+// A cell of the table: the row it edits and its owner. Its one child, the
+// editor, fills it less a margin.
 class VOQInputsComponent::Cell : public juce::Component {
  public:
   explicit Cell(VOQInputsComponent& tab) : owner(&tab) {}
   // Shows the owner's entry of the row without notifications.
   virtual void fill() = 0;
+  void resized() override {
+    if (auto* editor = getChildComponent(0)) editor->setBounds(getLocalBounds().reduced(cellInset));
+  }
 
   unsigned row = 0;
 
@@ -72,7 +76,6 @@ class VOQInputsComponent::LabelComponent final : public Cell, private juce::Labe
     label.setText(nameText(entry().name), juce::dontSendNotification);
     label.setEnabled(editable());
   }
-  void resized() override { label.setBounds(getLocalBounds().reduced(cellInset)); }
 
  private:
   void labelTextChanged(juce::Label*) override {
@@ -83,46 +86,48 @@ class VOQInputsComponent::LabelComponent final : public Cell, private juce::Labe
   juce::Label label;
 };
 
-namespace {
-
-// The combo box of the three combo-box cells.
-class ComboCell : public juce::ComboBox::Listener {
- protected:
-  ComboCell() { box.setWantsKeyboardFocus(false); }
-  juce::ComboBox box;
-};
-
-}  // namespace
-
-class VOQInputsComponent::PhysicalInputComponent final : public Cell, private ComboCell {
+// A cell whose editor is a combo box that takes no keyboard focus.
+class VOQInputsComponent::ComboCell : public Cell, private juce::ComboBox::Listener {
  public:
-  explicit PhysicalInputComponent(VOQInputsComponent& tab) : Cell(tab) {
-    for (unsigned physical = 0; physical < VOQ_PHYSICAL_INPUTS; ++physical)
-      box.addItem(voq_physical_input_name(physical), static_cast<int>(physical) + 1);
+  explicit ComboCell(VOQInputsComponent& tab) : Cell(tab) {
+    box.setWantsKeyboardFocus(false);
     box.addListener(this);
     addAndMakeVisible(box);
+  }
+
+ protected:
+  // The user chose the item with this ID.
+  virtual void chosen(int id) = 0;
+  juce::ComboBox box;
+
+ private:
+  void comboBoxChanged(juce::ComboBox*) override {
+    chosen(box.getSelectedId());
+    send();
+  }
+};
+
+class VOQInputsComponent::PhysicalInputComponent final : public ComboCell {
+ public:
+  explicit PhysicalInputComponent(VOQInputsComponent& tab) : ComboCell(tab) {
+    for (unsigned physical = 0; physical < VOQ_PHYSICAL_INPUTS; ++physical)
+      box.addItem(voq_physical_input_name(physical), static_cast<int>(physical) + 1);
   }
   void fill() override {
     box.setSelectedId(entry().physical + 1, juce::dontSendNotification);
     box.setEnabled(editable());
   }
-  void resized() override { box.setBounds(getLocalBounds().reduced(cellInset)); }
 
  private:
-  void comboBoxChanged(juce::ComboBox*) override {
-    entry().physical = box.getSelectedId() - 1;
-    send();
-  }
+  void chosen(int id) override { entry().physical = id - 1; }
 };
 
-class VOQInputsComponent::HDMIOutputComponent final : public Cell, private ComboCell {
+class VOQInputsComponent::HDMIOutputComponent final : public ComboCell {
  public:
-  explicit HDMIOutputComponent(VOQInputsComponent& tab) : Cell(tab) {
+  explicit HDMIOutputComponent(VOQInputsComponent& tab) : ComboCell(tab) {
     box.addItem("OFF", 1);
     for (int i = 0; i < hdmiOutputs; ++i)
       box.addItem(voq_input_default_name(static_cast<unsigned>(firstHdmiInput + i)), i + 2);
-    box.addListener(this);
-    addAndMakeVisible(box);
   }
   void fill() override {
     const int physical = entry().physical;
@@ -136,47 +141,23 @@ class VOQInputsComponent::HDMIOutputComponent final : public Cell, private Combo
       box.setEnabled(editable());
     }
   }
-  void resized() override { box.setBounds(getLocalBounds().reduced(cellInset)); }
 
  private:
-  void comboBoxChanged(juce::ComboBox*) override {
-    entry().hdmi_show = box.getSelectedId() - 1;
-    send();
-  }
+  void chosen(int id) override { entry().hdmi_show = id - 1; }
 };
 
-class VOQInputsComponent::PresetComponent final : public Cell, private ComboCell {
+class VOQInputsComponent::PresetComponent final : public ComboCell {
  public:
-  explicit PresetComponent(VOQInputsComponent& tab) : Cell(tab) {
-    box.addListener(this);
-    addAndMakeVisible(box);
-  }
+  explicit PresetComponent(VOQInputsComponent& tab) : ComboCell(tab) {}
   void fill() override {
     // The row's own preset stays listed (in red) when it is hidden.
-    const int ownId = entry().preset + 1;
-    box.clear(juce::dontSendNotification);
-    box.removeColour(juce::ComboBox::textColourId);
     const auto& presets = owner->presets;
-    const unsigned count = std::min<unsigned>(presets.num_presets, VOQ_MAX_PRESETS);
-    for (unsigned i = 0; i < count; ++i) {
-      const int id = static_cast<int>(i) + 1;
-      if (presets.presets[i].hide == 0) {
-        box.addItem(nameText(presets.presets[i].name), id);
-      } else if (id == ownId) {
-        box.addItem(nameText(presets.presets[i].name), id);
-        box.setColour(juce::ComboBox::textColourId, juce::Colour(hiddenSelectionColour));
-      }
-    }
-    box.setSelectedId(ownId, juce::dontSendNotification);
+    fillNameList(box, presets.presets, presets.num_presets, entry().preset);
     box.setEnabled(editable());
   }
-  void resized() override { box.setBounds(getLocalBounds().reduced(cellInset)); }
 
  private:
-  void comboBoxChanged(juce::ComboBox*) override {
-    entry().preset = box.getSelectedId() - 1;
-    send();
-  }
+  void chosen(int id) override { entry().preset = id - 1; }
 };
 
 class VOQInputsComponent::SliderComponent final : public Cell, private juce::Slider::Listener {
@@ -202,8 +183,6 @@ class VOQInputsComponent::SliderComponent final : public Cell, private juce::Sli
     slider.setDoubleClickReturnValue(true, value);
     slider.setEnabled(editable());
   }
-  void resized() override { slider.setBounds(getLocalBounds().reduced(cellInset)); }
-
   const int columnId;
 
  private:

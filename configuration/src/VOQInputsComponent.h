@@ -43,6 +43,7 @@ class VOQInputsComponent final : public juce::Component, public juce::TableListB
 
  private:
   class Cell;
+  class ComboCell;
   class HideComponent;
   class LabelComponent;
   class PhysicalInputComponent;

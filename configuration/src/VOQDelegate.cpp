@@ -117,8 +117,18 @@ void VOQDelegate::commandStatusChanged() {
 void VOQDelegate::showAbout() {
   auto* app = VOQControllerApplication::getApp();
   const auto version = app ? app->getApplicationVersion() : juce::String("9.0.0");
-  ui::showMessage(ui::Icon::info, applicationName(),
-                  "Edits the settings of the VOQ multichannel audio processor,\nconnected or offline.\n\n"
-                  "Version " + version,
-                  "Close");
+  ui::Alert alert;
+  alert.icon = ui::Icon::info;
+  alert.title = applicationName();
+  alert.message =
+      "Edits the settings of the VOQ multichannel audio processor,\nconnected or offline.\n\nVersion " + version;
+  // Escape only closes the box: it never starts an update.
+  alert.buttons = {{"Close", 1, {juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey)}},
+                   {"VOQ Firmware Update", 2, {}},
+                   {"HDMI Firmware Update", 0, {}}};
+  switch (ui::ask(alert)) {
+    case 2: updateFirmwareFromAbout(); break;
+    case 0: updateHDMI(); break;
+    default: break;
+  }
 }

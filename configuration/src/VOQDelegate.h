@@ -13,6 +13,9 @@
 #include <vector>
 
 class VOQMainComponent;
+namespace ui {
+class ProgressTask;
+}
 
 class VOQDelegate final : public juce::ApplicationCommandTarget {
  public:
@@ -86,12 +89,15 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   void refreshOutputs();
 
   // ---- Reading the box
+  // What the records hold when the box could not be read.
+  enum class WhenOffline { modelDefaults, keepRecords };
   // Connected: reads every record in a background task (a failed transfer
-  // brings up the communication-error dialog). Offline, or after the user
-  // went offline: the defaults of the model in the program's version
-  // record. The first call also takes the initial copies for "Revert".
+  // brings up the communication-error dialog); the records change only when
+  // every one was read. Offline, or after the user went offline: the
+  // defaults of the model in the program's version record, or the records
+  // as they were. The first call also takes the initial copies for "Revert".
   // True when the records hold what the box reported.
-  bool readVOQdata();
+  bool readVOQdata(WhenOffline whenOffline = WhenOffline::modelDefaults);
   // One device call of a write and what it sends, for messages.
   struct DeviceWrite {
     juce::String what;
@@ -112,12 +118,17 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   void handleCommunicationError();
 
   // ---- Firmware
-  // 0 on success. mode 0: full update, 1: microcontroller only, 2: DSP only.
+  // 0 on success. mode 0: full update (standby, microcontroller and DSP,
+  // restart), 1: microcontroller only, 2: DSP and restart. Fails at once
+  // without a device.
   int updateVOQ(int mode);
   // Optionally writes every setting, stores them permanently, powers on.
   int restoreVOQ(bool writeSettings);
-  // The full update with the user's retry choice.
+  // The full update with the user's retry choice; ends connected, or
+  // offline with every record kept when the user gives up.
   void updateFirmware();
+  // The HDMI 2.0b board's update with the questions its version calls for.
+  void updateHDMI();
 
   // ---- Settings files
   void openSettings();
@@ -147,10 +158,22 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
     static SettingsCopy ofCurrent();
   };
 
+  // Runs `work` on a background thread behind a modal progress window with
+  // an endless bar.
+  static void runInTask(const juce::String& title, bool progressBar,
+                        const std::function<void(ui::ProgressTask&)>& work);
   void fillOfflineDefaults();
   void setAllSavedFlags(bool flag);
   void commandStatusChanged();
   void showAbout();
+  // From the About box: asks first when the box already has the carried
+  // firmware.
+  void updateFirmwareFromAbout();
+  // The program's version record and the device's own take the box's version
+  // and the Misc tab shows it; false when it could not be read.
+  bool readVersionAfterUpdate();
+  // Refreshes every tab from the program-wide records.
+  void refreshAllTabs();
   void chooseLoudspeakerSetup();
   void selectTab(int index);
   // Names the file in the title: the application name, "  -  " and fileName.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -43,17 +44,37 @@ void defaultOutput(voq_output& output) {
   for (auto& cell : output.eq) cell = voq_eq_cell{0, 150.0f, 0.0f, 1.0f};
 }
 
-int readEverything() {
-  auto& s = voqState();
-  auto* device = s.deviceHandle;
-  int result = voq_get_control(device, &s.currentControl);
-  if (result == VOQ_OK) result = voq_get_setup(device, &s.currentSetup);
-  if (result == VOQ_OK) result = voq_get_inputs(device, &s.currentInputs);
-  if (result == VOQ_OK) result = voq_get_presets(device, &s.currentPresets);
-  if (result == VOQ_OK) result = voq_get_calibration(device, &s.currentCalibration);
-  if (result == VOQ_OK) result = voq_read_version(device, &s.currentVersion);
-  if (result == VOQ_OK) result = voq_get_adhoc(device, &s.currentAdhoc);
+// Every record the box holds, read in one go.
+struct DeviceRecords {
+  voq_control control;
+  voq_setup setup;
+  voq_inputs inputs;
+  voq_presets presets;
+  voq_calibration calibration;
+  voq_version version;
+  voq_adhoc adhoc;
+};
+
+int readEverything(voq_device* device, DeviceRecords& r) {
+  int result = voq_get_control(device, &r.control);
+  if (result == VOQ_OK) result = voq_get_setup(device, &r.setup);
+  if (result == VOQ_OK) result = voq_get_inputs(device, &r.inputs);
+  if (result == VOQ_OK) result = voq_get_presets(device, &r.presets);
+  if (result == VOQ_OK) result = voq_get_calibration(device, &r.calibration);
+  if (result == VOQ_OK) result = voq_read_version(device, &r.version);
+  if (result == VOQ_OK) result = voq_get_adhoc(device, &r.adhoc);
   return result;
+}
+
+void adopt(const DeviceRecords& r) {
+  auto& s = voqState();
+  s.currentControl = r.control;
+  s.currentSetup = r.setup;
+  s.currentInputs = r.inputs;
+  s.currentPresets = r.presets;
+  s.currentCalibration = r.calibration;
+  s.currentVersion = r.version;
+  s.currentAdhoc = r.adhoc;
 }
 
 void validateEverything() {
@@ -86,25 +107,28 @@ std::vector<VOQDelegate::WriteResult> VOQDelegate::attemptWrites(const std::vect
       if (stop == StopAfter::failedTransfer ? result.failedTransfer : result.code == VOQ_HID_IO) stopped = true;
     }
   };
-  if (taskTitle.isEmpty()) {
+  if (taskTitle.isEmpty())
     sendAll();
-    return results;
-  }
+  else
+    runInTask(taskTitle, false, [&](ui::ProgressTask&) { sendAll(); });
+  return results;
+}
 
+void VOQDelegate::runInTask(const juce::String& title, bool progressBar,
+                            const std::function<void(ui::ProgressTask&)>& work) {
   class MyTask final : public ui::ProgressTask {
    public:
-    MyTask(const juce::String& title, std::function<void()> work)
-        : ProgressTask(title, false, false, taskCancelTimeOutMs), body(std::move(work)) {}
+    MyTask(const juce::String& taskTitle, bool bar, const std::function<void(ui::ProgressTask&)>& taskWork)
+        : ProgressTask(taskTitle, bar, false, taskCancelTimeOutMs), body(taskWork) {}
     void run() override {
       setProgress(-1);
-      body();
+      body(*this);
     }
 
    private:
-    std::function<void()> body;
-  } task(taskTitle, sendAll);
+    const std::function<void(ui::ProgressTask&)>& body;
+  } task(title, progressBar, work);
   task.runThread(juce::Thread::Priority::normal);
-  return results;
 }
 
 void VOQDelegate::writeWithRetry(std::vector<DeviceWrite> writes, StopAfter stop, const juce::String& taskTitle) {
@@ -346,30 +370,36 @@ void VOQDelegate::refreshOutputs() {
   if (mainComponent) mainComponent->outputs().update(names, view, kinds);
 }
 
+void VOQDelegate::refreshAllTabs() {
+  refreshOutputs();
+  if (!mainComponent) return;
+  const auto& state = voqState();
+  mainComponent->updatePresets();
+  mainComponent->updateInputs();
+  mainComponent->misc().updateSetup(state.currentSetup);
+  mainComponent->misc().updateVersionInfo(state.currentVersion);
+}
+
 // ==== Reading the box ====
 
-bool VOQDelegate::readVOQdata() {
+bool VOQDelegate::readVOQdata(WhenOffline whenOffline) {
   auto& state = voqState();
   bool fromDevice = false;
   while (state.connected()) {
-    class MyTask final : public ui::ProgressTask {
-     public:
-      MyTask() : ProgressTask("Reading data from VOQ...", false, false, taskCancelTimeOutMs) {}
-      void run() override {
-        setProgress(-1);
-        errorCode = readEverything();
-      }
-      int errorCode = VOQ_OK;
-    } task;
-    task.runThread(juce::Thread::Priority::normal);
-    if (task.errorCode == VOQ_OK) {
+    int errorCode = VOQ_OK;
+    // Filled in the task, taken only when complete.
+    auto records = std::make_unique<DeviceRecords>();
+    runInTask("Reading data from VOQ...", false,
+              [&](ui::ProgressTask&) { errorCode = readEverything(state.deviceHandle, *records); });
+    if (errorCode == VOQ_OK) {
+      adopt(*records);
       validateEverything();
       fromDevice = true;
       break;
     }
     handleCommunicationError();
   }
-  if (!fromDevice) fillOfflineDefaults();
+  if (!fromDevice && whenOffline == WhenOffline::modelDefaults) fillOfflineDefaults();
   // The initial copies belong to start-up: "Revert" returns to the state the
   // program found, also after later reads.
   if (!initialCopiesTaken) {

@@ -1,24 +1,91 @@
 #pragma once
-// The "Outputs" tab: the settings of all outputs and one strip per used
+// The "Outputs" tab. Its left column holds what concerns all outputs:
+// limiter, equaliser gain, subsonic filter, LFE gain, sub overhead and the
+// bass management with its two crossovers and the bass gain; every edit
+// there is sent at once. The rest is a scrolling view of one strip per used
 // output.
 
+#include "VOQChannelControlComponent.h"
 #include "voq.h"
+#include "widgets/slider_with_end_points.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VOQDelegate;
 
-class VOQOutputsComponent final : public juce::Component {
+class VOQOutputsComponent final : public juce::Component,
+                                  private juce::Button::Listener,
+                                  private juce::ComboBox::Listener,
+                                  private juce::Slider::Listener {
  public:
+  struct CrossoverControls {
+    juce::Label title;
+    juce::ComboBox order;
+    juce::Slider frequency;
+    juce::Label frequencyLabel;
+    juce::ToggleButton lpInv{"LP inv"};
+    juce::ToggleButton fOverlap{"F overlap"};
+    juce::ToggleButton lpOff{"LP off"};
+    juce::ToggleButton hpOff{"HP off"};
+  };
+
   VOQOutputsComponent(VOQDelegate& delegate, int width, int height);
   ~VOQOutputsComponent() override;
 
   // Loads the controls from the calibration view and rebuilds the strips:
   // strip i shows output names[i] of kind kinds[i] (VOQDelegate::OutputKind).
+  // Every channel link ends.
   void update(const juce::StringArray& names, const voq_calibration& view, const juce::Array<int>& kinds);
+  // Stores crossover 0 or 1 as the controls show it and sends it; a
+  // crossover without an order is kept until one is chosen.
+  void sendCrossover(int which);
+
+  CrossoverControls& crossover(int which) { return crossovers[which]; }
+  juce::ComboBox& limiterMenu() { return limiter; }
+  juce::Slider& eqGainSlider() { return eqGain; }
+  juce::Slider& subsonicSlider() { return subsonic; }
+  juce::Slider& lfeSlider() { return lfe; }
+  juce::Slider& subOverheadSlider() { return subOverhead; }
+  juce::Slider& bassGainSlider() { return bassGain; }
+  juce::Viewport& channelViewport() { return viewport; }
+  VOQChannelControlComponent& channels() { return channelControl; }
 
   void paint(juce::Graphics& g) override;
+  void resized() override;
 
  private:
+  void buttonClicked(juce::Button* button) override;
+  void comboBoxChanged(juce::ComboBox* box) override;
+  void sliderValueChanged(juce::Slider* slider) override;
+  // The crossover a control belongs to, or -1.
+  int crossoverOf(const juce::Component* control) const;
+  void sendBassManagement();
+  void sendEqGain();
+  int bandCount() const;
+  bool isVOQ02A() const;
+
+  juce::GroupComponent eqGainGroup{"eq gain", "EQ Gain"};
+  juce::GroupComponent subsonicGroup{"subsonic group", "Subsonic Filter"};
+  juce::GroupComponent lfeGroup{"LFE group", "LFE Gain"};
+  juce::GroupComponent subOverheadGroup{"sub group", "Sub Overhead"};
+  juce::GroupComponent limiterGroup{"limiter group", "Limiter"};
+  juce::GroupComponent bassManagementGroup{"bass management group", "Bass Management"};
+  CrossoverControls crossovers[2];
+  juce::Slider bassGain;
+  juce::Label bassGainLabel{"bass gain label", "g"};
+  juce::Label bassGainTitle{"bass gain label 2", "Bass Gain"};
+  juce::Slider subOverhead;
+  juce::Label subOverheadLabel{"sub gain label", "g"};
+  SliderWithEndPoints lfe;
+  juce::Label lfeLabel{"lfe gain label", "g"};
+  juce::Slider eqGain;
+  juce::Label eqGainLabel;
+  SliderWithEndPoints subsonic;
+  juce::Label subsonicLabel{"subsonic freq label", "f"};
+  juce::ComboBox limiter{"limiter menu"};
+  juce::Viewport viewport{"channel control viewport"};
+  VOQChannelControlComponent channelControl;
   VOQDelegate* delegate;
+
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VOQOutputsComponent)
 };

@@ -19,11 +19,9 @@ class VOQChannelComponent final : public juce::Component,
                                   private juce::Slider::Listener,
                                   private juce::Button::Listener {
  public:
-  class Listener {
+  // Hears of the strip's bands and of the strip itself.
+  class Listener : public VOQEQComponent::Listener {
    public:
-    virtual ~Listener() = default;
-    virtual void eqBandChanged(int channelIndex, int bandIndex) = 0;
-    virtual void channelLinkChanged(int channelIndex, int bandIndex) = 0;
     // Speaker size, gain, delay or polarity.
     virtual void channelChanged(int channelIndex) = 0;
   };

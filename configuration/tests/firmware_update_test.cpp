@@ -1,5 +1,6 @@
-#include "app_fixture.h"
+#include "tab_test_support.h"
 
+#include "VOQControlsComponent.h"
 #include "VOQOutputsComponent.h"
 #include "base/clock.h"
 
@@ -93,6 +94,9 @@ TEST_F(FirmwareUpdate, FromTheAboutBoxEndToEnd) {
 
   EXPECT_TRUE(state().connected());
   EXPECT_TRUE(hasVersions(4, 0, 1, 6));
+  auto& misc = mainComponent().misc();
+  EXPECT_EQ(tabtest::child<juce::Label>(misc, "textVersionPIC").getText(), "4.0.1");
+  EXPECT_EQ(tabtest::child<juce::Label>(misc, "textVersionDSP").getText(), "6.0");
   const auto persona = box.persona();
   EXPECT_EQ(persona.firmwarePatch, 1);
   EXPECT_EQ(persona.dspMajor, 6);

@@ -14,6 +14,8 @@
 
 #include "kv_fft.h"
 
+#include "kv_alloc_internal.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -373,7 +375,7 @@ int kv_fft_alloc(FftSetup* setup, int /*hop*/, int n) {
     setup->costab = static_cast<float*>(std::calloc(5 * count / 4, sizeof(float)));
   }
   if (!setup->bitrev || !setup->costab) {
-    std::fprintf(stderr, "ERROR: memory allocation failed -> %s: %d\n", "kv_fft.cpp", __LINE__);
+    kv_report_alloc_failure("kv_fft.cpp", __LINE__);
     kv_fft_free(setup);
     return -2;
   }
@@ -381,10 +383,8 @@ int kv_fft_alloc(FftSetup* setup, int /*hop*/, int n) {
 }
 
 void kv_fft_free(FftSetup* setup) {
-  std::free(setup->bitrev);
-  std::free(setup->costab);
-  setup->bitrev = nullptr;
-  setup->costab = nullptr;
+  kv_free_ptr(setup->bitrev);
+  kv_free_ptr(setup->costab);
   setup->window = nullptr;
 }
 

@@ -357,6 +357,26 @@ void analyse(const float* frame, float* spectrum, float* work, const FftSetup& s
   kv_fft_complex(work, spectrum, setup.n, setup.costab, setup.bitrev);
 }
 
+// Inverse transform and overlap-add of one frame; with a mix the tail is
+// weighted (1 - mix) w^2 + mix w^3 instead of w^2.
+void synthesise(const float* spectrum, float* accum, float* work, const FftSetup& setup, float mix) {
+  kv_fft_realpack(spectrum, work, setup.n, setup.costab, setup.bitrev);
+  const float* y = work + setup.offset;
+  const int half = setup.span / 2, tail = std::max(0, setup.span - setup.hop);
+  int i = 0;
+  for (; i < std::min(half, tail); ++i) {
+    const float w = window_at(setup, i);
+    accum[i] += w * w * y[i];
+  }
+  // Spans above twice the hop add their middle with the plain window.
+  for (; i < tail; ++i) accum[i] += window_at(setup, i) * y[i];
+  for (; i < setup.span; ++i) {
+    const float w = window_at(setup, i);
+    const float weight = mix == 0.0f ? w * w : (1.0f - mix) * w * w + mix * w * w * w;
+    accum[i] = weight * y[i];
+  }
+}
+
 void require_half_overlap(const FftSetup& setup) {
   if (setup.span != 2 * setup.hop) std::exit(-1);
 }
@@ -446,34 +466,12 @@ void kv_fft_forward_winmix(const float* frame, float* spectrum, float* work, flo
 }
 
 void kv_fft_inverse_win(const float* spectrum, float* accum, float* work, FftSetup setup) {
-  kv_fft_realpack(spectrum, work, setup.n, setup.costab, setup.bitrev);
-  const float* y = work + setup.offset;
-  const int half = setup.span / 2, tail = std::max(0, setup.span - setup.hop);
-  int i = 0;
-  for (; i < std::min(half, tail); ++i) {
-    const float w = window_at(setup, i);
-    accum[i] += w * w * y[i];
-  }
-  // Spans above twice the hop add their middle with the plain window.
-  for (; i < tail; ++i) accum[i] += window_at(setup, i) * y[i];
-  for (; i < setup.span; ++i) {
-    const float w = window_at(setup, i);
-    accum[i] = w * w * y[i];
-  }
+  synthesise(spectrum, accum, work, setup, 0.0f);
 }
 
 void kv_fft_inverse_winmix(const float* spectrum, float* accum, float* work, float mix, FftSetup setup) {
   require_half_overlap(setup);
-  kv_fft_realpack(spectrum, work, setup.n, setup.costab, setup.bitrev);
-  const float* y = work + setup.offset;
-  for (int i = 0; i < setup.hop; ++i) {
-    const float w = window_at(setup, i);
-    accum[i] += w * w * y[i];
-  }
-  for (int i = setup.hop; i < setup.span; ++i) {
-    const float w = window_at(setup, i);
-    accum[i] = ((1.0f - mix) * w * w + mix * w * w * w) * y[i];
-  }
+  synthesise(spectrum, accum, work, setup, mix);
 }
 
 }  // extern "C"

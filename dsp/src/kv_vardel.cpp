@@ -97,9 +97,6 @@ void kv_vardel_process(VardelParams* params, VardelState* state, const float* in
     const int d = std::clamp(line.delay, 0, max_delay);
     line.delay = d;
     kv_gd1_process_n(&line, &state->line, in + start, out + start, n);
-    // The sample a shorter delay skips: d places back in the stream, which
-    // may lie before this chunk, so it comes from the line's ring.
-    const float skipped = d >= 1 ? ringSample(line, state->line, d) : 0.0f;
     const float target = params->target;
     const float whole = static_cast<float>(d);
     if (target >= whole + 1.0f && d < max_delay) {
@@ -109,7 +106,9 @@ void kv_vardel_process(VardelParams* params, VardelState* state, const float* in
     } else if (target <= whole - 1.0f && d > 0) {
       interpolateChunk(out + start, n, state->hist, state->frac, -1.0f, Move::Newer);
       line.delay = d - 1;
-      state->hist[0] = skipped;
+      // The sample the shorter delay skips: d places back in the stream,
+      // which may lie before this chunk, so it comes from the line's ring.
+      state->hist[0] = ringSample(line, state->line, d);
       state->frac = 0.0f;
     } else {
       const float to = std::clamp(target - whole, -1.0f, 1.0f);

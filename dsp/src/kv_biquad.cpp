@@ -40,6 +40,8 @@ SectionDesign high_shelf_section(double D, double A, double damping) {
           2.0 * h * (D * D - 1.0), h * (D * D - damping * D + 1.0)};
 }
 
+double shelf_corner(double D, double gain, float gain_db) { return gain_db >= 0.0f ? D : gain * D; }
+
 FirstOrderDesign lowpass_first(double C) {
   const double e = 1.0 / (C + 1.0);
   return {e, e, (1.0 - C) * e};
@@ -139,29 +141,28 @@ void kv_biquad_hp_lr2(BiquadCoeffs* out, float fc_hz, float fs_hz) {
   kv::store(out, {e * e, -2.0 * e * e, e * e, 2.0 * e * (K - 1.0), e * e * (K - 1.0) * (K - 1.0)});
 }
 
-// A cut moves the corner term by the gain so that it inverts the boost.
 void kv_biquad_lowshelf1(BiquadCoeffs* out, float fc_hz, float gain_db, float fs_hz) {
   const double g = linear_gain(gain_db);
   const double C = 1.0 / kv::prewarped_corner(fc_hz, fs_hz);
-  store_first(out, kv::low_shelf_first(gain_db >= 0.0f ? C : g * C, g));
+  store_first(out, kv::low_shelf_first(kv::shelf_corner(C, g, gain_db), g));
 }
 
 void kv_biquad_highshelf1(BiquadCoeffs* out, float fc_hz, float gain_db, float fs_hz) {
   const double g = linear_gain(gain_db);
   const double K = kv::prewarped_corner(fc_hz, fs_hz);
-  store_first(out, kv::high_shelf_first(gain_db >= 0.0f ? K : g * K, g));
+  store_first(out, kv::high_shelf_first(kv::shelf_corner(K, g, gain_db), g));
 }
 
 void kv_biquad_lowshelf(BiquadCoeffs* out, float fc_hz, float gain_db, float fs_hz) {
   const double A = std::pow(10.0, gain_db / 40.0);
   const double C = 1.0 / kv::prewarped_corner(fc_hz, fs_hz);
-  kv::store(out, kv::low_shelf_section(gain_db >= 0.0f ? C : A * C, A, M_SQRT2));
+  kv::store(out, kv::low_shelf_section(kv::shelf_corner(C, A, gain_db), A, M_SQRT2));
 }
 
 void kv_biquad_highshelf(BiquadCoeffs* out, float fc_hz, float gain_db, float fs_hz) {
   const double A = std::pow(10.0, gain_db / 40.0);
   const double K = kv::prewarped_corner(fc_hz, fs_hz);
-  kv::store(out, kv::high_shelf_section(gain_db >= 0.0f ? K : A * K, A, M_SQRT2));
+  kv::store(out, kv::high_shelf_section(kv::shelf_corner(K, A, gain_db), A, M_SQRT2));
 }
 
 // Peak (s^2 + V s/q + 1) / (s^2 + s/q + 1) for a boost, its inverse for a cut.

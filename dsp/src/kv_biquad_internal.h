@@ -27,6 +27,10 @@ SectionDesign highpass_section(double K, double damping);
 SectionDesign low_shelf_section(double D, double A, double damping);
 SectionDesign high_shelf_section(double D, double A, double damping);
 
+// The corner term D of a shelf of the given gain (the factor a section
+// carries): a cut scales it by the gain so that the cut inverts the boost.
+double shelf_corner(double D, double gain, float gain_db);
+
 FirstOrderDesign lowpass_first(double C);
 FirstOrderDesign highpass_first(double K);
 FirstOrderDesign low_shelf_first(double D, double gain);

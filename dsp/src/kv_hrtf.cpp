@@ -36,7 +36,7 @@ void design(BiquadCoeffs* out, const CueDesign& d, float sign, float fs) {
 void highShelf4(BiquadCoeffs* sections, float fc_hz, float gain_db, float fs) {
   const double g = std::pow(10.0, gain_db / 80.0);
   const double K = kv::prewarped_corner(fc_hz, fs);
-  const double l = gain_db >= 0.0f ? K : g * K;
+  const double l = kv::shelf_corner(K, g, gain_db);
   kv::store(&sections[0], kv::high_shelf_section(l, g, 2.0 * std::sin(M_PI / 8.0)));
   kv::store(&sections[1], kv::high_shelf_section(l, g, 2.0 * std::sin(3.0 * M_PI / 8.0)));
 }

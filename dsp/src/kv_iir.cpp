@@ -127,13 +127,12 @@ void kv_iir_hpbuttersos(IirSosCoeffs* out, unsigned order, float fc_hz, float fs
       out, order, [&] { return kv::highpass_first(K); }, [&](double d) { return kv::highpass_section(K, d); });
 }
 
-// e = g^(1/N) per factor; a cut moves the corner term by e so that it
-// inverts the boost.
+// e = g^(1/N) per factor.
 void kv_iir_lowshelff(IirSosCoeffs* out, unsigned order, float fc_hz, float gain_db, float fs_hz) {
   check_order("kv_iir_lowshelff", order);
   const double e = std::pow(std::pow(10.0, gain_db / 20.0), 1.0 / order);
   const double C = 1.0 / kv::prewarped_corner(fc_hz, fs_hz);
-  const double D = gain_db >= 0.0f ? C : e * C;
+  const double D = kv::shelf_corner(C, e, gain_db);
   design_sections(
       out, order, [&] { return kv::low_shelf_first(D, e); },
       [&](double d) { return kv::low_shelf_section(D, e, d); });
@@ -143,7 +142,7 @@ void kv_iir_highshelff(IirSosCoeffs* out, unsigned order, float fc_hz, float gai
   check_order("kv_iir_highshelff", order);
   const double e = std::pow(std::pow(10.0, gain_db / 20.0), 1.0 / order);
   const double K = kv::prewarped_corner(fc_hz, fs_hz);
-  const double D = gain_db >= 0.0f ? K : e * K;
+  const double D = kv::shelf_corner(K, e, gain_db);
   design_sections(
       out, order, [&] { return kv::high_shelf_first(D, e); },
       [&](double d) { return kv::high_shelf_section(D, e, d); });

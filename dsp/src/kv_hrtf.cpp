@@ -201,13 +201,6 @@ int32_t kv_hrtf_init(HrtfConfig* c, HrtfState* s, const HrtfParams* p) {
   std::memset(s->down_mem, 0, sizeof s->down_mem);
   std::memset(s->headphone_eq_mem, 0, sizeof s->headphone_eq_mem);
   std::memset(s->woofer_lp_mem, 0, sizeof s->woofer_lp_mem);
-  if (c->woofer_mode != 0) {
-    kv_dyn_reset(&s->dyn[0]);
-    kv_dyn_reset(&s->dyn[1]);
-    kv_gd1_clear(&c->ear_delay, &s->delay[0]);
-    kv_gd1_clear(&c->woofer_delay, &s->delay[1]);
-    kv_gd1_clear(&c->ear_delay, &s->delay[2]);
-  }
   if (c->rir_len != 0) {
     for (int k = 0; k < c->channels; ++k)
       for (int ear = 0; ear < 2; ++ear) kv_rirconv_reset(c->conv[k][ear].fft_size, &s->rir_filter[k][ear]);

@@ -30,10 +30,14 @@ void panChannels(const HrtfConfig* c, float** in, float** out) {
 /* One cue stage: a cross-fade between the dry signal and the signal through
  * the positive (or negative) filter set, by the stage's weight. The weight
  * glides to its target per sample; a set in use fades out to (near) zero
- * before the other set takes over, so the two never mix. */
+ * before the other set takes over, so the two never mix. An idle stage (no
+ * weight, none wanted, a silent filter) leaves the signal as it is. */
 void cueStage(float* x, int n, float* weight, float target, const BiquadCoeffs& positive,
               const BiquadCoeffs& negative, BiquadState* memory, float alpha) {
   const float w = *weight;
+  if (w == 0.0f && target == 0.0f && memory->x1 == 0.0f && memory->x2 == 0.0f && memory->y1 == 0.0f &&
+      memory->y2 == 0.0f)
+    return;
   bool negativeMode;
   if (w >= kWeightFloor) {
     negativeMode = false;

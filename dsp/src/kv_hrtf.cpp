@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 #include "kv_alloc_internal.h"
 #include "kv_biquad_internal.h"
@@ -63,26 +62,17 @@ void designCues(HrtfConfig* c) {
   }
 }
 
-/* The delay lines start at their targets, silent. */
+/* The delay lines, silent from their initialisers, start at their targets. */
 void startDelayLines(HrtfConfig* c, HrtfState* s) {
   for (int ear = 0; ear < 2; ++ear) {
     for (int k = 0; k < c->channels; ++k) {
       const FractdelParams& fp = c->fractdel[ear][k];
-      FractdelState& fs = s->fractdel[ear][k];
-      std::memset(fs.ring, 0, sizeof(float) * static_cast<size_t>(fp.block + fp.max_delay + 5));
-      std::memset(fs.xfade, 0, sizeof(float) * static_cast<size_t>(fp.block));
-      fs.write_pos = 0;
-      fs.delay = std::clamp(fp.target, 0.0f, static_cast<float>(fp.max_delay));
-      fs.xfade_pos = 0;
+      s->fractdel[ear][k].delay = std::clamp(fp.target, 0.0f, static_cast<float>(fp.max_delay));
 
       VardelParams& vp = c->vardel[ear][k];
-      VardelState& vs = s->vardel[ear][k];
-      kv_gd1_clear(&vp.line, &vs.line);
       const int whole = std::clamp(kv_round_samples(vp.target), 0, vp.line.max_delay);
       vp.line.delay = whole;
-      vs.frac = std::clamp(vp.target - static_cast<float>(whole), -1.0f, 1.0f);
-      std::fill(std::begin(vs.hist), std::end(vs.hist), 0.0f);
-      vs.shelf = BiquadState{};
+      s->vardel[ear][k].frac = std::clamp(vp.target - static_cast<float>(whole), -1.0f, 1.0f);
     }
   }
 }

@@ -1,7 +1,6 @@
 #include "kv_gd1.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "kv_alloc_internal.h"

@@ -127,7 +127,6 @@ int BoxCore::write(Handle& handle, const unsigned char* data, size_t length) {
     record.reply = *reply;
   }
   requestLog.push_back(record);
-  publishRoomView();
   return static_cast<int>(length);
 }
 

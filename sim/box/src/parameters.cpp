@@ -55,6 +55,7 @@ void writeParameter(BoxCore& box, Exchange& ex, const ParameterSpec& spec) {
   }
   const uint8_t* value = payload + spec.argumentCount;
   box.values[parameterKey(ex.group(), ex.index(), arguments[0], arguments[1])].assign(value, value + spec.size);
+  box.publishRoomView();
 }
 
 std::string outOfRange(const char* what, long value) {

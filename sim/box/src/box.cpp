@@ -115,10 +115,15 @@ int Box::presetApplyCount() const {
 
 namespace {
 
+// The key of an address with up to two argument bytes; missing ones are 0.
+uint32_t keyOf(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments) {
+  return detail::parameterKey(group, index, arguments.size() > 0 ? arguments[0] : 0,
+                              arguments.size() > 1 ? arguments[1] : 0);
+}
+
 std::vector<uint8_t> valueIn(const detail::ParameterValues& values, uint8_t group, uint8_t index,
                              const std::vector<uint8_t>& arguments) {
-  const auto it = values.find(detail::parameterKey(group, index, arguments.size() > 0 ? arguments[0] : 0,
-                                                   arguments.size() > 1 ? arguments[1] : 0));
+  const auto it = values.find(keyOf(group, index, arguments));
   return it == values.end() ? std::vector<uint8_t>{} : it->second;
 }
 
@@ -136,8 +141,7 @@ std::vector<uint8_t> Box::storedValue(uint8_t group, uint8_t index, const std::v
 void Box::setValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments,
                    const std::vector<uint8_t>& bytes) {
   locked<void>(*core_, [&](BoxCore& c) {
-    c.values[detail::parameterKey(group, index, arguments.size() > 0 ? arguments[0] : 0,
-                                  arguments.size() > 1 ? arguments[1] : 0)] = bytes;
+    c.values[keyOf(group, index, arguments)] = bytes;
     c.publishRoomView();
   });
 }

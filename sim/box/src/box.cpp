@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "box_core.h"
+#include "parameters.h"
 
 #include <limits>
 
@@ -157,8 +158,8 @@ OutputTrimView Box::outputTrim(int output) const {
   const int gainCode = static_cast<int16_t>(codes & 0xFFFF);
   const int delayCode = static_cast<int16_t>(codes >> 16);
   OutputTrimView view;
-  constexpr int kOffCode = 1518;  // -20.1 dB switches the output off
-  view.gain_db = gainCode <= kOffCode ? -std::numeric_limits<float>::infinity() : (gainCode - 1920) * 0.05f;
+  view.gain_db = gainCode <= detail::kGainCodeOff ? -std::numeric_limits<float>::infinity()
+                                                 : static_cast<float>(gainCode - detail::kGainCodeZero) * 0.05f;
   view.delay_ms = delayCode * 0.01f;
   view.inverted = (core_->room.inverted.load(std::memory_order_relaxed) >> output) & 1u;
   return view;

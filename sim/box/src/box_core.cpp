@@ -1,4 +1,5 @@
 #include "box_core.h"
+#include "parameters.h"
 
 #include "base/clock.h"
 #include "voq_usb_ids.h"
@@ -215,7 +216,7 @@ void BoxCore::publishRoomView() {
   room.trim.store((u8Value(values, parameterKey(2, 10, 0)) & kTrimSwitch) != 0, relaxed);
   uint16_t inverted = 0;
   for (uint8_t o = 0; o < room.outputCodes.size(); ++o) {
-    const uint32_t gain = u16Value(values, parameterKey(4, 0, o), 1920);
+    const uint32_t gain = u16Value(values, parameterKey(4, 0, o), kGainCodeZero);
     const uint32_t delay = u16Value(values, parameterKey(4, 1, o), 0);
     room.outputCodes[o].store(gain | delay << 16, relaxed);
     if (u8Value(values, parameterKey(4, 5, o)) != 0) inverted |= static_cast<uint16_t>(1u << o);

@@ -8,7 +8,6 @@ namespace {
 
 constexpr unsigned kOutputs = 16;
 constexpr uint32_t kOutputArguments = firstN(kOutputs);
-constexpr long kOffCode = 1518;  // -20.1 dB, the lowest gain
 
 // Output gains by firmware: +-10 dB up to 2.03; -12.1..+12 dB (and -20.1)
 // before 3.00; -20.1..+20 dB from 3.00.
@@ -16,8 +15,8 @@ std::string outputGainCheck(const BoxCore& box, const uint8_t* payload) {
   const int v = box.persona.firmwareNumber();
   const long code = payload[1] | payload[2] << 8;
   if (v <= 203) return wordWithin<1, 1720, 2120>(box, payload);
-  if (v < 300 && code != kOffCode) return wordWithin<1, 1678, 2160>(box, payload);
-  return wordWithin<1, kOffCode, 2320>(box, payload);
+  if (v < 300 && code != kGainCodeOff) return wordWithin<1, 1678, 2160>(box, payload);
+  return wordWithin<1, kGainCodeOff, 2320>(box, payload);
 }
 
 constexpr ParameterSpec kGain = perArgument(kOutputArguments, 2, outputGainCheck);

@@ -92,7 +92,10 @@ inline std::vector<uint8_t> switchOf(int32_t value) { return {static_cast<uint8_
 inline std::vector<uint8_t> wordOf(long value) {
   return {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF)};
 }
-inline long gainCodeOf(double dB) { return std::lround(dB * 20.0 + 1920.0); }
+// Gains travel as 0.05 dB steps above -96 dB.
+constexpr long kGainCodeZero = 1920;  // 0 dB
+constexpr long kGainCodeOff = 1518;   // -20.1 dB, the lowest output gain: the output is off
+inline long gainCodeOf(double dB) { return std::lround(dB * 20.0 + kGainCodeZero); }
 inline std::vector<uint8_t> gainOf(double dB) { return wordOf(gainCodeOf(dB)); }
 inline std::vector<uint8_t> nameOf(const char* text, size_t size) {
   std::vector<uint8_t> bytes(size, 0);

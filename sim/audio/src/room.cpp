@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <random>
 
 #include "fractional_delay.h"
 
@@ -84,15 +86,16 @@ void addPath(std::vector<float>& taps, double delay_frames, float gain) {
 struct Room::Impl {
   explicit Impl(const Settings& s)
       : settings(s),
-        responses(static_cast<size_t>(std::max(s.positions, 1) * kBoxOutputs * std::max(s.microphones, 1))),
-        microphones(std::max(s.microphones, 1), kMicrophoneHistoryFrames),
+        positions(std::max(s.positions, 1)),
+        mics(std::max(s.microphones, 1)),
+        responses(static_cast<size_t>(positions * kBoxOutputs * mics)),
+        microphones(mics, kMicrophoneHistoryFrames),
         noise(s.noise_seed) {
     resizeLoudspeakers(0);
   }
 
   std::vector<Tap>& response(int position, int loudspeaker, int microphone) {
-    return responses[static_cast<size_t>((position * kBoxOutputs + loudspeaker) * std::max(settings.microphones, 1) +
-                                         microphone)];
+    return responses[static_cast<size_t>((position * kBoxOutputs + loudspeaker) * mics + microphone)];
   }
 
   // Loudspeaker feeds are written ahead by the box's delay and read back over
@@ -141,6 +144,8 @@ struct Room::Impl {
   void render(int64_t begin, int64_t end, const Room& room);
 
   Settings settings;
+  const int positions;  // at least one of each
+  const int mics;
   std::vector<std::vector<Tap>> responses;
   std::map<int, OutputStream> outputs;
   int nextHandle = 1;
@@ -166,7 +171,7 @@ void Room::Impl::render(int64_t begin, int64_t end, const Room& room) {
   if (end <= rendered) return;
 
   const BoxRouting* box = room.routing_.load();
-  const int position = std::clamp(room.position_.load(), 0, std::max(settings.positions, 1) - 1);
+  const int position = std::clamp(room.position_.load(), 0, positions - 1);
   const float micGain = dbToGain(room.micGainDb_.load());
   const float noiseGain = settings.noise_dbfs <= -200.0f ? 0.0f : dbToGain(settings.noise_dbfs);
   const float boxGain = dbToGain(settings.box_gain_db);
@@ -194,7 +199,6 @@ void Room::Impl::render(int64_t begin, int64_t end, const Room& room) {
     lastMode = mode;
   }
 
-  const int mics = std::max(settings.microphones, 1);
   for (int64_t n = rendered; n < end; ++n) {
     if (box) {
       const float left = soundCardOutput(n, settings.box_left_channel);
@@ -232,14 +236,16 @@ void Room::Impl::render(int64_t begin, int64_t end, const Room& room) {
 }
 
 Room::Room(const Settings& settings)
-    : settings_(settings), micGainDb_(settings.microphone_gain_db), impl_(std::make_unique<Impl>(settings)) {}
+    : micGainDb_(settings.microphone_gain_db), impl_(std::make_unique<Impl>(settings)) {}
 
 Room::~Room() = default;
 
+const Room::Settings& Room::settings() const { return impl_->settings; }
+
 void Room::setResponse(int position, int loudspeaker, int microphone, const std::vector<float>& taps) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (position < 0 || position >= std::max(settings_.positions, 1) || loudspeaker < 0 ||
-      loudspeaker >= kBoxOutputs || microphone < 0 || microphone >= std::max(settings_.microphones, 1))
+  if (position < 0 || position >= impl_->positions || loudspeaker < 0 || loudspeaker >= kBoxOutputs ||
+      microphone < 0 || microphone >= impl_->mics)
     return;
   std::vector<Tap>& sparse = impl_->response(position, loudspeaker, microphone);
   sparse.clear();
@@ -285,8 +291,9 @@ void Room::capture(int device, int channels, double origin, double ratio, int64_
   // Chunks well inside the microphone history, so a chunk is read before it is overwritten.
   constexpr int kChunk = static_cast<int>(kMicrophoneHistoryFrames / 4);
   std::lock_guard<std::mutex> lock(impl_->mutex);
-  const bool wired = settings_.input_device < 0 || device == settings_.input_device;
-  const int mics = std::max(settings_.microphones, 1);
+  const Settings& settings = impl_->settings;
+  const bool wired = settings.input_device < 0 || device == settings.input_device;
+  const int mics = impl_->mics;
   for (int done = 0; done < frames; done += kChunk) {
     const int count = std::min(kChunk, frames - done);
     const int64_t first = first_frame + done;
@@ -298,7 +305,7 @@ void Room::capture(int device, int channels, double origin, double ratio, int64_
     for (int f = done; f < done + count; ++f) {
       const double at = origin + static_cast<double>(first_frame + f) * ratio;
       for (int c = 0; c < channels; ++c) {
-        const int mic = c - settings_.first_input_channel;
+        const int mic = c - settings.first_input_channel;
         float v = 0.0f;
         if (wired && mic >= 0 && mic < mics)
           v = interpolate(at, [&](int64_t i) { return impl_->microphones.at(i, mic); });

@@ -17,8 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <random>
 #include <vector>
 
 #include "sim/box_routing.h"
@@ -58,7 +56,7 @@ class Room {
   Room(const Room&) = delete;
   Room& operator=(const Room&) = delete;
 
-  const Settings& settings() const { return settings_; }
+  const Settings& settings() const;
 
   // Response from loudspeaker (box output) to microphone at a position, as
   // taps at the room rate. Responses not set are silence.
@@ -84,7 +82,6 @@ class Room {
 
  private:
   struct Impl;
-  Settings settings_;
   std::atomic<int> position_{0};
   std::atomic<const BoxRouting*> routing_{nullptr};
   std::atomic<float> micGainDb_;

@@ -74,6 +74,11 @@ struct Stream {
   void run(std::promise<void>& joined);
   // Waits on the project clock until the room frame or a close; true on a close.
   bool waitUntilFrame(double roomFrame);
+  // Waits this long or until a close; true on a close.
+  bool waitUs(uint64_t duration_us) {
+    return base_clock_wait_us(duration_us, [](void* self) { return static_cast<Stream*>(self)->stopping.load(); },
+                              this);
+  }
 };
 
 struct SoundCard::Impl {
@@ -303,8 +308,7 @@ struct SoundCard::Impl {
 bool Stream::waitUntilFrame(double roomFrame) {
   const auto deadline = static_cast<uint64_t>(std::ceil(roomFrame * 1e6 / timeBase));
   const uint64_t now = base_clock_now_us();
-  auto closing = [](void* self) { return static_cast<Stream*>(self)->stopping.load(); };
-  return base_clock_wait_us(deadline > now ? deadline - now : 0, closing, this);
+  return waitUs(deadline > now ? deadline - now : 0);
 }
 
 // Block k is handed over when its last input frame has been captured: at
@@ -334,7 +338,7 @@ void Stream::run(std::promise<void>& joined) {
     if (result != paContinue) break;
   }
   // Stalled or finished: no more callbacks until the close.
-  base_clock_wait_us(kForeverUs, [](void* self) { return static_cast<Stream*>(self)->stopping.load(); }, this);
+  waitUs(kForeverUs);
 }
 
 // ==== The card ====

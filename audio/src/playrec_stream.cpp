@@ -11,6 +11,13 @@ namespace {
 
 bool streamOpen(const PlayrecState& s) { return s.stream || s.input_stream || s.output_stream; }
 
+// True, after saying so on stderr, when a stream of the state is open.
+bool refuseWhileOpen(const PlayrecState& s, const char* function) {
+  if (!streamOpen(s)) return false;
+  std::fprintf(stderr, "Error: %s(): a stream is still open.\n", function);
+  return true;
+}
+
 // A zeroed buffer of frames x channels floats; null when the size does not fit
 // or the allocation fails.
 float* allocateSamples(int64_t frames, int32_t channels) {
@@ -90,10 +97,7 @@ void playrec_print_error(PaError code) { playrec::printError(code); }
 int32_t playrec_setup_playback_from_buffer(PlayrecState* state, const float* samples, int64_t frames,
                                            int32_t channels, float sample_rate, float gain_db) {
   PlayrecState& s = *state;
-  if (streamOpen(s)) {
-    std::fprintf(stderr, "Error: playrec_setup_playback_from_buffer(): a stream is still open.\n");
-    return -1;
-  }
+  if (refuseWhileOpen(s, "playrec_setup_playback_from_buffer")) return -1;
   if (channels < 0) return -3;
   std::free(s.play_buffer);
   s.play_buffer = nullptr;
@@ -124,10 +128,7 @@ int32_t playrec_setup_recording(int64_t length, int32_t channels, int32_t input_
   const bool on = length < 0;
   if (on && (s.play_frames == 0 || (s.play_frames > 0 && sample_rate != s.sample_rate))) return -3;
   if (on && input_offset < 0) return -3;
-  if (streamOpen(s)) {
-    std::fprintf(stderr, "Error: playrec_setup_recording(): a stream is still open.\n");
-    return -1;
-  }
+  if (refuseWhileOpen(s, "playrec_setup_recording")) return -1;
   std::free(s.rec_buffer);
   s.rec_buffer = nullptr;
   s.rec_pos = 0;
@@ -165,10 +166,7 @@ int32_t playrec_setup_recording(int64_t length, int32_t channels, int32_t input_
 
 int32_t playrec_start(PlayrecState* state, uint32_t frames_per_buffer, int32_t preroll_frames) {
   PlayrecState& s = *state;
-  if (streamOpen(s)) {
-    std::fprintf(stderr, "Error: playrec_start(): a stream is still open.\n");
-    return -1;
-  }
+  if (refuseWhileOpen(s, "playrec_start")) return -1;
   const auto& pa = playrec::backend();
   if (s.input_device < 0) s.input_device = pa.get_default_input_device(pa.self);
   if (s.output_device < 0) s.output_device = pa.get_default_output_device(pa.self);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "sim/clock.h"
 #include "sim/room.h"
 #include "sim/sound_card.h"
+#include "testsupport/signals.h"
 
 namespace {
 
@@ -29,13 +29,7 @@ PlayrecState& twoPassRecording(int64_t frames, int channels, int flags = PLAYREC
   return s;
 }
 
-std::vector<float> noise(size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::normal_distribution<float> gaussian(0.0f, 0.25f);
-  std::vector<float> v(n);
-  for (float& x : v) x = gaussian(random);
-  return v;
-}
+std::vector<float> noise(size_t n, uint32_t seed) { return testsupport::gaussianNoise(seed, n, 0.25f); }
 
 // Writes two passes of one signal z: the first pass frame f is z[f + 480],
 // the second z[f + 480 + lag], so the second runs `lag` frames ahead.

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <random>
 
 #include "base/clock.h"
 #include "playrec.h"
@@ -17,19 +16,14 @@
 #include "sim/box_routing.h"
 #include "sim/clock.h"
 #include "sim/sound_card.h"
+#include "testsupport/signals.h"
 #include "voq.h"
 
 namespace {
 
-constexpr int kBlock = 256;
+using testsupport::gaussianNoise;
 
-std::vector<float> noise(size_t n, uint32_t seed, float rms) {
-  std::mt19937 random(seed);
-  std::normal_distribution<float> gaussian(0.0f, rms);
-  std::vector<float> v(n);
-  for (float& x : v) x = gaussian(random);
-  return v;
-}
+constexpr int kBlock = 256;
 
 struct Recorded {
   std::vector<float> recording;  // recChannels per frame
@@ -155,7 +149,7 @@ class MeasurementStretches : public SimulatedRoom {
     for (int o = 0; o < 3; ++o) room_->setResponse(0, o, 0, h_[o]);
     switchTo(2);
     int mode = 2;
-    const std::vector<float> excitation = noise(3 * kStretch, 5, 0.1f);
+    const std::vector<float> excitation = gaussianNoise(5, 3 * kStretch, 0.1f);
     const Recorded r = run(excitation, 1, 1, [&](int64_t recorded) {
       if (recorded > (mode - 1) * kStretch && mode < 4) switchTo(++mode);
     });
@@ -232,7 +226,7 @@ TEST_F(SimulatedRoom, NormalOperationFollowsTheMapsAndTheTrim) {
   }
   room_->setPosition(1);
 
-  const Recorded r = run(noise(2 * 12000, 8, 0.1f), 2, 1);
+  const Recorded r = run(gaussianNoise(8, 2 * 12000, 0.1f), 2, 1);
   Reference reference(r);
   reference.leftMap = 0b101;
   reference.rightMap = 0b110;
@@ -251,7 +245,7 @@ TEST_F(SimulatedRoom, WithoutABoxEachOutputDrivesItsLoudspeaker) {
   makeRoom({});
   const std::vector<float> h[2] = {response({{12.0, 0.9f}}), response({{77.0, -0.4f}})};
   for (int o = 0; o < 2; ++o) room_->setResponse(0, o, 0, h[o]);
-  const Recorded r = run(noise(2 * 6000, 9, 0.1f), 2, 1);
+  const Recorded r = run(gaussianNoise(9, 2 * 6000, 0.1f), 2, 1);
   Reference reference(r);
   reference.box = false;
   for (int o = 0; o < 2; ++o) reference.responses[o] = h[o];
@@ -278,7 +272,7 @@ TEST_F(SimulatedRoom, NoiseFloorMicrophoneGainAndClipping) {
 
   room_->setMicrophoneGainDb(60.0f);
   room_->setResponse(0, 0, 0, response({{0.0, 1.0f}}));
-  const Recorded loud = run(noise(4800, 3, 0.1f), 1, 1);
+  const Recorded loud = run(gaussianNoise(3, 4800, 0.1f), 1, 1);
   const auto [low, high] = std::minmax_element(loud.recording.begin(), loud.recording.end());
   EXPECT_EQ(*low, -1.0f);
   EXPECT_EQ(*high, 1.0f);

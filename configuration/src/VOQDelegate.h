@@ -69,6 +69,7 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   void setSetupNoSpkFmt(const voq_setup& setup);
   // One equaliser cell of the output strip at `position`.
   void setEQ(const voq_eq_cell& cell, int position, unsigned cellIndex);
+  // An LFE gain below -10 dB (the Outputs tab's "OFF") switches the LFE off.
   void setBassManagement(int limiter, float subsonicFreqHz, float subOverheadDb, float lfeGainDb,
                          float bassTrimDb);
   void setInput(const voq_input& input, unsigned index);

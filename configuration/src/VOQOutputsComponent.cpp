@@ -11,8 +11,6 @@ namespace {
 constexpr juce::uint32 background = 0xff222222;
 constexpr int stripWidth = 220;
 constexpr int bandHeight = 120;
-constexpr float lfeOff = -96.0f;
-constexpr double lowestLfeGain = -10.0;
 constexpr double lowestSubsonicFreq = 20.0;
 
 const char* const orderTexts[] = {"Order 2 BW", "Order 3 BW", "Order 4 BW", "Order 2 RL", "Order 4 RL"};
@@ -219,11 +217,10 @@ void VOQOutputsComponent::sliderValueChanged(juce::Slider* slider) {
 
 void VOQOutputsComponent::sendBassManagement() {
   const double subsonicFreq = subsonic.getValue();
-  const double lfeGain = lfe.getValue();
+  // The delegate turns the LFE slider's "OFF" position into the box's off.
   delegate->setBassManagement(limiter.getSelectedId() - 1,
                               subsonicFreq < lowestSubsonicFreq ? 0.0f : static_cast<float>(subsonicFreq),
-                              static_cast<float>(subOverhead.getValue()),
-                              lfeGain < lowestLfeGain ? lfeOff : static_cast<float>(lfeGain),
+                              static_cast<float>(subOverhead.getValue()), static_cast<float>(lfe.getValue()),
                               static_cast<float>(bassGain.getValue()));
 }
 

@@ -253,9 +253,7 @@ void VOQControlsComponent::createChildren() {
            &groupRooms, &groupAdhoc, &labelAdhocSub, &sliderAdhocSub, &labelAdhocBalance, &sliderAdhocBalance})
     addAndMakeVisible(child);
   for (auto& room : rooms)
-    for (juce::Component* child :
-         std::initializer_list<juce::Component*>{&room.name, &room.gainCaption, &room.gain, &room.mute, &room.caption})
-      addAndMakeVisible(child);
+    for (auto* child : room.children()) addAndMakeVisible(child);
   for (juce::Component* child : std::initializer_list<juce::Component*>{
            &labelVolume, &toggleButtonMute, &sliderVolume, &toggleVolumeLock, &labelForgetChanges,
            &toggleForgetChanges, &labelOutputDigital, &comboBoxOutputDigital})
@@ -366,15 +364,11 @@ void VOQControlsComponent::hideForModel(int modelCode) {
 }
 
 void VOQControlsComponent::setRoomVisible(Room& room, bool visible) {
-  for (juce::Component* child :
-       std::initializer_list<juce::Component*>{&room.name, &room.gainCaption, &room.gain, &room.mute, &room.caption})
-    child->setVisible(visible);
+  for (auto* child : room.children()) child->setVisible(visible);
 }
 
 void VOQControlsComponent::setRoomEnabled(Room& room, bool enabled) {
-  for (juce::Component* child :
-       std::initializer_list<juce::Component*>{&room.name, &room.gainCaption, &room.gain, &room.mute, &room.caption})
-    child->setEnabled(enabled);
+  for (auto* child : room.children()) child->setEnabled(enabled);
 }
 
 void VOQControlsComponent::fill() {

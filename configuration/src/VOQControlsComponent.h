@@ -58,6 +58,7 @@ class VOQControlsComponent final : public juce::Component,
     juce::Slider gain;
     juce::ToggleButton mute;
     juce::Label caption;
+    std::array<juce::Component*, 5> children() { return {&name, &gainCaption, &gain, &mute, &caption}; }
   };
 
   void createChildren();

@@ -337,9 +337,6 @@ void VOQControlsComponent::addItems() {
   if (mk3) {
     comboBoxPhonoType.addItem("MC CUSTOM", 3);
     comboBoxPhonoType.addItem("ANALOG LINE IN", 4);
-  } else {
-    labelOutputDigital.setVisible(false);
-    comboBoxOutputDigital.setVisible(false);
   }
   comboBoxAnalogFilter.addItem("FLAT", 1);
   comboBoxAnalogFilter.addItem("RIAA DE-EMPHASIS", 2);

@@ -181,7 +181,7 @@ void VOQDelegate::openSettings() {
   filePath = pathText;
   fileName = chosen->getFileNameWithoutExtension();
   showFileInTitle();
-  if (voq_config_read_version(&fileFormat, &fileModel, path) == VOQ_OK && fileFormat != VOQ_FILE_FORMAT) {
+  if (fileFormat != VOQ_FILE_FORMAT) {
     ui::showMessage(ui::Icon::info, "Settings from older VOQ firmware:",
                     "The settings were converted to the latest version.");
     // Save then asks for a new file instead of overwriting the old one.

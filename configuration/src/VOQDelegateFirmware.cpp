@@ -38,6 +38,13 @@ int waitForPower(voq_device* device, bool (*wanted)(int power)) {
   }
 }
 
+// Switches the box on (power state 1) or to standby (0) and waits until it
+// reports the new state.
+int switchPower(voq_device* device, bool on) {
+  const int result = voq_set_power(device, on ? 1 : 0);
+  return result == VOQ_OK ? waitForPower(device, on ? isOn : isStandby) : result;
+}
+
 bool hasCarriedFirmware(const voq_version& version) {
   return version.firmware_major == VOQ_FIRMWARE_MAJOR && version.firmware_minor == VOQ_FIRMWARE_MINOR &&
          version.firmware_patch == VOQ_FIRMWARE_PATCH;
@@ -73,8 +80,7 @@ int VOQDelegate::updateVOQ(int mode) {
   if (!state.connected()) return VOQ_FAILED;
   int errorCode = VOQ_OK;
   if (mode == fullUpdate) {
-    errorCode = voq_set_power(state.deviceHandle, 0);
-    if (errorCode == VOQ_OK) errorCode = waitForPower(state.deviceHandle, isStandby);
+    errorCode = switchPower(state.deviceHandle, false);
     // A box that forgets changes at power-off holds its stored settings
     // now: those are what the restore writes back.
     if (errorCode == VOQ_OK && state.currentSetup.save_off != 0) {
@@ -120,8 +126,7 @@ int VOQDelegate::restoreVOQ(bool writeSettings) {
       if (errorCode != VOQ_OK) return;
     }
     errorCode = voq_save_to_eeprom(device);
-    if (errorCode == VOQ_OK) errorCode = voq_set_power(device, 1);
-    if (errorCode == VOQ_OK) errorCode = waitForPower(device, isOn);
+    if (errorCode == VOQ_OK) errorCode = switchPower(device, true);
   });
   return errorCode;
 }
@@ -223,10 +228,8 @@ void VOQDelegate::updateHDMI() {
     const voq_firmware_image microcontroller = voq_firmware_hdmi_microcontroller();
     errorCode = voq_flash_hdmi(box, microcontroller.data, microcontroller.size);
     if (errorCode != VOQ_OK) return;
-    errorCode = voq_set_power(box, 0);
-    if (errorCode == VOQ_OK) errorCode = waitForPower(box, isStandby);
-    if (errorCode == VOQ_OK) errorCode = voq_set_power(box, 1);
-    if (errorCode == VOQ_OK) errorCode = waitForPower(box, isOn);
+    errorCode = switchPower(box, false);
+    if (errorCode == VOQ_OK) errorCode = switchPower(box, true);
   });
   if (errorCode == VOQ_OK && readVersionAfterUpdate()) return;
   tell("Error", "HDMI firmware update failed!\nRestart VOQ and VOQ Configuration and try again.\n");

@@ -4,6 +4,7 @@
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
 #include "VOQMainComponent.h"
+#include "VOQSliderStyle.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,12 +65,12 @@ VOQPresetComponent::VOQPresetComponent(int index, VOQDelegate& owner) : presetIn
 
   setUpSwitch(hideSwitch, "Hide");
   setUpSwitch(processingSwitch, "Kestrova Processing");
-  setUpSlider(centreSlider, centreLabel, "center label", "Center", 0, upmixSteps, 1, nullptr);
-  setUpSlider(depthSlider, depthLabel, "depth label", "Depth", 0, upmixSteps, 1, nullptr);
-  setUpSlider(immersionSlider, immersionLabel, "immersion label", "Immersion", 0, upmixSteps, 1, nullptr);
-  setUpSlider(claritySlider, clarityLabel, "clarity label", "Clarity", 0, upmixSteps, 1, nullptr);
+  setUpSlider(centreSlider, centreLabel, "center label", "Center", 0, upmixSteps, 1, {});
+  setUpSlider(depthSlider, depthLabel, "depth label", "Depth", 0, upmixSteps, 1, {});
+  setUpSlider(immersionSlider, immersionLabel, "immersion label", "Immersion", 0, upmixSteps, 1, {});
+  setUpSlider(claritySlider, clarityLabel, "clarity label", "Clarity", 0, upmixSteps, 1, {});
   setUpSlider(dynamicRangeSlider, dynamicRangeLabel, "dynamic range label", "Dynamic Range", 0, upmixSteps, 1,
-              nullptr);
+              {});
   setUpSlider(lowCutSlider, lowCutLabel, "low cut label", "Lowcut", lowCutOff, 100, 1, " Hz");
   setUpSlider(centreGainSlider, centreGainLabel, "center gain label", "Center Gain", -10, 10, 0.1, " dB");
   for (auto* slider : {&centreSlider, &depthSlider, &immersionSlider, &claritySlider}) {
@@ -87,8 +88,7 @@ VOQPresetComponent::VOQPresetComponent(int index, VOQDelegate& owner) : presetIn
   setUpSlider(bassFreqSlider, bassFreqLabel, "bass freq label", "Bass Freq", 40, 1000, 1, " Hz");
   setUpSlider(trebleGainSlider, trebleGainLabel, "treble gain label", "Treble Gain", -12, 12, 0.1, " dB");
   setUpSlider(trebleFreqSlider, trebleFreqLabel, "treble freq label", "Treble Freq", 1000, 20000, 1, " Hz");
-  for (auto* slider : {&bassFreqSlider, &trebleFreqSlider})
-    slider->setVelocityModeParameters(0.3, 1, 0.05, true, juce::ModifierKeys::ctrlAltCommandModifiers);
+  for (auto* slider : {&bassFreqSlider, &trebleFreqSlider}) voq_slider_style::useVelocityMode(*slider);
   setUpSwitch(gainDelaySwitch, "Gain/Delay");
   setUpSwitch(equalizerSwitch, "Equalizer");
   setUpSwitch(bassManagementSwitch, "Bass Management");
@@ -108,12 +108,9 @@ VOQPresetComponent::~VOQPresetComponent() = default;
 
 void VOQPresetComponent::setUpSlider(juce::Slider& slider, juce::Label& label, const char* labelId,
                                      const char* text, double minimum, double maximum, double step,
-                                     const char* suffix) {
+                                     const juce::String& suffix) {
   slider.setComponentID(juce::String(labelId).replace(" label", " slider"));
-  slider.setSliderStyle(juce::Slider::LinearHorizontal);
-  slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 60, 20);
-  slider.setRange(minimum, maximum, step);
-  if (suffix) slider.setTextValueSuffix(suffix);
+  voq_slider_style::setUp(slider, minimum, maximum, step, suffix);
   slider.addListener(this);
   addAndMakeVisible(slider);
   label.setComponentID(labelId);
@@ -179,10 +176,7 @@ void VOQPresetComponent::resized() {
 
 void VOQPresetComponent::show(const voq_preset& preset) {
   nameField.setText(nameText(preset.name), juce::dontSendNotification);
-  auto load = [](juce::Slider& slider, double value) {
-    slider.setValue(value, juce::dontSendNotification);
-    slider.setDoubleClickReturnValue(true, slider.getValue());
-  };
+  using voq_slider_style::load;
   load(centreSlider, preset.center * centreSlider.getMaximum());
   load(depthSlider, preset.depth_3d * depthSlider.getMaximum());
   load(immersionSlider, preset.immersion_gain * immersionSlider.getMaximum());

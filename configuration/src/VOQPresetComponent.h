@@ -44,7 +44,7 @@ class VOQPresetComponent final : public juce::Component,
 
  private:
   void setUpSlider(juce::Slider& slider, juce::Label& label, const char* labelId, const char* text, double minimum,
-                   double maximum, double step, const char* suffix);
+                   double maximum, double step, const juce::String& suffix);
   void setUpSwitch(juce::ToggleButton& button, const char* text);
 
   int presetIndex;

@@ -4,6 +4,7 @@
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
 #include "VOQNameList.h"
+#include "VOQSliderStyle.h"
 
 #include <cstring>
 
@@ -163,17 +164,12 @@ class VOQInputsComponent::PresetComponent final : public ComboCell {
 class VOQInputsComponent::SliderComponent final : public Cell, private juce::Slider::Listener {
  public:
   SliderComponent(VOQInputsComponent& tab, int column) : Cell(tab), columnId(column) {
-    slider.setSliderStyle(juce::Slider::LinearHorizontal);
+    if (columnId == delayColumn)
+      voq_slider_style::setUp(slider, 0, 250, 1, " ms");
+    else
+      voq_slider_style::setUp(slider, -10, 20, 0.5, " dB");
+    voq_slider_style::useVelocityMode(slider);
     slider.setWantsKeyboardFocus(false);
-    slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 60, 20);
-    slider.setVelocityModeParameters(0.3, 1, 0.05, true, juce::ModifierKeys::ctrlAltCommandModifiers);
-    if (columnId == delayColumn) {
-      slider.setRange(0, 250, 1);
-      slider.setTextValueSuffix(" ms");
-    } else {
-      slider.setRange(-10, 20, 0.5);
-      slider.setTextValueSuffix(" dB");
-    }
     slider.addListener(this);
     addAndMakeVisible(slider);
   }

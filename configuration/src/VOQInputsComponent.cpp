@@ -252,32 +252,28 @@ void VOQInputsComponent::paintCell(juce::Graphics& g, int row, int columnId, int
 namespace {
 
 // The existing cell when it has the wanted class, else a new one.
-template <typename CellClass, typename Make>
-CellClass* reuseOrMake(juce::Component* existing, Make make) {
+template <typename CellClass>
+CellClass* reuseOrMake(juce::Component* existing, VOQInputsComponent& tab) {
   if (auto* cell = dynamic_cast<CellClass*>(existing)) return cell;
   delete existing;
-  return make();
+  return new CellClass(tab);
 }
 
 }  // namespace
 
 juce::Component* VOQInputsComponent::refreshComponentForCell(int row, int columnId, bool,
                                                              juce::Component* existing) {
+  if (row < 0 || row >= rowCount) {
+    delete existing;
+    return nullptr;
+  }
   Cell* cell = nullptr;
   switch (columnId) {
-    case hideColumn: cell = reuseOrMake<HideComponent>(existing, [this] { return new HideComponent(*this); }); break;
-    case nameColumn:
-      cell = reuseOrMake<LabelComponent>(existing, [this] { return new LabelComponent(*this); });
-      break;
-    case inputColumn:
-      cell = reuseOrMake<PhysicalInputComponent>(existing, [this] { return new PhysicalInputComponent(*this); });
-      break;
-    case hdmiOutputColumn:
-      cell = reuseOrMake<HDMIOutputComponent>(existing, [this] { return new HDMIOutputComponent(*this); });
-      break;
-    case presetColumn:
-      cell = reuseOrMake<PresetComponent>(existing, [this] { return new PresetComponent(*this); });
-      break;
+    case hideColumn: cell = reuseOrMake<HideComponent>(existing, *this); break;
+    case nameColumn: cell = reuseOrMake<LabelComponent>(existing, *this); break;
+    case inputColumn: cell = reuseOrMake<PhysicalInputComponent>(existing, *this); break;
+    case hdmiOutputColumn: cell = reuseOrMake<HDMIOutputComponent>(existing, *this); break;
+    case presetColumn: cell = reuseOrMake<PresetComponent>(existing, *this); break;
     case delayColumn:
     case gainColumn: {
       auto* slider = dynamic_cast<SliderComponent*>(existing);
@@ -289,10 +285,6 @@ juce::Component* VOQInputsComponent::refreshComponentForCell(int row, int column
       break;
     }
     default: delete existing; return nullptr;
-  }
-  if (row < 0 || row >= rowCount) {
-    delete cell;
-    return nullptr;
   }
   cell->row = static_cast<unsigned>(row);
   cell->fill();

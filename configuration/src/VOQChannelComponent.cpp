@@ -5,7 +5,6 @@
 
 namespace {
 constexpr juce::uint32 background = 0xff222222;
-constexpr int stripWidth = 220;
 }  // namespace
 
 VOQChannelComponent::VOQChannelComponent(const juce::String& channelName, int index, int bands_, int kind,
@@ -105,6 +104,7 @@ void VOQChannelComponent::resized() {
   gain.setBounds(30, top + 24, 180, 24);
   delayLabel.setBounds(10, top + 48, 20, 24);
   delay.setBounds(30, top + 48, 180, 24);
-  for (int j = 0; j < bandCount; ++j) bands[static_cast<size_t>(j)].setBounds(10, top + 96 + 120 * j, 200, 96);
+  for (int j = 0; j < bandCount; ++j)
+    bands[static_cast<size_t>(j)].setBounds(10, top + 96 + bandHeight * j, 200, 96);
   speakerSize.setVisible(outputKind == VOQDelegate::channelOutput && !isVOQ02A());
 }

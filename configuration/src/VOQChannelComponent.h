@@ -26,6 +26,10 @@ class VOQChannelComponent final : public juce::Component,
     virtual void channelChanged(int channelIndex) = 0;
   };
 
+  // Width of a strip and the height each band editor takes in it.
+  static constexpr int stripWidth = 220;
+  static constexpr int bandHeight = 120;
+
   // `outputKind` as VOQDelegate::OutputKind; `bandCount` 1..10.
   VOQChannelComponent(const juce::String& channelName, int channelIndex, int bandCount, int outputKind,
                       int modelCode);

@@ -3,10 +3,6 @@
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 
-namespace {
-constexpr int stripWidth = 220;
-}  // namespace
-
 VOQChannelControlComponent::VOQChannelControlComponent(VOQDelegate& owner) : delegate(owner) {
   for (auto& bandLinks : link)
     for (int c = 0; c < VOQ_MAX_OUTPUTS; ++c) bandLinks[c] = c;
@@ -42,8 +38,9 @@ int VOQChannelControlComponent::linkGroup(int band, int channel) const {
 }
 
 void VOQChannelControlComponent::resized() {
+  constexpr int width = VOQChannelComponent::stripWidth;
   for (int i = 0; i < strips.size(); ++i) {
-    strips.getUnchecked(i)->setBounds(stripWidth * i, 0, stripWidth, getHeight());
+    strips.getUnchecked(i)->setBounds(width * i, 0, width, getHeight());
     strips.getUnchecked(i)->setSeparator(i + 1 < strips.size());
   }
 }

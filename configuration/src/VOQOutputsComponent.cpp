@@ -9,8 +9,8 @@
 namespace {
 
 constexpr juce::uint32 background = 0xff222222;
-constexpr int stripWidth = 220;
-constexpr int bandHeight = 120;
+constexpr int stripWidth = VOQChannelComponent::stripWidth;
+constexpr int bandHeight = VOQChannelComponent::bandHeight;
 constexpr double lowestSubsonicFreq = 20.0;
 
 const char* const orderTexts[] = {"Order 2 BW", "Order 3 BW", "Order 4 BW", "Order 2 RL", "Order 4 RL"};

@@ -4,6 +4,18 @@
 #include "VOQMainComponent.h"
 #include "VOQStartUpSequence.h"
 
+namespace {
+
+// The primary display's usable area; the minimum size when there is none.
+juce::Rectangle<int> primaryUserArea() {
+  const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+  return display ? display->userArea
+                 : juce::Rectangle<int>(VOQControllerApplication::MainWindow::minimumWidth,
+                                        VOQControllerApplication::MainWindow::minimumHeight);
+}
+
+}  // namespace
+
 VOQControllerApplication::MainWindow::MainWindow(const juce::String& title,
                                                  juce::ApplicationCommandManager& commands)
     : DocumentWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons, true),
@@ -29,15 +41,13 @@ void VOQControllerApplication::MainWindow::closeButtonPressed() {
 void VOQControllerApplication::MainWindow::parentHierarchyChanged() {
   DocumentWindow::parentHierarchyChanged();
   if (getPeer() == nullptr) return;
-  const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-  const auto area = display ? display->userArea : juce::Rectangle<int>(minimumWidth, minimumHeight);
+  const auto area = primaryUserArea();
   setResizeLimits(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
                   juce::jmax(minimumHeight, area.getHeight()));
 }
 
 void VOQControllerApplication::MainWindow::startUp() {
-  const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-  const auto area = display ? display->userArea : juce::Rectangle<int>(minimumWidth, minimumHeight);
+  const auto area = primaryUserArea();
   const int width = juce::jmax(minimumWidth, juce::jmin(area.getWidth(), largestWidth));
   const int height = juce::jmax(minimumHeight, juce::jmin(area.getHeight(), largestHeight));
   centreWithSize(width, height);

@@ -33,6 +33,14 @@ class ConfigurationApp : public ::testing::Test {
     app = std::make_unique<VOQControllerApplication>();
     app->initialise({});
   }
+  // Starts connected to the box with the tab at `tabIndex` shown, then
+  // forgets what the start-up sent.
+  void startConnectedOn(int tabIndex) {
+    start();
+    ASSERT_TRUE(state().connected());
+    mainComponent().setCurrentTabIndex(tabIndex);
+    box.clearLogs();
+  }
   void stop() {
     if (!app) return;
     app->shutdown();

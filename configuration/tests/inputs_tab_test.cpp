@@ -17,12 +17,7 @@ int writesTo(const sim::Box& box, int group, int index, uint8_t input) {
 
 class InputsTab : public ConfigurationApp {
  protected:
-  void startConnected() {
-    start();
-    ASSERT_TRUE(state().connected());
-    mainComponent().setCurrentTabIndex(VOQMainComponent::inputsIndex);
-    box.clearLogs();
-  }
+  void startConnected() { startConnectedOn(VOQMainComponent::inputsIndex); }
   VOQInputsComponent& tab() { return mainComponent().inputs(); }
   template <typename T>
   T& editor(int columnId, int row) {

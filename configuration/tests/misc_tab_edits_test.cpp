@@ -30,10 +30,7 @@ class MiscTab : public ConfigurationApp {
  protected:
   void startOn(uint16_t model = VOQ_MODEL_VOQ08A) {
     box.setPersona(sim::defaultPersona(model));
-    start();
-    ASSERT_TRUE(state().connected());
-    mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
-    box.clearLogs();
+    startConnectedOn(VOQMainComponent::miscIndex);
   }
   VOQControlsComponent& misc() { return mainComponent().misc(); }
   template <typename T>

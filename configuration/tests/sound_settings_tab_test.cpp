@@ -22,9 +22,7 @@ class SoundSettingsTab : public ConfigurationApp {
  protected:
   void startOn(uint16_t model = VOQ_MODEL_VOQ08A) {
     box.setPersona(sim::defaultPersona(model));
-    start();
-    ASSERT_TRUE(state().connected());
-    box.clearLogs();
+    startConnectedOn(VOQMainComponent::soundSettingsIndex);
   }
   VOQPresetControlComponent& row() { return mainComponent().soundSettings().presetControls(); }
   VOQPresetComponent& column(int index) { return row().column(index); }

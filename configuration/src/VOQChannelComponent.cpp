@@ -1,11 +1,8 @@
 #include "VOQChannelComponent.h"
 
+#include "VOQColours.h"
 #include "VOQDelegate.h"
 #include "VOQSliderStyle.h"
-
-namespace {
-constexpr juce::uint32 background = 0xff222222;
-}  // namespace
 
 VOQChannelComponent::VOQChannelComponent(const juce::String& channelName, int index, int bands_, int kind,
                                          int model)
@@ -83,7 +80,7 @@ void VOQChannelComponent::tellChannelChanged() {
 }
 
 void VOQChannelComponent::paint(juce::Graphics& g) {
-  g.fillAll(juce::Colour(background));
+  g.fillAll(juce::Colour(voqBackgroundColour));
   if (!separator) return;
   g.setColour(name.findColour(juce::Label::backgroundColourId));
   const float x = static_cast<float>(getWidth()) - 0.5f;

@@ -1,9 +1,10 @@
 #include "VOQChannelMapTable.h"
 
+#include "VOQColours.h"
+
 #include <cstring>
 
 namespace {
-constexpr juce::uint32 rowColour = 0xff222222;
 constexpr int headerHeight = 21;
 }  // namespace
 
@@ -37,7 +38,7 @@ void VOQChannelMapTable::resized() {
 }
 
 void VOQChannelMapTable::paintRowBackground(juce::Graphics& g, int, int, int, bool) {
-  g.fillAll(juce::Colour(rowColour));
+  g.fillAll(juce::Colour(voqBackgroundColour));
 }
 
 juce::String VOQChannelMapTable::cellText(int row, int columnId) const {

@@ -2,6 +2,7 @@
 
 #include "VOQControlsComponent.h"
 
+#include "VOQColours.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr juce::uint32 background = 0xff222222;
 constexpr int rowHeight = 24;
 constexpr int hardwareRevisionMK3 = 2;
 constexpr uint8_t aesOutputFlag = 0x80;
@@ -404,7 +404,7 @@ void VOQControlsComponent::showNetworkInfo(const voq_network_info& info) {
 
 // ==== Layout ====
 
-void VOQControlsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(background)); }
+void VOQControlsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
 
 void VOQControlsComponent::resized() {
   juce::Label* const captions[] = {&labelModel,       &labelVersionPIC, &labelVersionDSP, &labelVersionHDMI,

@@ -1,5 +1,6 @@
 #include "VOQInputsComponent.h"
 
+#include "VOQColours.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr juce::uint32 background = 0xff222222;
 constexpr int cellInset = 4;
 constexpr int firstHdmiPhysical = 8;
 constexpr int firstHdmiInput = 8;
@@ -233,14 +233,14 @@ void VOQInputsComponent::send(unsigned row) {
   table.updateContent();
 }
 
-void VOQInputsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(background)); }
+void VOQInputsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
 
 void VOQInputsComponent::resized() {
   table.setBounds(cellInset, cellInset, getWidth() - 2 * cellInset, getHeight() - cellInset);
 }
 
 void VOQInputsComponent::paintRowBackground(juce::Graphics& g, int, int, int, bool) {
-  g.fillAll(juce::Colour(background));
+  g.fillAll(juce::Colour(voqBackgroundColour));
 }
 
 void VOQInputsComponent::paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool) {

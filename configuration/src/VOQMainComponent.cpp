@@ -1,5 +1,6 @@
 #include "VOQMainComponent.h"
 
+#include "VOQColours.h"
 #include "VOQControlsComponent.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
@@ -9,7 +10,6 @@
 #include "VOQSoundSettingsComponent.h"
 
 namespace {
-constexpr juce::uint32 background = 0xff222222;
 constexpr juce::uint32 selectedTabColour = 0xff63a8ff;
 constexpr int logoWidth = 160;
 constexpr int logoMargin = 4;
@@ -42,7 +42,7 @@ VOQMainComponent::~VOQMainComponent() {
   logo.reset();
 }
 
-void VOQMainComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(background)); }
+void VOQMainComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
 
 void VOQMainComponent::paintOverChildren(juce::Graphics& g) {
   if (!logo) return;

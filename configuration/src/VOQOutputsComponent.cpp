@@ -1,5 +1,6 @@
 #include "VOQOutputsComponent.h"
 
+#include "VOQColours.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQSliderStyle.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr juce::uint32 background = 0xff222222;
 constexpr int stripWidth = VOQChannelComponent::stripWidth;
 constexpr int bandHeight = VOQChannelComponent::bandHeight;
 constexpr double lowestSubsonicFreq = 20.0;
@@ -95,7 +95,7 @@ int VOQOutputsComponent::bandCount() const {
   return juce::jlimit(1, static_cast<int>(VOQ_MAX_EQ_CELLS), static_cast<int>(voqState().currentCalibration.num_eq));
 }
 
-void VOQOutputsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(background)); }
+void VOQOutputsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
 
 void VOQOutputsComponent::resized() {
   limiterGroup.setBounds(8, 4, 224, 57);

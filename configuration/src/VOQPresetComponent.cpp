@@ -1,5 +1,6 @@
 #include "VOQPresetComponent.h"
 
+#include "VOQColours.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr juce::uint32 background = 0xff222222;
 constexpr juce::uint32 nameFieldBackground = 0xff333333;
 // The five upmix sliders show the record's 0..1 in 26 steps.
 constexpr double upmixSteps = 26.0;
@@ -129,7 +129,7 @@ void VOQPresetComponent::setUpSwitch(juce::ToggleButton& button, const char* tex
 // ==== Layout and looks ====
 
 void VOQPresetComponent::paint(juce::Graphics& g) {
-  g.fillAll(juce::Colour(background));
+  g.fillAll(juce::Colour(voqBackgroundColour));
   g.setColour(getLookAndFeel().findColour(juce::Label::textColourId));
   const float x = static_cast<float>(getWidth()) - 0.5f;
   g.drawLine(x, 20.0f, x, static_cast<float>(getHeight()));

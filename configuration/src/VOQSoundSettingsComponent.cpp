@@ -1,5 +1,6 @@
 #include "VOQSoundSettingsComponent.h"
 
+#include "VOQColours.h"
 #include "VOQDeviceState.h"
 
 namespace {
@@ -22,7 +23,7 @@ VOQSoundSettingsComponent::VOQSoundSettingsComponent(VOQDelegate& owner) : deleg
 
 VOQSoundSettingsComponent::~VOQSoundSettingsComponent() = default;
 
-void VOQSoundSettingsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xff222222)); }
+void VOQSoundSettingsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
 
 void VOQSoundSettingsComponent::resized() {
   const int minimumHeight = VOQPresetComponent::contentHeight(voqState().modelCode());

@@ -220,10 +220,9 @@ void VOQDelegate::setPresetsInputsOutputs(const voq_presets* presets, const voq_
 
 void VOQDelegate::setAdhoc(const voq_adhoc& adhoc) {
   auto& state = voqState();
-  const float oldBalance = state.currentAdhoc.balance;
-  const float newBalance = adhoc.balance;
+  // True also when either is NaN.
+  const bool balanceChanged = adhoc.balance != state.currentAdhoc.balance;
   state.currentAdhoc = adhoc;
-  const bool balanceChanged = newBalance != oldBalance || std::isnan(newBalance) || std::isnan(oldBalance);
   writeWithRetry({{"the balance and sub gain", [balanceChanged](voq_device* device) {
                      int result = voq_set_adhoc(device, &voqState().currentAdhoc);
                      if (result == VOQ_OK && balanceChanged) result = voq_apply_preset(device);

@@ -29,6 +29,13 @@ class ConfigurationApp : public ::testing::Test {
     ui->expectAlert("VOQ model", "*", modelButton);
   }
 
+  // Starts with the box unplugged, offline on this model button.
+  void startOffline(const juce::String& modelButton) {
+    box.setPresence(sim::Presence::Absent);
+    expectOfflineStart(modelButton);
+    start();
+  }
+
   void start() {
     app = std::make_unique<VOQControllerApplication>();
     app->initialise({});

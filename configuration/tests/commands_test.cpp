@@ -71,9 +71,7 @@ TEST_F(Commands, CtrlDigitsSwitchTabsAndRecolourThem) {
 }
 
 TEST_F(Commands, EnablingFollowsModelConnectionAndSavedParts) {
-  box.setPresence(sim::Presence::Absent);
-  expectOfflineStart("VOQ 2");
-  start();
+  startOffline("VOQ 2");
   EXPECT_FALSE(isEnabled(VOQDelegate::revertCommand));
   EXPECT_FALSE(isEnabled(VOQDelegate::loudspeakerSetupCommand));
   EXPECT_FALSE(isEnabled(VOQDelegate::revertToSavedCommand));

@@ -178,9 +178,7 @@ TEST_F(DeviceWrites, SwitchingForgetChangesOnStoresPermanentlyInATask) {
 // The used outputs of "5-I + 4H" with subwoofer on a 16-output box: the nine
 // channel outputs of the 16-output table and the sub output 16.
 TEST_F(DeviceWrites, OutputChannelListFollowsTheLoudspeakerFormat) {
-  box.setPresence(sim::Presence::Absent);
-  expectOfflineStart("VOQ 16");
-  start();
+  startOffline("VOQ 16");
   juce::StringArray names;
   juce::Array<int> kinds;
   delegate().buildOutputChannelList(names, kinds);

@@ -400,9 +400,7 @@ TEST_F(FirmwareUpdate, HdmiFailureIsReported) {
 }
 
 TEST_F(FirmwareUpdate, OfflineNothingIsUpdated) {
-  box.setPresence(sim::Presence::Absent);
-  expectOfflineStart("VOQ 8");
-  start();
+  startOffline("VOQ 8");
   expectAbout("HDMI Firmware Update");
   about();
   expectAbout("VOQ Firmware Update");

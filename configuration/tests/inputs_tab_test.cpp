@@ -182,9 +182,7 @@ TEST_F(InputsTab, RowsBeyondTheInputCountChangeOnlyTheTabsCopy) {
 }
 
 TEST_F(ConfigurationApp, OfflineInputEditsChangeTheRecordAndSendNothing) {
-  box.setPresence(sim::Presence::Absent);
-  expectOfflineStart("VOQ 8");
-  start();
+  startOffline("VOQ 8");
   box.setPresence(sim::Presence::Application);
   box.clearLogs();
   mainComponent().setCurrentTabIndex(VOQMainComponent::inputsIndex);

@@ -417,9 +417,7 @@ TEST_F(ConfigurationApp, MiscTabShowsZeroAddressesAfterGoingOffline) {
 // ==== Offline ====
 
 TEST_F(ConfigurationApp, OfflineMiscEditsChangeTheRecordsAndSendNothing) {
-  box.setPresence(sim::Presence::Absent);
-  expectOfflineStart("VOQ 8");
-  start();
+  startOffline("VOQ 8");
   ASSERT_FALSE(state().connected());
   box.setPresence(sim::Presence::Application);
   box.clearLogs();

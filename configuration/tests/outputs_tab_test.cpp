@@ -350,9 +350,7 @@ TEST_F(OutputsTab, FailedWritesAskToReconnectAndSendAgain) {
 }
 
 TEST_F(OutputsTab, VOQ02AHasNoSubwooferOrBassManagement) {
-  box.setPresence(sim::Presence::Absent);
-  expectOfflineStart("VOQ 2");
-  start();
+  startOffline("VOQ 2");
   auto& limiter = tab().limiterMenu();
   ASSERT_EQ(limiter.getNumItems(), 2);
   EXPECT_EQ(limiter.getItemText(0), "OFF");

@@ -67,9 +67,7 @@ class SettingsFiles : public ConfigurationApp {
 };
 
 TEST_F(SettingsFiles, SaveWritesTheWritersOutputAndRemembersTheFolder) {
-  box.setPresence(sim::Presence::Absent);
-  expectOfflineStart("VOQ 4");
-  start();
+  startOffline("VOQ 4");
   const auto path = file("living room.voq");
   saveTo(path);
   // The settings of an offline VOQ04A are the model's defaults.
@@ -152,9 +150,7 @@ TEST_F(SettingsFiles, PartsSwitchedOffOrMissingStayAsTheyAre) {
 }
 
 TEST_F(SettingsFiles, AFileOfAnotherModelIsConvertedAfterAWarning) {
-  box.setPresence(sim::Presence::Absent);
-  expectOfflineStart("VOQ 16");
-  start();
+  startOffline("VOQ 16");
   const auto path = file("eight.voq");
   voq_setup setup;
   voq_setup_defaults(&setup, VOQ_MODEL_VOQ08A);

@@ -205,9 +205,7 @@ TEST_F(SoundSettingsTab, AColumnBeyondThePresetCountChangesNothing) {
 }
 
 TEST_F(ConfigurationApp, OfflinePresetEditsChangeTheRecordAndSendNothing) {
-  box.setPresence(sim::Presence::Absent);
-  expectOfflineStart("VOQ 16");
-  start();
+  startOffline("VOQ 16");
   box.setPresence(sim::Presence::Application);
   box.clearLogs();
   auto& column = mainComponent().soundSettings().presetControls().column(2);

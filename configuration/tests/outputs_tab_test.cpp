@@ -1,8 +1,7 @@
-#include "app_fixture.h"
-
 #include "FreqSlider.h"
 #include "QFactorSlider.h"
 #include "VOQOutputsComponent.h"
+#include "tab_test_support.h"
 
 #include <cmath>
 
@@ -43,19 +42,6 @@ void editBand(VOQEQComponent& band, const voq_eq_cell& cell) {
   band.frequencySlider().setValue(cell.freq_Hz, juce::sendNotificationSync);
   band.gainSlider().setValue(cell.gain_dB, juce::sendNotificationSync);
   band.qSlider().setValue(cell.Q, juce::sendNotificationSync);
-}
-
-// Types into a slider's value box and presses Return.
-void typeInto(juce::Slider& slider, const juce::String& text) {
-  for (auto* child : slider.getChildren())
-    if (auto* box = dynamic_cast<juce::Label*>(child)) {
-      box->showEditor();
-      ASSERT_NE(box->getCurrentTextEditor(), nullptr);
-      box->getCurrentTextEditor()->setText(text, false);
-      box->hideEditor(false);
-      return;
-    }
-  FAIL() << "no value box";
 }
 
 }  // namespace
@@ -417,10 +403,10 @@ TEST_F(OutputsTab, EqualiserSlidersPlaceAndTypeValuesAsTheyShould) {
   EXPECT_NEAR(frequency.proportionOfLengthToValue(0.75), 7675, 0.5);
   EXPECT_NEAR(band.qSlider().proportionOfLengthToValue(0.5), 5.15, 1e-9);
 
-  typeInto(frequency, "1234");
+  tabtest::typeValue(frequency, "1234");
   EXPECT_DOUBLE_EQ(frequency.getValue(), 1240);
   EXPECT_FLOAT_EQ(boxCalibration(state()).outputs[0].eq[0].freq_Hz, 1240.0f);
-  typeInto(band.qSlider(), "12.6");
+  tabtest::typeValue(band.qSlider(), "12.6");
   EXPECT_NEAR(band.qSlider().getValue(), 12.5, 1e-9);
 }
 

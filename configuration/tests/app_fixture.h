@@ -17,6 +17,9 @@
 #include <memory>
 #include <optional>
 
+// The title of the dialog after a failed transfer.
+inline constexpr const char* communicationError = "An error occured while communicating with VOQ.\n";
+
 class ConfigurationApp : public ::testing::Test {
  protected:
   ConfigurationApp() { unsetenv("VOQ_SIMULATE"); }

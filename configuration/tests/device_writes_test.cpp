@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr const char* communicationError = "An error occured while communicating with VOQ.\n";
 constexpr const char* refusal = "VOQ did not accept a setting";
 constexpr const char* sendingTask = "Sending data to VOQ...";
 

@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* firmwareBehind = "WARNING: VOQ Configuration is newer than VOQ's firmware version!";
 constexpr const char* updateFailed = "WARNING: VOQ firmware update failed!";
-constexpr const char* communicationError = "An error occured while communicating with VOQ.\n";
 const juce::KeyPress escape(juce::KeyPress::escapeKey);
 
 sim::Persona withVersions(uint16_t model, uint8_t patch, uint8_t dspMajor) {

@@ -398,7 +398,7 @@ TEST_F(ConfigurationApp, MiscTabReadsTheNetworkAgainAfterRetry) {
     fault.times = 1;
     return fault;
   }());
-  ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Retry");
+  ui->expectAlert(communicationError, "*", "Retry");
   start();
   ASSERT_TRUE(state().connected());
   EXPECT_EQ(child<juce::Label>(mainComponent().misc(), "textIPAddress").getText(), "192.168.1.23");
@@ -406,7 +406,7 @@ TEST_F(ConfigurationApp, MiscTabReadsTheNetworkAgainAfterRetry) {
 
 TEST_F(ConfigurationApp, MiscTabShowsZeroAddressesAfterGoingOffline) {
   box.injectFault(sim::Fault::onAddress(sim::FaultKind::FailedWrite, 1, 4));
-  ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Go to Offline Mode");
+  ui->expectAlert(communicationError, "*", "Go to Offline Mode");
   start();
   EXPECT_FALSE(state().connected());
   auto& misc = mainComponent().misc();

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* communicationError = "An error occured while communicating with VOQ.\n";
-
 // Calibration as the box holds it.
 voq_calibration boxCalibration(VOQDeviceState& state) {
   voq_calibration calibration{};

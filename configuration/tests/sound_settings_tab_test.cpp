@@ -182,7 +182,7 @@ TEST_F(SoundSettingsTab, ErrorOnTheThirdWriteResendsEveryChangedFieldAfterReconn
   auto fault = sim::Fault::onAddress(sim::FaultKind::FailedWrite, 2, 17);
   fault.times = 1;
   box.injectFault(fault);
-  ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Retry");
+  ui->expectAlert(communicationError, "*", "Retry");
 
   tabtest::click(in<juce::ToggleButton>(1, "Tone Control"));
   ASSERT_TRUE(state().connected());

@@ -7,6 +7,7 @@
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
 #include "VOQNameList.h"
+#include "VOQSliderStyle.h"
 
 #include <cstring>
 
@@ -46,12 +47,8 @@ void setUpCombo(juce::ComboBox& box, const char* name, juce::ComboBox::Listener*
 void setUpSlider(juce::Slider& slider, const char* name, double minimum, double maximum, double step,
                  juce::Slider::Listener* listener, bool textBox = true) {
   slider.setName(name);
-  slider.setSliderStyle(juce::Slider::LinearHorizontal);
-  slider.setRange(minimum, maximum, step);
-  if (textBox)
-    slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 60, 20);
-  else
-    slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
+  voq_slider_style::setUp(slider, minimum, maximum, step, {});
+  if (!textBox) slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
   slider.addListener(listener);
 }
 

@@ -9,8 +9,6 @@
 #include "VOQNameList.h"
 #include "VOQSliderStyle.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr int rowHeight = 24;

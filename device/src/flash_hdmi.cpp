@@ -116,9 +116,8 @@ int voq_hdmi_write_chunk(voq_hid* hid, uint32_t offset, const uint8_t* data, int
     sum += data[i];
   }
   payload[5 + length] = static_cast<uint8_t>(0x100 - (sum & 0xFF));
-  const int replied = voq_hid_transfer(hid, 1);
-  if (replied < 0) return VOQ_HID_IO;
-  return voq_hid_echo_ok(hid, replied) ? 0 : VOQ_HID_BAD_REPLY;
+  const int replied = voq_hid_exchange(hid);
+  return replied < 0 ? replied : 0;
 }
 
 int voq_hdmi_part_enter(voq_hid* hid, int part_index) {

@@ -6,14 +6,6 @@
 
 namespace {
 
-// Sends the prepared report and checks the echo; the reply's length or a
-// failure.
-int exchange(voq_hid* hid) {
-  const int length = voq_hid_transfer(hid, 1);
-  if (length < 0) return VOQ_HID_IO;
-  return voq_hid_echo_ok(hid, length) ? length : VOQ_HID_BAD_REPLY;
-}
-
 int readRequest(voq_hid* hid, uint16_t address, const uint8_t* arguments, int argumentCount,
                 uint8_t* destination, int capacity) {
   if (capacity > 0 && !destination) return VOQ_HID_IO;
@@ -21,7 +13,7 @@ int readRequest(voq_hid* hid, uint16_t address, const uint8_t* arguments, int ar
   if (mode != 0) return mode;
   voq_hid_prepare(hid, address, false);
   if (argumentCount > 0) std::memcpy(hid->report + 3, arguments, static_cast<size_t>(argumentCount));
-  const int length = exchange(hid);
+  const int length = voq_hid_exchange(hid);
   if (length < 0) return length;
   // Only the data bytes the reply carried count, so a short reply can never
   // pass for a complete value.
@@ -40,7 +32,7 @@ int writeRequest(voq_hid* hid, uint16_t address, const uint8_t* head, int headLe
   voq_hid_prepare(hid, address, true);
   if (headLength > 0) std::memcpy(hid->report + 3, head, static_cast<size_t>(headLength));
   if (length > 0) std::memcpy(hid->report + 3 + headLength, bytes, static_cast<size_t>(length));
-  const int result = exchange(hid);
+  const int result = voq_hid_exchange(hid);
   return result < 0 ? result : 0;
 }
 

@@ -65,9 +65,8 @@ int requestSwitch(voq_hid* hid, int mode) {
   const int toApplication = voq_hid_set_mode(hid, VOQ_HID_MODE_APPLICATION);
   if (toApplication != 0) return toApplication;
   voq_hid_prepare(hid, voq_hid_address(0, 9), true);
-  const int length = voq_hid_transfer(hid, 1);
-  if (length < 0) return VOQ_HID_IO;
-  return voq_hid_echo_ok(hid, length) ? 0 : VOQ_HID_BAD_REPLY;
+  const int length = voq_hid_exchange(hid);
+  return length < 0 ? length : 0;
 }
 
 }  // namespace
@@ -78,8 +77,11 @@ void voq_hid_prepare(voq_hid* hid, uint16_t address, bool write) {
   hid->report[2] = static_cast<uint8_t>(address >> 8);
 }
 
-bool voq_hid_echo_ok(const voq_hid* hid, int length) {
-  return length >= 2 && hid->reply[0] == hid->report[1] && hid->reply[1] == hid->report[2];
+int voq_hid_exchange(voq_hid* hid) {
+  const int length = voq_hid_transfer(hid, 1);
+  if (length < 0) return VOQ_HID_IO;
+  const bool echoed = length >= 2 && hid->reply[0] == hid->report[1] && hid->reply[1] == hid->report[2];
+  return echoed ? length : VOQ_HID_BAD_REPLY;
 }
 
 extern "C" {

@@ -45,6 +45,9 @@ int writeArgBytes(voq_device* device, uint16_t address, uint8_t argument, const 
 // One write under a longer read time-out, restored whatever the result.
 int writeU8Slowly(voq_device* device, uint16_t address, uint8_t value, int timeout_ms);
 
+// Measurement modes the box knows: 0 .. kMeasurementModes - 1.
+constexpr int kMeasurementModes = 18;
+
 // Firmware capability number of the open device (0 without one).
 int firmware(const voq_device* device);
 

@@ -30,7 +30,6 @@ constexpr uint16_t kLineLevel = address(4, 3);
 constexpr int kDigitalSwitchesSince = 302;  // output digital, volume off, save off
 constexpr int kClarityAndRoomsSince = 300;
 constexpr int kSaveOffTimeoutMs = 5000;
-constexpr int kMeasurementModes = 18;
 constexpr int kRoomIndices = 16;
 constexpr int kRoomNameBytes = 15;
 

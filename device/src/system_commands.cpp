@@ -7,9 +7,10 @@
 
 namespace {
 
+using namespace voq;
+
 constexpr int kPowerSwitchTimeoutMs = 5100;
 constexpr int kPermanentStoreTimeoutMs = 5000;
-constexpr int kMeasurementModes = 18;
 
 }  // namespace
 
@@ -21,33 +22,25 @@ bool voq_name_character_allowed(char c) {
 extern "C" {
 
 int voq_get_power_state(voq_device* device, int* state) {
-  voq_hid* hid = voq_device_hid(device);
-  if (!hid || !state) return VOQ_FAILED;
   uint8_t value = 0;
-  if (voq_hid_read(hid, voq_hid_address(1, 0), &value, 1) < 1) return VOQ_FAILED;
+  if (!state || !readAtLeast(device, address(1, 0), &value, 1)) return VOQ_FAILED;
   *state = value;
   return VOQ_OK;
 }
 
 int voq_set_power(voq_device* device, int on) {
-  return voq::writeU8Slowly(device, voq_hid_address(1, 0), on ? 1 : 0, kPowerSwitchTimeoutMs);
+  return writeU8Slowly(device, address(1, 0), on ? 1 : 0, kPowerSwitchTimeoutMs);
 }
 
-int voq_reset(voq_device* device) {
-  voq_hid* hid = voq_device_hid(device);
-  return hid ? voq_hid_command(hid, voq_hid_address(0, 5)) : VOQ_HID_IO;
-}
+int voq_reset(voq_device* device) { return command(device, address(0, 5)); }
 
 int voq_save_to_eeprom(voq_device* device) {
-  return voq::writeU8Slowly(device, voq_hid_address(0, 24), 0, kPermanentStoreTimeoutMs);
+  return writeU8Slowly(device, address(0, 24), 0, kPermanentStoreTimeoutMs);
 }
 
 int voq_get_network_info(voq_device* device, voq_network_info* info) {
-  voq_hid* hid = voq_device_hid(device);
-  if (!hid || !info) return VOQ_FAILED;
   uint8_t data[11];
-  if (voq_hid_read(hid, voq_hid_address(1, 4), data, sizeof data) < static_cast<int>(sizeof data))
-    return VOQ_FAILED;
+  if (!info || !readAtLeast(device, address(1, 4), data, sizeof data)) return VOQ_FAILED;
   std::memcpy(info->mac, data, 6);
   std::memcpy(info->ipv4, data + 6, 4);
   info->status = data[10];
@@ -55,11 +48,8 @@ int voq_get_network_info(voq_device* device, voq_network_info* info) {
 }
 
 int voq_get_measurement_mode(voq_device* device, int* mode, int* flag) {
-  voq_hid* hid = voq_device_hid(device);
-  if (!hid || !mode || !flag) return VOQ_FAILED;
   uint8_t data[2];
-  if (voq_hid_read(hid, voq_hid_address(0, 4), data, sizeof data) < static_cast<int>(sizeof data))
-    return VOQ_FAILED;
+  if (!mode || !flag || !readAtLeast(device, address(0, 4), data, sizeof data)) return VOQ_FAILED;
   if (data[0] >= kMeasurementModes) {
     std::fprintf(stderr, "Error: invalid measurement mode (%d).\n", data[0]);
     return VOQ_FAILED;

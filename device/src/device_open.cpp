@@ -1,3 +1,4 @@
+#include "access_internal.h"
 #include "device_internal.h"
 #include "voq_bootloader.h"
 #include "voq_device.h"
@@ -12,10 +13,6 @@ namespace {
 
 constexpr int kVersionCapacity = 32;
 constexpr int kVersionMinimum = 19;
-
-uint16_t u16At(const uint8_t* bytes, int offset) {
-  return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 
 bool knownModel(int code) { return voq_model_output_count(code) > 0; }
 
@@ -35,13 +32,13 @@ void decodeVersion(const uint8_t* data, bool newer, voq_version* version) {
     std::memset(version->reserved, 0, sizeof version->reserved);
   version->nmr_major = data[7 + shift];
   version->nmr_minor = data[8 + shift];
-  version->nmr_build1 = u16At(data, 9 + shift);
-  version->nmr_build2 = u16At(data, 11 + shift);
+  version->nmr_build1 = voq::u16At(data + 9 + shift);
+  version->nmr_build2 = voq::u16At(data + 11 + shift);
   version->bootloader_major = data[13 + shift];
   version->bootloader_minor = data[14 + shift];
   version->hardware_revision = data[15 + shift];
   version->hardware_flags = data[16 + shift];
-  version->model_code = u16At(data, 17 + shift);
+  version->model_code = voq::u16At(data + 17 + shift);
   version->firmware_patch = voq_firmware_number(version) >= 300 ? data[19 + shift] : 0;
 }
 
@@ -102,9 +99,9 @@ int voq_read_version(voq_device* device, voq_version* version) {
   uint8_t data[kVersionCapacity] = {};
   const int count = voq_hid_read(hid, voq_hid_address(0, 6), data, kVersionCapacity);
   if (count < kVersionMinimum) return VOQ_FAILED;
-  if (knownModel(u16At(data, 23))) {
+  if (knownModel(voq::u16At(data + 23))) {
     decodeVersion(data, true, version);
-  } else if (knownModel(u16At(data, 17))) {
+  } else if (knownModel(voq::u16At(data + 17))) {
     decodeVersion(data, false, version);
   } else {
     std::fputs("Error: could not determine VOQ model.\n", stderr);

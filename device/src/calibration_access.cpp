@@ -40,11 +40,9 @@ constexpr int kMaxXoverByte = 80;
 constexpr int kFirstNewEqType = 30;
 constexpr int kCellBytes = 9;
 
-int32_t toSwitch(int32_t value) { return value != 0 ? 1 : 0; }
-
 uint8_t xoverByte(const voq_xover& x) {
-  return static_cast<uint8_t>(x.order + 5 * toSwitch(x.lp_inv) + 10 * toSwitch(x.f_overlap) +
-                              20 * toSwitch(x.lp_off) + 40 * toSwitch(x.hp_off));
+  return static_cast<uint8_t>(x.order + 5 * switchByte(x.lp_inv) + 10 * switchByte(x.f_overlap) +
+                              20 * switchByte(x.lp_off) + 40 * switchByte(x.hp_off));
 }
 
 void decodeXover(uint8_t byte, voq_xover& x) {

@@ -8,6 +8,10 @@ inline int voq_firmware_number(const voq_version* version) {
   return version->firmware_major * 100 + version->firmware_minor;
 }
 
+// The code of a model name, compared without regard to case; 0 for a name
+// the library does not know.
+int voq_model_code_of(const char* name);
+
 // Outputs of a model code; 0 for a code the library does not know.
 int voq_model_output_count(int model_code);
 

@@ -4,6 +4,7 @@
 #include "voq_records.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -26,6 +27,12 @@ const Model* find(int code) {
 }
 
 }  // namespace
+
+int voq_model_code_of(const char* name) {
+  for (const Model& model : kModels)
+    if (strcasecmp(name, model.name) == 0) return model.code;
+  return 0;
+}
 
 int voq_model_output_count(int model_code) {
   const Model* model = find(model_code);

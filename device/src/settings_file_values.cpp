@@ -1,8 +1,8 @@
 // Reading values from a parsed settings file: integers, numbers, choice
 // words, names, lists and equaliser cells.
 
+#include "device_internal.h"
 #include "settings_file_internal.h"
-#include "voq_device.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 namespace voq {
 
@@ -72,16 +71,6 @@ int longestWord(const char* text, const WordTable& table, size_t* length) {
   return best;
 }
 
-struct ModelName {
-  const char* name;
-  int code;
-};
-constexpr ModelName kModelNames[] = {{"VOQ02A", VOQ_MODEL_VOQ02A},
-                                     {"VOQ04A", VOQ_MODEL_VOQ04A},
-                                     {"VOQ08A", VOQ_MODEL_VOQ08A},
-                                     {"Zumatic", VOQ_MODEL_ZUMATIC},
-                                     {"VOQ16A", VOQ_MODEL_VOQ16A}};
-
 }  // namespace
 
 dictionary* loadDictionary(const char* path) {
@@ -97,9 +86,7 @@ int readModel(const dictionary* dict) {
   if (!model) model = "";
   // Files of the first format carried no version section.
   if (!*model && voq_config_get_file_format(dict) == 0) return VOQ_MODEL_ZUMATIC;
-  for (const ModelName& known : kModelNames)
-    if (strcasecmp(model, known.name) == 0) return known.code;
-  return 0;
+  return voq_model_code_of(model);
 }
 
 bool hasKey(const dictionary* dict, const char* key) { return valueOf(dict, key) != nullptr; }

@@ -55,7 +55,7 @@ void resetOutput(voq_output& output) {
   for (voq_eq_cell& cell : output.eq) resetCell(cell);
 }
 
-uint32_t bit(int n) { return 1u << n; }
+using voq::bit;
 
 int highestOutput(uint32_t mask) { return mask ? 31 - __builtin_clz(mask) : -1; }
 

@@ -128,7 +128,7 @@ const FormatRow* rowOf(int format) {
   return format >= 0 && format < VOQ_SPEAKER_FORMATS ? &kFormats[format] : nullptr;
 }
 
-uint32_t bit(int n) { return 1u << n; }
+using voq::bit;
 
 uint32_t extraMaskOf(const FormatRow& row) {
   return row.extraChannel == kNoChannel ? 0 : bit(row.extraChannel);

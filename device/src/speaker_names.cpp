@@ -48,7 +48,7 @@ constexpr int kPlainInputs = 8;
 constexpr int kHdmiModes = 3;
 constexpr int kLastHdmiInput = 11;
 
-uint32_t bit(int n) { return 1u << n; }
+using voq::bit;
 
 // Writes the text cut to `limit` characters; its length.
 int putCut(char* text, size_t limit, const char* full) {

@@ -1,12 +1,15 @@
 #pragma once
-// The per-model tables the speaker operations and the
-// record defaults share.
+// The per-model tables the speaker operations and the settings-file loader
+// share.
 
 #include "voq_device.h"
 
 #include <cstdint>
 
 namespace voq {
+
+// The mask of output or channel n.
+constexpr uint32_t bit(int n) { return 1u << n; }
 
 // Outputs the model has (bit n for output n); 0x0003 for unknown codes.
 uint32_t modelOutputMask(int model_code);

@@ -48,15 +48,6 @@ bool sanitizeNames(voq_presets& presets);
 
 // ---- Writing
 
-// Formats the value and stores it under key (case kept). 0, or non-zero
-// when the text or the key cannot be stored.
-int voq_config_set_format(dictionary* dict, const char* key, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-
-// Stores section:list_type, _freq_Hz, _Q and _gain_dB of one output's cells.
-int voq_config_write_eq_cells(dictionary* dict, const char* section, const char* list, const voq_eq_cell* cells,
-                              int count);
-
 // The label, the words joined by " | " and a line feed.
 void voq_config_write_choices(FILE* file, const char* label, const WordTable& table);
 void voq_config_write_choices(FILE* file, const char* label, NameFunction name, int first, int end);

@@ -25,14 +25,6 @@ int setFormatV(dictionary* dict, const char* key, const char* format, va_list ar
 
 }  // namespace
 
-int voq_config_set_format(dictionary* dict, const char* key, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = setFormatV(dict, key, format, args);
-  va_end(args);
-  return result;
-}
-
 void ListText::add(const char* format, ...) {
   if (!fits_) return;
   va_list args;
@@ -53,29 +45,6 @@ void ListText::addWord(int width, const WordTable& table, int index) {
     return;
   }
   add("%-*s ", width, word);
-}
-
-int voq_config_write_eq_cells(dictionary* dict, const char* section, const char* list, const voq_eq_cell* cells,
-                              int count) {
-  if (count < 0 || count > VOQ_MAX_EQ_CELLS) return -1;
-  ListText types, freqs, qs, gains;
-  for (int i = 0; i < count; ++i) {
-    types.addWord(14, kEqTypeWords, cells[i].type);
-    freqs.add("%-14.0f ", static_cast<double>(cells[i].freq_Hz));
-    qs.add("%-14.2f ", static_cast<double>(cells[i].Q));
-    gains.add("%-+14.2f ", static_cast<double>(cells[i].gain_dB));
-  }
-  const struct {
-    const char* suffix;
-    const ListText& text;
-  } lists[] = {{"_type", types}, {"_freq_Hz", freqs}, {"_Q", qs}, {"_gain_dB", gains}};
-  for (const auto& item : lists) {
-    if (!item.text.fits()) return -1;
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%s", list, item.suffix);
-    if (voq_config_set_format(dict, Key(section, name), "%s", item.text.text()) != 0) return -1;
-  }
-  return 0;
 }
 
 void voq_config_write_choices(FILE* file, const char* label, const WordTable& table) {
@@ -132,10 +101,23 @@ void Section::list(const char* key, const ListText& text) {
 }
 
 void Section::eqCells(int output, const voq_eq_cell* cells, int count) {
-  if (result_ != 0) return;
-  char list[16];
-  std::snprintf(list, sizeof list, "eq_%d", output);
-  result_ = voq_config_write_eq_cells(dict_, name_, list, cells, count);
+  if (count < 0 || count > VOQ_MAX_EQ_CELLS) return fail();
+  ListText types, freqs, qs, gains;
+  for (int i = 0; i < count; ++i) {
+    types.addWord(14, kEqTypeWords, cells[i].type);
+    freqs.add("%-14.0f ", static_cast<double>(cells[i].freq_Hz));
+    qs.add("%-14.2f ", static_cast<double>(cells[i].Q));
+    gains.add("%-+14.2f ", static_cast<double>(cells[i].gain_dB));
+  }
+  const struct {
+    const char* suffix;
+    const ListText& text;
+  } lists[] = {{"type", types}, {"freq_Hz", freqs}, {"Q", qs}, {"gain_dB", gains}};
+  for (const auto& item : lists) {
+    char key[32];
+    std::snprintf(key, sizeof key, "eq_%d_%s", output, item.suffix);
+    list(key, item.text);
+  }
 }
 
 int Section::write(FILE* file, const std::function<void(FILE*)>& comment) {

@@ -5,6 +5,7 @@
 #include <iniparser/iniparser.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "voq_records.h"
 
@@ -68,6 +69,7 @@ dictionary* loadDictionary(const char* path);
 struct DictionaryFree {
   void operator()(dictionary* dict) const { iniparser_freedict(dict); }
 };
+using Dictionary = std::unique_ptr<dictionary, DictionaryFree>;
 
 // version:file_format, 0 when absent.
 int voq_config_get_file_format(const dictionary* dict);
@@ -84,6 +86,8 @@ bool hasKey(const dictionary* dict, const char* key);
 int readInteger(const dictionary* dict, const char* key, int missing);
 float readNumber(const dictionary* dict, const char* key, float missing);
 int readWord(const dictionary* dict, const char* key, const WordTable& table);
+// The index in 0..count-1 whose name the value is, or -1.
+int readWord(const dictionary* dict, const char* key, NameFunction name, int count);
 // The first 14 characters, terminated, into name[size]; false when missing.
 bool readName(const dictionary* dict, const char* key, char* name, size_t size);
 

@@ -7,11 +7,11 @@
 #include "speakers_internal.h"
 #include "voq_file.h"
 
-#include <memory>
+#include <algorithm>
 
 namespace {
 
-using Dictionary = std::unique_ptr<dictionary, voq::DictionaryFree>;
+using voq::Dictionary;
 
 // The parsed file with its format and model; null when it cannot be parsed
 // or names no known model.
@@ -123,8 +123,7 @@ int voq_config_read_speaker_fmt(int* speaker_fmt, const char* path) {
   if (!speaker_fmt) return VOQ_BAD_ARGUMENT;
   const Dictionary dict(voq::loadDictionary(path));
   if (!dict) return VOQ_FAILED;
-  const char* name = iniparser_getstring(dict.get(), "setup:speaker_fmt", nullptr);
-  const int index = voq::voq_config_choice_index(name ? name : "", voq_speaker_format_name, 0, VOQ_SPEAKER_FORMATS);
+  const int index = voq::readWord(dict.get(), "setup:speaker_fmt", voq_speaker_format_name, VOQ_SPEAKER_FORMATS);
   if (index < 0) return VOQ_FAILED;
   *speaker_fmt = index;
   return VOQ_OK;

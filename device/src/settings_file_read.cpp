@@ -63,8 +63,7 @@ bool readMap(const dictionary* dict, const char* key, uint32_t& map) {
 bool readInput(const dictionary* dict, int number, voq_input& input) {
   const auto key = [number](const char* field) { return Key("inputs", "input_", number, field); };
   if (!readName(dict, key("_name"), input.name, sizeof input.name)) return false;
-  const char* physical = iniparser_getstring(dict, key("_physical"), nullptr);
-  input.physical = voq_config_choice_index(physical ? physical : "", voq_physical_input_name, 0, VOQ_PHYSICAL_INPUTS);
+  input.physical = readWord(dict, key("_physical"), voq_physical_input_name, VOQ_PHYSICAL_INPUTS);
   input.hide = readWord(dict, key("_hide"), kSwitchWords);
   input.preset = readWord(dict, key("_preset"), kPresetWords);
   input.gain_dB = readNumber(dict, key("_gain_dB"), kMissingLevel_dB);
@@ -179,9 +178,7 @@ bool readSetup(const dictionary* dict, voq_setup& s, int format) {
   const int remoteId = readInteger(dict, "setup:remote_id", -1);
   s.remote_id = static_cast<uint8_t>(remoteId);
   s.measurement_mode = 0;
-  const char* formatName = iniparser_getstring(dict, "setup:speaker_fmt", nullptr);
-  f.speaker_fmt = voq_config_choice_index(formatName ? formatName : "", voq_speaker_format_name, 0,
-                                          VOQ_SPEAKER_FORMATS);
+  f.speaker_fmt = readWord(dict, "setup:speaker_fmt", voq_speaker_format_name, VOQ_SPEAKER_FORMATS);
   if (v3) {
     valid = s.display_brightness >= 0 && s.display_sleep >= 0 && s.standby_led >= 0 && s.remote_pairing >= 0 &&
             remoteId >= 0 && f.speaker_fmt >= 0;
@@ -284,11 +281,9 @@ namespace {
 template <typename Record>
 int readFile(Record* record, const char* path, bool (*read)(const dictionary*, Record&, int), int format) {
   if (!record) return VOQ_BAD_ARGUMENT;
-  dictionary* dict = voq::loadDictionary(path);
+  const voq::Dictionary dict(voq::loadDictionary(path));
   if (!dict) return VOQ_FAILED;
-  const bool valid = read(dict, *record, format);
-  iniparser_freedict(dict);
-  return valid ? VOQ_OK : VOQ_FAILED;
+  return read(dict.get(), *record, format) ? VOQ_OK : VOQ_FAILED;
 }
 
 }  // namespace

@@ -112,6 +112,11 @@ int readWord(const dictionary* dict, const char* key, const WordTable& table) {
   return voq_config_choice_index(text ? text : "", table);
 }
 
+int readWord(const dictionary* dict, const char* key, NameFunction name, int count) {
+  const char* text = valueOf(dict, key);
+  return voq_config_choice_index(text ? text : "", name, 0, count);
+}
+
 bool readName(const dictionary* dict, const char* key, char* name, size_t size) {
   const char* text = valueOf(dict, key);
   if (!text) return false;

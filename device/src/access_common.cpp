@@ -1,12 +1,19 @@
 // Encodings, requests and warnings the settings operations share.
 
 #include "access_internal.h"
+#include "voq_records.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace voq {
+
+namespace {
+
+constexpr uint16_t kCurrentInput = address(1, 1);
+
+}  // namespace
 
 int32_t roundToInt(double value) {
   if (std::isnan(value)) return 0;
@@ -39,6 +46,24 @@ bool readAtLeast(voq_device* device, uint16_t address, uint8_t* data, int needed
 
 bool readArgAtLeast(voq_device* device, uint16_t address, uint8_t argument, uint8_t* data, int needed) {
   return readArgData(device, address, argument, data, needed) >= needed;
+}
+
+bool readArgByte(voq_device* device, uint16_t address, uint8_t argument, uint8_t* value) {
+  uint8_t data[2];
+  if (!readArgAtLeast(device, address, argument, data, 2)) return false;
+  *value = data[1];
+  return true;
+}
+
+bool readCurrentInput(voq_device* device, uint8_t* input) {
+  uint8_t data[1];
+  if (!readAtLeast(device, kCurrentInput, data, 1)) return false;
+  if (data[0] >= VOQ_MAX_INPUTS) {
+    std::fprintf(stderr, "Error: Invalid input index (%d).\n", data[0]);
+    return false;
+  }
+  *input = data[0];
+  return true;
 }
 
 int command(voq_device* device, uint16_t address) {

@@ -33,6 +33,12 @@ int readData(voq_device* device, uint16_t address, uint8_t* data, int capacity);
 int readArgData(voq_device* device, uint16_t address, uint8_t argument, uint8_t* data, int capacity);
 bool readAtLeast(voq_device* device, uint16_t address, uint8_t* data, int needed);
 bool readArgAtLeast(voq_device* device, uint16_t address, uint8_t argument, uint8_t* data, int needed);
+// The value byte of an entry whose reply echoes the argument first; false
+// on a short reply.
+bool readArgByte(voq_device* device, uint16_t address, uint8_t argument, uint8_t* value);
+// The selected input; false when it cannot be read or is out of range (with
+// "Error: Invalid input index (n).").
+bool readCurrentInput(voq_device* device, uint8_t* input);
 
 int command(voq_device* device, uint16_t address);
 int writeU8(voq_device* device, uint16_t address, uint8_t value);

@@ -82,20 +82,21 @@ bool readOutput(voq_device* device, uint8_t output, voq_output& o) {
   o.gain_dB = gainFromCode(data + 1);
   if (!readArgAtLeast(device, kOutputDelay, output, data, 3)) return false;
   o.delay_ms = static_cast<float>(s16At(data + 1) * 0.01);
-  if (!readArgAtLeast(device, kPolarity, output, data, 2)) return false;
-  o.polarity = switchByte(data[1]);
+  uint8_t polarity;
+  if (!readArgByte(device, kPolarity, output, &polarity)) return false;
+  o.polarity = switchByte(polarity);
   return true;
 }
 
 bool readSpeakerSize(voq_device* device, uint8_t output, voq_output& o) {
-  uint8_t data[2];
-  if (!readArgAtLeast(device, kSpeakerSize, output, data, 2)) return false;
-  if (data[1] >= kSpeakerSizes) {
-    std::fprintf(stderr, "Error: invalid loudspeaker size (%hhu) for speaker %u.\n", data[1],
+  uint8_t size;
+  if (!readArgByte(device, kSpeakerSize, output, &size)) return false;
+  if (size >= kSpeakerSizes) {
+    std::fprintf(stderr, "Error: invalid loudspeaker size (%hhu) for speaker %u.\n", size,
                  static_cast<unsigned>(output));
     return false;
   }
-  o.spk_size = data[1];
+  o.spk_size = size;
   return true;
 }
 
@@ -229,13 +230,13 @@ int voq_set_eq_cell(voq_device* device, const voq_eq_cell* cell, unsigned output
 int voq_get_xover(voq_device* device, voq_xover* xover, unsigned index) {
   if (!xover) return VOQ_BAD_ARGUMENT;
   if (index >= kXovers) return VOQ_BAD_ARGUMENT;
-  uint8_t data[2];
-  if (!readArgAtLeast(device, kXoverOrder, static_cast<uint8_t>(index), data, 2)) return VOQ_FAILED;
-  if (data[1] > kMaxXoverByte) {
-    std::fprintf(stderr, "Error: invalid xover order (%u: %hhu).\n", index, data[1]);
+  uint8_t byte;
+  if (!readArgByte(device, kXoverOrder, static_cast<uint8_t>(index), &byte)) return VOQ_FAILED;
+  if (byte > kMaxXoverByte) {
+    std::fprintf(stderr, "Error: invalid xover order (%u: %hhu).\n", index, byte);
     return VOQ_FAILED;
   }
-  decodeXover(data[1], *xover);
+  decodeXover(byte, *xover);
   return VOQ_OK;
 }
 

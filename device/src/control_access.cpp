@@ -26,13 +26,10 @@ extern "C" {
 int voq_get_control(voq_device* device, voq_control* control) {
   if (!control) return VOQ_BAD_ARGUMENT;
   voq_control read{};
+  uint8_t input;
+  if (!readCurrentInput(device, &input)) return VOQ_FAILED;
+  read.input = input;
   uint8_t data[2];
-  if (!readAtLeast(device, kInput, data, 1)) return VOQ_FAILED;
-  if (data[0] >= VOQ_MAX_INPUTS) {
-    std::fprintf(stderr, "Error: Invalid input index (%d).\n", data[0]);
-    return VOQ_FAILED;
-  }
-  read.input = data[0];
   if (!readAtLeast(device, kVolume, data, 2)) return VOQ_FAILED;
   read.volume_dB = gainFromCode(data);
   if (!readAtLeast(device, kMute, data, 1)) return VOQ_FAILED;

@@ -31,14 +31,6 @@ constexpr int kFilterTypes = 3;
 constexpr int kHighInputGainsSince = 207;
 constexpr float kOldInputGainLimit_dB = 10.0f;
 
-// Reads one byte of an input entry; false on a short reply.
-bool readEntryByte(voq_device* device, uint16_t address, uint8_t input, uint8_t* value) {
-  uint8_t data[2];
-  if (!readArgAtLeast(device, address, input, data, 2)) return false;
-  *value = data[1];
-  return true;
-}
-
 // Copies a name of at most 14 characters from reply bytes into a zeroed
 // field.
 void takeName(char* field, const uint8_t* bytes, int count) {
@@ -121,25 +113,25 @@ int voq_get_input(voq_device* device, voq_input* input, unsigned index) {
   if (count < 2) return VOQ_FAILED;
   takeName(read.name, data + 1, count - 1);
   uint8_t value;
-  if (!readEntryByte(device, kDelay, arg, &value)) return VOQ_FAILED;
+  if (!readArgByte(device, kDelay, arg, &value)) return VOQ_FAILED;
   read.delay_ms = value;
   if (!readArgAtLeast(device, kGain, arg, data, 3)) return VOQ_FAILED;
   read.gain_dB = gainFromCode(data + 1);
-  if (!readEntryByte(device, kHide, arg, &value)) return VOQ_FAILED;
+  if (!readArgByte(device, kHide, arg, &value)) return VOQ_FAILED;
   read.hide = switchByte(value);
-  if (!readEntryByte(device, kHdmiShow, arg, &value)) return VOQ_FAILED;
+  if (!readArgByte(device, kHdmiShow, arg, &value)) return VOQ_FAILED;
   if (value >= kHdmiShows) {
     std::fprintf(stderr, "Error: invalid default hdmi (%u -> %d).\n", index, value);
     return VOQ_FAILED;
   }
   read.hdmi_show = value;
-  if (!readEntryByte(device, kPhysical, arg, &value)) return VOQ_FAILED;
+  if (!readArgByte(device, kPhysical, arg, &value)) return VOQ_FAILED;
   if (value >= VOQ_PHYSICAL_INPUTS) {
     std::fprintf(stderr, "Error: invalid input map (%u -> %d).\n", index, value);
     return VOQ_FAILED;
   }
   read.physical = value;
-  if (!readEntryByte(device, kPreset, arg, &value)) return VOQ_FAILED;
+  if (!readArgByte(device, kPreset, arg, &value)) return VOQ_FAILED;
   if (value >= VOQ_MAX_PRESETS) {
     std::fprintf(stderr, "Error: invalid preset index (%u -> %d).\n", index, value);
     return VOQ_FAILED;

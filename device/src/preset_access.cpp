@@ -11,7 +11,6 @@ namespace {
 
 using namespace voq;
 
-constexpr uint16_t kInput = address(1, 1);
 constexpr uint16_t kFlags = address(2, 10);
 constexpr uint16_t kName = address(2, 11);
 constexpr uint16_t kPresetCount = address(2, 13);
@@ -138,9 +137,8 @@ int voq_get_preset(voq_device* device, voq_preset* preset, unsigned index) {
   if (index >= VOQ_MAX_PRESETS) return VOQ_BAD_ARGUMENT;
   const uint8_t arg = static_cast<uint8_t>(index);
   voq_preset read{};
-  uint8_t data[2];
-  if (!readArgAtLeast(device, kFlags, arg, data, 2)) return VOQ_FAILED;
-  const uint8_t flags = data[1];
+  uint8_t flags;
+  if (!readArgByte(device, kFlags, arg, &flags)) return VOQ_FAILED;
   read.bmgt = flags & 0x01 ? 1 : 0;
   read.eq = flags & 0x02 ? 1 : 0;
   read.trim = flags & 0x04 ? 1 : 0;
@@ -219,19 +217,14 @@ int voq_set_preset_name(voq_device* device, const char* name, unsigned index) {
 }
 
 int voq_apply_preset_if_active(voq_device* device, unsigned preset) {
-  uint8_t data[2];
-  if (!readAtLeast(device, kInput, data, 1)) return VOQ_FAILED;
-  const uint8_t input = data[0];
-  if (input >= VOQ_MAX_INPUTS) {
-    std::fprintf(stderr, "Error: Invalid input index (%d).\n", input);
+  uint8_t input;
+  uint8_t active;
+  if (!readCurrentInput(device, &input) || !readArgByte(device, kInputPreset, input, &active)) return VOQ_FAILED;
+  if (active >= VOQ_MAX_PRESETS) {
+    std::fprintf(stderr, "Error: invalid preset index (%d -> %d).\n", input, active);
     return VOQ_FAILED;
   }
-  if (!readArgAtLeast(device, kInputPreset, input, data, 2)) return VOQ_FAILED;
-  if (data[1] >= VOQ_MAX_PRESETS) {
-    std::fprintf(stderr, "Error: invalid preset index (%d -> %d).\n", input, data[1]);
-    return VOQ_FAILED;
-  }
-  return data[1] == preset ? command(device, kApplyPreset) : VOQ_OK;
+  return active == preset ? command(device, kApplyPreset) : VOQ_OK;
 }
 
 int voq_get_presets(voq_device* device, voq_presets* presets) {

@@ -64,25 +64,23 @@ void warnRoom() {
 
 // Reads the clarity tuning; a value that cannot be read stays as it is.
 void readClarity(voq_device* device, voq_setup& setup) {
-  uint8_t data[2];
-  if (readArgAtLeast(device, kClarityTuning, 0, data, 2)) setup.clarity_tuning = switchByte(data[1]);
-  for (uint8_t band = 1; band <= VOQ_CLARITY_BANDS; ++band) {
-    const int i = band - 1;
-    if (readArgAtLeast(device, kClarityTuning, kEarlyReflections + i, data, 2))
-      setup.clarity_er_ms[i] = data[1] * 5.0f;
-    if (readArgAtLeast(device, kClarityTuning, kReverbGain + i, data, 2))
-      setup.clarity_r_gain_dB[i] = static_cast<float>(data[1] * -0.1);
-    if (readArgAtLeast(device, kClarityTuning, kReverbTime + i, data, 2))
-      setup.clarity_rt60_ms[i] = data[1] * 50.0f;
+  uint8_t value;
+  if (readArgByte(device, kClarityTuning, 0, &value)) setup.clarity_tuning = switchByte(value);
+  for (uint8_t i = 0; i < VOQ_CLARITY_BANDS; ++i) {
+    if (readArgByte(device, kClarityTuning, kEarlyReflections + i, &value)) setup.clarity_er_ms[i] = value * 5.0f;
+    if (readArgByte(device, kClarityTuning, kReverbGain + i, &value))
+      setup.clarity_r_gain_dB[i] = static_cast<float>(value * -0.1);
+    if (readArgByte(device, kClarityTuning, kReverbTime + i, &value)) setup.clarity_rt60_ms[i] = value * 50.0f;
   }
 }
 
 bool readRooms(voq_device* device, voq_setup& setup) {
   for (uint8_t room = 0; room < VOQ_ROOMS; ++room) {
     if (firmware(device) >= kClarityAndRoomsSince) {
+      uint8_t mute;
+      if (!readArgByte(device, kRoomMute, room, &mute)) return false;
+      setup.room_mute[room] = switchByte(mute);
       uint8_t data[3];
-      if (!readArgAtLeast(device, kRoomMute, room, data, 2)) return false;
-      setup.room_mute[room] = switchByte(data[1]);
       if (!readArgAtLeast(device, kRoomGain, room, data, 3)) return false;
       setup.room_gain_dB[room] = gainFromCode(data + 1);
     } else {

@@ -4,6 +4,12 @@
 
 #include <cstring>
 
+namespace {
+
+constexpr int kProgrammingTimeoutMs = 200;
+
+}  // namespace
+
 void voq_flash_clear_version(voq_device* device) {
   const int32_t outputs = device->version.output_count;
   std::memset(&device->version, 0, sizeof device->version);
@@ -29,4 +35,13 @@ int voq_flash_start_application(voq_device* device) {
   if (voq_read_version(device, &device->version) != VOQ_OK) return VOQ_FAILED;
   device->version.output_count = voq_model_output_count(device->version.model_code);
   return VOQ_OK;
+}
+
+int voq_flash_in_bootloader(voq_device* device, const std::function<int(voq_hid*)>& program) {
+  if (voq_flash_enter_bootloader(device) != VOQ_OK) return VOQ_FAILED;
+  voq_hid* hid = voq_device_hid(device);
+  voq_hid_push_timeout(hid, kProgrammingTimeoutMs);
+  const int result = program(hid);
+  voq_hid_pop_timeout(hid);
+  return result != 0 ? result : voq_flash_start_application(device);
 }

@@ -1,4 +1,3 @@
-#include "device_internal.h"
 #include "flash_internal.h"
 #include "flash_progress.h"
 #include "voq_bootloader.h"
@@ -11,8 +10,6 @@
 #include <new>
 
 namespace {
-
-constexpr int kProgrammingTimeoutMs = 200;
 
 uint8_t bitReversed(uint8_t b) {
   uint8_t r = 0;
@@ -105,13 +102,8 @@ int voq_flash_dsp(voq_device* device, const uint8_t* image, size_t length) {
   if ((!image && length > 0) || length > UINT32_MAX - VOQ_FLASH_DSP_HEADER) return VOQ_FAILED;
   const std::unique_ptr<uint8_t[]> buffer = flashBuffer(image, length);
   if (!buffer) return VOQ_FAILED;
-  if (voq_flash_enter_bootloader(device) != VOQ_OK) return VOQ_FAILED;
-  voq_hid* hid = voq_device_hid(device);
-  voq_hid_push_timeout(hid, kProgrammingTimeoutMs);
-  const int result = program(hid, buffer.get(), length + VOQ_FLASH_DSP_HEADER);
-  voq_hid_pop_timeout(hid);
-  if (result != 0) return result;
-  return voq_flash_start_application(device);
+  return voq_flash_in_bootloader(
+      device, [&](voq_hid* hid) { return program(hid, buffer.get(), length + VOQ_FLASH_DSP_HEADER); });
 }
 
 }  // extern "C"

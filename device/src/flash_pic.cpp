@@ -1,4 +1,3 @@
-#include "device_internal.h"
 #include "flash_internal.h"
 #include "flash_progress.h"
 #include "voq_bootloader.h"
@@ -9,8 +8,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int kProgrammingTimeoutMs = 200;
 
 struct Chunk {
   uint32_t address;
@@ -99,8 +96,7 @@ int verifyImage(voq_hid* hid, const ihex_image* image, uint64_t total) {
   return result;
 }
 
-int program(voq_device* device, const ihex_image* image, uint64_t total) {
-  voq_hid* hid = voq_device_hid(device);
+int program(voq_device* device, voq_hid* hid, const ihex_image* image, uint64_t total) {
   std::printf("Info: erasing PIC flash memory\n");
   std::fflush(stdout);
   // A failed erase shows in the read-back.
@@ -123,13 +119,7 @@ extern "C" {
 int voq_flash_pic(voq_device* device, const ihex_image* image) {
   uint64_t total = 0;
   for (const ihex_image* segment = image; segment; segment = segment->next) total += segment->end - segment->start;
-  if (voq_flash_enter_bootloader(device) != VOQ_OK) return VOQ_FAILED;
-  voq_hid* hid = voq_device_hid(device);
-  voq_hid_push_timeout(hid, kProgrammingTimeoutMs);
-  const int result = program(device, image, total);
-  voq_hid_pop_timeout(hid);
-  if (result != 0) return result;
-  return voq_flash_start_application(device);
+  return voq_flash_in_bootloader(device, [&](voq_hid* hid) { return program(device, hid, image, total); });
 }
 
 int voq_flash_pic_hex(voq_device* device, const char* text, size_t length) {

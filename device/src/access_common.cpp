@@ -3,6 +3,7 @@
 #include "access_internal.h"
 #include "voq_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -116,6 +117,12 @@ void nameBytes(uint8_t* buffer, int size, const char* name, int limit) {
   std::memset(buffer, 0, static_cast<size_t>(size));
   const size_t length = strnlen(name, static_cast<size_t>(limit < size ? limit : size));
   std::memcpy(buffer, name, length);
+}
+
+void takeName(char* field, size_t size, const uint8_t* bytes, int length) {
+  std::memset(field, 0, size);
+  const int limit = static_cast<int>(std::min<size_t>(VOQ_NAME_MAX_LENGTH, size - 1));
+  std::memcpy(field, bytes, static_cast<size_t>(std::max(0, std::min(length, limit))));
 }
 
 bool nameAcceptable(const char* name, int limit) {

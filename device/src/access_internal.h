@@ -68,6 +68,9 @@ constexpr const char* kPlain = "";
 // ---- Names on the wire: the name (at most `limit` bytes of it, never
 // read beyond) in a zeroed buffer of `size` bytes.
 void nameBytes(uint8_t* buffer, int size, const char* name, int limit);
+// The first `length` bytes of a name from the wire (at most 14 of them) in
+// a zeroed field of `size` bytes.
+void takeName(char* field, size_t size, const uint8_t* bytes, int length);
 // The name holds only characters of the name alphabet within `limit` bytes.
 bool nameAcceptable(const char* name, int limit);
 

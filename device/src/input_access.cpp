@@ -5,7 +5,6 @@
 #include "voq_preset_access.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -30,14 +29,6 @@ constexpr int kHdmiShows = 5;
 constexpr int kFilterTypes = 3;
 constexpr int kHighInputGainsSince = 207;
 constexpr float kOldInputGainLimit_dB = 10.0f;
-
-// Copies a name of at most 14 characters from reply bytes into a zeroed
-// field.
-void takeName(char* field, const uint8_t* bytes, int count) {
-  std::memset(field, 0, VOQ_NAME_SIZE);
-  std::memcpy(field, bytes, static_cast<size_t>(count < kNameBytes ? count : kNameBytes));
-  field[VOQ_NAME_MAX_LENGTH] = '\0';
-}
 
 int writeName(voq_device* device, uint16_t address, const uint8_t* argument, const char* name) {
   uint8_t bytes[kNameBytes];
@@ -94,7 +85,7 @@ int voq_get_inputs(voq_device* device, voq_inputs* inputs) {
   read.usb_audio_class = switchByte(data[0]);
   const int count = readData(device, kNetworkName, data, kNameBytes);
   if (count < 1) return VOQ_FAILED;
-  takeName(read.dlna_name, data, count);
+  takeName(read.dlna_name, sizeof read.dlna_name, data, count);
   for (unsigned i = 0; i < read.num_inputs; ++i) {
     const int result = voq_get_input(device, &read.inputs[i], i);
     if (result != VOQ_OK) return result;
@@ -111,7 +102,7 @@ int voq_get_input(voq_device* device, voq_input* input, unsigned index) {
   uint8_t data[1 + kNameBytes] = {};
   const int count = readArgData(device, kName, arg, data, sizeof data);
   if (count < 2) return VOQ_FAILED;
-  takeName(read.name, data + 1, count - 1);
+  takeName(read.name, sizeof read.name, data + 1, count - 1);
   uint8_t value;
   if (!readArgByte(device, kDelay, arg, &value)) return VOQ_FAILED;
   read.delay_ms = value;

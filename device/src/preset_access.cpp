@@ -159,9 +159,7 @@ int voq_get_preset_name(voq_device* device, char* name, unsigned index) {
   const int bytes = firmware(device) >= kLongNamesSince ? kLongNameBytes : kShortNameBytes;
   uint8_t data[1 + kLongNameBytes] = {};
   if (readArgData(device, kName, static_cast<uint8_t>(index), data, 1 + bytes) < bytes) return VOQ_FAILED;
-  std::memset(name, 0, VOQ_NAME_SIZE);
-  std::memcpy(name, data + 1, static_cast<size_t>(bytes));
-  name[bytes - 1] = '\0';
+  takeName(name, VOQ_NAME_SIZE, data + 1, bytes - 1);
   return VOQ_OK;
 }
 

@@ -240,8 +240,7 @@ int voq_get_room_name(voq_device* device, char* name, unsigned room) {
   uint8_t data[1 + VOQ_ROOM_NAME_SIZE] = {};
   const int count = readArgData(device, kRoomName, static_cast<uint8_t>(room), data, sizeof data);
   if (count < 2) return VOQ_FAILED;
-  std::memcpy(name, data + 1, VOQ_ROOM_NAME_SIZE);
-  name[VOQ_ROOM_NAME_SIZE - 1] = '\0';
+  takeName(name, VOQ_ROOM_NAME_SIZE, data + 1, count - 1);
   return VOQ_OK;
 }
 

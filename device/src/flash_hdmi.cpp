@@ -57,21 +57,18 @@ int readMute(voq_hid* hid, uint8_t* mute) {
   return count < 0 ? count : VOQ_FAILED;
 }
 
-// Enters the writer, sends the image and leaves the writer; the time-outs
-// are the writer's own. 0 or the first failure.
+// Mutes the box, enters the writer, sends the image and leaves the writer;
+// the time-outs are the writer's own. A failed mute read (muteResult) stops
+// before the writer is entered. 0 or the first failure.
 int flashMicrocontroller(voq_hid* hid, const uint8_t* image, size_t length, int muteResult) {
-  int result = muteResult != 0 ? VOQ_FAILED : voq_hid_write_u8(hid, kMute, 1);
+  int result = muteResult != 0 ? muteResult : voq_hid_write_u8(hid, kMute, 1);
   voq_hid_push_timeout(hid, kWriterTimeoutMs);
-  if (muteResult != 0) {
-    std::fprintf(stderr, "Error: could not start the HDMI flash writer (%d)\n", muteResult);
-  } else {
-    if (result == 0) {
-      std::printf("Info: enter HDMI flash writer\n");
-      std::fflush(stdout);
-      result = voq_hdmi_writer_enter(hid);
-    }
-    if (result != 0) std::fprintf(stderr, "Error: could not start the HDMI flash writer (%d)\n", result);
+  if (result == 0) {
+    std::printf("Info: enter HDMI flash writer\n");
+    std::fflush(stdout);
+    result = voq_hdmi_writer_enter(hid);
   }
+  if (result != 0) std::fprintf(stderr, "Error: could not start the HDMI flash writer (%d)\n", result);
   if (result == 0) {
     FlashProgress progress("Info: writing HDMI flash memory         ");
     result = sendChunks(hid, image, length, false, progress);

@@ -69,6 +69,8 @@ bool postMixes(int layout, int pair) {
 
 void silence(float* x, int n) { std::fill(x, x + n, 0.0f); }
 
+void setBits(int& flags, int bits, bool on) { flags = on ? flags | bits : flags & ~bits; }
+
 /* Output pair gains and mutes after the frame. The extra pair (outputs 14
  * and 15) is mixed into the other pairs where it exists: the handle's
  * scratch pair of 14-channel outputs or the caller's channels 14 and 15;
@@ -214,25 +216,11 @@ int m2n_set_params(M2nHandle* h, const M2nParams* p) {
   }
   std::copy(p->pair_mute, p->pair_mute + kOutputPairs, h->pair_mute);
   h->lfe_gain = dbToGain(p->lfe_gain_dB);
-  if (p->direct_off)
-    e.flags |= M2N_ENGINE_DIRECT_OFF;
-  else
-    e.flags &= ~M2N_ENGINE_DIRECT_OFF;
-
-  if (p->clarity_lr2)
-    e.flags |= M2N_ENGINE_CLARITY_LR2;
-  else
-    e.flags &= ~M2N_ENGINE_CLARITY_LR2;
+  setBits(e.flags, M2N_ENGINE_DIRECT_OFF, p->direct_off);
+  setBits(e.flags, M2N_ENGINE_CLARITY_LR2, p->clarity_lr2);
   M2nSpectralParams& spectral = e.spectral;
-  if (p->spectral_flag)
-    spectral.flags |= M2N_SPECTRAL_CENTRE_SECTION;
-  else
-    spectral.flags &= ~M2N_SPECTRAL_CENTRE_SECTION;
-  const int limiters = M2N_MULTIBAND_HF_LIMITER | M2N_MULTIBAND_LF_LIMITER;
-  if (p->trm_on)
-    e.multiband.flags |= limiters;
-  else
-    e.multiband.flags &= ~limiters;
+  setBits(spectral.flags, M2N_SPECTRAL_CENTRE_SECTION, p->spectral_flag);
+  setBits(e.multiband.flags, M2N_MULTIBAND_HF_LIMITER | M2N_MULTIBAND_LF_LIMITER, p->trm_on);
 
   e.center_input_gain_dB = p->center_gain_dB;
   spectral.centre_level = p->center_gain_dB;

@@ -174,7 +174,6 @@ int m2n_open(M2nHandle** handle, M2nOpenConfig* config, const M2nParams* params)
     releaseEngine(h);
     return result;
   }
-  h->params->spectral.flags |= M2N_SPECTRAL_MIX_AFTER;
 
   config->input_channels = kM2nInputChannels[config->input_format];
   config->output_channels = map.output_channels;

@@ -1,9 +1,10 @@
 #include "channel_map_internal.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+
+#include "levels_internal.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void buildDirectPaths(M2nChannelMap& map) {
     const M2nDownmixRule* rule = kM2nDownmix;
     while (rule->input_code >= 0 && !(rule->input_code == code && hasCode(map, rule->first_target))) ++rule;
     if (rule->input_code < 0) downmixBug(__LINE__);
-    const float gain = static_cast<float>(std::pow(10.0, rule->gain_dB / 20.0));
+    const float gain = m2n::dbToGain(rule->gain_dB);
     addDirectPath(map, count, c, map.position_of_code[rule->first_target], gain, M2N_DIRECT_OWN);
     if (rule->second_target >= 0 && hasCode(map, rule->second_target))
       addDirectPath(map, count, c, map.position_of_code[rule->second_target], gain, M2N_DIRECT_OWN);

@@ -189,19 +189,16 @@ void m2n_process_frame(M2nSystem* s, M2nBuffers* b, M2nWorkspace* w, const float
     m2n_extractor_process(&s->extractor, &b->extractor_pairs[0], feed, feed, s->extractor_flags[0]);
     shapeFeed(s, f.feed_shelf[0], f.feed_peak[0], feed, N);
 
-    scale(feed[0], N, s->feed_balance_left);
-    m2n_allpass_process(&units[0], &lines[0], feed[0], dst(map.feed_a_left));
-    if (viaRear) {
-      scale(feed[0], N, s->rear_share);
-      filter(s->rear_shelf, &f.rear_shelf[0], feed[0], N);
-      m2n_allpass_process(&units[2], &lines[2], feed[0], dst(map.feed_b_left));
-    }
-    for (int i = 0; i < N; ++i) feed[0][i] = feed[1][i] * s->feed_balance_right;
-    m2n_allpass_process(&units[1], &lines[1], feed[0], dst(map.feed_a_right));
-    if (viaRear) {
-      scale(feed[0], N, s->rear_share);
-      filter(s->rear_shelf, &f.rear_shelf[1], feed[0], N);
-      m2n_allpass_process(&units[3], &lines[3], feed[0], dst(map.feed_b_right));
+    const float balance[2] = {s->feed_balance_left, s->feed_balance_right};
+    const int feedA[2] = {map.feed_a_left, map.feed_a_right};
+    const int feedB[2] = {map.feed_b_left, map.feed_b_right};
+    for (int c = 0; c < 2; ++c) {
+      scale(feed[c], N, balance[c]);
+      m2n_allpass_process(&units[c], &lines[c], feed[c], dst(feedA[c]));
+      if (!viaRear) continue;
+      scale(feed[c], N, s->rear_share);
+      filter(s->rear_shelf, &f.rear_shelf[c], feed[c], N);
+      m2n_allpass_process(&units[2 + c], &lines[2 + c], feed[c], dst(feedB[c]));
     }
   }
 

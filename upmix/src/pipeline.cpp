@@ -226,8 +226,6 @@ void m2n_process_frame(M2nSystem* s, M2nBuffers* b, M2nWorkspace* w, const float
       for (int i = 0; i < N; ++i) roomIn[c][i] = roomOut[c][i] * s->immersion_gain;
       filter(s->room_shelf, &f.room_shelf[c], roomIn[c], N);
       for (int i = 0; i < M2N_PEAK_FILTERS; ++i) filter(s->room_peak[i], &f.room_peak[i][c], roomIn[c], N);
-    }
-    for (int c = 0; c < 2; ++c) {
       kv_biquad_run(&s->tilt_low, &f.tilt_low[c], roomIn[c], roomIn[c], N);
       kv_biquad_run(&s->tilt_high, &f.tilt_high[c], roomIn[c], roomIn[c], N);
     }

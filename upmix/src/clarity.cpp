@@ -6,6 +6,7 @@
 #include "clarity_internal.h"
 #include "levels_internal.h"
 #include "m2n.h"
+#include "samples_internal.h"
 
 using namespace m2n;
 
@@ -258,10 +259,8 @@ void m2n_clarity_process(M2nClarityState* state, float* const* in, float* const*
   const int channels = s->channels;
   const int flags = s->flags;
 
-  if (std::fabs(1.0f - s->input_gain) > 0.01f) {
-    for (int c = 0; c < channels; ++c)
-      for (int n = 0; n < frame; ++n) in[c][n] *= s->input_gain;
-  }
+  if (std::fabs(1.0f - s->input_gain) > 0.01f)
+    for (int c = 0; c < channels; ++c) scaleSamples(in[c], frame, s->input_gain);
 
   const float wideLevel = (flags & M2N_CLARITY_DETECT) ? wideBandLevel(s, in, work) : kPowerGuard;
 
@@ -281,6 +280,5 @@ void m2n_clarity_process(M2nClarityState* state, float* const* in, float* const*
     }
   }
 
-  for (int c = 0; c < channels; ++c)
-    for (int n = 0; n < frame; ++n) out[c][n] *= s->output_gain;
+  for (int c = 0; c < channels; ++c) scaleSamples(out[c], frame, s->output_gain);
 }

@@ -11,6 +11,7 @@
 #include "fpu_internal.h"
 #include "handoff_internal.h"
 #include "levels_internal.h"
+#include "samples_internal.h"
 
 using namespace m2n;
 
@@ -94,7 +95,7 @@ void postMix(const M2nHandle* h, float* const* out) {
         const float* e = out[14 + c];
         for (int i = 0; i < n; ++i) x[i] = gain * x[i] + extra * e[i];
       } else {
-        for (int i = 0; i < n; ++i) x[i] *= gain;
+        scaleSamples(x, n, gain);
       }
     }
     if (h->pair_mute[2 + pair]) {
@@ -102,8 +103,7 @@ void postMix(const M2nHandle* h, float* const* out) {
       silence(out[k + 1], n);
     }
   }
-  if (h->output_format >= M2N_LAYOUT_5_1)
-    for (int i = 0; i < n; ++i) out[3][i] *= h->lfe_gain;
+  if (h->output_format >= M2N_LAYOUT_5_1) scaleSamples(out[3], n, h->lfe_gain);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "levels_internal.h"
 #include "m2n.h"
+#include "samples_internal.h"
 
 using namespace m2n;
 
@@ -196,8 +197,7 @@ void m2n_multiband_process(M2nMultiband* stage, float* const* in, float* const* 
       for (int c = 0; c < 2; ++c) std::copy(in[c], in[c] + frame, out[c]);
     }
   }
-  for (int c = 0; c < 2; ++c)
-    for (int n = 0; n < frame; ++n) out[c][n] *= stage->gain;
+  for (int c = 0; c < 2; ++c) scaleSamples(out[c], frame, stage->gain);
 }
 
 void m2n_multiband_level_match(M2nMultiband* stage, float* const* io, float out_power, float in_power) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "engine_internal.h"
+#include "samples_internal.h"
+
+using m2n::scaleSamples;
 
 namespace {
 
@@ -12,10 +15,6 @@ float energy(const float* x, int n) {
   float sum = 0.0f;
   for (int i = 0; i < n; ++i) sum += x[i] * x[i];
   return sum;
-}
-
-void scale(float* x, int n, float gain) {
-  for (int i = 0; i < n; ++i) x[i] *= gain;
 }
 
 void filter(const M2nFilter& f, BiquadState* state, float* x, int n) {
@@ -193,10 +192,10 @@ void m2n_process_frame(M2nSystem* s, M2nBuffers* b, M2nWorkspace* w, const float
     const int feedA[2] = {map.feed_a_left, map.feed_a_right};
     const int feedB[2] = {map.feed_b_left, map.feed_b_right};
     for (int c = 0; c < 2; ++c) {
-      scale(feed[c], N, balance[c]);
+      scaleSamples(feed[c], N, balance[c]);
       m2n_allpass_process(&units[c], &lines[c], feed[c], dst(feedA[c]));
       if (!viaRear) continue;
-      scale(feed[c], N, s->rear_share);
+      scaleSamples(feed[c], N, s->rear_share);
       filter(s->rear_shelf, &f.rear_shelf[c], feed[c], N);
       m2n_allpass_process(&units[2 + c], &lines[2 + c], feed[c], dst(feedB[c]));
     }
@@ -233,6 +232,6 @@ void m2n_process_frame(M2nSystem* s, M2nBuffers* b, M2nWorkspace* w, const float
   }
 
   for (int c = 0; c < map.system_inputs; ++c) std::copy(current[c], current[c] + N, prev[c]);
-  for (int k = 0; k < map.positions; ++k) scale(dst(k), N, s->output_scale);
+  for (int k = 0; k < map.positions; ++k) scaleSamples(dst(k), N, s->output_scale);
   ++b->frame_counter;
 }

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "m2n.h"
+#include "samples_internal.h"
 #include "spectral_internal.h"
+
+using m2n::scaleSamples;
 
 namespace {
 
@@ -276,10 +279,6 @@ void synthesiseSpectrum(const M2nSpectralState* s, const M2nSpectralBuffers* b, 
   for (int k = std::max(centre, 1); k < s->half; ++k) bin(k, gOwn[n - 1], gRe[n - 1], gIm[n - 1]);
 }
 
-void scale(float* x, int count, float gain) {
-  for (int i = 0; i < count; ++i) x[i] *= gain;
-}
-
 }  // namespace
 
 void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, const float* const* prev,
@@ -359,16 +358,16 @@ void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, cons
       if (std::fabs(1.0f - g2) < 0.01f) {
         for (int c = 0; c < 2; ++c)
           for (int i = 0; i < N; ++i) out[c][i] = (1.0f - m) * out[c][i] + m * prev[c][i];
-        scale(y, N, std::sqrt(1.0f - m));
+        scaleSamples(y, N, std::sqrt(1.0f - m));
       } else {
         const float fold = 0.71f * std::sqrt(m) * g2;
         for (int c = 0; c < 2; ++c)
           for (int i = 0; i < N; ++i) out[c][i] += y[i] * fold;
-        scale(y, N, std::sqrt(1.0f - m) * g2);
+        scaleSamples(y, N, std::sqrt(1.0f - m) * g2);
       }
     }
     if (o == 2 && (flags & M2N_SPECTRAL_CENTRE_SECTION) && out[2] && out[2] != out[3]) {
-      if (s->centre_output_gain != -1.0f) scale(y, N, s->centre_output_gain);
+      if (s->centre_output_gain != -1.0f) scaleSamples(y, N, s->centre_output_gain);
       for (int k = 0; k < M2N_SPECTRAL_EQ_SECTIONS; ++k)
         if (s->eq_on[k]) kv_biquad_run(&s->eq[k], &b->eq_states[k], y, y, N);
     }
@@ -379,7 +378,7 @@ void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, cons
   }
 
   if (std::fabs(s->output_gain - 1.0f) > 0.01f)
-    for (int o = 0; o < s->outputs; ++o) scale(out[o], N, s->output_gain);
+    for (int o = 0; o < s->outputs; ++o) scaleSamples(out[o], N, s->output_gain);
 
   if (out[3] && out[4]) {
     const float front = s->front_share, surround = s->surround_share;

@@ -26,17 +26,17 @@ void spreadTimes(M2nRoomParams* params, int n, double a, double b, double p) {
     params->pre_delay[j] = static_cast<float>(a + (b - a) * std::pow(f, p));
   }
   const int pairs = n / 2;
-  for (int i = 0; i < pairs; ++i) {
-    if (n == 2) {
-      params->loop[0] = 10.2f;
-      params->loop[1] = 7.99f;
-      break;
+  if (n == 2) {
+    params->loop[0] = 10.2f;
+    params->loop[1] = 7.99f;
+  } else {
+    for (int i = 0; i < pairs; ++i) {
+      const double g = n >= 6 ? std::pow(static_cast<double>(i) / (pairs - 1), p)
+                              : (i == 0 ? std::pow(0.0, p) : std::pow(2.0, -p));
+      const double r = 1.0 + 0.7 * g;
+      params->loop[2 * i] = static_cast<float>(6.0 * r);
+      params->loop[2 * i + 1] = static_cast<float>(4.7 * r);
     }
-    const double g = n >= 6 ? std::pow(static_cast<double>(i) / (pairs - 1), p)
-                            : (i == 0 ? std::pow(0.0, p) : std::pow(2.0, -p));
-    const double r = 1.0 + 0.7 * g;
-    params->loop[2 * i] = static_cast<float>(6.0 * r);
-    params->loop[2 * i + 1] = static_cast<float>(4.7 * r);
   }
   for (int j = 2; j + 1 < n; j += 4) {
     std::swap(params->pre_delay[j], params->pre_delay[j + 1]);

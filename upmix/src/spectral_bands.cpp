@@ -44,17 +44,12 @@ int m2n_spectral_band_edges(int* edge, int half, float fs) {
 // weight[b], reaching band b's gains one bin before its centre.
 void m2n_spectral_band_weights(M2nSpectralState* s) {
   const int* q = s->edge;
-  int previousCentre;
-  int b = 0;
+  s->weight[0] = 1.0f;
+  int b = 1;
+  int previousCentre = q[0] / 2;
   if (q[0] == 1) {
-    s->weight[0] = 1.0f;
-    b = 1;
     while (b < s->bands && q[b] - q[b - 1] == 1) s->weight[b++] = 1.0f;
     previousCentre = q[b - 1];
-  } else {
-    s->weight[0] = 1.0f;
-    b = 1;
-    previousCentre = q[0] / 2;
   }
   s->direct_bands = b;
   s->first_centre = previousCentre;

@@ -22,6 +22,9 @@ int noMemory(int step) {
   return M2N_NO_MEMORY;
 }
 
+// A stage's result passed on; an allocation failure is reported with its step.
+int reportNoMemory(int result, int step) { return result == M2N_NO_MEMORY ? noMemory(step) : result; }
+
 float* allocateFloats(long count) { return new (std::nothrow) float[count](); }
 
 int allocateRoom(M2nSystem* s, M2nBuffers* b, float fs) {
@@ -53,7 +56,7 @@ int allocateAllpassUnits(const M2nEngineParams* p, M2nSystem* s, M2nBuffers* b) 
     params.coefficient = p->allpass_coefficient[k];
     params.gain = 0.0f;
     const int result = m2n_allpass_alloc(&config, &params, &s->allpass[k], &b->allpass_lines[k]);
-    if (result != M2N_OK) return result == M2N_NO_MEMORY ? noMemory(5) : result;
+    if (result != M2N_OK) return reportNoMemory(result, 5);
   }
   return M2N_OK;
 }
@@ -78,14 +81,14 @@ int m2n_alloc(M2nEngineParams* p, M2nSystem* s, M2nBuffers* b, M2nWorkspace* w) 
     if (!(b->prev[c] = allocateFloats(frame))) return noMemory(3);
 
   const int room = allocateRoom(s, b, p->sample_rate);
-  if (room != M2N_OK) return room == M2N_NO_MEMORY ? noMemory(4) : room;
+  if (room != M2N_OK) return reportNoMemory(room, 4);
   const int allpass = allocateAllpassUnits(p, s, b);
   if (allpass != M2N_OK) return allpass;
 
   const int spectralOutputs = map.out_center >= 0 ? 3 : 2;
   const int spectral = m2n_spectral_alloc(&s->spectral, &b->spectral, &p->spectral, frame, p->sample_rate,
                                           spectralOutputs);
-  if (spectral != M2N_OK) return spectral == M2N_NO_MEMORY ? noMemory(6) : spectral;
+  if (spectral != M2N_OK) return reportNoMemory(spectral, 6);
 
   const M2nClarityConfig clarityConfig{p->sample_rate, map.system_inputs, frame};
   if (m2n_clarity_alloc(&s->clarity, &clarityConfig, &p->clarity) != M2N_OK) return M2N_FAILED;

@@ -169,7 +169,7 @@ void initClarity(M2nEngineParams* p, M2nSystem* s, bool enabled) {
 void initAmbience(M2nEngineParams* p, M2nSystem* s) {
   M2nMultibandParams& mp = p->multiband;
   const int flags = mp.flags;
-  mp.flags = (flags & ~(M2N_MULTIBAND_LEVEL_OFF | M2N_MULTIBAND_ADAPTIVE)) | M2N_MULTIBAND_LEVEL_OFF;
+  mp.flags = (flags & ~M2N_MULTIBAND_ADAPTIVE) | M2N_MULTIBAND_LEVEL_OFF;
   m2n_multiband_init(s->multiband, &mp);
   mp.flags = flags;
 

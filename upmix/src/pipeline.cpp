@@ -65,32 +65,26 @@ struct CentreBandPowers {
   float band;     // Pb: P12 within the centre band
 };
 
-// Powers of the extra outputs, optionally limited to the centre band; A[7]
-// is scratch.
+// Powers of the extra outputs, above the centre band's high-pass corner when
+// it is enabled; the band power is also below its low-pass corner. A[7] is
+// scratch.
 CentreBandPowers centreBandPowers(const M2nSystem* s, M2nBuffers* b, float* const* extras, float* scratch) {
   const int N = s->frame;
   M2nFilterStates& f = b->filters;
-  CentreBandPowers p{0.0f, energy(extras[2], N), 0.0f};
-  for (int i = 0; i < N; ++i) {
-    const float sum = extras[0][i] + extras[1][i];
-    p.sides += sum * sum;
-  }
+  CentreBandPowers p;
   if (s->center_hp.enabled) {
     kv_biquad_run(&s->center_hp.coeffs, &f.centre_hp_extra, extras[2], scratch, N);
     p.centre = energy(scratch, N);
+  } else {
+    p.centre = energy(extras[2], N);
   }
+  for (int i = 0; i < N; ++i) scratch[i] = extras[0][i] + extras[1][i];
+  if (s->center_hp.enabled) kv_biquad_run(&s->center_hp.coeffs, &f.centre_hp_sum, scratch, scratch, N);
+  p.sides = energy(scratch, N);
   p.band = p.sides;
-  if (s->center_hp.enabled || s->center_lp.enabled) {
-    for (int i = 0; i < N; ++i) scratch[i] = extras[0][i] + extras[1][i];
-    if (s->center_hp.enabled) {
-      kv_biquad_run(&s->center_hp.coeffs, &f.centre_hp_sum, scratch, scratch, N);
-      p.sides = energy(scratch, N);
-      p.band = p.sides;
-    }
-    if (s->center_lp.enabled) {
-      kv_biquad_run(&s->center_lp.coeffs, &f.centre_lp_sum, scratch, scratch, N);
-      p.band = energy(scratch, N);
-    }
+  if (s->center_lp.enabled) {
+    kv_biquad_run(&s->center_lp.coeffs, &f.centre_lp_sum, scratch, scratch, N);
+    p.band = energy(scratch, N);
   }
   return p;
 }

@@ -32,7 +32,7 @@ float trackLimited(float state, float value, float limit, float rise, float fall
 
 float smoothPower(float state, float value, float rise, float fall) {
   const float k = value >= state ? rise : fall;
-  return (1.0f - k) * state + k * value + kPowerGuard;
+  return smoothToward(state, value, k) + kPowerGuard;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr double kPi = 3.14159265358979323846;
 float smoothWithJump(const M2nExtractorState* s, float state, float value) {
   const float target = std::min(value, s->jump * state + 0.02f * value);
   const float k = value > state ? s->k_power_rise : s->k_power_fall;
-  return k * target + (1.0f - k) * state;
+  return smoothToward(state, target, k);
 }
 
 // Level gain from the smoothed powers, before the make-up.
@@ -179,9 +179,9 @@ void m2n_extractor_process(const M2nExtractorState* state, M2nExtractorPair* pai
   const float before = pair->energy_l + pair->energy_r;
   const float k = now >= before ? s->k_adapt_rise : s->k_adapt_fall;
   const float alpha = std::max(s->k_adapt_min, k * std::fabs(now - before) / std::max(before, now + kPowerGuard));
-  pair->energy_l = (1.0f - alpha) * pair->energy_l + alpha * energyL + kPowerGuard;
-  pair->energy_r = (1.0f - alpha) * pair->energy_r + alpha * energyR + kPowerGuard;
-  pair->cross = (1.0f - alpha) * pair->cross + alpha * cross + kPowerGuard;
+  pair->energy_l = smoothToward(pair->energy_l, energyL, alpha) + kPowerGuard;
+  pair->energy_r = smoothToward(pair->energy_r, energyR, alpha) + kPowerGuard;
+  pair->cross = smoothToward(pair->cross, cross, alpha) + kPowerGuard;
 
   // 3. Target matrix; powers relative to the left energy.
   float target[4] = {1.0f, 0.0f, 0.0f, 1.0f};
@@ -234,7 +234,7 @@ void m2n_extractor_process(const M2nExtractorState* state, M2nExtractorPair* pai
       const float gain = s->makeup * levelCorrection(s, pair);
       const float centrePower = (directL + directR) * centred;
       const float kc = centrePower > pair->centre_power ? s->k_power_rise : s->k_power_fall;
-      pair->centre_power = kc * centrePower + (1.0f - kc) * pair->centre_power;
+      pair->centre_power = smoothToward(pair->centre_power, centrePower, kc);
       pair->centre_power = std::min(pair->centre_power, (1.0f - dbToPower(s->centre_cut_limit)) * pair->out_power);
       levelTarget = gain * std::sqrt((pair->out_power - pair->centre_power) / (pair->out_power + kPowerGuard));
     } else {

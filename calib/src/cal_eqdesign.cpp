@@ -163,8 +163,6 @@ BiquadCoeffs shelfWithQ(bool high, double K, double gain_db, double z) {
 
 /* ---- Designs of the order-N modules ---- */
 
-BiquadCoeffs fromDirect(const IirDirectCoeffs& d) { return BiquadCoeffs{d.b[0], d.b[1], d.b[2], d.a[0], d.a[1]}; }
-
 BiquadCoeffs fromFirstOrder(const IirFirstOrderCoeffs& f) { return BiquadCoeffs{f.b0, f.b1, 0.0f, f.a1, 0.0f}; }
 
 /* Section `part` of an order-N shelf: 0 and 1 the second-order sections,
@@ -202,16 +200,11 @@ int cal_eqdesign(BiquadCoeffs* out, int32_t type, float freq_hz, float gain_db, 
       *out = kUnity;
       break;
     case 1:
-    case 2: {
-      IirDirectCoeffs d{};
-      if (type == 1) {
-        kv_iir_lpbutterf(&d, 2, f0, fs_hz);
-      } else {
-        kv_iir_hpbutterf(&d, 2, f0, fs_hz);
-      }
-      *out = fromDirect(d);
+      kv_biquad_lp_butter(out, f0, fs_hz);
       break;
-    }
+    case 2:
+      kv_biquad_hp_butter(out, f0, fs_hz);
+      break;
     case 3:
     case 4:
       *out = unity ? kUnity : shelf2(type == 4, Kf, v, boost);

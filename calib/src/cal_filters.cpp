@@ -156,15 +156,3 @@ void cal_design_butter3_bandpass(IirSosCoeffs* out, double f_lo, double f_hi, do
   }
   *out = fromSections(sections, 3);
 }
-
-BiquadCoeffs cal_butter2_lowpass(float fc, float fs) {
-  IirDirectCoeffs d{};
-  kv_iir_lpbutterf(&d, 2, fc, fs);
-  return BiquadCoeffs{d.b[0], d.b[1], d.b[2], d.a[0], d.a[1]};
-}
-
-BiquadCoeffs cal_butter2_highpass(float fc, float fs) {
-  IirDirectCoeffs d{};
-  kv_iir_hpbutterf(&d, 2, fc, fs);
-  return BiquadCoeffs{d.b[0], d.b[1], d.b[2], d.a[0], d.a[1]};
-}

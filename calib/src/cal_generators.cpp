@@ -64,12 +64,14 @@ void runFixed(IirSosState* state, float* samples, int32_t count, const IirSosCoe
 }
 
 void lowpass(BiquadState* state, float* samples, int32_t count, float fc, float fs) {
-  const BiquadCoeffs c = cal_butter2_lowpass(fc, fs);
+  BiquadCoeffs c;
+  kv_biquad_lp_butter(&c, fc, fs);
   kv_biquad_run(&c, state, samples, samples, count);
 }
 
 void highpass(BiquadState* state, float* samples, int32_t count, float fc, float fs) {
-  const BiquadCoeffs c = cal_butter2_highpass(fc, fs);
+  BiquadCoeffs c;
+  kv_biquad_hp_butter(&c, fc, fs);
   kv_biquad_run(&c, state, samples, samples, count);
 }
 

@@ -47,10 +47,6 @@ const CalFixedFilters* cal_fixed_filters(float fs);
 void cal_design_a_weighting(IirSosCoeffs* out, double fs);
 void cal_design_butter3_bandpass(IirSosCoeffs* out, double f_lo, double f_hi, double fs);
 
-/* Second-order Butterworth low-pass or high-pass at fc as one section. */
-BiquadCoeffs cal_butter2_lowpass(float fc, float fs);
-BiquadCoeffs cal_butter2_highpass(float fc, float fs);
-
 /* Process-wide tone states of the two generators: back to their start
  * values as at program start (for tests). */
 void cal_reset_tone_states(void);

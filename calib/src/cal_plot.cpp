@@ -85,7 +85,7 @@ int buildChain(Chain* chain, const CalState& s, int32_t spk, int32_t options, ui
     chain->bass_part = true;
   }
   chain->has_subsonic = !(bass_managed && !subwoofer) && s.subsonic_hz >= 20.0f;
-  if (chain->has_subsonic) chain->subsonic = cal_butter2_highpass(s.subsonic_hz, s.fs);
+  if (chain->has_subsonic) kv_biquad_hp_butter(&chain->subsonic, s.subsonic_hz, s.fs);
   return CAL_OK;
 }
 
@@ -93,9 +93,9 @@ int buildChain(Chain* chain, const CalState& s, int32_t spk, int32_t options, ui
 bool timeFilter(BiquadCoeffs* out, float type, float freq_hz, float width, float fs) {
   if (!(type > 0.0f)) return false;
   if (type == 1.0f) {
-    *out = cal_butter2_lowpass(freq_hz, fs);
+    kv_biquad_lp_butter(out, freq_hz, fs);
   } else if (type == 2.0f) {
-    *out = cal_butter2_highpass(freq_hz, fs);
+    kv_biquad_hp_butter(out, freq_hz, fs);
   } else {
     /* Second-order band-pass, bilinear with prewarping (Zoelzer, "Digital
      * Audio Signal Processing", 2nd ed., table 5.2). */

@@ -25,7 +25,8 @@ int cal_truncaterirs(CalState* state, int32_t mode, uint64_t spk_mask, int32_t g
   if (!filtered || !work) return CAL_ERR_ALLOC;
 
   /* The peak is searched below 4 kHz, where the direct sound dominates. */
-  const BiquadCoeffs lowpass = cal_butter2_lowpass(std::min(state->fs / 2.0f, 4000.0f), state->fs);
+  BiquadCoeffs lowpass;
+  kv_biquad_lp_butter(&lowpass, std::min(state->fs / 2.0f, 4000.0f), state->fs);
 
   int32_t mic_begin = 0;
   int32_t mic_end = state->nmic;

@@ -82,32 +82,19 @@ int setUpFft(FftSetup* fft, int32_t n) {
  * the end values held outside the points; stored as the inverse linear gain. */
 void fillMicCorrection(float* curve, int32_t n1, float fs, int32_t count, const float* x,
                        const float* y) {
+  int32_t hi = 1; /* the first point above the bin, once inside the points */
   for (int32_t k = 0; k <= n1 / 2; ++k) {
     const float f = static_cast<float>(k) * fs / static_cast<float>(n1);
-    int32_t u = 0;
-    for (int32_t i = 1; i < count; ++i) {
-      if (std::fabs(x[i] - f) < std::fabs(x[u] - f)) u = i;
-    }
     float level;
     if (f <= x[0]) {
       level = y[0];
     } else if (f >= x[count - 1]) {
       level = y[count - 1];
     } else {
-      int32_t lo, hi;
-      if (f >= x[u]) {
-        lo = u;
-        hi = std::min(u + 1, count - 1);
-      } else {
-        lo = std::max(u, 1) - 1;
-        hi = u;
-      }
-      if (lo == hi) {
-        level = y[hi];
-      } else {
-        const float t = (f - x[lo]) / (x[hi] - x[lo]);
-        level = (1.0f - t) * y[lo] + t * y[hi];
-      }
+      while (x[hi] <= f) ++hi;
+      const int32_t lo = hi - 1;
+      const float t = (f - x[lo]) / (x[hi] - x[lo]);
+      level = (1.0f - t) * y[lo] + t * y[hi];
     }
     curve[k] = powf(10.0f, -level / 20.0f);
   }

@@ -1,5 +1,7 @@
 #include "cal_test_support.h"
 
+#include "cal_eq_reference.h"
+
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
@@ -145,18 +147,8 @@ void measureRoom(CalState& state, CalBuffers& buffers, const Room& room) {
   }
 }
 
-double biquadDb(const BiquadCoeffs& s, double f, double fs) {
-  const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / fs);
-  const std::complex<double> h = (static_cast<double>(s.b0) + static_cast<double>(s.b1) * z1 +
-                                  static_cast<double>(s.b2) * z1 * z1) /
-                                 (1.0 + static_cast<double>(s.a1) * z1 + static_cast<double>(s.a2) * z1 * z1);
-  return 20.0 * std::log10(std::abs(h));
-}
-
 double cascadeDb(const IirSosCoeffs& filter, double f, double fs) {
-  double db = 0.0;
-  for (int i = 0; i < filter.order / 2; ++i) db += biquadDb(filter.sections[i], f, fs);
-  return db;
+  return 20.0 * std::log10(std::abs(cascadeResponse(filter, f, fs)));
 }
 
 }  // namespace caltest

@@ -81,6 +81,5 @@ void measureRoom(CalState& state, CalBuffers& buffers, const Room& room);
 
 /* |H|^2 in dB of a cascade of sections at f Hz. */
 double cascadeDb(const IirSosCoeffs& filter, double f, double fs);
-double biquadDb(const BiquadCoeffs& s, double f, double fs);
 
 }  // namespace caltest

@@ -10,7 +10,6 @@
 #include <complex>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -84,19 +84,20 @@ void DoubleSlider::setRange(double minimum, double maximum) {
 }
 
 void DoubleSlider::setMinLabelRange(double minimum, double maximum, double step) {
-  minLabelRange_.minimum = std::fmax(minimum, slider->getMinimum());
-  minLabelRange_.maximum = std::fmin(maximum, slider->getMaximum());
-  minLabelRange_.step = std::fmin(step, minLabelRange_.maximum - minLabelRange_.minimum);
-  minLabelRange_.scale = 1.0;
-  apply(minLabelRange_, *minLabel);
+  setLabelRange(minLabelRange_, *minLabel, minimum, maximum, step, 1.0);
 }
 
 void DoubleSlider::setMaxLabelRange(double minimum, double maximum, double step, double scale) {
-  maxLabelRange_.minimum = std::fmax(minimum, slider->getMinimum());
-  maxLabelRange_.maximum = std::fmin(maximum, slider->getMaximum());
-  maxLabelRange_.step = std::fmin(step, maxLabelRange_.maximum - maxLabelRange_.minimum);
-  maxLabelRange_.scale = scale;
-  apply(maxLabelRange_, *maxLabel);
+  setLabelRange(maxLabelRange_, *maxLabel, minimum, maximum, step, scale);
+}
+
+void DoubleSlider::setLabelRange(LabelRange& range, LabelValue& label, double minimum, double maximum, double step,
+                                 double scale) {
+  range.minimum = std::fmax(minimum, slider->getMinimum());
+  range.maximum = std::fmin(maximum, slider->getMaximum());
+  range.step = std::fmin(step, range.maximum - range.minimum);
+  range.scale = scale;
+  apply(range, label);
 }
 
 void DoubleSlider::resized() {

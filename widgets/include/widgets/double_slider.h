@@ -60,6 +60,9 @@ class DoubleSlider : public juce::Component, private juce::Label::Listener, priv
   void labelTextChanged(juce::Label* label) override;
   void sliderValueChanged(juce::Slider* changed) override;
   static void apply(const LabelRange& range, LabelValue& label);
+  // Stores an end label's range, held within the slider's range, and applies it.
+  void setLabelRange(LabelRange& range, LabelValue& label, double minimum, double maximum, double step,
+                     double scale);
 
   LabelRange minLabelRange_;
   LabelRange maxLabelRange_;

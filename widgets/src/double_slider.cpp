@@ -50,7 +50,7 @@ DoubleSlider::DoubleSlider()
     label->setJustificationType(juce::Justification::centred);
     label->setEditable(true, false, false);
     label->addListener(this);
-    label->setSize(labelWidth_, labelHeight_);
+    label->setSize(labelWidth, labelHeight);
   }
 }
 
@@ -103,8 +103,8 @@ void DoubleSlider::setLabelRange(LabelRange& range, LabelValue& label, double mi
 void DoubleSlider::resized() {
   const int w = getWidth();
   const int h = getHeight();
-  const int lw = juce::jmax(0, juce::jmin((w - 30) / 2, labelWidth_));
-  const int lh = juce::jmax(0, juce::jmin(h, labelHeight_));
+  const int lw = juce::jmax(0, juce::jmin((w - 30) / 2, labelWidth));
+  const int lh = juce::jmax(0, juce::jmin(h, labelHeight));
   const int y = (h - lh) / 2;
   minLabel->setBounds(0, y, lw, lh);
   slider->setBounds(lw, 0, w - 2 * lw, h);

@@ -67,8 +67,8 @@ class DoubleSlider : public juce::Component, private juce::Label::Listener, priv
   LabelRange minLabelRange_;
   LabelRange maxLabelRange_;
   double thumbGap_ = -0.5;
-  int labelWidth_ = 64;
-  int labelHeight_ = 20;
+  static constexpr int labelWidth = 64;
+  static constexpr int labelHeight = 20;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DoubleSlider)
 };

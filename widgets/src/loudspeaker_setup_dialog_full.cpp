@@ -1,6 +1,7 @@
 #include "widgets/loudspeaker_setup_dialog_full.h"
 
 #include "loudspeaker_setup_style.h"
+#include "voq_device.h"
 
 #include <cstring>
 
@@ -8,7 +9,6 @@ namespace {
 
 constexpr int panelWidth = 620;
 constexpr int panelHeight = 232;
-constexpr int modelVOQ08A = 2113;
 // VOQ08A's subwoofer output (output 8) in the SUB list.
 constexpr int voq08SubItem = 9;
 constexpr int output16Item = 17;
@@ -117,7 +117,7 @@ void VOQLoudspeakerSetupDialogFull::showSpeakerFormat(const voq_speaker_format& 
   for (unsigned o = 0; o <= lastOutput; ++o)
     for (int c = 0; c < copyCount; ++c) lists_[c]->setItemTicked(itemOf(o), (format.*copyRows[c].map >> o & 1u) != 0);
   // VOQ08A's own subwoofer output is not a copy.
-  if (modelCode_ == modelVOQ08A) lists_[copySUB]->setItemTicked(voq08SubItem, false);
+  if (modelCode_ == VOQ_MODEL_VOQ08A) lists_[copySUB]->setItemTicked(voq08SubItem, false);
   multiRoom_.setToggleState(format.multi_room != 0, juce::dontSendNotification);
 }
 
@@ -143,7 +143,7 @@ void VOQLoudspeakerSetupDialogFull::refresh() {
       const bool ticked = (map >> o & 1u) != 0;
       list.setItemEnabled(itemOf(o), full ? ticked : (!(used >> o & 1u) || ticked));
     }
-    if (c == copySUB && modelCode_ == modelVOQ08A) list.setItemEnabled(voq08SubItem, false);
+    if (c == copySUB && modelCode_ == VOQ_MODEL_VOQ08A) list.setItemEnabled(voq08SubItem, false);
     if (c != copySUB) list.setItemEnabled(output16Item, false);
     list.setEnabled(map != 0);
     labels_[c]->setEnabled(map != 0);

@@ -1,12 +1,12 @@
 #include "widgets/loudspeaker_setup_dialog_list.h"
 
 #include "loudspeaker_setup_style.h"
+#include "voq_device.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int modelVOQ04A = 1089;
 constexpr uint32_t output3 = 1u << 2;
 constexpr uint32_t output4 = 1u << 3;
 
@@ -82,5 +82,5 @@ int VOQLoudspeakerSetupDialogList::getSpeakerFormat(voq_speaker_format& format) 
       format.fr_map |= output4;
     }
   }
-  return voq_speaker_format_validate(&format, &format, modelVOQ04A);
+  return voq_speaker_format_validate(&format, &format, VOQ_MODEL_VOQ04A);
 }

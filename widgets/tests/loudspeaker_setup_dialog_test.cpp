@@ -1,6 +1,7 @@
 #include "widgets/loudspeaker_setup_dialog_full.h"
 #include "widgets/loudspeaker_setup_dialog_list.h"
 
+#include "voq_device.h"
 #include "widget_test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@ namespace {
 using Copy = VOQLoudspeakerSetupDialogFull::Copy;
 using Variant = MultiselectComboBox::Variant;
 
-constexpr int voq04 = 1089;
-constexpr int voq08 = 2113;
-constexpr int voq16 = 4161;
+constexpr int voq04 = VOQ_MODEL_VOQ04A;
+constexpr int voq08 = VOQ_MODEL_VOQ08A;
+constexpr int voq16 = VOQ_MODEL_VOQ16A;
 
 uint32_t output(int number) { return 1u << (number - 1); }
 int itemOf(int outputNumber) { return outputNumber + 1; }

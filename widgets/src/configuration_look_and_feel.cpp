@@ -25,7 +25,7 @@ void ConfigurationLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::But
 void ConfigurationLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y,
                                            float w, float h, bool ticked, bool, bool, bool) {
   const float diameter = 0.7f * w;
-  g.setColour(tickColour(component));
+  g.setColour(thumbColour(component, 0.5f));
   g.fillEllipse(x, y + (h - diameter) * 0.5f, diameter, diameter);
   if (ticked) strokeTick(g, x, y, w, h, juce::Colour(accentBlue));
 }
@@ -71,7 +71,7 @@ void ConfigurationLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, i
                                                      float sliderPos, float minSliderPos, float maxSliderPos,
                                                      juce::Slider::SliderStyle style, juce::Slider& slider) {
   const float r = thumbRadius(slider);
-  const auto colour = thumbColour(slider);
+  const auto colour = thumbColour(slider, 0.4f);
   const float thickness = pointerOutlineThickness(slider);
   const float kx = static_cast<float>(x) + 0.5f * static_cast<float>(width);
   const float ky = static_cast<float>(y) + 0.5f * static_cast<float>(height);

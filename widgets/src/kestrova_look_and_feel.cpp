@@ -111,10 +111,10 @@ void KESTROVALookAndFeel::fillButtonShape(juce::Graphics& g, juce::Button& butto
   g.strokePath(outline, juce::PathStrokeType(1.0f));
 }
 
-juce::Colour KESTROVALookAndFeel::tickColour(juce::Component& component) {
+juce::Colour KESTROVALookAndFeel::thumbColour(juce::Component& component, float disabledBrightness) {
   auto colour = component.findColour(juce::Slider::thumbColourId);
   if (component.isMouseButtonDown() && component.isEnabled()) colour = colour.contrasting(0.2f);
-  if (!component.isEnabled()) colour = colour.withMultipliedBrightness(0.5f);
+  if (!component.isEnabled()) colour = colour.withMultipliedBrightness(disabledBrightness);
   return colour;
 }
 
@@ -132,7 +132,7 @@ void KESTROVALookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& compon
   const float side = 0.7f * w;
   g.setColour(juce::Colour(accentBlue).withMultipliedBrightness(isEnabled ? 1.0f : 0.5f));
   g.fillRoundedRectangle(x, y + (h - side) * 0.5f, side, side, 1.0f);
-  if (ticked) strokeTick(g, x, y, w, h, tickColour(component));
+  if (ticked) strokeTick(g, x, y, w, h, thumbColour(component, 0.5f));
 }
 
 // ---- Labels and title bars --------------------------------------------------

@@ -48,13 +48,6 @@ void KESTROVALookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, i
   fillSliderTrack(g, x, y, width, height, slider, 2.0f);
 }
 
-juce::Colour KESTROVALookAndFeel::thumbColour(juce::Slider& slider) {
-  auto colour = slider.findColour(juce::Slider::thumbColourId);
-  if (slider.isMouseButtonDown() && slider.isEnabled()) colour = colour.contrasting(0.2f);
-  if (!slider.isEnabled()) colour = colour.withMultipliedBrightness(0.4f);
-  return colour;
-}
-
 bool KESTROVALookAndFeel::rangePointers(int x, int y, int width, int height, float minSliderPos, float maxSliderPos,
                                         juce::Slider::SliderStyle style, float r, std::array<Pointer, 2>& pointers) {
   const auto fx = static_cast<float>(x);
@@ -81,7 +74,7 @@ void KESTROVALookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, int y,
                                                 float sliderPos, float minSliderPos, float maxSliderPos,
                                                 juce::Slider::SliderStyle style, juce::Slider& slider) {
   const float r = thumbRadius(slider);
-  const auto fill = thumbColour(slider);
+  const auto fill = thumbColour(slider, 0.4f);
   const auto mark = juce::Colour(accentBlue).withMultipliedBrightness(slider.isEnabled() ? 1.0f : 0.4f);
 
   if (style == juce::Slider::LinearHorizontal || style == juce::Slider::ThreeValueHorizontal) {

@@ -84,14 +84,13 @@ class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
 
   // Fills and outlines a text button's rounded shape in the base colour.
   static void fillButtonShape(juce::Graphics& g, juce::Button& button, juce::Colour base, float cornerSize);
-  // The toggle tick's colour: the thumb colour, contrasted while pressed,
-  // dimmed when disabled.
-  static juce::Colour tickColour(juce::Component& component);
+  // The component's thumb colour, contrasted while pressed and dimmed to
+  // disabledBrightness when disabled: toggle ticks use 0.5, slider thumbs 0.4.
+  static juce::Colour thumbColour(juce::Component& component, float disabledBrightness);
   static void strokeTick(juce::Graphics& g, float x, float y, float w, float h, juce::Colour colour);
   void fillSliderTrack(juce::Graphics& g, int x, int y, int width, int height, juce::Slider& slider,
                        float cornerSize);
   float thumbRadius(juce::Slider& slider) { return static_cast<float>(getSliderThumbRadius(slider) - 2); }
-  static juce::Colour thumbColour(juce::Slider& slider);
   static float pointerOutlineThickness(juce::Slider& slider) { return slider.isEnabled() ? 0.8f : 0.3f; }
   struct Pointer {
     float x, y, diameter;

@@ -3,6 +3,7 @@
 #include "loudspeaker_setup_style.h"
 #include "voq_device.h"
 
+#include <bitset>
 #include <cstring>
 
 namespace {
@@ -36,12 +37,6 @@ const CopyRow copyRows[VOQLoudspeakerSetupDialogFull::copyCount] = {
     {"RR", "Copy RR to", &voq_speaker_format::rr_map, 4, {316, 172, 80, 24}, {400, 172, 220, 24}},
     {"SUB", "Copy SUB to", &voq_speaker_format::sub_map, 15, {0, 200, 88, 24}, {92, 200, 220, 24}},
 };
-
-int bitCount(uint32_t map) {
-  int n = 0;
-  for (; map != 0; map &= map - 1) ++n;
-  return n;
-}
 
 }  // namespace
 
@@ -138,7 +133,7 @@ void VOQLoudspeakerSetupDialogFull::refresh() {
   for (int c = 0; c < copyCount; ++c) {
     auto& list = *lists_[c];
     const uint32_t map = chosen.*copyRows[c].map;
-    const bool full = map != 0 && bitCount(map) > limit;
+    const bool full = map != 0 && static_cast<int>(std::bitset<32>(map).count()) > limit;
     for (unsigned o = firstCopyOutput; o <= lastOutput; ++o) {
       const bool ticked = (map >> o & 1u) != 0;
       list.setItemEnabled(itemOf(o), full ? ticked : (!(used >> o & 1u) || ticked));

@@ -7,6 +7,7 @@
 #include "clarity_internal.h"
 #include "m2n.h"
 #include "signals.h"
+#include "testsupport/signals.h"
 
 namespace {
 
@@ -128,8 +129,8 @@ TEST(ClarityStage, AutomaticSettingPlacesTheKnees) {
 }
 
 TEST(ClarityStage, BypassIsAnExactIdentity) {
-  const std::vector<std::vector<float>> x = {upmix_test::noise(21, kFrame * 12, 700.0f),
-                                             upmix_test::noise(22, kFrame * 12, 50.0f)};
+  const std::vector<std::vector<float>> x = {testsupport::gaussianNoise(21, kFrame * 12, 700.0f),
+                                             testsupport::gaussianNoise(22, kFrame * 12, 50.0f)};
   Clarity s;
   engineSetting(&s.params, 0.0f);
   ASSERT_EQ(s.alloc(), M2N_OK);
@@ -244,7 +245,8 @@ TEST(ClarityStage, SilenceStaysSilentAndFinite) {
 TEST(ClarityStage, DecayGainPullsDownTheLateTail) {
   // Noise that stops and leaves a tail falling 60 dB in 300 ms.
   const size_t length = kFrame * 400, stop = kFrame * 300;
-  std::vector<std::vector<float>> x = {upmix_test::noise(23, length, 300.0f), upmix_test::noise(24, length, 300.0f)};
+  std::vector<std::vector<float>> x = {testsupport::gaussianNoise(23, length, 300.0f),
+                                       testsupport::gaussianNoise(24, length, 300.0f)};
   for (auto& channel : x)
     for (size_t n = stop; n < length; ++n) channel[n] *= static_cast<float>(std::pow(10.0, -3.0 * (n - stop) / (0.3 * 48000.0)));
   Clarity s;
@@ -264,8 +266,8 @@ TEST(ClarityStage, DecayGainPullsDownTheLateTail) {
 }
 
 TEST(ClarityStage, ProcessingIsDeterministicAndAllocatesNothing) {
-  const std::vector<std::vector<float>> x = {upmix_test::noise(25, kFrame * 40, 300.0f),
-                                             upmix_test::noise(26, kFrame * 40, 300.0f)};
+  const std::vector<std::vector<float>> x = {testsupport::gaussianNoise(25, kFrame * 40, 300.0f),
+                                             testsupport::gaussianNoise(26, kFrame * 40, 300.0f)};
   Clarity a, b;
   ASSERT_EQ(a.alloc(), M2N_OK);
   ASSERT_EQ(b.alloc(), M2N_OK);

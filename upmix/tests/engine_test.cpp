@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "layouts_internal.h"
 #include "m2n.h"
 #include "signals.h"
+#include "testsupport/signals.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ struct Engine {
   }
   // Fills every input channel with noise of its own.
   void noiseIn(std::uint32_t seed, float level = 0.1f) {
-    for (size_t c = 0; c < in.size(); ++c) in[c] = upmix_test::noise(seed * 100 + c, kFrame, level);
+    for (size_t c = 0; c < in.size(); ++c) in[c] = testsupport::gaussianNoise(seed * 100 + c, kFrame, level);
   }
 };
 
@@ -194,7 +196,8 @@ TEST_P(EngineDownmix, SingleLoudspeakerReachesItsTargets) {
   Engine e(c.input, c.output, disable);
   ASSERT_EQ(e.result, M2N_OK);
   const int source = indexOf(kM2nInputFormats[c.input], c.code);
-  const std::vector<float> x0 = upmix_test::noise(11, kFrame, 0.2f), x1 = upmix_test::noise(12, kFrame, 0.2f);
+  const std::vector<float> x0 = testsupport::gaussianNoise(11, kFrame, 0.2f),
+                           x1 = testsupport::gaussianNoise(12, kFrame, 0.2f);
   e.in[source] = x0;
   e.run();
   e.in[source] = x1;
@@ -226,7 +229,7 @@ TEST(Engine, OutputsMayShareTheInputMemory) {
   Engine separate(M2N_LAYOUT_2_0, M2N_LAYOUT_2_0), shared(M2N_LAYOUT_2_0, M2N_LAYOUT_2_0);
   std::vector<float> channel0(kFrame), channel1(kFrame);
   for (int f = 0; f < 6; ++f) {
-    const std::vector<float> x = upmix_test::noise(20 + f, kFrame, 0.3f);
+    const std::vector<float> x = testsupport::gaussianNoise(20 + f, kFrame, 0.3f);
     separate.in[0] = x;
     separate.in[1] = x;
     const std::vector<std::vector<float>> inputsBefore = separate.in;
@@ -372,8 +375,8 @@ TEST(ParameterHandoff, RecordsFromAnotherThreadArriveWhole) {
   float gainDb = 0.0f;
   for (int f = 0; f < 400; ++f) {
     for (auto& c : e.in) std::fill(c.begin(), c.end(), 0.0f);
-    e.in[centre] = upmix_test::noise(70 + f, kFrame, 0.1f);
-    e.in[lfe] = upmix_test::noise(900 + f, kFrame, 0.1f);
+    e.in[centre] = testsupport::gaussianNoise(70 + f, kFrame, 0.1f);
+    e.in[lfe] = testsupport::gaussianNoise(900 + f, kFrame, 0.1f);
     e.run();
     if (f > 0) {
       for (int i = 0; i < kFrame; ++i) ASSERT_NEAR(e.out[lfe][i], previousLfe[i], 2e-6f) << "frame " << f;

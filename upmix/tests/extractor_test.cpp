@@ -6,6 +6,7 @@
 #include "alloc_watch.h"
 #include "extractor_internal.h"
 #include "signals.h"
+#include "testsupport/signals.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ TEST(AmbienceExtractor, DerivedValuesAt48kHz) {
 }
 
 TEST(AmbienceExtractor, PassesTheInputWhenNothingIsOn) {
-  const std::vector<float> l = upmix_test::noise(1, kFrame * 20, 300.0f);
-  const std::vector<float> r = upmix_test::noise(2, kFrame * 20, 100.0f);
+  const std::vector<float> l = testsupport::gaussianNoise(1, kFrame * 20, 300.0f);
+  const std::vector<float> r = testsupport::gaussianNoise(2, kFrame * 20, 100.0f);
   for (int flags : {0, M2N_EXTRACT_ADAPTIVE | M2N_EXTRACT_IDENTITY | M2N_EXTRACT_LEVEL_OFF}) {
     SCOPED_TRACE(flags);
     Extractor e(flags);
@@ -96,7 +97,7 @@ TEST(AmbienceExtractor, LowersTheDirectPartAndKeepsTheAmbience) {
   const size_t tail = kFrame * 150;
   {
     SCOPED_TRACE("identical channels: coherence stops at 0.98");
-    const std::vector<float> x = upmix_test::noise(3, length, 200.0f);
+    const std::vector<float> x = testsupport::gaussianNoise(3, length, 200.0f);
     Extractor e(flags);
     const auto out = e.run(x, x);
     // Lambda = 0.02, direct 0.98: the sum of the matrix row is
@@ -108,7 +109,7 @@ TEST(AmbienceExtractor, LowersTheDirectPartAndKeepsTheAmbience) {
   }
   {
     SCOPED_TRACE("channels in opposite phase are all ambience");
-    const std::vector<float> x = upmix_test::noise(4, length, 200.0f);
+    const std::vector<float> x = testsupport::gaussianNoise(4, length, 200.0f);
     std::vector<float> minus(x.size());
     for (size_t n = 0; n < x.size(); ++n) minus[n] = -x[n];
     Extractor e(flags);
@@ -118,8 +119,8 @@ TEST(AmbienceExtractor, LowersTheDirectPartAndKeepsTheAmbience) {
   }
   {
     SCOPED_TRACE("uncorrelated channels of equal level pass at about unity");
-    const std::vector<float> l = upmix_test::noise(5, length, 200.0f);
-    const std::vector<float> r = upmix_test::noise(6, length, 200.0f);
+    const std::vector<float> l = testsupport::gaussianNoise(5, length, 200.0f);
+    const std::vector<float> r = testsupport::gaussianNoise(6, length, 200.0f);
     Extractor e(flags);
     const auto out = e.run(l, r);
     EXPECT_NEAR(10.0 * std::log10(power(out[0], tail, length) / power(l, tail, length)), 0.0, 0.5);
@@ -179,8 +180,8 @@ TEST(AmbienceExtractor, LevelMatchAimsAtTheTargetRatio) {
 }
 
 TEST(AmbienceExtractor, ProcessingIsDeterministicAndAllocatesNothing) {
-  const std::vector<float> l = upmix_test::noise(7, kFrame * 40, 500.0f);
-  std::vector<float> r = upmix_test::noise(8, kFrame * 40, 200.0f);
+  const std::vector<float> l = testsupport::gaussianNoise(7, kFrame * 40, 500.0f);
+  std::vector<float> r = testsupport::gaussianNoise(8, kFrame * 40, 200.0f);
   for (size_t n = 0; n < r.size(); ++n) r[n] += 0.7f * l[n];
   Extractor a, b;
   std::vector<float> outL(kFrame), outR(kFrame), outL2(kFrame), outR2(kFrame);

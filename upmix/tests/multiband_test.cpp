@@ -7,6 +7,7 @@
 #include "m2n.h"
 #include "multiband_internal.h"
 #include "signals.h"
+#include "testsupport/signals.h"
 
 namespace {
 
@@ -126,8 +127,8 @@ TEST(MultibandExtractor, BandsSumToTheCrossoverTree) {
 }
 
 TEST(MultibandExtractor, WithoutExtractionTheInputPasses) {
-  const std::vector<float> l = upmix_test::noise(11, kFrame * 8, 300.0f);
-  const std::vector<float> r = upmix_test::noise(12, kFrame * 8, 300.0f);
+  const std::vector<float> l = testsupport::gaussianNoise(11, kFrame * 8, 300.0f);
+  const std::vector<float> r = testsupport::gaussianNoise(12, kFrame * 8, 300.0f);
   {
     SCOPED_TRACE("bypass: an exact copy");
     Multiband m;
@@ -172,8 +173,8 @@ TEST(MultibandExtractor, OneBandIsOneExtractor) {
   m2n_extractor_init(&m.params.extractor, kFrame, &state, &pair, 48000.0f);
   state.limiter.threshold = m.params.band_threshold[0];
 
-  std::vector<float> l = upmix_test::noise(13, kFrame * 30, 400.0f);
-  std::vector<float> r = upmix_test::noise(14, kFrame * 30, 100.0f);
+  std::vector<float> l = testsupport::gaussianNoise(13, kFrame * 30, 400.0f);
+  std::vector<float> r = testsupport::gaussianNoise(14, kFrame * 30, 100.0f);
   for (size_t n = 0; n < l.size(); ++n) r[n] += 0.8f * l[n];
   const auto out = m.run(l, r);
   std::vector<float> eL(kFrame), eR(kFrame);
@@ -206,8 +207,8 @@ TEST(MultibandExtractor, ProcessingIsDeterministicAndAllocatesNothing) {
   Multiband a, b;
   ASSERT_EQ(a.alloc(), M2N_OK);
   ASSERT_EQ(b.alloc(), M2N_OK);
-  const std::vector<float> l = upmix_test::noise(15, kFrame * 30, 500.0f);
-  const std::vector<float> r = upmix_test::noise(16, kFrame * 30, 500.0f);
+  const std::vector<float> l = testsupport::gaussianNoise(15, kFrame * 30, 500.0f);
+  const std::vector<float> r = testsupport::gaussianNoise(16, kFrame * 30, 500.0f);
   std::vector<float> inL(kFrame), inR(kFrame), outL(kFrame), outR(kFrame);
   const std::size_t before = upmix_test::allocationCount();
   for (size_t start = 0; start < l.size(); start += kFrame) {

@@ -2,22 +2,11 @@
 // Test signals and independent frequency-domain references for the stages.
 
 #include <complex>
-#include <cstdint>
-#include <random>
 #include <vector>
 
 #include "crossover_internal.h"
 
 namespace upmix_test {
-
-// Gaussian noise of the given deviation from a seeded generator.
-inline std::vector<float> noise(std::uint32_t seed, size_t length, float deviation) {
-  std::mt19937 generator(seed);
-  std::normal_distribution<float> normal(0.0f, deviation);
-  std::vector<float> x(length);
-  for (float& v : x) v = normal(generator);
-  return x;
-}
 
 // Discrete-time Fourier transform of x at f Hz, in double precision.
 inline std::complex<double> dftAt(const std::vector<float>& x, double f, double fs) {

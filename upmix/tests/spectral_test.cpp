@@ -10,6 +10,7 @@
 #include "m2n.h"
 #include "signals.h"
 #include "spectral_internal.h"
+#include "testsupport/signals.h"
 
 namespace {
 
@@ -138,8 +139,8 @@ TEST(SpectralFrontUpmix, BypassResynthesisesTheInputOneFrameLate) {
     p.dry_mix = 1.0f;
   });
   ASSERT_TRUE(s.state.flags & M2N_SPECTRAL_BYPASS);
-  const std::vector<float> left = upmix_test::noise(1, 6 * kFrame, 1000.0f);
-  const std::vector<float> right = upmix_test::noise(2, 6 * kFrame, 1000.0f);
+  const std::vector<float> left = testsupport::gaussianNoise(1, 6 * kFrame, 1000.0f);
+  const std::vector<float> right = testsupport::gaussianNoise(2, 6 * kFrame, 1000.0f);
   for (int f = 0; f < 6; ++f) {
     s.run(left.data() + f * kFrame, right.data() + f * kFrame);
     if (f == 0) continue;
@@ -155,8 +156,8 @@ TEST(SpectralFrontUpmix, BypassResynthesisesTheInputOneFrameLate) {
 // left and right are exactly the previous frames, the centre is silent.
 TEST(SpectralFrontUpmix, DryMixPassesThePreviousFrame) {
   Spectral s([](M2nSpectralParams& p) { p.dry_mix = 1.0f; });
-  const std::vector<float> left = upmix_test::noise(3, 4 * kFrame, 1000.0f);
-  const std::vector<float> right = upmix_test::noise(4, 4 * kFrame, 1000.0f);
+  const std::vector<float> left = testsupport::gaussianNoise(3, 4 * kFrame, 1000.0f);
+  const std::vector<float> right = testsupport::gaussianNoise(4, 4 * kFrame, 1000.0f);
   for (int f = 0; f < 4; ++f) {
     s.run(left.data() + f * kFrame, right.data() + f * kFrame);
     for (int i = 0; i < kFrame; ++i) {
@@ -173,7 +174,7 @@ TEST(SpectralFrontUpmix, DryMixPassesThePreviousFrame) {
 // the direct part goes to the centre; the total power is kept.
 TEST(SpectralFrontUpmix, MonoGoesToTheCentre) {
   Spectral s;
-  const std::vector<float> mono = upmix_test::noise(5, 80 * kFrame, 1000.0f);
+  const std::vector<float> mono = testsupport::gaussianNoise(5, 80 * kFrame, 1000.0f);
   const Powers p = runSignals(s, mono, mono, 20);
   const double input = p.in[0] + p.in[1];
   const double output = p.out[0] + p.out[1] + p.out[2];
@@ -188,8 +189,8 @@ TEST(SpectralFrontUpmix, MonoGoesToTheCentre) {
 // and right keep their ambience at unity side gain.
 TEST(SpectralFrontUpmix, UncorrelatedChannelsStayOnTheSides) {
   Spectral s;
-  const std::vector<float> left = upmix_test::noise(6, 80 * kFrame, 1000.0f);
-  const std::vector<float> right = upmix_test::noise(7, 80 * kFrame, 1000.0f);
+  const std::vector<float> left = testsupport::gaussianNoise(6, 80 * kFrame, 1000.0f);
+  const std::vector<float> right = testsupport::gaussianNoise(7, 80 * kFrame, 1000.0f);
   const Powers p = runSignals(s, left, right, 20);
   EXPECT_LT(db(p.out[2] / (p.in[0] + p.in[1])), -10.0);
   EXPECT_NEAR(db(p.out[0] / p.in[0]), 0.0, 1.5);
@@ -200,7 +201,7 @@ TEST(SpectralFrontUpmix, UncorrelatedChannelsStayOnTheSides) {
 // becomes infinite, the sound stays on its side.
 TEST(SpectralFrontUpmix, OneSilentChannelStaysFinite) {
   Spectral s;
-  const std::vector<float> left = upmix_test::noise(8, 40 * kFrame, 1000.0f);
+  const std::vector<float> left = testsupport::gaussianNoise(8, 40 * kFrame, 1000.0f);
   const std::vector<float> silent(left.size(), 0.0f);
   const Powers p = runSignals(s, left, silent, 10);
   for (double o : p.out) EXPECT_TRUE(std::isfinite(o));
@@ -210,7 +211,7 @@ TEST(SpectralFrontUpmix, OneSilentChannelStaysFinite) {
 
 TEST(SpectralFrontUpmix, ProcessingAllocatesNothingAndSetUpFailsCleanly) {
   Spectral s;
-  const std::vector<float> x = upmix_test::noise(9, kFrame, 1000.0f);
+  const std::vector<float> x = testsupport::gaussianNoise(9, kFrame, 1000.0f);
   const std::size_t before = upmix_test::allocationCount();
   for (int f = 0; f < 4; ++f) s.run(x.data(), x.data());
   EXPECT_EQ(upmix_test::allocationCount(), before);

@@ -36,42 +36,42 @@
 /* One set of sound-card streams. Zeroed on construction; the main state is
  * set up by playrec_init. */
 typedef struct PlayrecState {
-  int64_t preroll_frames{};                /* silence before playing and recording begin */
-  std::atomic<int64_t> preroll_count{};    /* pre-roll frames elapsed (compared as unsigned) */
-  int32_t output_device{};                 /* PortAudio index; -1 the default output */
+  int64_t preroll_frames{};             /* silence before playing and recording begin */
+  std::atomic<int64_t> preroll_count{}; /* pre-roll frames elapsed (compared as unsigned) */
+  int32_t output_device{};              /* PortAudio index; -1 the default output */
   int32_t play_channels{};
   int64_t play_frames{};
-  std::atomic<int64_t> play_pos{};         /* samples delivered, silence past the end included */
-  float* play_buffer{};                    /* play_frames x play_channels, owned by the record */
-  int32_t output_offset{};                 /* silent output channels ahead of the playback */
-  int32_t input_offset{};                  /* input channels skipped ahead of the recording */
-  int32_t split_streams{};                 /* 1: separate input and output streams */
-  std::atomic<int32_t> handshake{};        /* start handshake of split streams, 0..3 */
+  std::atomic<int64_t> play_pos{};  /* samples delivered, silence past the end included */
+  float* play_buffer{};             /* play_frames x play_channels, owned by the record */
+  int32_t output_offset{};          /* silent output channels ahead of the playback */
+  int32_t input_offset{};           /* input channels skipped ahead of the recording */
+  int32_t split_streams{};          /* 1: separate input and output streams */
+  std::atomic<int32_t> handshake{}; /* start handshake of split streams, 0..3 */
   PaStream* input_stream{};
   PaStream* output_stream{};
-  int32_t repeat{};                        /* 1: the playback buffer is played twice */
-  std::atomic<int32_t> repeat_pending{};   /* 1 while the second pass has not begun */
-  int32_t input_device{};                  /* PortAudio index; -1 the default input */
+  int32_t repeat{};                      /* 1: the playback buffer is played twice */
+  std::atomic<int32_t> repeat_pending{}; /* 1 while the second pass has not begun */
+  int32_t input_device{};                /* PortAudio index; -1 the default input */
   int32_t rec_channels{};
   int64_t rec_frames{};
-  std::atomic<int64_t> rec_pos{};          /* samples received, also those past the buffer's end */
-  float* rec_buffer{};                     /* rec_frames x rec_channels, owned by the record */
-  float sample_rate{};                     /* Hz */
-  std::atomic<int32_t> done{};             /* 1 once played and recorded, or stopped */
-  PaStream* stream{};                      /* the full-duplex stream */
-  PaStreamCallback* callback{};            /* callback of the full-duplex stream; user data = the record */
-  std::atomic<int32_t> callback_error{};   /* PLAYREC_CALLBACK_*, raised by a callback, reported by stop */
+  std::atomic<int64_t> rec_pos{};        /* samples received, also those past the buffer's end */
+  float* rec_buffer{};                   /* rec_frames x rec_channels, owned by the record */
+  float sample_rate{};                   /* Hz */
+  std::atomic<int32_t> done{};           /* 1 once played and recorded, or stopped */
+  PaStream* stream{};                    /* the full-duplex stream */
+  PaStreamCallback* callback{};          /* callback of the full-duplex stream; user data = the record */
+  std::atomic<int32_t> callback_error{}; /* PLAYREC_CALLBACK_*, raised by a callback, reported by stop */
 } PlayrecState;
 
 typedef struct PlayrecDeviceEntry {
-  int32_t device;             /* PortAudio index, -1 when empty */
-  const PaDeviceInfo* info;   /* valid until PortAudio is terminated; null when empty */
-  int32_t host_api_type;      /* PaHostApiTypeId of the device's host API, -1 when empty */
+  int32_t device;           /* PortAudio index, -1 when empty */
+  const PaDeviceInfo* info; /* valid until PortAudio is terminated; null when empty */
+  int32_t host_api_type;    /* PaHostApiTypeId of the device's host API, -1 when empty */
 } PlayrecDeviceEntry;
 
 typedef struct PlayrecDeviceList {
   int32_t count;
-  int32_t default_device;     /* PortAudio index of the default device if listed, else -1 */
+  int32_t default_device; /* PortAudio index of the default device if listed, else -1 */
   PlayrecDeviceEntry entries[PLAYREC_MAX_DEVICES];
 } PlayrecDeviceList;
 

@@ -17,7 +17,7 @@ extern "C" {
 
 /* Sample formats (WavFormat.code). */
 enum {
-  WAV_PCM_8 = 0,  /* unsigned */
+  WAV_PCM_8 = 0, /* unsigned */
   WAV_PCM_16 = 1,
   WAV_PCM_24 = 2,
   WAV_PCM_32 = 3,

@@ -13,9 +13,11 @@ playrec_backend portAudio() {
   b.get_default_output_device = [](void*) { return Pa_GetDefaultOutputDevice(); };
   b.get_device_info = [](void*, PaDeviceIndex device) { return Pa_GetDeviceInfo(device); };
   b.get_host_api_info = [](void*, PaHostApiIndex api) { return Pa_GetHostApiInfo(api); };
-  b.open_stream = [](void*, PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
-                     double rate, unsigned long frames, PaStreamFlags flags, PaStreamCallback* callback,
-                     void* user) { return Pa_OpenStream(stream, input, output, rate, frames, flags, callback, user); };
+  b.open_stream = [](void*, PaStream** stream, const PaStreamParameters* input,
+                     const PaStreamParameters* output, double rate, unsigned long frames, PaStreamFlags flags,
+                     PaStreamCallback* callback, void* user) {
+    return Pa_OpenStream(stream, input, output, rate, frames, flags, callback, user);
+  };
   b.start_stream = [](void*, PaStream* stream) { return Pa_StartStream(stream); };
   b.close_stream = [](void*, PaStream* stream) { return Pa_CloseStream(stream); };
   return b;

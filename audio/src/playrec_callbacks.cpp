@@ -35,14 +35,17 @@ void recordBlock(PlayrecState& s, const float* in, int64_t frames) {
   const int64_t stride = s.input_offset + channels;
   // rec_pos and the buffer's end are whole frames, so whole frames fit.
   for (int64_t i = 0; i < fitting; i += channels)
-    std::memcpy(s.rec_buffer + pos + i, in + (i / channels) * stride + s.input_offset, sizeof(float) * channels);
+    std::memcpy(s.rec_buffer + pos + i, in + (i / channels) * stride + s.input_offset,
+                sizeof(float) * channels);
   s.rec_pos.store(pos + frames * channels, relaxed);
 }
 
 void copyPlayback(const PlayrecState& s, float* out, int64_t from, int64_t count) {
   if (!out || count <= 0) return;
-  if (s.play_buffer) std::memcpy(out, s.play_buffer + from, sizeof(float) * count);
-  else std::memset(out, 0, sizeof(float) * count);
+  if (s.play_buffer)
+    std::memcpy(out, s.play_buffer + from, sizeof(float) * count);
+  else
+    std::memset(out, 0, sizeof(float) * count);
 }
 
 // The payload of one block, packed play_channels per frame; restarts at the

@@ -69,7 +69,8 @@ void compensate(float* first, float* second, int64_t channels, int64_t total, in
   const int64_t segments = total / segment;
   if (segments < 2) return;
   for (int64_t i = 0; i < segments / 2; ++i) {
-    const float share = 2.0f * static_cast<float>(i) * static_cast<float>(segment) / static_cast<float>(total);
+    const float share =
+        2.0f * static_cast<float>(i) * static_cast<float>(segment) / static_cast<float>(total);
     const int64_t delay = channels * static_cast<int64_t>(std::roundf(share * static_cast<float>(lag)));
     std::printf("measurement %d, delayed by %d samples\n", static_cast<int>(i), static_cast<int>(delay));
     for (int64_t j = i * segment; j < (i + 1) * segment; ++j) {

@@ -50,8 +50,8 @@ int32_t deviceParameters(PaStreamParameters& p, int32_t device, int32_t channels
 PaError openStream(PlayrecState& s, PaStream** stream, const PaStreamParameters* input,
                    const PaStreamParameters* output, uint32_t framesPerBuffer, PaStreamCallback* callback) {
   const auto& pa = playrec::backend();
-  const PaError error = pa.open_stream(pa.self, stream, input, output, s.sample_rate, framesPerBuffer, paNoFlag,
-                                       callback, &s);
+  const PaError error =
+      pa.open_stream(pa.self, stream, input, output, s.sample_rate, framesPerBuffer, paNoFlag, callback, &s);
   if (error != paNoError) {
     *stream = nullptr;
     playrec::printError(error);
@@ -84,7 +84,8 @@ bool closeStream(PaStream*& stream) {
 namespace playrec {
 
 void printError(PaError code) {
-  std::fprintf(stderr, "An error occured while using the portaudio stream\nError number: %d\nError message: %s\n",
+  std::fprintf(stderr,
+               "An error occured while using the portaudio stream\nError number: %d\nError message: %s\n",
                code, Pa_GetErrorText(code));
 }
 

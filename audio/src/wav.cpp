@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "float samples are copied as they stand in the file");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "float samples are copied as they stand in the file");
 
 namespace {
 
@@ -168,7 +169,8 @@ WavFile* open_for_writing(const char* path, const WavFormat* format) {
   const int32_t code = format->code;
   const int bytes = bytes_per_sample(code);
   if (bytes == 0) {
-    std::fprintf(stderr, "%s: Unsupported WAVE format for writing (%#x)\n", program(), static_cast<unsigned>(code));
+    std::fprintf(stderr, "%s: Unsupported WAVE format for writing (%#x)\n", program(),
+                 static_cast<unsigned>(code));
     return nullptr;
   }
   const int64_t block_align = int64_t(format->channels) * bytes;
@@ -267,11 +269,14 @@ WavFile* wav_open(const char* path, int mode, WavFormat* format) {
 int wav_decode_format(const WavHeader* h, uint32_t data_size, WavFormat* out) {
   int32_t code;
   if (h->block_align == 0) return 1;
-  const auto pcm_code = [](uint16_t bits) { return bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : bits == 32 ? 3 : -1; };
+  const auto pcm_code = [](uint16_t bits) {
+    return bits == 8 ? 0 : bits == 16 ? 1 : bits == 24 ? 2 : bits == 32 ? 3 : -1;
+  };
   if (h->format_tag == kTagPcm) {
     code = pcm_code(h->bits);
     if (code < 0) {
-      std::fprintf(stderr, "%s: Unsupported WAVE PCM format for reading(%d bits/sample)\n", program(), h->bits);
+      std::fprintf(stderr, "%s: Unsupported WAVE PCM format for reading(%d bits/sample)\n", program(),
+                   h->bits);
       return 1;
     }
   } else if (h->format_tag == kTagFloat) {
@@ -284,11 +289,13 @@ int wav_decode_format(const WavHeader* h, uint32_t data_size, WavFormat* out) {
     } else if (subformat == kTagPcm) {
       code = pcm_code(h->bits);
       if (code < 0) {
-        std::fprintf(stderr, "%s: Unsupported WAVE PCM format for reading (%d bits/sample)\n", program(), h->bits);
+        std::fprintf(stderr, "%s: Unsupported WAVE PCM format for reading (%d bits/sample)\n", program(),
+                     h->bits);
         return 1;
       }
     } else {
-      std::fprintf(stderr, "%s: Unsupported WAVE extensible format for reading (%#x)\n", program(), subformat);
+      std::fprintf(stderr, "%s: Unsupported WAVE extensible format for reading (%#x)\n", program(),
+                   subformat);
       return 1;
     }
   } else {
@@ -304,7 +311,8 @@ int wav_decode_format(const WavHeader* h, uint32_t data_size, WavFormat* out) {
 
 void wav_read_float(WavFile* wav, float* out, int64_t frames) {
   WavFormat format;
-  if (!wav || wav->mode != 0 || !out || frames <= 0 || wav_decode_format(&wav->header, wav->data_size, &format))
+  if (!wav || wav->mode != 0 || !out || frames <= 0 ||
+      wav_decode_format(&wav->header, wav->data_size, &format))
     return;
   const int64_t position = ftello(wav->file);
   const int64_t end = wav->data_offset + int64_t(wav->data_size);
@@ -319,7 +327,8 @@ void wav_read_float(WavFile* wav, float* out, int64_t frames) {
     const size_t count = static_cast<size_t>(std::min(values - done, wav->buffer_size / bytes));
     const size_t got = std::fread(wav->buffer, static_cast<size_t>(bytes), count, wav->file);
     if (got == 0) break;
-    for (size_t i = 0; i < got; ++i) out[done + int64_t(i)] = decode_sample(wav->buffer + i * bytes, format.code);
+    for (size_t i = 0; i < got; ++i)
+      out[done + int64_t(i)] = decode_sample(wav->buffer + i * bytes, format.code);
     done += int64_t(got);
   }
 }
@@ -337,7 +346,8 @@ int64_t wav_write_float(WavFile* wav, const float* in, int64_t frames) {
   while (done < values) {
     const int64_t count = std::min(values - done, wav->buffer_size / bytes);
     for (int64_t i = 0; i < count; ++i) encode_sample(in[done + i], format.code, wav->buffer + i * bytes);
-    const size_t written = std::fwrite(wav->buffer, static_cast<size_t>(bytes), static_cast<size_t>(count), wav->file);
+    const size_t written =
+        std::fwrite(wav->buffer, static_cast<size_t>(bytes), static_cast<size_t>(count), wav->file);
     if (written == 0) break;
     done += int64_t(written);
   }
@@ -354,7 +364,8 @@ int wav_write_header(WavFile* wav) {
   WavHeader* h = &wav->header;
   const uint64_t expected = uint64_t(h->fmt_size) + wav->data_size + 20 + (wav->data_size & 1);
   if (h->riff_size != expected) {
-    std::fprintf(stderr, "%s: ERROR: WAVE file size (%u) is not equal to the sum of its header (%u) and data (%u)!\n",
+    std::fprintf(stderr,
+                 "%s: ERROR: WAVE file size (%u) is not equal to the sum of its header (%u) and data (%u)!\n",
                  program(), h->riff_size, h->fmt_size, wav->data_size);
     return 1;
   }
@@ -379,8 +390,8 @@ int wav_write_header(WavFile* wav) {
     written = kExtensibleFmtSize;
   }
   if (h->fmt_size > written) {
-    std::fprintf(stderr, "%s: WARNING: zero padding WAVE header by %ld bytes. Something fishy happend!\n", program(),
-                 static_cast<long>(h->fmt_size - written));
+    std::fprintf(stderr, "%s: WARNING: zero padding WAVE header by %ld bytes. Something fishy happend!\n",
+                 program(), static_cast<long>(h->fmt_size - written));
     for (uint32_t i = written; i < h->fmt_size && ok; ++i) ok = std::fputc(0, f) != EOF;
   }
   ok = ok && write_bytes(f, wav->data_id, 4) && write_u32(f, wav->data_size);
@@ -393,7 +404,8 @@ int wav_close(WavFile* wav) {
   int result = 0;
   if (wav->mode == 1) {
     if (wav->data_size & 1) {
-      if (fseeko(wav->file, wav->data_offset + wav->data_size, SEEK_SET) != 0 || std::fputc(0, wav->file) == EOF)
+      if (fseeko(wav->file, wav->data_offset + wav->data_size, SEEK_SET) != 0 ||
+          std::fputc(0, wav->file) == EOF)
         result = 1;
       wav->header.riff_size += 1;
     }

@@ -47,9 +47,11 @@ TEST_P(PlayrecCallback, PlaysAndRecordsLikeTheModel) {
 
   PlayrecState& s = freshMainState();
   const std::vector<float> excitation = ramp(c.frames, c.playChannels);
-  ASSERT_EQ(playrec_setup_playback_from_buffer(&s, excitation.data(), c.frames, c.playChannels, 48000.0f, 0.0f), 0);
-  ASSERT_EQ(playrec_setup_recording(c.recChannels == 0 ? 0 : -1, c.recChannels, c.inputOffset, c.flags, 48000.0f),
-            0);
+  ASSERT_EQ(
+      playrec_setup_playback_from_buffer(&s, excitation.data(), c.frames, c.playChannels, 48000.0f, 0.0f), 0);
+  ASSERT_EQ(
+      playrec_setup_recording(c.recChannels == 0 ? 0 : -1, c.recChannels, c.inputOffset, c.flags, 48000.0f),
+      0);
   s.output_offset = c.outputOffset;  // no set-up call sets it; the callback honours it
   s.preroll_frames = c.preroll;
   s.repeat_pending = s.repeat;
@@ -69,11 +71,12 @@ TEST_P(PlayrecCallback, PlaysAndRecordsLikeTheModel) {
     const int n = blockSize(random);
     std::vector<float> in(static_cast<size_t>(n * inChannels));
     for (int f = 0; f < n; ++f)
-      for (int ch = 0; ch < inChannels; ++ch) in[static_cast<size_t>(f * inChannels + ch)] = inputSample(t + f, ch);
+      for (int ch = 0; ch < inChannels; ++ch)
+        in[static_cast<size_t>(f * inChannels + ch)] = inputSample(t + f, ch);
     std::vector<float> out(static_cast<size_t>(n * outChannels), std::numeric_limits<float>::quiet_NaN());
     if (start < 0 && t >= c.preroll) start = t;
-    ASSERT_EQ(playrec_callback(inChannels ? in.data() : nullptr, out.data(), static_cast<unsigned long>(n), nullptr,
-                               0, &s),
+    ASSERT_EQ(playrec_callback(inChannels ? in.data() : nullptr, out.data(), static_cast<unsigned long>(n),
+                               nullptr, 0, &s),
               0);
     played.insert(played.end(), out.begin(), out.end());
     t += n;
@@ -89,11 +92,13 @@ TEST_P(PlayrecCallback, PlaysAndRecordsLikeTheModel) {
         const int64_t total = c.frames * c.playChannels;
         if (q < total * passes) expected = excitation[static_cast<size_t>(q % total)];
       }
-      ASSERT_EQ(played[static_cast<size_t>(f * outChannels + ch)], expected) << "frame " << f << " channel " << ch;
+      ASSERT_EQ(played[static_cast<size_t>(f * outChannels + ch)], expected)
+          << "frame " << f << " channel " << ch;
     }
   for (int64_t r = 0; r < s.rec_frames; ++r)
     for (int ch = 0; ch < recChannels; ++ch)
-      ASSERT_EQ(s.rec_buffer[r * recChannels + ch], inputSample(start + r, c.inputOffset + ch)) << "frame " << r;
+      ASSERT_EQ(s.rec_buffer[r * recChannels + ch], inputSample(start + r, c.inputOffset + ch))
+          << "frame " << r;
 
   // done comes with the block that completes both sides, and rec_pos goes on.
   EXPECT_GE(doneAt, start + needed);
@@ -104,16 +109,16 @@ TEST_P(PlayrecCallback, PlaysAndRecordsLikeTheModel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, PlayrecCallback,
-    ::testing::Values(
-        DuplexCase{"plain", 0, 2000, 1, -1, 0, 0, 0, 64, 64},
-        DuplexCase{"prerollShorterThanABlock", 100, 2000, 1, -1, 0, 0, 0, 256, 256},
-        DuplexCase{"prerollOfSeveralBlocks", 700, 2000, 2, -1, 0, 0, 0, 256, 256},
-        DuplexCase{"randomBlocks", 333, 5000, 2, 3, 1, 0, 0, 1, 300},
-        DuplexCase{"doublePass", 0, 3000, 1, 2, 0, 0, PLAYREC_REPEAT, 1, 512},
-        DuplexCase{"doublePassEndingOnABlockEdge", 0, 1024, 1, 1, 0, 0, PLAYREC_REPEAT, 256, 256},
-        DuplexCase{"offsets", 64, 1500, 2, 2, 3, 2, 0, 17, 200},
-        DuplexCase{"recordingOff", 0, 1000, 2, 0, 0, 0, 0, 128, 128},
-        DuplexCase{"noPlaybackChannels", 0, 1000, 0, 2, 0, 1, 0, 100, 100}),
+    ::testing::Values(DuplexCase{"plain", 0, 2000, 1, -1, 0, 0, 0, 64, 64},
+                      DuplexCase{"prerollShorterThanABlock", 100, 2000, 1, -1, 0, 0, 0, 256, 256},
+                      DuplexCase{"prerollOfSeveralBlocks", 700, 2000, 2, -1, 0, 0, 0, 256, 256},
+                      DuplexCase{"randomBlocks", 333, 5000, 2, 3, 1, 0, 0, 1, 300},
+                      DuplexCase{"doublePass", 0, 3000, 1, 2, 0, 0, PLAYREC_REPEAT, 1, 512},
+                      DuplexCase{"doublePassEndingOnABlockEdge", 0, 1024, 1, 1, 0, 0, PLAYREC_REPEAT, 256,
+                                 256},
+                      DuplexCase{"offsets", 64, 1500, 2, 2, 3, 2, 0, 17, 200},
+                      DuplexCase{"recordingOff", 0, 1000, 2, 0, 0, 0, 0, 128, 128},
+                      DuplexCase{"noPlaybackChannels", 0, 1000, 0, 2, 0, 1, 0, 100, 100}),
     [](const ::testing::TestParamInfo<DuplexCase>& info) { return std::string(info.param.label); });
 
 // A stream that hands no input buffer while recording: the whole output

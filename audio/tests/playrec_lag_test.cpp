@@ -22,7 +22,8 @@ using playrec_test::freshMainState;
 constexpr int kRange = 480;
 
 // The main state as after a run with both flags: room for two passes.
-PlayrecState& twoPassRecording(int64_t frames, int channels, int flags = PLAYREC_SPLIT_STREAMS | PLAYREC_REPEAT) {
+PlayrecState& twoPassRecording(int64_t frames, int channels,
+                               int flags = PLAYREC_SPLIT_STREAMS | PLAYREC_REPEAT) {
   PlayrecState& s = freshMainState();
   EXPECT_EQ(playrec_setup_playback_from_buffer(&s, nullptr, frames, channels, 48000.0f, 0.0f), 0);
   EXPECT_EQ(playrec_setup_recording(-1, channels, 0, flags, 48000.0f), 0);
@@ -108,7 +109,8 @@ TEST(PlayrecLagFailure, RefusesRunsWithoutBothFlagsAndSegmentsThatDoNotDivideThe
     EXPECT_EQ(playrec_measure_lag(1000, nullptr, nullptr, nullptr), -1) << flags;
   }
   PlayrecState& s = twoPassRecording(2000, 2);
-  for (int32_t segment : {0, -4000, 3000, 4001}) EXPECT_EQ(playrec_measure_lag(segment, nullptr, nullptr, nullptr), -4);
+  for (int32_t segment : {0, -4000, 3000, 4001})
+    EXPECT_EQ(playrec_measure_lag(segment, nullptr, nullptr, nullptr), -4);
   EXPECT_EQ(s.done, 0);
 }
 

@@ -35,7 +35,9 @@ class PlayrecOnSimulatedCard : public ::testing::Test {
   // of `recChannels` channels.
   void setUpRun(int64_t frames, int channels, int recChannels, int flags = 0) {
     excitation_ = ramp(frames, channels);
-    ASSERT_EQ(playrec_setup_playback_from_buffer(&state(), excitation_.data(), frames, channels, 48000.0f, 0.0f), 0);
+    ASSERT_EQ(
+        playrec_setup_playback_from_buffer(&state(), excitation_.data(), frames, channels, 48000.0f, 0.0f),
+        0);
     ASSERT_EQ(playrec_setup_recording(-1, recChannels, 0, flags, 48000.0f), 0);
   }
 
@@ -59,7 +61,9 @@ TEST_F(PlayrecOnSimulatedCard, InitSetsUpTheMainState) {
 }
 
 // Input frame t of the scripted sound card, channel c.
-float scripted(int64_t t, int c) { return static_cast<float>(t % 100000) / 131072.0f + static_cast<float>(c); }
+float scripted(int64_t t, int c) {
+  return static_cast<float>(t % 100000) / 131072.0f + static_cast<float>(c);
+}
 
 TEST_F(PlayrecOnSimulatedCard, FullDuplexRunPlaysAndRecordsAfterThePreroll) {
   card_.setInputScript([](int, int64_t first, int frames, int channels, float* block) {
@@ -84,7 +88,8 @@ TEST_F(PlayrecOnSimulatedCard, FullDuplexRunPlaysAndRecordsAfterThePreroll) {
   const std::vector<float>& out = captures[0].samples;
   ASSERT_GE(out.size(), static_cast<size_t>((start + 30000) * 2));
   for (int64_t i = 0; i < start * 2; ++i) ASSERT_EQ(out[static_cast<size_t>(i)], 0.0f);
-  for (int64_t i = 0; i < 30000 * 2; ++i) ASSERT_EQ(out[static_cast<size_t>(start * 2 + i)], excitation_[static_cast<size_t>(i)]);
+  for (int64_t i = 0; i < 30000 * 2; ++i)
+    ASSERT_EQ(out[static_cast<size_t>(start * 2 + i)], excitation_[static_cast<size_t>(i)]);
 }
 
 // Split streams start on their own clocks with a random skew; the handshake
@@ -239,7 +244,7 @@ TEST(PlayrecSetup, RecordingResults) {
   EXPECT_EQ(playrec_setup_recording(-1, 1, 0, 0, 48000.0f), -3);  // no playback length
   const std::vector<float> samples = ramp(100, 2);
   ASSERT_EQ(playrec_setup_playback_from_buffer(&s, samples.data(), 100, 2, 48000.0f, 0.0f), 0);
-  EXPECT_EQ(playrec_setup_recording(-1, 1, 0, 0, 44100.0f), -3);  // another rate
+  EXPECT_EQ(playrec_setup_recording(-1, 1, 0, 0, 44100.0f), -3);   // another rate
   EXPECT_EQ(playrec_setup_recording(-1, 1, -1, 0, 48000.0f), -3);  // negative offset
   EXPECT_EQ(s.rec_buffer, nullptr);
 
@@ -263,7 +268,8 @@ TEST(PlayrecSetup, PlaybackCopiesTheSamplesScaledByTheGain) {
   ASSERT_EQ(playrec_setup_playback_from_buffer(&s, samples.data(), 10, 3, 44100.0f, -20.0f), 0);
   for (int i = 0; i < 30; ++i) EXPECT_FLOAT_EQ(s.play_buffer[i], samples[static_cast<size_t>(i)] * 0.1f);
   EXPECT_EQ(s.sample_rate, 44100.0f);
-  ASSERT_EQ(playrec_setup_playback_from_buffer(&s, nullptr, 1, 4, 48000.0f, 0.0f), 0);  // made by the callback
+  ASSERT_EQ(playrec_setup_playback_from_buffer(&s, nullptr, 1, 4, 48000.0f, 0.0f),
+            0);  // made by the callback
   EXPECT_EQ(s.play_buffer, nullptr);
   EXPECT_EQ(s.play_frames, 1);
   EXPECT_EQ(s.play_channels, 4);

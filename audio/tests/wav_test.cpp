@@ -1,7 +1,5 @@
 #include "wav.h"
 
-#include "testsupport/scratch.h"
-
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -13,6 +11,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "testsupport/scratch.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ struct FormatCase {
 };
 
 const FormatCase kFormats[] = {
-    {"Pcm8", WAV_PCM_8, 8, SF_FORMAT_PCM_U8},      {"Pcm16", WAV_PCM_16, 16, SF_FORMAT_PCM_16},
-    {"Pcm24", WAV_PCM_24, 24, SF_FORMAT_PCM_24},   {"Pcm32", WAV_PCM_32, 32, SF_FORMAT_PCM_32},
+    {"Pcm8", WAV_PCM_8, 8, SF_FORMAT_PCM_U8},       {"Pcm16", WAV_PCM_16, 16, SF_FORMAT_PCM_16},
+    {"Pcm24", WAV_PCM_24, 24, SF_FORMAT_PCM_24},    {"Pcm32", WAV_PCM_32, 32, SF_FORMAT_PCM_32},
     {"Float32", WAV_FLOAT_32, 32, SF_FORMAT_FLOAT},
 };
 
@@ -111,7 +111,8 @@ TEST_P(WavFormats, ReadsWhatLibsndfileWrites) {
         sf_writef_float(file, samples.data(), frames);
       } else {
         std::vector<int> ints(samples.size());
-        for (size_t i = 0; i < ints.size(); ++i) ints[i] = static_cast<int>(std::llround(samples[i] * 2147483648.0));
+        for (size_t i = 0; i < ints.size(); ++i)
+          ints[i] = static_cast<int>(std::llround(samples[i] * 2147483648.0));
         sf_writef_int(file, ints.data(), frames);
       }
       sf_close(file);
@@ -161,9 +162,11 @@ TEST_P(WavFormats, ReadsWhatSoxWritesLikeLibsndfile) {
   const FormatCase& format = GetParam();
   ScratchEnvironment env;
   const std::string path = env.path("sox.wav");
-  const std::string encoding = format.code == WAV_FLOAT_32 ? "floating-point" : format.code == WAV_PCM_8 ? "unsigned-integer" : "signed-integer";
-  const std::string command = "sox -n -r 22050 -c 3 -b " + std::to_string(format.bits) + " -e " + encoding + " " +
-                              path + " synth 0.05 sine 440 sine 1000 square 300 vol 0.9 2>/dev/null";
+  const std::string encoding = format.code == WAV_FLOAT_32 ? "floating-point"
+                               : format.code == WAV_PCM_8  ? "unsigned-integer"
+                                                           : "signed-integer";
+  const std::string command = "sox -n -r 22050 -c 3 -b " + std::to_string(format.bits) + " -e " + encoding +
+                              " " + path + " synth 0.05 sine 440 sine 1000 square 300 vol 0.9 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   SF_INFO info;
   const std::vector<double> expected = readWithSndfile(path, &info);
@@ -185,7 +188,8 @@ uint32_t u32(const std::string& bytes, size_t at) {
   return v;
 }
 
-std::string writeFrames(const ScratchEnvironment& env, int32_t code, int channels, const std::vector<float>& values) {
+std::string writeFrames(const ScratchEnvironment& env, int32_t code, int channels,
+                        const std::vector<float>& values) {
   const std::string path = env.path("written.wav");
   WavFormat format{0, channels, 8000.0f, code, 0};
   WavFile* wav = wav_open(path.c_str(), 1, &format);
@@ -234,7 +238,8 @@ TEST(WavWrite, RefusesUnusableFormats) {
   WavFormat format{0, 2, 48000.0f, 5, 32};
   testing::internal::CaptureStderr();
   EXPECT_EQ(wav_open(path.c_str(), 1, &format), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), program + ": Unsupported WAVE format for writing (0x5)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            program + ": Unsupported WAVE format for writing (0x5)\n");
   format = {0, 0, 48000.0f, WAV_PCM_16, 16};
   testing::internal::CaptureStderr();
   EXPECT_EQ(wav_open(path.c_str(), 1, &format), nullptr);
@@ -268,12 +273,14 @@ std::string le(uint32_t v, int bytes) {
 }
 
 std::string fmtBody(uint16_t tag, uint16_t channels, uint16_t blockAlign, uint16_t bits) {
-  return le(tag, 2) + le(channels, 2) + le(8000, 4) + le(8000u * blockAlign, 4) + le(blockAlign, 2) + le(bits, 2);
+  return le(tag, 2) + le(channels, 2) + le(8000, 4) + le(8000u * blockAlign, 4) + le(blockAlign, 2) +
+         le(bits, 2);
 }
 
-std::string extensibleBody(uint16_t channels, uint16_t bits, uint32_t subformat, const std::string& guidTail) {
-  return fmtBody(0xFFFE, channels, static_cast<uint16_t>(channels * bits / 8), bits) + le(22, 2) + le(bits, 2) +
-         le(0, 4) + le(subformat, 4) + guidTail;
+std::string extensibleBody(uint16_t channels, uint16_t bits, uint32_t subformat,
+                           const std::string& guidTail) {
+  return fmtBody(0xFFFE, channels, static_cast<uint16_t>(channels * bits / 8), bits) + le(22, 2) +
+         le(bits, 2) + le(0, 4) + le(subformat, 4) + guidTail;
 }
 
 const std::string kGuidTail("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12);

@@ -1,13 +1,13 @@
 #include "base/locations.h"
 
-#include "testsupport/scratch.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
-#include <string>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+
+#include "testsupport/scratch.h"
 
 namespace {
 

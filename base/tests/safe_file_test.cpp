@@ -1,11 +1,11 @@
 #include "base/safe_file.h"
 
-#include "testsupport/scratch.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
-#include <sys/stat.h>
+
+#include "testsupport/scratch.h"
 
 namespace {
 

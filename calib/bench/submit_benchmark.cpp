@@ -67,8 +67,8 @@ void BM_CalSubmitResponses(benchmark::State& st) {
     for (int mic = 0; mic < kMics; ++mic) {
       for (int spk = 0; spk < kSpks; ++spk) {
         const std::vector<float>& r = m.recordings[static_cast<size_t>(mic * kSpks + spk)];
-        cal_submitresponses(&m.state, &m.buffers, nullptr, nullptr, r.data(), static_cast<int32_t>(r.size()), 0.0f,
-                            mic, spk, 0);
+        cal_submitresponses(&m.state, &m.buffers, nullptr, nullptr, r.data(), static_cast<int32_t>(r.size()),
+                            0.0f, mic, spk, 0);
       }
     }
     benchmark::ClobberMemory();
@@ -91,7 +91,8 @@ void BM_PlainFftwDeconvolution(benchmark::State& st) {
   std::copy(m.buffers.excitation, m.buffers.excitation + n, in);
   fftwf_execute(forward);
   double mean_power = 0.0;
-  for (int k = 0; k <= n / 2; ++k) mean_power += spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
+  for (int k = 0; k <= n / 2; ++k)
+    mean_power += spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
   const double floor = 1e-6 * mean_power / (n / 2);
   for (int k = 0; k <= n / 2; ++k) {
     const std::complex<double> x(spectrum[k][0], spectrum[k][1]);
@@ -141,8 +142,8 @@ int main(int argc, char** argv) {
   const auto lib = reporter.times.find("BM_CalSubmitResponses");
   const auto plain = reporter.times.find("BM_PlainFftwDeconvolution");
   if (lib != reporter.times.end() && plain != reporter.times.end() && plain->second > 0.0) {
-    printf("cal_submitresponses / plain FFTW: %.2f (%d responses of %d samples)\n", lib->second / plain->second,
-           kMics * kSpks, measurement().state.segment_len);
+    printf("cal_submitresponses / plain FFTW: %.2f (%d responses of %d samples)\n",
+           lib->second / plain->second, kMics * kSpks, measurement().state.segment_len);
   }
   benchmark::Shutdown();
   return 0;

@@ -33,7 +33,7 @@ extern "C" {
 #define CAL_MAX_SPK 16
 #define CAL_MAX_EQ 22
 #define CAL_AXIS_MAX_POINTS 2048
-#define CAL_HARMONICS 6            /* harmonics 2 to 7 of the sweep */
+#define CAL_HARMONICS 6 /* harmonics 2 to 7 of the sweep */
 #define CAL_EQ_TYPE_MAX 36
 #define CAL_TEST_SIGNAL_BLOCK_LEN 12288
 #define CAL_DELAY_NOT_MEASURED INT32_MIN
@@ -108,20 +108,20 @@ typedef struct CalState {
   int32_t gain_win_start;  /* ir_offset - 10 ms */
   int32_t delay_win_start; /* ir_offset - 10 ms */
   int32_t neq;
-  FftSetup fft_seg;        /* N1: smallest power of two >= L */
-  FftSetup fft_ir;         /* N2: smallest power of two >= M */
-  int32_t nbins;           /* N2/2 + 1 */
+  FftSetup fft_seg; /* N1: smallest power of two >= L */
+  FftSetup fft_ir;  /* N2: smallest power of two >= M */
+  int32_t nbins;    /* N2/2 + 1 */
   CalPlotAxis axis;
-  CalPlotAxis axis2;       /* always filled like axis */
+  CalPlotAxis axis2; /* always filled like axis */
   float gain_db[CAL_MAX_SPK];
   float delay_ms[CAL_MAX_SPK];
   int32_t polarity[CAL_MAX_SPK]; /* 1: inverted */
   EqCell eq_cells[CAL_MAX_SPK][CAL_MAX_EQ];
   CalXover xover[CAL_MAX_SPK];
-  float level_db[CAL_MAX_SPK];   /* subtracted from every plot of the loudspeaker */
-  float subsonic_hz;             /* below 20: off */
-  float eq_gain;                 /* linear gain applied with the EQ cells */
-  float* miccal_curve;           /* N1/2 + 1 linear factors, or null */
+  float level_db[CAL_MAX_SPK]; /* subtracted from every plot of the loudspeaker */
+  float subsonic_hz;           /* below 20: off */
+  float eq_gain;               /* linear gain applied with the EQ cells */
+  float* miccal_curve;         /* N1/2 + 1 linear factors, or null */
 } CalState;
 
 /* Test-signal generator and channel-filter states (cleared by
@@ -164,8 +164,8 @@ typedef struct CalChannelFilterState {
 } CalChannelFilterState;
 
 typedef struct CalBuffers {
-  float* excitation;     /* N1 values: the excitation segment, zero beyond L */
-  float* excitation_inv; /* N1/2 complex: regularised inverse spectrum */
+  float* excitation;                     /* N1 values: the excitation segment, zero beyond L */
+  float* excitation_inv;                 /* N1/2 complex: regularised inverse spectrum */
   int32_t harmonic_delay[CAL_HARMONICS]; /* samples harmonics 2..7 arrive early */
   float harmonic_delay_ms[CAL_HARMONICS];
   float* ir[CAL_MAX_MIC][CAL_MAX_SPK]; /* N1 values per (mic, spk) in use */
@@ -173,8 +173,8 @@ typedef struct CalBuffers {
   float* plot_b[CAL_MAX_MIC];
   int32_t peak_pos[CAL_MAX_MIC][CAL_MAX_SPK];
   int32_t inverted[CAL_MAX_MIC][CAL_MAX_SPK];
-  int32_t delay[CAL_MAX_MIC][CAL_MAX_SPK];      /* samples; CAL_DELAY_NOT_MEASURED */
-  float gain_ratio[CAL_MAX_MIC][CAL_MAX_SPK];   /* 0.1 .. 10; NaN: not measured */
+  int32_t delay[CAL_MAX_MIC][CAL_MAX_SPK];    /* samples; CAL_DELAY_NOT_MEASURED */
+  float gain_ratio[CAL_MAX_MIC][CAL_MAX_SPK]; /* 0.1 .. 10; NaN: not measured */
   int32_t calibrated;
   float max_gain_ratio; /* >= 1 */
   int32_t min_delay;    /* <= 0 */
@@ -214,8 +214,7 @@ void cal_free(CalState* state, CalBuffers* buffers);
 /* Recomputes both plot axes for smoothing resolution r, density d and the
  * frequency range f_lo .. f_hi Hz (at most CAL_AXIS_MAX_POINTS points; the
  * density is lowered by 10 % steps until they fit). @test CalAxis.* */
-void cal_setfreqaxis(CalState* state, float resolution, float density, float f_lo_hz,
-                     float f_hi_hz);
+void cal_setfreqaxis(CalState* state, float resolution, float density, float f_lo_hz, float f_hi_hz);
 
 /* Segment layout of the excitation: lead-in tone, exponential sweep, tail
  * tone, silence. valid is 0 when the segment leaves no room for the sweep
@@ -236,8 +235,8 @@ CalSweepLayout cal_sweeplayout(int32_t len, int32_t pad, float fs, float f_start
  * is given, and the delays of harmonics 2..7 (samples) when harmonic_delay
  * is given. An invalid layout writes silence and zero delays.
  * @test CalSweep.* */
-void cal_generatesweep(float* out, int32_t len, int32_t* harmonic_delay, int32_t pad, float fs,
-                       float f_start, float f_end);
+void cal_generatesweep(float* out, int32_t len, int32_t* harmonic_delay, int32_t pad, float fs, float f_start,
+                       float f_end);
 
 /* X (N/2 complex) = regularised inverse spectrum of x (N samples), divided
  * by N so that deconvolution needs no further scale. With y (N samples) the
@@ -249,9 +248,8 @@ int cal_invertspectrum(float* X, const float* x, const float* y, const FftSetup*
  * crossover, and the subsonic frequency and EQ gain, in the main state.
  * Checks in order and returns -3 at the first value out of range, keeping
  * what was stored before it. @test CalUpdateParams.* */
-int cal_updateparams(int32_t spk, int32_t cell, EqCell eq, int32_t polarity, float gain_db,
-                     float delay_ms, float level_db, float subsonic_hz, float eq_gain_db,
-                     CalXover xover);
+int cal_updateparams(int32_t spk, int32_t cell, EqCell eq, int32_t polarity, float gain_db, float delay_ms,
+                     float level_db, float subsonic_hz, float eq_gain_db, CalXover xover);
 
 /* Clears the generator and channel-filter states. */
 void cal_resetgenerators(CalBuffers* buffers);
@@ -270,17 +268,17 @@ int cal_audiocalibrate_frame(void);
  * only. The response starts 20 ms into the buffer. use_miccal applies the
  * microphone correction when one is loaded. Results: 0, -2, -3 (index),
  * -4 (length). @test CalSubmit.* */
-int cal_submitresponses(CalState* state, CalBuffers* buffers, const float* excitation,
-                        const float* reference, const float* recording, int32_t length,
-                        float gain_db, int32_t mic, int32_t spk, int32_t use_miccal);
+int cal_submitresponses(CalState* state, CalBuffers* buffers, const float* excitation, const float* reference,
+                        const float* recording, int32_t length, float gain_db, int32_t mic, int32_t spk,
+                        int32_t use_miccal);
 
 /* Aligns the responses of the masked loudspeakers by circular shifts so the
  * direct sound (1 ms before the low-passed peak) starts at ir_offset.
  * mode 0: one shift for all processed microphones; 1: one shift per
  * microphone; 2: each response on its own. group >= 2 processes microphones
  * first .. first + group - 1, otherwise all. Results: 0, -2. @test CalTruncate.* */
-int cal_truncaterirs(CalState* state, int32_t mode, uint64_t spk_mask, int32_t group,
-                     int32_t first, CalBuffers* buffers);
+int cal_truncaterirs(CalState* state, int32_t mode, uint64_t spk_mask, int32_t group, int32_t first,
+                     CalBuffers* buffers);
 
 /* Delay (samples), polarity and gain ratio of every pair against
  * loudspeaker 0 at the reference position (the same position in mode 1,
@@ -327,7 +325,8 @@ int kv_iir_lplinkrileyf(IirSosCoeffs* out, float fs_hz, const CalXover* xover);
 #define CAL_PLOT_APPLY_TONE 0x80  /* the last two cells (cell 0 when neq = 1) */
 #define CAL_PLOT_APPLY_TRIM 0x100 /* delay_ms, gain_db and polarity */
 #define CAL_PLOT_APPLY_XO 0x200   /* the crossover: low-pass for subwoofers, else high-pass */
-#define CAL_PLOT_BASS_MGMT 0x400  /* the crossover plus the low-passed bass part of plot_a/plot_b;
+#define CAL_PLOT_BASS_MGMT                                                                         \
+  0x400                           /* the crossover plus the low-passed bass part of plot_a/plot_b; \
                                      no subsonic filter on crossed-over non-subwoofers */
 #define CAL_PLOT_PASS_CELLS 0x800 /* only the pass-type cells, unless CAL_PLOT_APPLY_EQ */
 #define CAL_PLOT_SUB_ONCE 0x1000  /* with CAL_PLOT_BASS_MGMT: bass part once per microphone */
@@ -353,9 +352,9 @@ int kv_iir_lplinkrileyf(IirSosCoeffs* out, float fs_hz, const CalXover* xover);
  * several microphones, a negative domain, or a crossover whose order its
  * kind cannot have; nothing is written on failure. @test CalPlot*, CalSmooth.* */
 int cal_plot(const CalState* state, const CalBuffers* buffers, int32_t options, uint64_t spk_mask,
-             uint64_t mic_mask, uint64_t sub_mask, float window_len_ms, float window_start_ms,
-             float level_db, float filter_type, float filter_hz, float filter_width, int32_t bass_spk,
-             int32_t domain, float* out);
+             uint64_t mic_mask, uint64_t sub_mask, float window_len_ms, float window_start_ms, float level_db,
+             float filter_type, float filter_hz, float filter_width, int32_t bass_spk, int32_t domain,
+             float* out);
 
 /* Time curves of loudspeaker set A (into plot_a) and set B (into plot_b,
  * lowered by 15 log10 of its size) at every selected microphone of the
@@ -378,8 +377,7 @@ int cal_freqplotspkeq(int32_t spk, int32_t grid, int32_t xover_aware, float* out
  * 4 maximum of 0 and the curves, 5 minimum of 1e20 and the curves (4 and 5
  * skip NaN), other modes 0. No curves leave 0 (mode 5: 1e20).
  * @test CalCombine.* */
-void cal_combinecurves(float* out, const float* const* curves, int32_t count, int32_t length,
-                       int32_t mode);
+void cal_combinecurves(float* out, const float* const* curves, int32_t count, int32_t length, int32_t mode);
 
 /* ---- Test-signal generators ------------------------------------------- */
 
@@ -393,16 +391,14 @@ extern float testSignalBlock[CAL_TEST_SIGNAL_BLOCK_LEN];
  * around freq_hz, each way in time_ms. Real-time safe. Results: 0; -3 for
  * types 1..6 at a sample rate without filter tables, an unknown type or a
  * count above the block. @test CalNoise.* */
-int cal_noisegenerator(int32_t type, int32_t count, float freq_hz, float time_ms,
-                       float bandwidth_oct);
+int cal_noisegenerator(int32_t type, int32_t count, float freq_hz, float time_ms, float bandwidth_oct);
 
 /* Writes count samples of pink noise bursts of time_ms separated by 0.3 s
  * of silence (types 0..4: plain, pink, low-, high-, band-pass) or upward
  * tone sweeps over bandwidth_oct around freq_hz (type 5). Real-time safe.
  * Results: 0; -3 for a type above 5, types 0..4 at a sample rate without
  * filter tables, or a count above the block. @test CalBurst.* */
-int cal_burstgenerator(int32_t type, int32_t count, float freq_hz, float time_ms,
-                       float bandwidth_oct);
+int cal_burstgenerator(int32_t type, int32_t count, float freq_hz, float time_ms, float bandwidth_oct);
 
 /* Filters count samples in place: type 1 low-pass, 2 high-pass at freq_hz,
  * 3 band-pass bandwidth_oct wide around it, other types nothing. Each

@@ -11,8 +11,7 @@ namespace {
 /* Walks the candidate bins j = 1 .. n-1 (frequency j x df) with density d;
  * stores the accepted frequencies when freq is given. Returns the count,
  * stopping early once it passes the cap. */
-int32_t walkAxis(int32_t n, double df, float density, float f_lo, float f_hi, float* freq,
-                 int32_t cap) {
+int32_t walkAxis(int32_t n, double df, float density, float f_lo, float f_hi, float* freq, int32_t cap) {
   const float h = std::pow(2.0f, 0.5f / density) - 1.0f;
   int32_t count = 0;
   int32_t j = 1;

@@ -18,7 +18,8 @@ struct Window {
 
 Window clipWindow(int32_t start, int32_t length, int32_t n) {
   const int32_t begin = std::clamp(start, 0, n);
-  const int32_t end = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(start) + length, begin, n));
+  const int32_t end =
+      static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(start) + length, begin, n));
   return Window{begin, end - begin};
 }
 

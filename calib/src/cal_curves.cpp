@@ -53,7 +53,9 @@ double cal_section_power(const BiquadCoeffs& s, double w) {
     constexpr double kZero = 1e-6;
     const double num_scale = std::fabs(b0) + std::fabs(b1) + std::fabs(b2);
     const double den_scale = 1.0 + std::fabs(a1) + std::fabs(a2);
-    auto bothVanish = [&] { return std::abs(num) <= kZero * num_scale && std::abs(den) <= kZero * den_scale; };
+    auto bothVanish = [&] {
+      return std::abs(num) <= kZero * num_scale && std::abs(den) <= kZero * den_scale;
+    };
     if (bothVanish()) {
       num = b1 + 2.0 * b2 * u;
       den = a1 + 2.0 * a2 * u;
@@ -66,8 +68,7 @@ double cal_section_power(const BiquadCoeffs& s, double w) {
   return std::norm(num) / std::norm(den);
 }
 
-void cal_combinecurves(float* out, const float* const* curves, int32_t count, int32_t length,
-                       int32_t mode) {
+void cal_combinecurves(float* out, const float* const* curves, int32_t count, int32_t length, int32_t mode) {
   const int32_t n = std::max(count, 0);
   for (int32_t i = 0; i < length; ++i) {
     double acc = mode == 5 ? 1e20 : 0.0;

@@ -42,8 +42,7 @@ int cal_invertspectrum(float* X, const float* x, const float* y, const FftSetup*
   }
   auto floorAt = [&](int32_t i) {
     if (!Y) return flat_floor;
-    return 0.04 * (static_cast<double>(Y[i]) * Y[i] + static_cast<double>(Y[i + 1]) * Y[i + 1]) +
-           1e-20;
+    return 0.04 * (static_cast<double>(Y[i]) * Y[i] + static_cast<double>(Y[i + 1]) * Y[i + 1]) + 1e-20;
   };
   auto realFloor = [&](int32_t i) {
     if (!Y) return flat_floor;
@@ -62,9 +61,9 @@ int cal_invertspectrum(float* X, const float* x, const float* y, const FftSetup*
   return CAL_OK;
 }
 
-int cal_submitresponses(CalState* state, CalBuffers* buffers, const float* excitation,
-                        const float* reference, const float* recording, int32_t length,
-                        float gain_db, int32_t mic, int32_t spk, int32_t use_miccal) {
+int cal_submitresponses(CalState* state, CalBuffers* buffers, const float* excitation, const float* reference,
+                        const float* recording, int32_t length, float gain_db, int32_t mic, int32_t spk,
+                        int32_t use_miccal) {
   const int32_t len = state->segment_len;
   if (length < 0 || length > len) {
     fprintf(stderr, "Error: Invalid buffer size %d, max %d\n", length, len);

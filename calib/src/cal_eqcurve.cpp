@@ -15,7 +15,8 @@ int32_t chainSections(const CalState& s, int32_t spk, int32_t xover_aware, Biqua
   const int32_t neq = std::clamp(s.neq, 0, static_cast<int32_t>(CAL_MAX_EQ));
   for (int32_t c = 0; c < neq; ++c) {
     const EqCell& cell = s.eq_cells[spk][c];
-    if (cell.type != 0 && cal_eqdesign(&out[n], cell.type, cell.freq, cell.gain, cell.qfct, s.fs) == CAL_OK) ++n;
+    if (cell.type != 0 && cal_eqdesign(&out[n], cell.type, cell.freq, cell.gain, cell.qfct, s.fs) == CAL_OK)
+      ++n;
   }
   const bool subwoofer = ((s.lfe_mask >> spk) & 1u) != 0;
   if ((xover_aware == 0 || s.xover[spk].kind == 0 || subwoofer) && s.subsonic_hz >= 20.0f) {

@@ -19,18 +19,17 @@
 
 #include "cal_internal.h"
 
-#define CAL_EQ_TYPE_NAMES(bell)                                                                    \
-  "Off", "Low Pass (12dB/oct)", "High Pass (12dB/oct)", "Low Shelving (12dB/oct)",                 \
-      "High Shelving (12dB/oct)", bell, "All Pass 2 (invert band)", "All Pass 1 (invert high)",    \
-      "Low Shelving (6dB/oct)", "Low Shelving (18dB/oct)", "Low Shelving (18dB/oct) B",             \
-      "Low Shelving (24dB/oct)", "Low Shelving (24dB/oct) B", "High Shelving (6dB/oct)",           \
-      "High Shelving (18dB/oct)", "High Shelving (18dB/oct) B", "High Shelving (24dB/oct)",        \
-      "High Shelving (24dB/oct) B", "Low Pass (6dB/oct)", "Low Pass Lw-R (12dB/oct)",              \
-      "Low Pass (18dB/oct)", "Low Pass (18dB/oct) B", "Low Pass (24dB/oct)",                       \
-      "Low Pass (24dB/oct) B", "Low Pass Lw-R (24dB/oct)", "Low Pass Lw-R (24dB/oct) B",           \
-      "High Pass (6dB/oct)", "High Pass Lw-R (12dB/oct)", "High Pass (18dB/oct)",                  \
-      "High Pass (18dB/oct) B", "High Pass (24dB/oct)", "High Pass (24dB/oct) B",                  \
-      "High Pass Lw-R (24dB/oct)", "High Pass Lw-R (24dB/oct) B", "High Pass with Q (12dB/oct)",   \
+#define CAL_EQ_TYPE_NAMES(bell)                                                                              \
+  "Off", "Low Pass (12dB/oct)", "High Pass (12dB/oct)", "Low Shelving (12dB/oct)",                           \
+      "High Shelving (12dB/oct)", bell, "All Pass 2 (invert band)", "All Pass 1 (invert high)",              \
+      "Low Shelving (6dB/oct)", "Low Shelving (18dB/oct)", "Low Shelving (18dB/oct) B",                      \
+      "Low Shelving (24dB/oct)", "Low Shelving (24dB/oct) B", "High Shelving (6dB/oct)",                     \
+      "High Shelving (18dB/oct)", "High Shelving (18dB/oct) B", "High Shelving (24dB/oct)",                  \
+      "High Shelving (24dB/oct) B", "Low Pass (6dB/oct)", "Low Pass Lw-R (12dB/oct)", "Low Pass (18dB/oct)", \
+      "Low Pass (18dB/oct) B", "Low Pass (24dB/oct)", "Low Pass (24dB/oct) B", "Low Pass Lw-R (24dB/oct)",   \
+      "Low Pass Lw-R (24dB/oct) B", "High Pass (6dB/oct)", "High Pass Lw-R (12dB/oct)",                      \
+      "High Pass (18dB/oct)", "High Pass (18dB/oct) B", "High Pass (24dB/oct)", "High Pass (24dB/oct) B",    \
+      "High Pass Lw-R (24dB/oct)", "High Pass Lw-R (24dB/oct) B", "High Pass with Q (12dB/oct)",             \
       "Low Shelving with Q (12dB/oct)", "High Shelving with Q (12dB/oct)"
 
 const char* const kCalEqTypeNames[CAL_EQ_TYPE_COUNT + 1] = {CAL_EQ_TYPE_NAMES("Bell"), nullptr};
@@ -125,7 +124,8 @@ BiquadCoeffs lowpassPair(double t, double c, double s2) {
 /* High-pass pole pair (c, s^2): S^2 / ((S + c)^2 + s^2) in terms of K. */
 BiquadCoeffs highpassPair(double K, double c, double s2) {
   const double d = (K + c) * (K + c) + s2;
-  return rounded(1.0 / d, -2.0 / d, 1.0 / d, 2.0 * ((K + c) * (K - c) - s2) / d, ((K - c) * (K - c) + s2) / d);
+  return rounded(1.0 / d, -2.0 / d, 1.0 / d, 2.0 * ((K + c) * (K - c) - s2) / d,
+                 ((K - c) * (K - c) + s2) / d);
 }
 
 /* ---- Types with damping from Q (34 to 36) ---- */
@@ -163,7 +163,9 @@ BiquadCoeffs shelfWithQ(bool high, double K, double gain_db, double z) {
 
 /* ---- Designs of the order-N modules ---- */
 
-BiquadCoeffs fromFirstOrder(const IirFirstOrderCoeffs& f) { return BiquadCoeffs{f.b0, f.b1, 0.0f, f.a1, 0.0f}; }
+BiquadCoeffs fromFirstOrder(const IirFirstOrderCoeffs& f) {
+  return BiquadCoeffs{f.b0, f.b1, 0.0f, f.a1, 0.0f};
+}
 
 /* Section `part` of an order-N shelf: 0 and 1 the second-order sections,
  * -1 the first-order section. */

@@ -15,7 +15,7 @@ namespace {
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kToneAmplitude = 0.39810717f; /* -8 dB */
 constexpr float kUnitRms = 3.4641016f;        /* 2 sqrt(3): a uniform value of unit RMS */
-constexpr float kNoiseLevel[7] = {0.1f, 0.53703177f, 1.2956867f, 1.3031667f,
+constexpr float kNoiseLevel[7] = {0.1f,        0.53703177f, 1.2956867f, 1.3031667f,
                                   0.53703177f, 0.53703177f, 1.3031667f};
 constexpr float kBurstLevel[5] = {0.1f, 0.53703177f, 0.6878599f, 0.86099374f, 0.86099374f};
 
@@ -179,12 +179,23 @@ int cal_noisegenerator(int32_t type, int32_t count, float freq_hz, float time_ms
   if (count <= 0) return CAL_OK;
   runFixed(&g->pink, out, count, filters->pink);
   switch (type) {
-    case 2: runFixed(&g->shape2, out, count, filters->shape2); break;
-    case 3: runFixed(&g->shape3, out, count, filters->shape3); break;
-    case 4: lowpass(&g->lp, out, count, freq_hz, fs); break;
-    case 5: highpass(&g->hp, out, count, freq_hz, fs); break;
-    case 6: bandpass(&g->band_lp, &g->band_hp, out, count, freq_hz, bandwidth_oct, fs); break;
-    default: break;
+    case 2:
+      runFixed(&g->shape2, out, count, filters->shape2);
+      break;
+    case 3:
+      runFixed(&g->shape3, out, count, filters->shape3);
+      break;
+    case 4:
+      lowpass(&g->lp, out, count, freq_hz, fs);
+      break;
+    case 5:
+      highpass(&g->hp, out, count, freq_hz, fs);
+      break;
+    case 6:
+      bandpass(&g->band_lp, &g->band_hp, out, count, freq_hz, bandwidth_oct, fs);
+      break;
+    default:
+      break;
   }
   return CAL_OK;
 }
@@ -212,10 +223,17 @@ int cal_burstgenerator(int32_t type, int32_t count, float freq_hz, float time_ms
   /* The gate acts first, so the filters ring on into the silence. */
   runFixed(&g->pink, out, count, filters->pink);
   switch (type) {
-    case 2: lowpass(&g->lp, out, count, freq_hz, fs); break;
-    case 3: highpass(&g->hp, out, count, freq_hz, fs); break;
-    case 4: bandpass(&g->band_lp, &g->band_hp, out, count, freq_hz, bandwidth_oct, fs); break;
-    default: break;
+    case 2:
+      lowpass(&g->lp, out, count, freq_hz, fs);
+      break;
+    case 3:
+      highpass(&g->hp, out, count, freq_hz, fs);
+      break;
+    case 4:
+      bandpass(&g->band_lp, &g->band_hp, out, count, freq_hz, bandwidth_oct, fs);
+      break;
+    default:
+      break;
   }
   return CAL_OK;
 }
@@ -226,11 +244,16 @@ void cal_signalfilter(float* samples, int32_t type, int32_t count, int32_t chann
   const float fs = cal_main_state()->fs;
   CalChannelFilterState* c = &cal_main_buffers()->channel;
   switch (type) {
-    case 1: lowpass(&c->lp[channel], samples, count, freq_hz, fs); break;
-    case 2: highpass(&c->hp[channel], samples, count, freq_hz, fs); break;
+    case 1:
+      lowpass(&c->lp[channel], samples, count, freq_hz, fs);
+      break;
+    case 2:
+      highpass(&c->hp[channel], samples, count, freq_hz, fs);
+      break;
     case 3:
       bandpass(&c->band_lp[channel], &c->band_hp[channel], samples, count, freq_hz, bandwidth_oct, fs);
       break;
-    default: break;
+    default:
+      break;
   }
 }

@@ -38,8 +38,8 @@ struct Chain {
 bool isPassType(int32_t type) { return type == 1 || type == 2 || (type >= 18 && type <= 34); }
 
 void addCell(Chain* chain, const CalState& s, const EqCell& cell) {
-  if (cell.type != 0 &&
-      cal_eqdesign(&chain->cells[chain->ncells], cell.type, cell.freq, cell.gain, cell.qfct, s.fs) == CAL_OK) {
+  if (cell.type != 0 && cal_eqdesign(&chain->cells[chain->ncells], cell.type, cell.freq, cell.gain, cell.qfct,
+                                     s.fs) == CAL_OK) {
     ++chain->ncells;
   }
 }
@@ -213,9 +213,9 @@ void frequencyCurve(const Plot& p, int32_t harmonic, const float* accum, float* 
 }  // namespace
 
 int cal_plot(const CalState* state, const CalBuffers* buffers, int32_t options, uint64_t spk_mask,
-             uint64_t mic_mask, uint64_t sub_mask, float window_len_ms, float window_start_ms,
-             float level_db, float filter_type, float filter_hz, float filter_width, int32_t bass_spk,
-             int32_t domain, float* out) {
+             uint64_t mic_mask, uint64_t sub_mask, float window_len_ms, float window_start_ms, float level_db,
+             float filter_type, float filter_hz, float filter_width, int32_t bass_spk, int32_t domain,
+             float* out) {
   const CalState& s = *state;
   const int32_t nmic = std::clamp(s.nmic, 0, static_cast<int32_t>(CAL_MAX_MIC));
   const int32_t nspk = std::clamp(s.nspk, 0, static_cast<int32_t>(CAL_MAX_SPK));
@@ -289,8 +289,8 @@ void cal_plotmics(int32_t options, uint64_t mic_mask, uint64_t set_a, uint64_t s
   auto plotSet = [&](uint64_t set, float level, float* const* into) {
     for (int32_t mic = 0; mic < nmic; ++mic) {
       if (!bit(mic_mask, mic)) continue;
-      cal_plot(s, b, opts, set, uint64_t{1} << mic, 0, window_len_ms, window_start_ms, level, 0.0f, 0.0f, 0.0f,
-               -1, CAL_PLOT_TIME, into[mic]);
+      cal_plot(s, b, opts, set, uint64_t{1} << mic, 0, window_len_ms, window_start_ms, level, 0.0f, 0.0f,
+               0.0f, -1, CAL_PLOT_TIME, into[mic]);
     }
   };
   if (set_a != 0) plotSet(set_a, level_db, b->plot_a);

@@ -80,8 +80,7 @@ int setUpFft(FftSetup* fft, int32_t n) {
 /* ==== Microphone correction ====
  * Linear interpolation of the calibration points in dB over the FFT bins,
  * the end values held outside the points; stored as the inverse linear gain. */
-void fillMicCorrection(float* curve, int32_t n1, float fs, int32_t count, const float* x,
-                       const float* y) {
+void fillMicCorrection(float* curve, int32_t n1, float fs, int32_t count, const float* x, const float* y) {
   int32_t hi = 1; /* the first point above the bin, once inside the points */
   for (int32_t k = 0; k <= n1 / 2; ++k) {
     const float f = static_cast<float>(k) * fs / static_cast<float>(n1);
@@ -204,8 +203,7 @@ int cal_init(CalState* state, CalBuffers* buffers, const CalInitParams* params) 
     memcpy(buffers->excitation, p.excitation, sizeof(float) * static_cast<size_t>(len));
     cal_generatesweep(nullptr, len, buffers->harmonic_delay, p.pad_len, p.fs, p.f_start, p.f_end);
   } else {
-    cal_generatesweep(buffers->excitation, len, buffers->harmonic_delay, p.pad_len, p.fs, p.f_start,
-                      p.f_end);
+    cal_generatesweep(buffers->excitation, len, buffers->harmonic_delay, p.pad_len, p.fs, p.f_start, p.f_end);
   }
   for (int i = 0; i < CAL_HARMONICS; ++i) {
     buffers->harmonic_delay_ms[i] = static_cast<float>(buffers->harmonic_delay[i]) * 1000.0f / p.fs;
@@ -246,12 +244,10 @@ void cal_free(CalState* state, CalBuffers* buffers) {
   state->miccal_curve = nullptr;
 }
 
-int cal_updateparams(int32_t spk, int32_t cell, EqCell eq, int32_t polarity, float gain_db,
-                     float delay_ms, float level_db, float subsonic_hz, float eq_gain_db,
-                     CalXover xover) {
+int cal_updateparams(int32_t spk, int32_t cell, EqCell eq, int32_t polarity, float gain_db, float delay_ms,
+                     float level_db, float subsonic_hz, float eq_gain_db, CalXover xover) {
   CalState* s = &g_main_state;
-  if (spk < 0 || spk >= s->nspk || cell < 0 || cell >= s->neq || eq.type < 0 ||
-      eq.type > CAL_EQ_TYPE_MAX) {
+  if (spk < 0 || spk >= s->nspk || cell < 0 || cell >= s->neq || eq.type < 0 || eq.type > CAL_EQ_TYPE_MAX) {
     return CAL_ERR_INVALID;
   }
   EqCell& stored = s->eq_cells[spk][cell];

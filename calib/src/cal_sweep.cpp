@@ -32,8 +32,8 @@ CalSweepLayout cal_sweeplayout(int32_t len, int32_t pad, float fs, float f_start
   return layout;
 }
 
-void cal_generatesweep(float* out, int32_t len, int32_t* harmonic_delay, int32_t pad, float fs,
-                       float f_start, float f_end) {
+void cal_generatesweep(float* out, int32_t len, int32_t* harmonic_delay, int32_t pad, float fs, float f_start,
+                       float f_end) {
   const CalSweepLayout layout = cal_sweeplayout(len, pad, fs, f_start, f_end);
   if (!layout.valid) {
     if (out != nullptr && len > 0) std::memset(out, 0, sizeof(float) * static_cast<size_t>(len));
@@ -66,12 +66,13 @@ void cal_generatesweep(float* out, int32_t len, int32_t* harmonic_delay, int32_t
     const int32_t g = layout.fade;
     const int32_t fade_len = b + g;
     for (int32_t i = 0; i < fade_len; ++i) {
-      out[a + m - g + i] *= expf(-160.0f * (static_cast<float>(i) + 0.5f) /
-                                 (2.0f * static_cast<float>(fade_len) * 8.69f));
+      out[a + m - g + i] *=
+          expf(-160.0f * (static_cast<float>(i) + 0.5f) / (2.0f * static_cast<float>(fade_len) * 8.69f));
     }
     for (int32_t i = 0; i < a; ++i) {
-      out[i] *= 0.5f * (1.0f - cosf(static_cast<float>(two_pi) * static_cast<float>(i) /
-                                    static_cast<float>(2 * a - 1)));
+      out[i] *=
+          0.5f *
+          (1.0f - cosf(static_cast<float>(two_pi) * static_cast<float>(i) / static_cast<float>(2 * a - 1)));
     }
     for (int32_t i = 0; i < b; ++i) {
       out[a + m + i] *= 0.5f * (1.0f - cosf(static_cast<float>(two_pi) * static_cast<float>(i + b) /
@@ -82,8 +83,8 @@ void cal_generatesweep(float* out, int32_t len, int32_t* harmonic_delay, int32_t
   if (harmonic_delay != nullptr) {
     const float u = logf(f_end / f1);
     for (int k = 0; k < CAL_HARMONICS; ++k) {
-      harmonic_delay[k] = static_cast<int32_t>(
-          lroundf(logf(static_cast<float>(k + 2)) / u * static_cast<float>(m)));
+      harmonic_delay[k] =
+          static_cast<int32_t>(lroundf(logf(static_cast<float>(k + 2)) / u * static_cast<float>(m)));
     }
   }
 }

@@ -67,7 +67,8 @@ int kv_iir_lplinkrileyf(IirSosCoeffs* out, float fs_hz, const CalXover* xover) {
     out->order = 2;
     out->first = IirFirstOrderCoeffs{1.0f, 0.0f, 0.0f};
     const int32_t unity_sections = std::clamp(order / 2, 1, kMaxSections);
-    for (int32_t i = 0; i < unity_sections; ++i) out->sections[i] = BiquadCoeffs{1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (int32_t i = 0; i < unity_sections; ++i)
+      out->sections[i] = BiquadCoeffs{1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     return CAL_OK;
   }
   if (kind != 1 && kind != 2) return CAL_OK;

@@ -53,8 +53,11 @@ TEST_F(CalEqCurve, AllCellsOffIsFlat) {
 }
 
 TEST_F(CalEqCurve, ChainMatchesItsPrototypes) {
-  const EqCell cells[] = {{5, 1000.0f, 6.0f, 2.0f}, {4, 5000.0f, -4.0f, 1.0f}, {22, 8000.0f, 0.0f, 1.0f},
-                          {23, 8000.0f, 0.0f, 1.0f}, {35, 300.0f, 3.0f, 1.5f}};
+  const EqCell cells[] = {{5, 1000.0f, 6.0f, 2.0f},
+                          {4, 5000.0f, -4.0f, 1.0f},
+                          {22, 8000.0f, 0.0f, 1.0f},
+                          {23, 8000.0f, 0.0f, 1.0f},
+                          {35, 300.0f, 3.0f, 1.5f}};
   for (size_t c = 0; c < std::size(cells); ++c) state().eq_cells[2][c] = cells[c];
   /* The last cell, a tone cell, counts as well. */
   state().eq_cells[2][state().neq - 1] = EqCell{3, 250.0f, -2.0f, 1.0f};
@@ -62,7 +65,8 @@ TEST_F(CalEqCurve, ChainMatchesItsPrototypes) {
   auto chain = [&](double f) {
     double power = std::norm(caltest::eqPrototype(3, caltest::normalisedAxis(f, 250.0, fs), -2.0, 1.0));
     for (const EqCell& c : cells) {
-      power *= std::norm(caltest::eqPrototype(c.type, caltest::normalisedAxis(f, c.freq, fs), c.gain, c.qfct));
+      power *=
+          std::norm(caltest::eqPrototype(c.type, caltest::normalisedAxis(f, c.freq, fs), c.gain, c.qfct));
     }
     return power;
   };
@@ -81,8 +85,8 @@ TEST_F(CalEqCurve, ChainMatchesItsPrototypes) {
   for (size_t k = 0; k < bins.size(); ++k) bins[k] = static_cast<float>(chain(k * fs / state().fft_ir.n));
   const std::vector<float> smoothed = curve(2, 1, 0);
   for (int i = 0; i < count(); ++i) {
-    const float expected =
-        cal_smooth_power(bins.data(), state().nbins, state().fs, state().axis.freq[i], state().axis.resolution, 1);
+    const float expected = cal_smooth_power(bins.data(), state().nbins, state().fs, state().axis.freq[i],
+                                            state().axis.resolution, 1);
     if (expected > 1e-6f) {
       ASSERT_NEAR(db(smoothed[i]), db(expected), 0.05) << state().axis.freq[i];
     }
@@ -97,9 +101,9 @@ TEST_F(CalEqCurve, SubsonicCountsAsThePartSays) {
     bool included;
   };
   const Case cases[] = {
-      {0, 0, 0, 60.0f, true},  {0, 0, 1, 60.0f, true},  {0, 1, 0, 60.0f, true},
-      {0, 1, 1, 60.0f, false}, /* the crossover takes its place */
-      {1, 1, 1, 60.0f, true},  /* a subwoofer keeps it */
+      {0, 0, 0, 60.0f, true},  {0, 0, 1, 60.0f, true},
+      {0, 1, 0, 60.0f, true},  {0, 1, 1, 60.0f, false}, /* the crossover takes its place */
+      {1, 1, 1, 60.0f, true},                           /* a subwoofer keeps it */
       {0, 0, 0, 19.9f, false}, {0, 0, 0, 20.0f, true},
   };
   for (const Case& c : cases) {
@@ -146,11 +150,21 @@ TEST(CalCombine, Modes) {
     float expected;
   };
   const Case cases[] = {
-      {{1.0f, 4.0f}, 0, 2.5f},   {{1.0f, 4.0f}, 1, 5.0f},   {{1.0f, 4.0f}, 2, 2.25f},
-      {{1.0f, 4.0f}, 3, 9.0f},   {{1.0f, 4.0f}, 4, 4.0f},   {{1.0f, 4.0f}, 5, 1.0f},
-      {{1.0f, 4.0f}, 6, 0.0f},   {{1.0f, 4.0f}, -1, 0.0f},  {{nan, 2.0f}, 5, 2.0f},
-      {{nan, 2.0f}, 4, 2.0f},    {{-3.0f, -1.0f}, 4, 0.0f}, {{3e20f}, 5, 1e20f},
-      {{}, 0, 0.0f},             {{}, 2, 0.0f},             {{}, 5, 1e20f},
+      {{1.0f, 4.0f}, 0, 2.5f},
+      {{1.0f, 4.0f}, 1, 5.0f},
+      {{1.0f, 4.0f}, 2, 2.25f},
+      {{1.0f, 4.0f}, 3, 9.0f},
+      {{1.0f, 4.0f}, 4, 4.0f},
+      {{1.0f, 4.0f}, 5, 1.0f},
+      {{1.0f, 4.0f}, 6, 0.0f},
+      {{1.0f, 4.0f}, -1, 0.0f},
+      {{nan, 2.0f}, 5, 2.0f},
+      {{nan, 2.0f}, 4, 2.0f},
+      {{-3.0f, -1.0f}, 4, 0.0f},
+      {{3e20f}, 5, 1e20f},
+      {{}, 0, 0.0f},
+      {{}, 2, 0.0f},
+      {{}, 5, 1e20f},
   };
   for (const Case& c : cases) {
     std::vector<const float*> pointers;

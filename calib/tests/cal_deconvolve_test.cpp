@@ -34,9 +34,9 @@ class CalSubmit : public testing::Test {
   }
 
   static int argmaxAbs(const std::vector<float>& x) {
-    return static_cast<int>(std::max_element(x.begin(), x.end(), [](float a, float b) {
-                              return std::fabs(a) < std::fabs(b);
-                            }) - x.begin());
+    return static_cast<int>(
+        std::max_element(x.begin(), x.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+        x.begin());
   }
 
   CalPair pair_;

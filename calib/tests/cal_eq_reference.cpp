@@ -60,43 +60,78 @@ double shelfDampingFromQ(double q) {
 Complex eqPrototype(int type, Complex s, double gain_db, double q) {
   const double g = std::pow(10.0, gain_db / 20.0);
   switch (type) {
-    case 1: return lowpass2(s, kSqrt2);
-    case 2: return highpass2(s, kSqrt2);
-    case 3: return shelf(g, [&](double v) { return lowShelfFactor(s, std::sqrt(v), kSqrt2); });
-    case 4: return shelf(g, [&](double v) { return highShelfFactor(s, std::sqrt(v), kSqrt2); });
-    case 5: return shelf(g, [&](double v) { return (s * s + v * s / q + 1.0) / (s * s + s / q + 1.0); });
-    case 7: return (1.0 - s) / (1.0 + s);
-    case 8: return shelf(g, [&](double v) { return (s + v) / (s + 1.0); });
-    case 9: return orderNShelf(false, 3, 0, s, gain_db);
-    case 10: return orderNShelf(false, 3, -1, s, gain_db);
-    case 11: return orderNShelf(false, 4, 0, s, gain_db);
-    case 12: return orderNShelf(false, 4, 1, s, gain_db);
-    case 13: return shelf(g, [&](double v) { return (v * s + 1.0) / (s + 1.0); });
-    case 14: return orderNShelf(true, 3, 0, s, gain_db);
-    case 15: return orderNShelf(true, 3, -1, s, gain_db);
-    case 16: return orderNShelf(true, 4, 0, s, gain_db);
-    case 17: return orderNShelf(true, 4, 1, s, gain_db);
-    case 18: case 21: return 1.0 / (s + 1.0);
-    case 19: return 1.0 / ((s + 1.0) * (s + 1.0));
-    case 20: return lowpass2(s, butterworthDamping(0, 3));
-    case 22: return lowpass2(s, butterworthDamping(0, 4));
-    case 23: return lowpass2(s, butterworthDamping(1, 4));
-    case 24: case 25: return lowpass2(s, kSqrt2);
-    case 26: case 29: return s / (s + 1.0);
-    case 27: return s * s / ((s + 1.0) * (s + 1.0));
-    case 28: return highpass2(s, butterworthDamping(0, 3));
-    case 30: return highpass2(s, butterworthDamping(0, 4));
-    case 31: return highpass2(s, butterworthDamping(1, 4));
-    case 32: case 33: return highpass2(s, kSqrt2);
-    case 34: return highpass2(s, 2.0 * highpassDampingFromQ(q));
+    case 1:
+      return lowpass2(s, kSqrt2);
+    case 2:
+      return highpass2(s, kSqrt2);
+    case 3:
+      return shelf(g, [&](double v) { return lowShelfFactor(s, std::sqrt(v), kSqrt2); });
+    case 4:
+      return shelf(g, [&](double v) { return highShelfFactor(s, std::sqrt(v), kSqrt2); });
+    case 5:
+      return shelf(g, [&](double v) { return (s * s + v * s / q + 1.0) / (s * s + s / q + 1.0); });
+    case 7:
+      return (1.0 - s) / (1.0 + s);
+    case 8:
+      return shelf(g, [&](double v) { return (s + v) / (s + 1.0); });
+    case 9:
+      return orderNShelf(false, 3, 0, s, gain_db);
+    case 10:
+      return orderNShelf(false, 3, -1, s, gain_db);
+    case 11:
+      return orderNShelf(false, 4, 0, s, gain_db);
+    case 12:
+      return orderNShelf(false, 4, 1, s, gain_db);
+    case 13:
+      return shelf(g, [&](double v) { return (v * s + 1.0) / (s + 1.0); });
+    case 14:
+      return orderNShelf(true, 3, 0, s, gain_db);
+    case 15:
+      return orderNShelf(true, 3, -1, s, gain_db);
+    case 16:
+      return orderNShelf(true, 4, 0, s, gain_db);
+    case 17:
+      return orderNShelf(true, 4, 1, s, gain_db);
+    case 18:
+    case 21:
+      return 1.0 / (s + 1.0);
+    case 19:
+      return 1.0 / ((s + 1.0) * (s + 1.0));
+    case 20:
+      return lowpass2(s, butterworthDamping(0, 3));
+    case 22:
+      return lowpass2(s, butterworthDamping(0, 4));
+    case 23:
+      return lowpass2(s, butterworthDamping(1, 4));
+    case 24:
+    case 25:
+      return lowpass2(s, kSqrt2);
+    case 26:
+    case 29:
+      return s / (s + 1.0);
+    case 27:
+      return s * s / ((s + 1.0) * (s + 1.0));
+    case 28:
+      return highpass2(s, butterworthDamping(0, 3));
+    case 30:
+      return highpass2(s, butterworthDamping(0, 4));
+    case 31:
+      return highpass2(s, butterworthDamping(1, 4));
+    case 32:
+    case 33:
+      return highpass2(s, kSqrt2);
+    case 34:
+      return highpass2(s, 2.0 * highpassDampingFromQ(q));
     case 35:
     case 36: {
       const double z = shelfDampingFromQ(q);
       const bool high = type == 36;
-      return shelf(g, [&](double v) { return high ? highShelfFactor(s, std::sqrt(v), 2.0 * z)
-                                                  : lowShelfFactor(s, std::sqrt(v), 2.0 * z); });
+      return shelf(g, [&](double v) {
+        return high ? highShelfFactor(s, std::sqrt(v), 2.0 * z) : lowShelfFactor(s, std::sqrt(v), 2.0 * z);
+      });
     }
-    default: return 1.0; /* 0 off; 6 all-pass (unit magnitude) */
+    default:
+      return 1.0; /* 0 off; 6 all-pass (unit magnitude) */
   }
 }
 
@@ -108,7 +143,8 @@ Complex sectionResponse(const BiquadCoeffs& s, double f, double fs) {
 
 Complex cascadeResponse(const IirSosCoeffs& c, double f, double fs) {
   Complex h = 1.0;
-  if (c.order % 2 != 0) h = sectionResponse(BiquadCoeffs{c.first.b0, c.first.b1, 0.0f, c.first.a1, 0.0f}, f, fs);
+  if (c.order % 2 != 0)
+    h = sectionResponse(BiquadCoeffs{c.first.b0, c.first.b1, 0.0f, c.first.a1, 0.0f}, f, fs);
   for (int i = 0; i < c.order / 2; ++i) h *= sectionResponse(c.sections[i], f, fs);
   return h;
 }

@@ -40,7 +40,9 @@ BiquadCoeffs design(int type, float f0, float gain, float q, float fs) {
 
 double powerDb(double power) { return 10.0 * std::log10(power); }
 
-double powerAt(const BiquadCoeffs& c, double f, double fs) { return cal_section_power(c, 2.0 * M_PI * f / fs); }
+double powerAt(const BiquadCoeffs& c, double f, double fs) {
+  return cal_section_power(c, 2.0 * M_PI * f / fs);
+}
 
 /* Damping z of a bilinear-transformed denominator S^2 + 2 z S + 1. */
 double dampingOf(const BiquadCoeffs& c) {
@@ -82,7 +84,9 @@ TEST_P(CalEqDesignType, MatchesItsPrototype) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, CalEqDesignType, testing::Range(0, CAL_EQ_TYPE_COUNT),
-                         [](const testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Type" + std::to_string(info.param);
+                         });
 
 TEST(CalEqDesign, AllPassTurnsTheBandAndTheHighs) {
   for (float fs : kRates) {
@@ -112,9 +116,9 @@ TEST(CalEqDesign, TwoSectionTypesCascadeToTheirFilters) {
     bool squared;
   };
   const Case cases[] = {
-      {20, 21, 3, kLow, false},      {22, 23, 4, kLow, false},      {24, 25, 2, kLow, true},
-      {28, 29, 3, kHigh, false},     {30, 31, 4, kHigh, false},     {32, 33, 2, kHigh, true},
-      {9, 10, 3, kLowShelf, false},  {11, 12, 4, kLowShelf, false}, {14, 15, 3, kHighShelf, false},
+      {20, 21, 3, kLow, false},       {22, 23, 4, kLow, false},      {24, 25, 2, kLow, true},
+      {28, 29, 3, kHigh, false},      {30, 31, 4, kHigh, false},     {32, 33, 2, kHigh, true},
+      {9, 10, 3, kLowShelf, false},   {11, 12, 4, kLowShelf, false}, {14, 15, 3, kHighShelf, false},
       {16, 17, 4, kHighShelf, false},
   };
   const float f0 = 1000.0f;
@@ -194,7 +198,8 @@ TEST(CalEqDesign, FirstOrderShelvesAtHalfTheSampleRate) {
 
 TEST(CalEqDesign, FrequenciesAboveHalfTheSampleRateDesignAtIt) {
   for (int type = 0; type < CAL_EQ_TYPE_COUNT; ++type) {
-    EXPECT_TRUE(sameRecord(design(type, 30000.0f, 6.0f, 2.0f, 48000.0f), design(type, 24000.0f, 6.0f, 2.0f, 48000.0f)))
+    EXPECT_TRUE(sameRecord(design(type, 30000.0f, 6.0f, 2.0f, 48000.0f),
+                           design(type, 24000.0f, 6.0f, 2.0f, 48000.0f)))
         << type;
   }
 }
@@ -227,9 +232,9 @@ TEST(CalEqDesign, UnknownTypesAreRefused) {
  * yields a record and the program goes on. */
 TEST(CalEqDesign, AnyFrequencyGainAndQYieldARecord) {
   const float values[][3] = {
-      {0.0f, 6.0f, 1.0f},      {-100.0f, 6.0f, 1.0f}, {NAN, 6.0f, 1.0f},       {INFINITY, 6.0f, 1.0f},
-      {1000.0f, 200.0f, 1.0f}, {1000.0f, -200.0f, 1.0f}, {1000.0f, NAN, 1.0f}, {1000.0f, 6.0f, 0.0f},
-      {1000.0f, 6.0f, -1.0f},  {1000.0f, 6.0f, NAN},  {1000.0f, 6.0f, 1e9f},
+      {0.0f, 6.0f, 1.0f},      {-100.0f, 6.0f, 1.0f},    {NAN, 6.0f, 1.0f},     {INFINITY, 6.0f, 1.0f},
+      {1000.0f, 200.0f, 1.0f}, {1000.0f, -200.0f, 1.0f}, {1000.0f, NAN, 1.0f},  {1000.0f, 6.0f, 0.0f},
+      {1000.0f, 6.0f, -1.0f},  {1000.0f, 6.0f, NAN},     {1000.0f, 6.0f, 1e9f},
   };
   for (int type = 0; type < CAL_EQ_TYPE_COUNT; ++type) {
     for (const auto& v : values) {
@@ -263,7 +268,8 @@ TEST(CalEqDesign, TypeNames) {
 
 namespace {
 
-CalXover xover(int kind, int order, float f_hz, int lp_inv = 0, int f_overlap = 0, int lp_off = 0, int hp_off = 0) {
+CalXover xover(int kind, int order, float f_hz, int lp_inv = 0, int f_overlap = 0, int lp_off = 0,
+               int hp_off = 0) {
   return CalXover{kind, order, f_hz, lp_inv, f_overlap, lp_off, hp_off};
 }
 
@@ -305,10 +311,9 @@ TEST(CalXover, InversionFollowsOrderOverlapAndSwitch) {
     bool inverted;
   };
   const Case cases[] = {
-      {xover(1, 2, 100.0f), true},          {xover(1, 2, 100.0f, 1), false},
-      {xover(1, 3, 100.0f), false},         {xover(1, 3, 100.0f, 1), true},
-      {xover(1, 4, 100.0f), false},         {xover(1, 4, 100.0f, 0, 1), true},
-      {xover(2, 2, 100.0f), true},          {xover(2, 4, 100.0f, 1), true},
+      {xover(1, 2, 100.0f), true},    {xover(1, 2, 100.0f, 1), false}, {xover(1, 3, 100.0f), false},
+      {xover(1, 3, 100.0f, 1), true}, {xover(1, 4, 100.0f), false},    {xover(1, 4, 100.0f, 0, 1), true},
+      {xover(2, 2, 100.0f), true},    {xover(2, 4, 100.0f, 1), true},
   };
   for (const Case& c : cases) {
     const IirSosCoeffs out = lowpassOf(c.x);
@@ -400,7 +405,8 @@ TEST(CalXover, OrdersThatDoNotFitAreRefused) {
     const char* message;
   };
   const Case cases[] = {
-      {xover(2, 3, 100.0f), "ERROR: kv_iir_lplinkrileyf should only be called for even order filters (3 found)\n"},
+      {xover(2, 3, 100.0f),
+       "ERROR: kv_iir_lplinkrileyf should only be called for even order filters (3 found)\n"},
       {xover(2, 10, 100.0f), ""},
       {xover(2, 0, 100.0f), ""},
       {xover(1, 10, 100.0f), ""},

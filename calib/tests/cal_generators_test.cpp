@@ -65,8 +65,8 @@ class Generators : public testing::Test {
 }  // namespace
 
 TEST_F(Generators, WhiteNoiseLevelAndEmptyBlocks) {
-  const std::vector<float> noise = run([](int n) { return cal_noisegenerator(0, n, 1000.0f, 100.0f, 1.0f); },
-                                       480000, 2048);
+  const std::vector<float> noise =
+      run([](int n) { return cal_noisegenerator(0, n, 1000.0f, 100.0f, 1.0f); }, 480000, 2048);
   EXPECT_NEAR(rms(noise.data(), noise.size()), 0.1, 0.001);
   const auto [lo, hi] = std::minmax_element(noise.begin(), noise.end());
   EXPECT_GE(*lo, -0.1f * std::sqrt(3.0f));

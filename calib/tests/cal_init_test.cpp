@@ -22,7 +22,8 @@ struct Refusal {
 };
 
 const Refusal kRefusals[] = {
-    {"rate 88200", [](CalInitParams& p) { p.fs = 88200.0f; }, -3, "Error: Invalid sampling frequency 88200.0\n"},
+    {"rate 88200", [](CalInitParams& p) { p.fs = 88200.0f; }, -3,
+     "Error: Invalid sampling frequency 88200.0\n"},
     {"rate 0", [](CalInitParams& p) { p.fs = 0.0f; }, -3, "Error: Invalid sampling frequency 0.0\n"},
     {"no microphone", [](CalInitParams& p) { p.nmic = 0; }, -5, "Error: Invalid number of mic 0\n"},
     {"33 microphones", [](CalInitParams& p) { p.nmic = 33; }, -5, "Error: Invalid number of mic 33\n"},
@@ -190,9 +191,9 @@ TEST(CalInit, MicrophoneCorrectionInterpolatesInDecibels) {
   const float* curve = pair.state.miccal_curve;
   ASSERT_NE(curve, nullptr);
   auto factor = [](double level_db) { return std::pow(10.0, -level_db / 20.0); };
-  EXPECT_NEAR(curve[0], factor(6.0), 1e-5);      /* below the first point */
+  EXPECT_NEAR(curve[0], factor(6.0), 1e-5); /* below the first point */
   EXPECT_NEAR(curve[100], factor(6.0), 1e-5);
-  EXPECT_NEAR(curve[550], factor(3.0), 1e-4);    /* halfway between 100 and 1000 */
+  EXPECT_NEAR(curve[550], factor(3.0), 1e-4); /* halfway between 100 and 1000 */
   EXPECT_NEAR(curve[1000], factor(0.0), 1e-5);
   EXPECT_NEAR(curve[5500], factor(-1.5), 1e-4);
   EXPECT_NEAR(curve[10000], factor(-3.0), 1e-5);
@@ -245,15 +246,15 @@ TEST_F(CalUpdateParams, StopsAtTheFirstValueOutOfRange) {
   EXPECT_EQ(s->eq_cells[0][1].freq, 1000.0f);
 
   /* Out-of-range indices and types store nothing. */
-  for (auto [spk, cell, type] : {std::tuple{3, 0, 5}, std::tuple{-1, 0, 5}, std::tuple{0, 12, 5},
-                                 std::tuple{0, 0, 37}}) {
+  for (auto [spk, cell, type] :
+       {std::tuple{3, 0, 5}, std::tuple{-1, 0, 5}, std::tuple{0, 12, 5}, std::tuple{0, 0, 37}}) {
     EXPECT_EQ(update(spk, cell, EqCell{type, 500.0f, 0.0f, 1.0f}, xover_, 0.0f, 0.0f, 0), -3);
   }
   EXPECT_EQ(s->eq_cells[0][0].type, 0);
   /* The ends of every range are accepted; the gain has no lower bound. */
-  EXPECT_EQ(update(0, 0, EqCell{36, 24000.0f, -20.0f, 0.1f}, CalXover{0, 2, 20.0f, 0, 0, 0, 0}, -120.0f,
-                   -50.0f, 0),
-            0);
+  EXPECT_EQ(
+      update(0, 0, EqCell{36, 24000.0f, -20.0f, 0.1f}, CalXover{0, 2, 20.0f, 0, 0, 0, 0}, -120.0f, -50.0f, 0),
+      0);
   EXPECT_EQ(update(0, 0, bell_, xover_, 20.5f, 0.0f, 0), -3);
 }
 

@@ -32,7 +32,8 @@ class GuardedOutput {
   explicit GuardedOutput(size_t n) : n_(n), data_(n + kGuard, kSentinel) {}
   float* data() { return data_.data(); }
   bool guardIntact() const {
-    return std::all_of(data_.begin() + static_cast<long>(n_), data_.end(), [](float v) { return v == kSentinel; });
+    return std::all_of(data_.begin() + static_cast<long>(n_), data_.end(),
+                       [](float v) { return v == kSentinel; });
   }
   bool untouched() const {
     return std::all_of(data_.begin(), data_.end(), [](float v) { return v == kSentinel; });
@@ -146,14 +147,16 @@ class CalPlot : public testing::Test {
     for (int k = 0; k < nbins; ++k) bins[k] = static_cast<float>(power(k * state().fs / state().fft_ir.n));
     std::vector<double> out;
     for (int i = 0; i < count(); ++i) {
-      out.push_back(cal_smooth_power(bins.data(), nbins, state().fs, state().axis.freq[i], state().axis.resolution, 1));
+      out.push_back(
+          cal_smooth_power(bins.data(), nbins, state().fs, state().axis.freq[i], state().axis.resolution, 1));
     }
     return out;
   }
 
   /* Frequency curve against a smoothed power function in dB, where the
    * function is above -40 dB. */
-  void expectCurveDb(const std::vector<float>& curve, const std::vector<double>& expected, double tolerance_db) {
+  void expectCurveDb(const std::vector<float>& curve, const std::vector<double>& expected,
+                     double tolerance_db) {
     ASSERT_EQ(curve.size(), expected.size());
     for (size_t i = 0; i < curve.size(); ++i) {
       if (expected[i] < 1e-4) continue;
@@ -209,7 +212,8 @@ TEST_F(CalPlot, TrimDelaysScalesAndInverts) {
 
   const std::vector<float> plain = plot(PlotArgs{});
   auto peak = [](const std::vector<float>& x) {
-    return std::max_element(x.begin(), x.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+    return std::max_element(x.begin(), x.end(),
+                            [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
            x.begin();
   };
   EXPECT_EQ(peak(out), peak(plain) + delay);
@@ -238,7 +242,8 @@ TEST_F(CalPlot, TimeFilters) {
   /* Second-order low and high pass (Q 1/sqrt(2)) and band pass of width w,
    * each at 1 kHz; 0 and negative types filter nothing. */
   const Case cases[] = {
-      {1.0f, K * K, 2 * K * K, K * K, 2 * (K * K - 1), 1 - std::sqrt(2.0) * K + K * K, 1 + std::sqrt(2.0) * K + K * K},
+      {1.0f, K * K, 2 * K * K, K * K, 2 * (K * K - 1), 1 - std::sqrt(2.0) * K + K * K,
+       1 + std::sqrt(2.0) * K + K * K},
       {2.0f, 1, -2, 1, 2 * (K * K - 1), 1 - std::sqrt(2.0) * K + K * K, 1 + std::sqrt(2.0) * K + K * K},
       {3.0f, w * K, 0, -w * K, 2 * (K * K - 1), 1 - w * K + K * K, 1 + w * K + K * K},
       {0.5f, w * K, 0, -w * K, 2 * (K * K - 1), 1 - w * K + K * K, 1 + w * K + K * K},
@@ -253,10 +258,10 @@ TEST_F(CalPlot, TimeFilters) {
     filtered.filter_width = static_cast<float>(w);
     std::vector<double> impulse(static_cast<size_t>(m()), 0.0);
     impulse[static_cast<size_t>(start)] = 1.0;
-    std::vector<double> expected = runSections(
-        impulse, {BiquadCoeffs{static_cast<float>(c.b0 / c.a0), static_cast<float>(c.b1 / c.a0),
-                               static_cast<float>(c.b2 / c.a0), static_cast<float>(c.a1 / c.a0),
-                               static_cast<float>(c.a2 / c.a0)}});
+    std::vector<double> expected =
+        runSections(impulse, {BiquadCoeffs{static_cast<float>(c.b0 / c.a0), static_cast<float>(c.b1 / c.a0),
+                                           static_cast<float>(c.b2 / c.a0), static_cast<float>(c.a1 / c.a0),
+                                           static_cast<float>(c.a2 / c.a0)}});
     std::fill(expected.begin() + samples(200.0), expected.end(), 0.0);
     expectNearCurve(plot(filtered), expected, 1e-5);
   }
@@ -326,7 +331,8 @@ TEST_P(CalPlotRates, FrequencyCurveFollowsTheRoom) {
       pair.mic = uint64_t{1} << mic;
       pair.spk = uint64_t{1} << spk;
       const std::vector<float> curve = plot(pair);
-      const std::vector<double> power = caltest::powerSpectrum(caltest::roomResponse(caltest::kRoom, mic, spk, fs), n2);
+      const std::vector<double> power =
+          caltest::powerSpectrum(caltest::roomResponse(caltest::kRoom, mic, spk, fs), n2);
       const std::vector<float> bins(power.begin(), power.end());
       for (int i = 0; i < count(); ++i) {
         const double f = state().axis.freq[i];
@@ -374,15 +380,14 @@ TEST(CalSmooth, HandWorkedBands) {
   };
   /* B = f x 2 x 1025 / 48000 (x k); bins trunc(B 2^-1/6) .. trunc(B 2^1/6) - 1. */
   const Case cases[] = {
-      {1000.0f, 3.0f, 1, 42.0f},     /* bins 38 .. 46 */
-      {1000.0f, 3.0f, 2, 85.0f},     /* 76 .. 94 */
-      {5000.0f, 3.0f, 3, 644.0f},    /* 570 .. 718 */
-      {23990.0f, 3.0f, 1, 968.0f},   /* 912 .. 1024, cut at the end */
-      {23990.0f, 3.0f, 2, NAN},      /* passes the end */
-      {10.0f, 3.0f, 1, 0.0f},        /* bin 0 alone */
-      {-100.0f, 3.0f, 1, 0.0f},
-      {30000.0f, 3.0f, 1, 1024.0f},  /* past the end: the last bin */
-      {1000.0f, 0.0f, 1, 512.0f},    /* infinitely wide: every bin */
+      {1000.0f, 3.0f, 1, 42.0f},                                 /* bins 38 .. 46 */
+      {1000.0f, 3.0f, 2, 85.0f},                                 /* 76 .. 94 */
+      {5000.0f, 3.0f, 3, 644.0f},                                /* 570 .. 718 */
+      {23990.0f, 3.0f, 1, 968.0f},                               /* 912 .. 1024, cut at the end */
+      {23990.0f, 3.0f, 2, NAN},                                  /* passes the end */
+      {10.0f, 3.0f, 1, 0.0f},                                    /* bin 0 alone */
+      {-100.0f, 3.0f, 1, 0.0f},    {30000.0f, 3.0f, 1, 1024.0f}, /* past the end: the last bin */
+      {1000.0f, 0.0f, 1, 512.0f},                                /* infinitely wide: every bin */
       {1000.0f, NAN, 1, 0.0f},
   };
   for (const Case& c : cases) {
@@ -403,9 +408,9 @@ TEST_F(CalPlot, EqToneAndPassCells) {
   const int neq = state().neq;
   ASSERT_EQ(neq, 12);
   EqCell* cells = state().eq_cells[0];
-  cells[0] = EqCell{5, 1000.0f, 6.0f, 2.0f};     /* bell */
-  cells[1] = EqCell{2, 80.0f, 0.0f, 1.0f};       /* high pass */
-  cells[2] = EqCell{22, 8000.0f, 0.0f, 1.0f};    /* low pass, A section */
+  cells[0] = EqCell{5, 1000.0f, 6.0f, 2.0f};      /* bell */
+  cells[1] = EqCell{2, 80.0f, 0.0f, 1.0f};        /* high pass */
+  cells[2] = EqCell{22, 8000.0f, 0.0f, 1.0f};     /* low pass, A section */
   cells[neq - 2] = EqCell{3, 200.0f, 4.0f, 1.0f}; /* tone: low shelf */
   cells[neq - 1] = EqCell{4, 6000.0f, -3.0f, 1.0f};
   state().eq_gain = 0.7f;
@@ -429,7 +434,8 @@ TEST_F(CalPlot, EqToneAndPassCells) {
     std::vector<BiquadCoeffs> sections;
     for (int cell : c.cells) {
       BiquadCoeffs s{};
-      ASSERT_EQ(cal_eqdesign(&s, cells[cell].type, cells[cell].freq, cells[cell].gain, cells[cell].qfct, fs), 0);
+      ASSERT_EQ(cal_eqdesign(&s, cells[cell].type, cells[cell].freq, cells[cell].gain, cells[cell].qfct, fs),
+                0);
       sections.push_back(s);
     }
     std::vector<double> impulse(static_cast<size_t>(m()), 0.0);
@@ -469,7 +475,8 @@ TEST_F(CalPlot, CrossoversOnSubwoofersAndOthers) {
       {{2, 4, 300.0f, 0, 0, 0, 0}, CAL_PLOT_BASS_MGMT, 0, false, 300.0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << c.xover.kind << ", order " << c.xover.order << ", sub " << c.sub);
+    SCOPED_TRACE(testing::Message() << "kind " << c.xover.kind << ", order " << c.xover.order << ", sub "
+                                    << c.sub);
     state().xover[0] = c.xover;
     PlotArgs args;
     args.options = c.options;
@@ -632,8 +639,8 @@ TEST_F(CalPlot, PlotMicsPreparesBothSets) {
                              CalXover{1, 2, 500.0f, 0, 0, 0, 0}),
             0);
   /* The crossover bits are dropped: set A's curve is the plain trimmed one. */
-  cal_plotmics(CAL_PLOT_APPLY_TRIM | CAL_PLOT_APPLY_XO | CAL_PLOT_BASS_MGMT, 0b11 | (uint64_t{1} << 20), 0b001,
-               0b111, -2.0f, 200.0f, -10.0f);
+  cal_plotmics(CAL_PLOT_APPLY_TRIM | CAL_PLOT_APPLY_XO | CAL_PLOT_BASS_MGMT, 0b11 | (uint64_t{1} << 20),
+               0b001, 0b111, -2.0f, 200.0f, -10.0f);
   for (int mic = 0; mic < kRoomMics; ++mic) {
     SCOPED_TRACE(mic);
     PlotArgs args;

@@ -28,8 +28,8 @@ constexpr int kSpks = kRoomSpks;
 int peakOf(const CalPair& pair, int mic, int spk) {
   const float* ir = pair.buffers.ir[mic][spk];
   const int n = pair.state.fft_seg.n;
-  return static_cast<int>(std::max_element(ir, ir + n, [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
-                          ir);
+  return static_cast<int>(
+      std::max_element(ir, ir + n, [](float a, float b) { return std::fabs(a) < std::fabs(b); }) - ir);
 }
 
 class CalRoom : public testing::TestWithParam<float> {
@@ -66,7 +66,8 @@ TEST_P(CalRoom, DelaysGainsAndPolarityPerPosition) {
     }
     expectStartAtOffset(peakOf(pair_, mic, earliest));
     for (int spk = 0; spk < kSpks; ++spk) {
-      const int distance = roomDelaySamples(kRoom, mic, spk, fs_) - roomDelaySamples(kRoom, mic, earliest, fs_);
+      const int distance =
+          roomDelaySamples(kRoom, mic, spk, fs_) - roomDelaySamples(kRoom, mic, earliest, fs_);
       EXPECT_EQ(peakOf(pair_, mic, spk) - peakOf(pair_, mic, earliest), distance) << mic << "," << spk;
     }
   }
@@ -149,8 +150,8 @@ TEST(CalCalibrate, SubwoofersLoudAndLateLoudspeakers) {
     std::vector<double> h(static_cast<size_t>(roomDelaySamples(loud, 0, spk, 48000.0)), 0.0);
     h.push_back(loud.gain[0][spk]);
     const std::vector<float> recording = caltest::convolve(excitation, h, static_cast<size_t>(len));
-    ASSERT_EQ(cal_submitresponses(&pair.state, &pair.buffers, nullptr, nullptr, recording.data(), len, 0.0f, 0,
-                                  spk, 0),
+    ASSERT_EQ(cal_submitresponses(&pair.state, &pair.buffers, nullptr, nullptr, recording.data(), len, 0.0f,
+                                  0, spk, 0),
               0);
   }
   ASSERT_EQ(cal_truncaterirs(&pair.state, 1, 0b011, 0, 0, &pair.buffers), 0);
@@ -175,8 +176,8 @@ TEST(CalCalibrate, ShortSegmentKeepsTheWindowsInsideTheResponse) {
   const int len = pair.state.segment_len;
   const std::vector<float> excitation(pair.buffers.excitation, pair.buffers.excitation + len);
   for (int spk = 0; spk < 2; ++spk) {
-    ASSERT_EQ(cal_submitresponses(&pair.state, &pair.buffers, nullptr, nullptr, excitation.data(), len, 0.0f, 0,
-                                  spk, 0),
+    ASSERT_EQ(cal_submitresponses(&pair.state, &pair.buffers, nullptr, nullptr, excitation.data(), len, 0.0f,
+                                  0, spk, 0),
               0);
   }
   ASSERT_EQ(cal_truncaterirs(&pair.state, 1, ~0ull, 0, 0, &pair.buffers), 0);

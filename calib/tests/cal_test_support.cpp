@@ -1,12 +1,12 @@
 #include "cal_test_support.h"
 
-#include "cal_eq_reference.h"
-
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+
+#include "cal_eq_reference.h"
 
 namespace caltest {
 
@@ -43,8 +43,8 @@ Spectrum forward(const std::vector<double>& x, int n) {
   std::vector<double> in(static_cast<size_t>(n), 0.0);
   std::copy(x.begin(), x.begin() + std::min<size_t>(x.size(), static_cast<size_t>(n)), in.begin());
   Spectrum s{n, std::vector<std::complex<double>>(static_cast<size_t>(n / 2 + 1))};
-  fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(s.bins.data()),
-                                        FFTW_ESTIMATE);
+  fftw_plan plan =
+      fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(s.bins.data()), FFTW_ESTIMATE);
   fftw_execute(plan);
   fftw_destroy_plan(plan);
   return s;
@@ -52,8 +52,8 @@ Spectrum forward(const std::vector<double>& x, int n) {
 
 std::vector<double> inverse(Spectrum s) {
   std::vector<double> out(static_cast<size_t>(s.n));
-  fftw_plan plan = fftw_plan_dft_c2r_1d(s.n, reinterpret_cast<fftw_complex*>(s.bins.data()), out.data(),
-                                        FFTW_ESTIMATE);
+  fftw_plan plan =
+      fftw_plan_dft_c2r_1d(s.n, reinterpret_cast<fftw_complex*>(s.bins.data()), out.data(), FFTW_ESTIMATE);
   fftw_execute(plan);
   fftw_destroy_plan(plan);
   for (double& v : out) v /= s.n;
@@ -83,7 +83,8 @@ std::vector<double> powerSpectrum(const std::vector<double>& x, int n) {
 std::vector<double> referenceDeconvolution(const std::vector<float>& excitation,
                                            const std::vector<float>& recording, int n, int lead) {
   std::vector<double> rec(static_cast<size_t>(n), 0.0);
-  for (size_t i = 0; i < recording.size() && lead + i < static_cast<size_t>(n); ++i) rec[lead + i] = recording[i];
+  for (size_t i = 0; i < recording.size() && lead + i < static_cast<size_t>(n); ++i)
+    rec[lead + i] = recording[i];
   Spectrum r = forward(rec, n);
   const Spectrum e = forward(toDouble(excitation), n);
   double mean_power = 0.0;
@@ -135,14 +136,16 @@ void measureRoom(CalState& state, CalBuffers& buffers, const Room& room) {
   const std::vector<float> excitation(buffers.excitation, buffers.excitation + len);
   for (int mic = 0; mic < kRoomMics; ++mic) {
     for (int spk = 0; spk < kRoomSpks; ++spk) {
-      std::vector<float> recording = convolve(excitation, roomResponse(room, mic, spk, fs), static_cast<size_t>(len));
+      std::vector<float> recording =
+          convolve(excitation, roomResponse(room, mic, spk, fs), static_cast<size_t>(len));
       uint32_t seed = static_cast<uint32_t>(100 * mic + spk);
       for (float& v : recording) {
         seed = seed * 1664525u + 1013904223u;
         v += 1e-4f * (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f);
       }
-      ASSERT_EQ(cal_submitresponses(&state, &buffers, nullptr, nullptr, recording.data(), len, 0.0f, mic, spk, 0),
-                0);
+      ASSERT_EQ(
+          cal_submitresponses(&state, &buffers, nullptr, nullptr, recording.data(), len, 0.0f, mic, spk, 0),
+          0);
     }
   }
 }

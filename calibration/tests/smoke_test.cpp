@@ -1,6 +1,6 @@
-#include "testsupport/program_smoke.h"
-
 #include <gtest/gtest.h>
+
+#include "testsupport/program_smoke.h"
 
 TEST(CalibrationProgram, OpensItsMainWindow) {
   testsupport::expectProgramShowsWindow(VOQ_PROGRAM_PATH, "calibration-main");

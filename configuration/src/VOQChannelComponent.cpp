@@ -36,7 +36,8 @@ VOQChannelComponent::VOQChannelComponent(const juce::String& channelName, int in
   voq_slider_style::setUp(gain, -20.1, 20, 0.1, " dB");
   gain.setMinValueText("Mute");
   voq_slider_style::setUp(delay, -50, 50, 0.01, " ms");
-  for (juce::Slider* slider : {static_cast<juce::Slider*>(&gain), &delay}) voq_slider_style::useVelocityMode(*slider);
+  for (juce::Slider* slider : {static_cast<juce::Slider*>(&gain), &delay})
+    voq_slider_style::useVelocityMode(*slider);
   addAndMakeVisible(gain);
   addAndMakeVisible(gainLabel);
   gain.addListener(this);

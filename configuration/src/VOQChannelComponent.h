@@ -5,13 +5,13 @@
 // reports every change to its listener, which reads the strip back and
 // sends it.
 
-#include "VOQEQComponent.h"
-#include "voq.h"
-#include "widgets/slider_with_end_points.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+
+#include "VOQEQComponent.h"
+#include "voq.h"
+#include "widgets/slider_with_end_points.h"
 
 class VOQChannelComponent final : public juce::Component,
                                   private VOQEQComponent::Listener,

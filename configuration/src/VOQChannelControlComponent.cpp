@@ -10,8 +10,8 @@ VOQChannelControlComponent::VOQChannelControlComponent(VOQDelegate& owner) : del
 
 VOQChannelControlComponent::~VOQChannelControlComponent() = default;
 
-void VOQChannelControlComponent::rebuild(const juce::StringArray& names, const juce::Array<int>& kinds, int bandCount,
-                                         int modelCode) {
+void VOQChannelControlComponent::rebuild(const juce::StringArray& names, const juce::Array<int>& kinds,
+                                         int bandCount, int modelCode) {
   strips.clear();
   const int count = juce::jmin(names.size(), kinds.size(), static_cast<int>(VOQ_MAX_OUTPUTS));
   for (int i = 0; i < count; ++i) {
@@ -65,7 +65,8 @@ void VOQChannelControlComponent::channelChanged(int channel) {
   // the menu's.
   if (output < VOQ_MAX_OUTPUTS - 1) record.spk_size = size;
   delegate.writeWithRetry({{"the output settings", [=](voq_device* device) {
-                              return voq_set_output(device, polarity, size, static_cast<unsigned>(output), gain, delay);
+                              return voq_set_output(device, polarity, size, static_cast<unsigned>(output),
+                                                    gain, delay);
                             }}});
 }
 

@@ -4,10 +4,10 @@
 // band, channels can be linked into groups that share that band's settings.
 // Links live only here and end with the next rebuild.
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "VOQChannelComponent.h"
 #include "voq.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 class VOQDelegate;
 
@@ -38,7 +38,9 @@ class VOQChannelControlComponent final : public juce::Component, private VOQChan
   void channelChanged(int channel) override;
 
   bool exists(int channel) const { return channel < strips.size(); }
-  MultiselectComboBox& linkMenu(int channel, int band) { return strips.getUnchecked(channel)->band(band).linkMenu(); }
+  MultiselectComboBox& linkMenu(int channel, int band) {
+    return strips.getUnchecked(channel)->band(band).linkMenu();
+  }
   // Ticks or unticks `a` in b's menu and `b` in a's menu.
   void showPair(int band, int a, int b, bool linked);
   // Shows the cell in that band of channel `to` and sends it.

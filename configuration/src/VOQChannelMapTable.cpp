@@ -1,8 +1,8 @@
 #include "VOQChannelMapTable.h"
 
-#include "VOQColours.h"
-
 #include <cstring>
+
+#include "VOQColours.h"
 
 namespace {
 constexpr int headerHeight = 21;
@@ -33,7 +33,8 @@ void VOQChannelMapTable::show(int model, const voq_speaker_format& speakerFormat
 
 void VOQChannelMapTable::resized() {
   table.setBounds(getLocalBounds());
-  const int height = table.getHeaderHeight() + rowCount * table.getRowHeight() + 2 * table.getOutlineThickness();
+  const int height =
+      table.getHeaderHeight() + rowCount * table.getRowHeight() + 2 * table.getOutlineThickness();
   table.setSize(table.getWidth(), height);
 }
 
@@ -45,7 +46,8 @@ juce::String VOQChannelMapTable::cellText(int row, int columnId) const {
   if (row < 0 || row >= VOQ_MAX_OUTPUTS) return {};
   const auto output = static_cast<unsigned>(row);
   switch (columnId) {
-    case numberColumn: return juce::String(row + 1);
+    case numberColumn:
+      return juce::String(row + 1);
     case connectorColumn: {
       char name[VOQ_CONNECTOR_NAME_SIZE] = {};
       voq_output_connector_name(name, &format, modelCode, output, 0);
@@ -56,7 +58,8 @@ juce::String VOQChannelMapTable::cellText(int row, int columnId) const {
       voq_output_channel_name(name, &format, modelCode, output);
       return std::strcmp(name, "UNUSED") == 0 ? juce::String() : juce::String(name);
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 

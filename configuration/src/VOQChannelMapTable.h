@@ -2,9 +2,9 @@
 // The Misc tab's read-only table of the model's outputs: number, connector
 // name and the loudspeaker channel the format puts on each.
 
-#include "voq.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "voq.h"
 
 class VOQChannelMapTable final : public juce::Component, public juce::TableListBoxModel {
  public:

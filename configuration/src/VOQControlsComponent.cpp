@@ -24,8 +24,10 @@ void setUpLabel(juce::Label& label, const char* name, const juce::String& text, 
                 bool bold = false) {
   label.setName(name);
   label.setText(text, juce::dontSendNotification);
-  label.setFont(juce::Font(15.0f, bold ? juce::Font::bold : juce::Font::plain).withTypefaceStyle(bold ? "Bold" : "Regular"));
-  label.setJustificationType(rightAligned ? juce::Justification::centredRight : juce::Justification::centredLeft);
+  label.setFont(juce::Font(15.0f, bold ? juce::Font::bold : juce::Font::plain)
+                    .withTypefaceStyle(bold ? "Bold" : "Regular"));
+  label.setJustificationType(rightAligned ? juce::Justification::centredRight
+                                          : juce::Justification::centredLeft);
   label.setEditable(false, false, false);
 }
 
@@ -50,7 +52,8 @@ void setUpSlider(juce::Slider& slider, const char* name, double minimum, double 
   slider.addListener(listener);
 }
 
-void setUpToggle(juce::ToggleButton& button, const char* name, const char* text, juce::Button::Listener* listener) {
+void setUpToggle(juce::ToggleButton& button, const char* name, const char* text,
+                 juce::Button::Listener* listener) {
   button.setName(name);
   button.setButtonText(text ? TRANS(text) : juce::String());
   button.setClickingTogglesState(true);
@@ -83,22 +86,31 @@ void placeRow(juce::Component& caption, juce::Component& control, int y) {
 
 juce::String networkNamePlaceholder(int modelCode) {
   switch (modelCode) {
-    case VOQ_MODEL_VOQ02A: return "VOQ 2";
-    case VOQ_MODEL_VOQ04A: return "VOQ 4";
-    case VOQ_MODEL_VOQ08A: return "VOQ 8";
+    case VOQ_MODEL_VOQ02A:
+      return "VOQ 2";
+    case VOQ_MODEL_VOQ04A:
+      return "VOQ 4";
+    case VOQ_MODEL_VOQ08A:
+      return "VOQ 8";
     case VOQ_MODEL_ZUMATIC:
-    case VOQ_MODEL_VOQ16A: return "VOQ 16";
-    default: return {};
+    case VOQ_MODEL_VOQ16A:
+      return "VOQ 16";
+    default:
+      return {};
   }
 }
 
 int channelMapRows(int modelCode) {
   switch (modelCode) {
-    case VOQ_MODEL_VOQ04A: return 4;
-    case VOQ_MODEL_VOQ08A: return 8;
+    case VOQ_MODEL_VOQ04A:
+      return 4;
+    case VOQ_MODEL_VOQ08A:
+      return 8;
     case VOQ_MODEL_ZUMATIC:
-    case VOQ_MODEL_VOQ16A: return 16;
-    default: return 2;
+    case VOQ_MODEL_VOQ16A:
+      return 16;
+    default:
+      return 2;
   }
 }
 
@@ -111,7 +123,8 @@ VOQControlsComponent::VOQControlsComponent(VOQDelegate& owner) : delegate(&owner
   hideForModel(voqState().modelCode());
   textEditorDLNAName.setTextToShowWhenEmpty(networkNamePlaceholder(voqState().modelCode()),
                                             textEditorDLNAName.findColour(juce::TextEditor::textColourId));
-  textEditorRemoteID.setTextToShowWhenEmpty("0", textEditorRemoteID.findColour(juce::TextEditor::textColourId));
+  textEditorRemoteID.setTextToShowWhenEmpty("0",
+                                            textEditorRemoteID.findColour(juce::TextEditor::textColourId));
   setSize(600, 400);
   fill();
 }
@@ -227,25 +240,62 @@ void VOQControlsComponent::createChildren() {
   }
 
   // In declaration order: the groups lie behind the controls they frame.
-  for (juce::Component* child : std::initializer_list<juce::Component*>{
-           &groupClarity, &groupInfo, &groupSetup, &groupControls, &labelPhonoType, &labelUSBAudioClass,
-           &labelOutputLineLevel, &comboBoxPhonoType, &comboBoxUSBAudioClass, &comboBoxOutputLineLevel,
-           &labelCurrentInput, &comboBoxCurrentInput, &labelDisplayBrightness, &labelDisplaySleep, &labelRemoteID,
-           &sliderBrightness, &labelRemotePairing, &toggleButtonRemotePairing, &toggleButtonDisplaySleep,
-           &textEditorRemoteID, &labelVersionPIC, &labelVersionDSP, &labelModel, &labelVersionHDMI,
-           &labelVersionNMR, &labelIPAddress, &labelMacAddress, &textModel, &textVersionPIC, &textVersionDSP,
-           &textVersionHDMI, &textVersionNMR, &textIPAddress, &textMACAddress, &labelStandbyLED, &sliderStandbyLED,
-           &labelCurrentPreset, &comboBoxPreset, &labelNetworkName, &textEditorDLNAName, &labelLockSettings,
-           &toggleButtonLockSettings, &labelAnalogFilter, &comboBoxAnalogFilter, &groupChannelMap, &channelMap,
-           &toggleClarityTuning})
+  for (juce::Component* child : std::initializer_list<juce::Component*>{&groupClarity,
+                                                                        &groupInfo,
+                                                                        &groupSetup,
+                                                                        &groupControls,
+                                                                        &labelPhonoType,
+                                                                        &labelUSBAudioClass,
+                                                                        &labelOutputLineLevel,
+                                                                        &comboBoxPhonoType,
+                                                                        &comboBoxUSBAudioClass,
+                                                                        &comboBoxOutputLineLevel,
+                                                                        &labelCurrentInput,
+                                                                        &comboBoxCurrentInput,
+                                                                        &labelDisplayBrightness,
+                                                                        &labelDisplaySleep,
+                                                                        &labelRemoteID,
+                                                                        &sliderBrightness,
+                                                                        &labelRemotePairing,
+                                                                        &toggleButtonRemotePairing,
+                                                                        &toggleButtonDisplaySleep,
+                                                                        &textEditorRemoteID,
+                                                                        &labelVersionPIC,
+                                                                        &labelVersionDSP,
+                                                                        &labelModel,
+                                                                        &labelVersionHDMI,
+                                                                        &labelVersionNMR,
+                                                                        &labelIPAddress,
+                                                                        &labelMacAddress,
+                                                                        &textModel,
+                                                                        &textVersionPIC,
+                                                                        &textVersionDSP,
+                                                                        &textVersionHDMI,
+                                                                        &textVersionNMR,
+                                                                        &textIPAddress,
+                                                                        &textMACAddress,
+                                                                        &labelStandbyLED,
+                                                                        &sliderStandbyLED,
+                                                                        &labelCurrentPreset,
+                                                                        &comboBoxPreset,
+                                                                        &labelNetworkName,
+                                                                        &textEditorDLNAName,
+                                                                        &labelLockSettings,
+                                                                        &toggleButtonLockSettings,
+                                                                        &labelAnalogFilter,
+                                                                        &comboBoxAnalogFilter,
+                                                                        &groupChannelMap,
+                                                                        &channelMap,
+                                                                        &toggleClarityTuning})
     addAndMakeVisible(child);
   for (auto& band : bands)
     for (juce::Component* child : std::initializer_list<juce::Component*>{
              &band.erCaption, &band.reverbGainCaption, &band.reverbTimeCaption, &band.er, &band.reverbGain,
              &band.reverbTime, &band.heading})
       addAndMakeVisible(child);
-  for (juce::Component* child : std::initializer_list<juce::Component*>{
-           &groupRooms, &groupAdhoc, &labelAdhocSub, &sliderAdhocSub, &labelAdhocBalance, &sliderAdhocBalance})
+  for (juce::Component* child :
+       std::initializer_list<juce::Component*>{&groupRooms, &groupAdhoc, &labelAdhocSub, &sliderAdhocSub,
+                                               &labelAdhocBalance, &sliderAdhocBalance})
     addAndMakeVisible(child);
   for (auto& room : rooms)
     for (auto* child : room.children()) addAndMakeVisible(child);
@@ -274,18 +324,12 @@ void VOQControlsComponent::placeChildren() {
   toggleVolumeLock.setBounds(156, 112, 120, rowHeight);
 
   const std::pair<juce::Component*, juce::Component*> setupRows[] = {
-      {&labelPhonoType, &comboBoxPhonoType},
-      {&labelAnalogFilter, &comboBoxAnalogFilter},
-      {&labelUSBAudioClass, &comboBoxUSBAudioClass},
-      {&labelOutputLineLevel, &comboBoxOutputLineLevel},
-      {&labelOutputDigital, &comboBoxOutputDigital},
-      {&labelNetworkName, &textEditorDLNAName},
-      {&labelDisplaySleep, &toggleButtonDisplaySleep},
-      {&labelDisplayBrightness, &sliderBrightness},
-      {&labelStandbyLED, &sliderStandbyLED},
-      {&labelRemotePairing, &toggleButtonRemotePairing},
-      {&labelRemoteID, &textEditorRemoteID},
-      {&labelLockSettings, &toggleButtonLockSettings},
+      {&labelPhonoType, &comboBoxPhonoType},           {&labelAnalogFilter, &comboBoxAnalogFilter},
+      {&labelUSBAudioClass, &comboBoxUSBAudioClass},   {&labelOutputLineLevel, &comboBoxOutputLineLevel},
+      {&labelOutputDigital, &comboBoxOutputDigital},   {&labelNetworkName, &textEditorDLNAName},
+      {&labelDisplaySleep, &toggleButtonDisplaySleep}, {&labelDisplayBrightness, &sliderBrightness},
+      {&labelStandbyLED, &sliderStandbyLED},           {&labelRemotePairing, &toggleButtonRemotePairing},
+      {&labelRemoteID, &textEditorRemoteID},           {&labelLockSettings, &toggleButtonLockSettings},
       {&labelForgetChanges, &toggleForgetChanges}};
   const int setupRowY[] = {165, 193, 221, 249, 277, 305, 334, 361, 389, 417, 445, 474, 499};
   for (size_t i = 0; i < std::size(setupRows); ++i) {
@@ -303,9 +347,9 @@ void VOQControlsComponent::placeChildren() {
     auto& band = bands[static_cast<size_t>(b)];
     const int top = 49 + 88 * b;
     band.heading.setBounds(400, top, 120, rowHeight);
-    const std::pair<juce::Label*, juce::Slider*> rows[] = {
-        {&band.erCaption, &band.er}, {&band.reverbGainCaption, &band.reverbGain},
-        {&band.reverbTimeCaption, &band.reverbTime}};
+    const std::pair<juce::Label*, juce::Slider*> rows[] = {{&band.erCaption, &band.er},
+                                                           {&band.reverbGainCaption, &band.reverbGain},
+                                                           {&band.reverbTimeCaption, &band.reverbTime}};
     for (int r = 0; r < 3; ++r) {
       rows[r].first->setBounds(392, top + 20 + 24 * r, 120, rowHeight);
       rows[r].second->setBounds(520, top + 20 + 24 * r, 212, rowHeight);
@@ -392,9 +436,9 @@ void VOQControlsComponent::showNetworkInfo(const voq_network_info& info) {
   const auto& mac = info.mac;
   textIPAddress.setText(juce::String::formatted("%u.%u.%u.%u", ip[3], ip[2], ip[1], ip[0]),
                         juce::dontSendNotification);
-  textMACAddress.setText(
-      juce::String::formatted("%02X %02X %02X %02X %02X %02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]),
-      juce::dontSendNotification);
+  textMACAddress.setText(juce::String::formatted("%02X %02X %02X %02X %02X %02X", mac[0], mac[1], mac[2],
+                                                 mac[3], mac[4], mac[5]),
+                         juce::dontSendNotification);
 }
 
 // ==== Layout ====
@@ -402,9 +446,9 @@ void VOQControlsComponent::showNetworkInfo(const voq_network_info& info) {
 void VOQControlsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
 
 void VOQControlsComponent::resized() {
-  juce::Label* const captions[] = {&labelModel,       &labelVersionPIC, &labelVersionDSP, &labelVersionHDMI,
+  juce::Label* const captions[] = {&labelModel,      &labelVersionPIC, &labelVersionDSP, &labelVersionHDMI,
                                    &labelVersionNMR, &labelIPAddress,  &labelMacAddress};
-  juce::Label* const values[] = {&textModel,       &textVersionPIC, &textVersionDSP, &textVersionHDMI,
+  juce::Label* const values[] = {&textModel,      &textVersionPIC, &textVersionDSP, &textVersionHDMI,
                                  &textVersionNMR, &textIPAddress,  &textMACAddress};
   for (int i = 0; i < 7; ++i) {
     captions[i]->setBounds(infoCaptionX, infoTop + infoStep * i, infoCaptionWidth, rowHeight);
@@ -419,10 +463,11 @@ void VOQControlsComponent::resized() {
 
   if (version.model_code == VOQ_MODEL_ZUMATIC) {
     for (juce::Component* child : std::initializer_list<juce::Component*>{
-             &toggleVolumeLock, &labelPhonoType, &comboBoxPhonoType, &labelAnalogFilter, &comboBoxAnalogFilter,
-             &labelOutputDigital, &comboBoxOutputDigital, &labelUSBAudioClass, &comboBoxUSBAudioClass,
-             &labelOutputLineLevel, &comboBoxOutputLineLevel, &labelNetworkName, &textEditorDLNAName,
-             &labelVersionNMR, &textVersionNMR, &labelIPAddress, &textIPAddress, &labelMacAddress, &textMACAddress})
+             &toggleVolumeLock, &labelPhonoType, &comboBoxPhonoType, &labelAnalogFilter,
+             &comboBoxAnalogFilter, &labelOutputDigital, &comboBoxOutputDigital, &labelUSBAudioClass,
+             &comboBoxUSBAudioClass, &labelOutputLineLevel, &comboBoxOutputLineLevel, &labelNetworkName,
+             &textEditorDLNAName, &labelVersionNMR, &textVersionNMR, &labelIPAddress, &textIPAddress,
+             &labelMacAddress, &textMACAddress})
       child->setVisible(false);
 
     // The rows below the hidden ones move up into their places.
@@ -452,9 +497,10 @@ void VOQControlsComponent::resized() {
     const int captionX = labelPhonoType.getX();
     const int controlX = comboBoxPhonoType.getX();
     const int phonoY = labelPhonoType.getY();
-    const std::pair<juce::Component*, juce::Component*> rows[] = {{&labelAnalogFilter, &comboBoxAnalogFilter},
-                                                                  {&labelUSBAudioClass, &comboBoxUSBAudioClass},
-                                                                  {&labelOutputLineLevel, &comboBoxOutputLineLevel}};
+    const std::pair<juce::Component*, juce::Component*> rows[] = {
+        {&labelAnalogFilter, &comboBoxAnalogFilter},
+        {&labelUSBAudioClass, &comboBoxUSBAudioClass},
+        {&labelOutputLineLevel, &comboBoxOutputLineLevel}};
     for (int i = 0; i < 3; ++i) {
       rows[i].first->setTopLeftPosition(captionX, phonoY + 35 * (i + 1));
       rows[i].second->setTopLeftPosition(controlX, phonoY + 35 * (i + 1));
@@ -513,7 +559,8 @@ void VOQControlsComponent::updateSetup(const voq_setup& setup) {
   voq_room_outputs(&roomOutputs, &format, modelCode);
   const int roomCount = roomOutputs.count;
   groupRooms.setEnabled(roomCount >= 2);
-  for (size_t k = 0; k < rooms.size(); ++k) setRoomEnabled(rooms[k], roomCount >= std::max<int>(2, static_cast<int>(k) + 1));
+  for (size_t k = 0; k < rooms.size(); ++k)
+    setRoomEnabled(rooms[k], roomCount >= std::max<int>(2, static_cast<int>(k) + 1));
 
   const bool sub = format.sub != 0;
   labelAdhocSub.setEnabled(sub);
@@ -528,9 +575,15 @@ void VOQControlsComponent::updateVersionInfo(const voq_version& version) {
   const bool aes = (version.hardware_flags & aesOutputFlag) != 0;
   juce::String modelText;
   switch (version.hardware_revision) {
-    case 0: modelText = juce::String::formatted("%s prototype", model); break;
-    case 1: modelText = juce::String::formatted(aes ? "%s MK2 AES OUT" : "%s MK2", model); break;
-    default: modelText = juce::String::formatted(aes ? "%s MK3 AES OUT" : "%s MK3", model); break;
+    case 0:
+      modelText = juce::String::formatted("%s prototype", model);
+      break;
+    case 1:
+      modelText = juce::String::formatted(aes ? "%s MK2 AES OUT" : "%s MK2", model);
+      break;
+    default:
+      modelText = juce::String::formatted(aes ? "%s MK3 AES OUT" : "%s MK3", model);
+      break;
   }
   textModel.setText(modelText, juce::dontSendNotification);
   textVersionPIC.setText(juce::String::formatted("%u.%u.%u", version.firmware_major, version.firmware_minor,

@@ -6,12 +6,12 @@
 // fresh copy of a program-wide record and hands it to the delegate, whose
 // refresh puts the stored values back without notifications.
 
-#include "VOQChannelMapTable.h"
-#include "voq.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+
+#include "VOQChannelMapTable.h"
+#include "voq.h"
 
 class VOQDelegate;
 

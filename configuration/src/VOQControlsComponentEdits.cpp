@@ -3,7 +3,6 @@
 // the copy to the delegate.
 
 #include "VOQControlsComponent.h"
-
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"

@@ -21,18 +21,21 @@ constexpr auto none = juce::ModifierKeys::noModifiers;
 // In the order getAllCommands lists them.
 const CommandEntry commandTable[] = {
     {VOQDelegate::openSettingsCommand, "Open Settings ...", "Open settings for VOQ", "General", 'O', none},
-    {VOQDelegate::saveSettingsCommand, "Save Settings ...", "Save settings from VOQ to file", "General", 'S', none},
+    {VOQDelegate::saveSettingsCommand, "Save Settings ...", "Save settings from VOQ to file", "General", 'S',
+     none},
     {VOQDelegate::saveSettingsAsCommand, "Save Settings As ...",
      "Save settings from VOQ to file. Always create a new settings file.", "General", 'S',
      juce::ModifierKeys::shiftModifier},
     {VOQDelegate::revertToSavedCommand, "Revert To Saved", "Revert all parameters to previously saved ones.",
      "General", 0, none},
     {VOQDelegate::aboutCommand, "About ...", "", "General", 0, none},
-    {VOQDelegate::showSoundSettingsCommand, "Sound Settings", "Switch to Sound Settings", "Windows", '1', none},
+    {VOQDelegate::showSoundSettingsCommand, "Sound Settings", "Switch to Sound Settings", "Windows", '1',
+     none},
     {VOQDelegate::showInputsCommand, "Inputs", "Switch to Inputs", "Windows", '2', none},
     {VOQDelegate::showOutputsCommand, "Outputs", "Switch to Outputs", "Windows", '3', none},
     {VOQDelegate::showMiscCommand, "Misc", "Switch to Misc", "Windows", '4', none},
-    {VOQDelegate::loudspeakerSetupCommand, "Loudspeaker Setup", "Change Loudspeaker Setup", "General", 0, none},
+    {VOQDelegate::loudspeakerSetupCommand, "Loudspeaker Setup", "Change Loudspeaker Setup", "General", 0,
+     none},
     {VOQDelegate::revertCommand, "Revert", "Revert VOQ to its initial parameters", "General", 0, none},
 };
 
@@ -72,28 +75,58 @@ void VOQDelegate::getCommandInfo(juce::CommandID commandID, juce::ApplicationCom
   const auto& state = voqState();
   bool disabled = false;
   switch (commandID) {
-    case revertToSavedCommand: disabled = !anyPartSaved(); break;
-    case loudspeakerSetupCommand: disabled = state.modelCode() == VOQ_MODEL_VOQ02A; break;
-    case revertCommand: disabled = !state.connected(); break;
-    default: break;
+    case revertToSavedCommand:
+      disabled = !anyPartSaved();
+      break;
+    case loudspeakerSetupCommand:
+      disabled = state.modelCode() == VOQ_MODEL_VOQ02A;
+      break;
+    case revertCommand:
+      disabled = !state.connected();
+      break;
+    default:
+      break;
   }
   result.setActive(!disabled);
 }
 
 bool VOQDelegate::perform(const InvocationInfo& info) {
   switch (info.commandID) {
-    case openSettingsCommand: openSettings(); return true;
-    case saveSettingsCommand: saveSettings(); return true;
-    case saveSettingsAsCommand: saveSettingsAs(); return true;
-    case revertToSavedCommand: revertToSaved(); return true;
-    case aboutCommand: showAbout(); return true;
-    case showSoundSettingsCommand: selectTab(VOQMainComponent::soundSettingsIndex); return true;
-    case showInputsCommand: selectTab(VOQMainComponent::inputsIndex); return true;
-    case showOutputsCommand: selectTab(VOQMainComponent::outputsIndex); return true;
-    case showMiscCommand: selectTab(VOQMainComponent::miscIndex); return true;
-    case loudspeakerSetupCommand: chooseLoudspeakerSetup(); return true;
-    case revertCommand: revertToInitial(); return true;
-    default: break;
+    case openSettingsCommand:
+      openSettings();
+      return true;
+    case saveSettingsCommand:
+      saveSettings();
+      return true;
+    case saveSettingsAsCommand:
+      saveSettingsAs();
+      return true;
+    case revertToSavedCommand:
+      revertToSaved();
+      return true;
+    case aboutCommand:
+      showAbout();
+      return true;
+    case showSoundSettingsCommand:
+      selectTab(VOQMainComponent::soundSettingsIndex);
+      return true;
+    case showInputsCommand:
+      selectTab(VOQMainComponent::inputsIndex);
+      return true;
+    case showOutputsCommand:
+      selectTab(VOQMainComponent::outputsIndex);
+      return true;
+    case showMiscCommand:
+      selectTab(VOQMainComponent::miscIndex);
+      return true;
+    case loudspeakerSetupCommand:
+      chooseLoudspeakerSetup();
+      return true;
+    case revertCommand:
+      revertToInitial();
+      return true;
+    default:
+      break;
   }
   auto* app = VOQControllerApplication::getApp();
   return app && app->perform(info);
@@ -121,14 +154,21 @@ void VOQDelegate::showAbout() {
   alert.icon = ui::Icon::info;
   alert.title = applicationName();
   alert.message =
-      "Edits the settings of the VOQ multichannel audio processor,\nconnected or offline.\n\nVersion " + version;
+      "Edits the settings of the VOQ multichannel audio processor,\nconnected or offline.\n\nVersion " +
+      version;
   // Escape only closes the box: it never starts an update.
-  alert.buttons = {{"Close", 1, {juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey)}},
-                   {"VOQ Firmware Update", 2, {}},
-                   {"HDMI Firmware Update", 0, {}}};
+  alert.buttons = {
+      {"Close", 1, {juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey)}},
+      {"VOQ Firmware Update", 2, {}},
+      {"HDMI Firmware Update", 0, {}}};
   switch (ui::ask(alert)) {
-    case 2: updateFirmwareFromAbout(); break;
-    case 0: updateHDMI(); break;
-    default: break;
+    case 2:
+      updateFirmwareFromAbout();
+      break;
+    case 0:
+      updateHDMI();
+      break;
+    default:
+      break;
   }
 }

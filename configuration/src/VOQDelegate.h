@@ -5,12 +5,12 @@
 // the user reconnect or go offline when a transfer fails), the background
 // tasks, and the settings-file flows with their saved and initial copies.
 
-#include "voq.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
+
+#include "voq.h"
 
 class VOQMainComponent;
 namespace ui {
@@ -138,7 +138,9 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   void revertToSaved();
   void revertToInitial();
   const juce::String& getFilePath() const { return filePath; }
-  bool anyPartSaved() const { return controlSaved || presetsSaved || inputsSaved || calibrationSaved || setupSaved; }
+  bool anyPartSaved() const {
+    return controlSaved || presetsSaved || inputsSaved || calibrationSaved || setupSaved;
+  }
 
  private:
   struct WriteResult {
@@ -146,8 +148,9 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
     bool refused = false;
     bool failedTransfer = false;
   };
-  std::vector<WriteResult> attemptWrites(const std::vector<DeviceWrite>& writes, const std::vector<bool>& skip,
-                                         StopAfter stop, const juce::String& taskTitle);
+  std::vector<WriteResult> attemptWrites(const std::vector<DeviceWrite>& writes,
+                                         const std::vector<bool>& skip, StopAfter stop,
+                                         const juce::String& taskTitle);
   // A copy of the program-wide settings records.
   struct SettingsCopy {
     voq_control control{};

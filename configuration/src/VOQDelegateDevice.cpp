@@ -1,17 +1,17 @@
 // VOQDelegate: the setters that write to the box, the background tasks, the
 // communication-error dialog and the used outputs of the loudspeaker format.
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 #include "VOQControlsComponent.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQMainComponent.h"
 #include "VOQOutputsComponent.h"
 #include "ui/services.h"
-
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 namespace {
 
@@ -33,7 +33,8 @@ bool isFailedTransfer(int result) {
 }
 
 void reportRefusal(const juce::String& what, int result) {
-  std::fprintf(stderr, "Error: VOQ did not accept %s (result %d); it was not sent.\n", what.toRawUTF8(), result);
+  std::fprintf(stderr, "Error: VOQ did not accept %s (result %d); it was not sent.\n", what.toRawUTF8(),
+               result);
   ui::showMessage(ui::Icon::info, "VOQ did not accept a setting",
                   "VOQ did not accept " + what +
                       ".\nVOQ Configuration keeps the new value; VOQ may still hold the old one.");
@@ -91,8 +92,9 @@ void validateEverything() {
 // ==== Writing with retry ====
 
 std::vector<VOQDelegate::WriteResult> VOQDelegate::attemptWrites(const std::vector<DeviceWrite>& writes,
-                                                                  const std::vector<bool>& skip, StopAfter stop,
-                                                                  const juce::String& taskTitle) {
+                                                                 const std::vector<bool>& skip,
+                                                                 StopAfter stop,
+                                                                 const juce::String& taskTitle) {
   std::vector<WriteResult> results(writes.size());
   auto sendAll = [&] {
     bool stopped = false;
@@ -104,7 +106,8 @@ std::vector<VOQDelegate::WriteResult> VOQDelegate::attemptWrites(const std::vect
       if (result.code == VOQ_OK) continue;
       result.failedTransfer = stopped || isFailedTransfer(result.code);
       result.refused = !result.failedTransfer;
-      if (stop == StopAfter::failedTransfer ? result.failedTransfer : result.code == VOQ_HID_IO) stopped = true;
+      if (stop == StopAfter::failedTransfer ? result.failedTransfer : result.code == VOQ_HID_IO)
+        stopped = true;
     }
   };
   if (taskTitle.isEmpty())
@@ -131,7 +134,8 @@ void VOQDelegate::runInTask(const juce::String& title, bool progressBar,
   task.runThread(juce::Thread::Priority::normal);
 }
 
-void VOQDelegate::writeWithRetry(std::vector<DeviceWrite> writes, StopAfter stop, const juce::String& taskTitle) {
+void VOQDelegate::writeWithRetry(std::vector<DeviceWrite> writes, StopAfter stop,
+                                 const juce::String& taskTitle) {
   // Refused writes count as done: they are never sent again.
   std::vector<bool> refused(writes.size(), false);
   while (voqState().connected()) {
@@ -154,11 +158,11 @@ void VOQDelegate::handleCommunicationError() {
   for (;;) {
     state.closeDevice();
     commandStatusChanged();
-    const bool retry = ui::askOkCancel(
-        ui::Icon::info, "An error occured while communicating with VOQ.\n",
-        "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your VOQ will be left in an inconsistent "
-        "state.",
-        "Retry", "Go to Offline Mode");
+    const bool retry = ui::askOkCancel(ui::Icon::info, "An error occured while communicating with VOQ.\n",
+                                       "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your "
+                                       "VOQ will be left in an inconsistent "
+                                       "state.",
+                                       "Retry", "Go to Offline Mode");
     if (!retry) {
       updateWindowTitle(false);
       return;
@@ -202,12 +206,14 @@ void VOQDelegate::setPresetsInputsOutputs(const voq_presets* presets, const voq_
   if (presets) {
     state.currentPresets = *presets;
     if (mainComponent) mainComponent->updatePresets();
-    writes.push_back({"the presets", [](voq_device* d) { return voq_set_presets(d, &voqState().currentPresets); }});
+    writes.push_back(
+        {"the presets", [](voq_device* d) { return voq_set_presets(d, &voqState().currentPresets); }});
   }
   if (inputs) {
     state.currentInputs = *inputs;
     if (mainComponent) mainComponent->updateInputs();
-    writes.push_back({"the inputs", [](voq_device* d) { return voq_set_inputs(d, &voqState().currentInputs); }});
+    writes.push_back(
+        {"the inputs", [](voq_device* d) { return voq_set_inputs(d, &voqState().currentInputs); }});
   }
   if (calibration) {
     state.currentCalibration = *calibration;
@@ -306,12 +312,14 @@ void VOQDelegate::setInputsCommon(const voq_inputs& common) {
   std::memset(inputs.dlna_name, 0, sizeof inputs.dlna_name);
   std::memcpy(inputs.dlna_name, common.dlna_name, strnlen(common.dlna_name, VOQ_NAME_MAX_LENGTH));
   writeWithRetry({
-      {"the phono type", [](voq_device* d) { return voq_set_phono_type(d, voqState().currentInputs.phono_type); }},
+      {"the phono type",
+       [](voq_device* d) { return voq_set_phono_type(d, voqState().currentInputs.phono_type); }},
       {"the analog filter",
        [](voq_device* d) { return voq_set_analog_filter(d, voqState().currentInputs.analog_filter, 0); }},
       {"the USB audio class",
        [](voq_device* d) { return voq_set_usb_audio_class(d, voqState().currentInputs.usb_audio_class); }},
-      {"the network name", [](voq_device* d) { return voq_set_dlna_name(d, voqState().currentInputs.dlna_name); }},
+      {"the network name",
+       [](voq_device* d) { return voq_set_dlna_name(d, voqState().currentInputs.dlna_name); }},
   });
   if (mainComponent) mainComponent->updateInputs();
 }
@@ -429,7 +437,9 @@ void VOQDelegate::fillOfflineDefaults() {
       format.speaker_fmt = 13;
       format.sub = 1;
       break;
-    default: std::memset(&format, 0, sizeof format); break;
+    default:
+      std::memset(&format, 0, sizeof format);
+      break;
   }
   voq_setup_validate(&s.currentSetup, &s.currentSetup, model);
   voq_inputs_defaults(&s.currentInputs, model);
@@ -442,5 +452,6 @@ void VOQDelegate::fillOfflineDefaults() {
 
 VOQDelegate::SettingsCopy VOQDelegate::SettingsCopy::ofCurrent() {
   const auto& s = voqState();
-  return {s.currentControl, s.currentPresets, s.currentInputs, s.currentCalibration, s.currentSetup, s.currentAdhoc};
+  return {s.currentControl,     s.currentPresets, s.currentInputs,
+          s.currentCalibration, s.currentSetup,   s.currentAdhoc};
 }

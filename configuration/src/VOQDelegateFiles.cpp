@@ -123,7 +123,8 @@ void VOQDelegate::openSettings() {
     return;
   }
   if (!isSupportedModel(fileModel)) {
-    showError("This file is for an VOQ model not supported by this software.\n\nModel: " + modelName(fileModel));
+    showError("This file is for an VOQ model not supported by this software.\n\nModel: " +
+              modelName(fileModel));
     return;
   }
   if (fileModel != programModel)
@@ -156,9 +157,10 @@ void VOQDelegate::openSettings() {
     if (!file.setup.save_off && !file.setup.volume_off) control.volume_dB = state.currentControl.volume_dB;
     setControl(control, false);
   }
-  setPresetsInputsOutputs(file.presetsLoaded && dialog.soundSettings.getToggleState() ? &file.presets : nullptr,
-                          file.inputsLoaded && dialog.inputs.getToggleState() ? &file.inputs : nullptr,
-                          file.calibrationLoaded && dialog.outputs.getToggleState() ? &file.calibration : nullptr);
+  setPresetsInputsOutputs(
+      file.presetsLoaded && dialog.soundSettings.getToggleState() ? &file.presets : nullptr,
+      file.inputsLoaded && dialog.inputs.getToggleState() ? &file.inputs : nullptr,
+      file.calibrationLoaded && dialog.outputs.getToggleState() ? &file.calibration : nullptr);
   if (applyControls) {
     // Sending the file's "forget changes" after a 0 makes the box store the
     // settings permanently.
@@ -193,8 +195,8 @@ void VOQDelegate::openSettings() {
 
 bool VOQDelegate::writeSettingsFile(const juce::String& path) const {
   const auto& s = voqState();
-  return voq_config_save_file(path.toRawUTF8(), s.modelCode(), &s.currentControl, &s.currentSetup, &s.currentInputs,
-                              &s.currentPresets, &s.currentCalibration) == VOQ_OK;
+  return voq_config_save_file(path.toRawUTF8(), s.modelCode(), &s.currentControl, &s.currentSetup,
+                              &s.currentInputs, &s.currentPresets, &s.currentCalibration) == VOQ_OK;
 }
 
 void VOQDelegate::saveSettings() {

@@ -1,6 +1,8 @@
 // VOQDelegate: the firmware and HDMI updates with their power sequences and
 // questions, and the loudspeaker setup.
 
+#include <memory>
+
 #include "VOQControlsComponent.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
@@ -10,8 +12,6 @@
 #include "voq_firmware.h"
 #include "widgets/loudspeaker_setup_dialog_full.h"
 #include "widgets/loudspeaker_setup_dialog_list.h"
-
-#include <memory>
 
 namespace {
 
@@ -66,8 +66,9 @@ bool askToFlash(const juce::String& title, const juce::String& message, const ju
   alert.icon = ui::Icon::info;
   alert.title = title;
   alert.message = message;
-  alert.buttons = {{decline, 1, {juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey)}},
-                   {flash, 0, {}}};
+  alert.buttons = {
+      {decline, 1, {juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey)}},
+      {flash, 0, {}}};
   return ui::ask(alert) == 0;
 }
 
@@ -102,8 +103,8 @@ int VOQDelegate::updateVOQ(int mode) {
     }
     // The full update flashes the DSP even after a failed microcontroller.
     task.setStatusMessage("Updating DSP");
-    const voq_firmware_image dsp = voq_firmware_dsp(state.currentVersion.model_code,
-                                                    state.currentVersion.hardware_flags);
+    const voq_firmware_image dsp =
+        voq_firmware_dsp(state.currentVersion.model_code, state.currentVersion.hardware_flags);
     if (dsp.data != nullptr) errorCode |= voq_flash_dsp(device, dsp.data, dsp.size);
   });
   if (mode == microcontrollerOnly || errorCode != VOQ_OK) return errorCode;
@@ -147,10 +148,11 @@ void VOQDelegate::updateFirmware() {
   int result = updateVOQ(fullUpdate);
   for (;;) {
     if (result == VOQ_OK && restoreVOQ(true) == VOQ_OK && readVersionAfterUpdate()) return;
-    const bool retry = ui::askOkCancel(ui::Icon::info, "WARNING: VOQ firmware update failed!",
-                                       "Retry updating VOQ. If it fails repeatedly,\ncontinue and save data as a "
-                                       "backup.\n",
-                                       "Retry", "Continue");
+    const bool retry =
+        ui::askOkCancel(ui::Icon::info, "WARNING: VOQ firmware update failed!",
+                        "Retry updating VOQ. If it fails repeatedly,\ncontinue and save data as a "
+                        "backup.\n",
+                        "Retry", "Continue");
     if (!retry) {
       // Offline with every record kept, so the user can save them.
       state.closeDevice();
@@ -193,16 +195,16 @@ void VOQDelegate::updateHDMI() {
     return;
   }
   if (device.hdmi_hardware == 0) {
-    if (!askToFlash("HDMI hardware version unrecognisable.\n", "Do you want to update assuming HDMI 2.0b?\n", "No",
-                    "Update"))
+    if (!askToFlash("HDMI hardware version unrecognisable.\n", "Do you want to update assuming HDMI 2.0b?\n",
+                    "No", "Update"))
       return;
     device.hdmi_hardware = hdmi20b;
     saveFirst = false;
   } else {
     const int installed = device.hdmi_firmware_major * 1000 + device.hdmi_firmware_minor;
     if (installed == carriedHdmiFirmware) {
-      if (!askToFlash("HDMI firmware is already up to date\n", "Do you want to reflash the same update again?\n",
-                      "No", "Update Again"))
+      if (!askToFlash("HDMI firmware is already up to date\n",
+                      "Do you want to reflash the same update again?\n", "No", "Update Again"))
         return;
     } else if (installed == 0) {
       tell("HDMI has no valid firmware", "If VOQ display shows error, click it away before proceeding.\n");

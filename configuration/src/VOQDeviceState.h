@@ -7,14 +7,14 @@
 #include "voq.h"
 
 struct VOQDeviceState {
-  voq_device* deviceHandle;      // points to deviceRecord while connected
-  voq_device deviceRecord;       // what voq_open fills
+  voq_device* deviceHandle;  // points to deviceRecord while connected
+  voq_device deviceRecord;   // what voq_open fills
   voq_control currentControl;
   voq_setup currentSetup;
   voq_presets currentPresets;
   voq_inputs currentInputs;
   voq_calibration currentCalibration;
-  voq_version currentVersion;    // offline only its model code is set
+  voq_version currentVersion;  // offline only its model code is set
   voq_adhoc currentAdhoc;
 
   bool connected() const { return deviceHandle != nullptr; }

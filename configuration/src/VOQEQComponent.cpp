@@ -65,8 +65,8 @@ VOQEQComponent::VOQEQComponent() {
 
   addAndMakeVisible(type);
   addAndMakeVisible(link);
-  for (juce::Component* child : std::initializer_list<juce::Component*>{&frequency, &frequencyLabel, &gain, &gainLabel,
-                                                                        &q, &qLabel})
+  for (juce::Component* child :
+       std::initializer_list<juce::Component*>{&frequency, &frequencyLabel, &gain, &gainLabel, &q, &qLabel})
     addAndMakeVisible(child);
   type.addListener(this);
   link.addListener(this);
@@ -106,8 +106,8 @@ void VOQEQComponent::loadCell(const voq_eq_cell& cell) {
 }
 
 voq_eq_cell VOQEQComponent::getCell() const {
-  return {type.getSelectedId() - 1, static_cast<float>(frequency.getValue()), static_cast<float>(gain.getValue()),
-          static_cast<float>(q.getValue())};
+  return {type.getSelectedId() - 1, static_cast<float>(frequency.getValue()),
+          static_cast<float>(gain.getValue()), static_cast<float>(q.getValue())};
 }
 
 void VOQEQComponent::tellEqBandChanged() {

@@ -4,12 +4,12 @@
 // the type needs them. It sends nothing itself: it tells its listener (the
 // strip) which band changed.
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "FreqSlider.h"
 #include "QFactorSlider.h"
 #include "voq.h"
 #include "widgets/multiselect_combo_box.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 class VOQEQComponent final : public juce::Component,
                              private juce::ComboBox::Listener,

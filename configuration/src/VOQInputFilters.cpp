@@ -1,10 +1,10 @@
 #include "VOQInputFilters.h"
 
-#include "voq.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+#include "voq.h"
 
 namespace {
 constexpr int remoteIdDigits = 3;

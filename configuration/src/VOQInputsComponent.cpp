@@ -1,13 +1,13 @@
 #include "VOQInputsComponent.h"
 
+#include <cstring>
+
 #include "VOQColours.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
 #include "VOQNameList.h"
 #include "VOQSliderStyle.h"
-
-#include <cstring>
 
 namespace {
 
@@ -70,7 +70,8 @@ class VOQInputsComponent::LabelComponent final : public Cell, private juce::Labe
     label.setEditable(true, false, false);
     auto& lf = getLookAndFeel();
     label.setColour(juce::Label::textColourId, lf.findColour(juce::TextEditor::textColourId));
-    label.setColour(juce::Label::textWhenEditingColourId, lf.findColour(juce::TextEditor::highlightedTextColourId));
+    label.setColour(juce::Label::textWhenEditingColourId,
+                    lf.findColour(juce::TextEditor::highlightedTextColourId));
     label.addListener(this);
   }
   void fill() override {
@@ -204,10 +205,14 @@ VOQInputsComponent::VOQInputsComponent(VOQDelegate& owner) : delegate(owner), ta
     const char* title;
     int width;
   };
-  const Column columns[] = {{numberColumn, "", 30},          {hideColumn, "Hide", 36},
-                            {nameColumn, "Name", 160},       {inputColumn, "Input", 230},
-                            {hdmiOutputColumn, "HDMI Output", 88}, {presetColumn, "Preset", 170},
-                            {delayColumn, "Delay", 200},     {gainColumn, "Gain", 200}};
+  const Column columns[] = {{numberColumn, "", 30},
+                            {hideColumn, "Hide", 36},
+                            {nameColumn, "Name", 160},
+                            {inputColumn, "Input", 230},
+                            {hdmiOutputColumn, "HDMI Output", 88},
+                            {presetColumn, "Preset", 170},
+                            {delayColumn, "Delay", 200},
+                            {gainColumn, "Gain", 200}};
   for (const auto& column : columns)
     table.getHeader().addColumn(TRANS(column.title), column.id, column.width, column.width, column.width,
                                 juce::TableHeaderComponent::visible);
@@ -216,8 +221,8 @@ VOQInputsComponent::VOQInputsComponent(VOQDelegate& owner) : delegate(owner), ta
 VOQInputsComponent::~VOQInputsComponent() { table.setModel(nullptr); }
 
 void VOQInputsComponent::update(const voq_inputs& newInputs, const voq_presets& newPresets) {
-  bool changed = newPresets.num_presets != presets.num_presets ||
-                 std::memcmp(&newInputs, &inputs, sizeof inputs) != 0;
+  bool changed =
+      newPresets.num_presets != presets.num_presets || std::memcmp(&newInputs, &inputs, sizeof inputs) != 0;
   const unsigned count = std::min<unsigned>(presets.num_presets, VOQ_MAX_PRESETS);
   for (unsigned i = 0; i < count && !changed; ++i)
     changed = newPresets.presets[i].hide != presets.presets[i].hide ||
@@ -269,11 +274,21 @@ juce::Component* VOQInputsComponent::refreshComponentForCell(int row, int column
   }
   Cell* cell = nullptr;
   switch (columnId) {
-    case hideColumn: cell = reuseOrMake<HideComponent>(existing, *this); break;
-    case nameColumn: cell = reuseOrMake<LabelComponent>(existing, *this); break;
-    case inputColumn: cell = reuseOrMake<PhysicalInputComponent>(existing, *this); break;
-    case hdmiOutputColumn: cell = reuseOrMake<HDMIOutputComponent>(existing, *this); break;
-    case presetColumn: cell = reuseOrMake<PresetComponent>(existing, *this); break;
+    case hideColumn:
+      cell = reuseOrMake<HideComponent>(existing, *this);
+      break;
+    case nameColumn:
+      cell = reuseOrMake<LabelComponent>(existing, *this);
+      break;
+    case inputColumn:
+      cell = reuseOrMake<PhysicalInputComponent>(existing, *this);
+      break;
+    case hdmiOutputColumn:
+      cell = reuseOrMake<HDMIOutputComponent>(existing, *this);
+      break;
+    case presetColumn:
+      cell = reuseOrMake<PresetComponent>(existing, *this);
+      break;
     case delayColumn:
     case gainColumn: {
       auto* slider = dynamic_cast<SliderComponent*>(existing);
@@ -284,7 +299,9 @@ juce::Component* VOQInputsComponent::refreshComponentForCell(int row, int column
       cell = slider;
       break;
     }
-    default: delete existing; return nullptr;
+    default:
+      delete existing;
+      return nullptr;
   }
   cell->row = static_cast<unsigned>(row);
   cell->fill();

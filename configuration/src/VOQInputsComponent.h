@@ -4,9 +4,9 @@
 // The cells edit the tab's own copy of the inputs record in place and hand
 // the edited entry to the delegate at once.
 
-#include "voq.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "voq.h"
 
 class VOQDelegate;
 

@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr const char* logoSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 319.177 61.563" width="319.177" height="61.563">
+constexpr const char* logoSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 319.177 61.563" width="319.177" height="61.563">
 <g fill="#ffffff">
 <polygon points="0,2 13,2 30,44 47,2 60,2 36,59.5 24,59.5"/>
 <path fill-rule="evenodd" d="M70.5,30.8a29.5,29.5 0 1,0 59,0a29.5,29.5 0 1,0 -59,0z M82,30.8a18,18 0 1,0 36,0a18,18 0 1,0 -36,0z"/>

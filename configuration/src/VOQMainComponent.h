@@ -4,11 +4,11 @@
 // operations are the one place through which the controller refreshes the
 // tabs after a record changed.
 
-#include "voq.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+
+#include "voq.h"
 
 class VOQDelegate;
 class VOQSoundSettingsComponent;

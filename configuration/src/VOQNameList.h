@@ -3,11 +3,11 @@
 // hidden. The selected entry is listed even when hidden, and then the box's
 // text turns red as the only warning.
 
-#include "VOQInputFilters.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+
+#include "VOQInputFilters.h"
 
 // Entry has `name` and `hide`; item IDs are entry index + 1; `selected` is
 // an entry index (nothing is selected when it has no item).
@@ -21,7 +21,8 @@ void fillNameList(juce::ComboBox& box, const Entry (&entries)[N], unsigned count
     const bool isSelected = static_cast<int>(i) == selected;
     if (entries[i].hide != 0 && !isSelected) continue;
     box.addItem(nameText(entries[i].name), static_cast<int>(i) + 1);
-    if (entries[i].hide != 0) box.setColour(juce::ComboBox::textColourId, juce::Colour(hiddenSelectionColour));
+    if (entries[i].hide != 0)
+      box.setColour(juce::ComboBox::textColourId, juce::Colour(hiddenSelectionColour));
   }
   box.setSelectedId(selected + 1, juce::dontSendNotification);
 }

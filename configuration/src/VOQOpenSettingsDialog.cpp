@@ -34,14 +34,16 @@ VOQOpenSettingsDialog::VOQOpenSettingsDialog() {
 
 VOQOpenSettingsDialog::~VOQOpenSettingsDialog() = default;
 
-void VOQOpenSettingsDialog::setCheckedParts(bool soundSettingsOn, bool inputsOn, bool outputsOn, bool controlsOn) {
+void VOQOpenSettingsDialog::setCheckedParts(bool soundSettingsOn, bool inputsOn, bool outputsOn,
+                                            bool controlsOn) {
   soundSettings.setToggleState(soundSettingsOn, juce::dontSendNotification);
   inputs.setToggleState(inputsOn, juce::dontSendNotification);
   outputs.setToggleState(outputsOn, juce::dontSendNotification);
   controls.setToggleState(controlsOn, juce::dontSendNotification);
 }
 
-void VOQOpenSettingsDialog::setEnabledParts(bool soundSettingsOn, bool inputsOn, bool outputsOn, bool controlsOn) {
+void VOQOpenSettingsDialog::setEnabledParts(bool soundSettingsOn, bool inputsOn, bool outputsOn,
+                                            bool controlsOn) {
   soundSettings.setEnabled(soundSettingsOn);
   inputs.setEnabled(inputsOn);
   outputs.setEnabled(outputsOn);

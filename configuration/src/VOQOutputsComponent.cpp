@@ -1,11 +1,11 @@
 #include "VOQOutputsComponent.h"
 
+#include <cmath>
+
 #include "VOQColours.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQSliderStyle.h"
-
-#include <cmath>
 
 namespace {
 
@@ -17,7 +17,8 @@ const char* const orderTexts[] = {"Order 2 BW", "Order 3 BW", "Order 4 BW", "Ord
 
 // The larger of the slider's minimum and the value; NaN gives the minimum.
 double atLeastMinimum(const juce::Slider& slider, float value) {
-  return std::isnan(value) ? slider.getMinimum() : juce::jmax(slider.getMinimum(), static_cast<double>(value));
+  return std::isnan(value) ? slider.getMinimum()
+                           : juce::jmax(slider.getMinimum(), static_cast<double>(value));
 }
 
 }  // namespace
@@ -92,7 +93,8 @@ VOQOutputsComponent::~VOQOutputsComponent() = default;
 bool VOQOutputsComponent::isVOQ02A() const { return voqState().modelCode() == VOQ_MODEL_VOQ02A; }
 
 int VOQOutputsComponent::bandCount() const {
-  return juce::jlimit(1, static_cast<int>(VOQ_MAX_EQ_CELLS), static_cast<int>(voqState().currentCalibration.num_eq));
+  return juce::jlimit(1, static_cast<int>(VOQ_MAX_EQ_CELLS),
+                      static_cast<int>(voqState().currentCalibration.num_eq));
 }
 
 void VOQOutputsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
@@ -112,12 +114,12 @@ void VOQOutputsComponent::resized() {
 
   // The VOQ02A has no subwoofer and no bass management.
   const bool bassShown = !isVOQ02A();
-  std::vector<juce::Component*> bassControls{&subOverheadGroup, &subOverhead,   &subOverheadLabel, &bassManagementGroup,
-                                             &bassGainTitle,    &bassGain,      &bassGainLabel};
+  std::vector<juce::Component*> bassControls{&subOverheadGroup,    &subOverhead,   &subOverheadLabel,
+                                             &bassManagementGroup, &bassGainTitle, &bassGain,
+                                             &bassGainLabel};
   for (auto& x : crossovers)
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&x.title, &x.order, &x.frequency,
-                                                                      &x.frequencyLabel, &x.lpInv, &x.fOverlap,
-                                                                      &x.lpOff, &x.hpOff})
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &x.title, &x.order, &x.frequency, &x.frequencyLabel, &x.lpInv, &x.fOverlap, &x.lpOff, &x.hpOff})
       bassControls.push_back(c);
   for (auto* c : bassControls) c->setVisible(bassShown);
   if (bassShown) {

@@ -5,11 +5,11 @@
 // there is sent at once. The rest is a scrolling view of one strip per used
 // output.
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "VOQChannelControlComponent.h"
 #include "voq.h"
 #include "widgets/slider_with_end_points.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 class VOQDelegate;
 

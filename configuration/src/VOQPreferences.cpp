@@ -1,8 +1,8 @@
 #include "VOQPreferences.h"
 
-#include "base/locations.h"
-
 #include <climits>
+
+#include "base/locations.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 #include "VOQPresetComponent.h"
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
 #include "VOQColours.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
 #include "VOQMainComponent.h"
 #include "VOQSliderStyle.h"
-
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <vector>
 
 namespace {
 
@@ -151,8 +151,9 @@ void VOQPresetComponent::resized() {
   processingSwitch.setBounds(10, 98, 188, 20);
   if (!small) placeSlider(centreSlider, centreLabel, 126);
   const std::pair<juce::Component*, juce::Component*> upmix[] = {
-      {&depthSlider, &depthLabel},           {&immersionSlider, &immersionLabel}, {&claritySlider, &clarityLabel},
-      {&dynamicRangeSlider, &dynamicRangeLabel}, {&lowCutSlider, &lowCutLabel},     {&centreGainSlider, &centreGainLabel}};
+      {&depthSlider, &depthLabel},     {&immersionSlider, &immersionLabel},
+      {&claritySlider, &clarityLabel}, {&dynamicRangeSlider, &dynamicRangeLabel},
+      {&lowCutSlider, &lowCutLabel},   {&centreGainSlider, &centreGainLabel}};
   for (int k = 0; k < 6; ++k) placeSlider(*upmix[k].first, *upmix[k].second, rows.b + 28 * k);
   broadcastSwitch.setBounds(116, rows.b + 168, 188, 20);
   if (!small) wideStereoSwitch.setBounds(116, rows.b + 196, 188, 20);
@@ -204,7 +205,9 @@ void VOQPresetComponent::show(const voq_preset& preset) {
 
 voq_preset VOQPresetComponent::read() const {
   voq_preset preset{};
-  auto upmix = [](const juce::Slider& slider) { return static_cast<float>(slider.getValue() / slider.getMaximum()); };
+  auto upmix = [](const juce::Slider& slider) {
+    return static_cast<float>(slider.getValue() / slider.getMaximum());
+  };
   preset.bmgt = switchValue(bassManagementSwitch);
   preset.eq = switchValue(equalizerSwitch);
   preset.trim = switchValue(gainDelaySwitch);
@@ -238,8 +241,8 @@ void VOQPresetComponent::updateControlStates() {
   const bool surround = voq_format_has_surround(format) != 0;
 
   const bool shown = !hideSwitch.getToggleState();
-  for (juce::Component* c : std::initializer_list<juce::Component*>{&nameLabel, &nameField, &gainSlider, &gainLabel,
-                                                                     &processingSwitch})
+  for (juce::Component* c : std::initializer_list<juce::Component*>{&nameLabel, &nameField, &gainSlider,
+                                                                    &gainLabel, &processingSwitch})
     c->setEnabled(shown);
 
   const bool processing = shown && processingSwitch.getToggleState();
@@ -259,8 +262,8 @@ void VOQPresetComponent::updateControlStates() {
   toneControlSwitch.setEnabled(shown);
   const bool tone = shown && toneControlSwitch.getToggleState();
   for (juce::Component* c : std::initializer_list<juce::Component*>{
-           &bassGainSlider, &bassGainLabel, &bassFreqSlider, &bassFreqLabel, &trebleGainSlider, &trebleGainLabel,
-           &trebleFreqSlider, &trebleFreqLabel})
+           &bassGainSlider, &bassGainLabel, &bassFreqSlider, &bassFreqLabel, &trebleGainSlider,
+           &trebleGainLabel, &trebleFreqSlider, &trebleFreqLabel})
     c->setEnabled(tone);
 
   for (juce::Component* c :

@@ -4,10 +4,10 @@
 // the fields that differ from the stored preset to the box, one device call
 // each, and then stores the preset in the program-wide presets record.
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "voq.h"
 #include "widgets/slider_with_end_points.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 class VOQDelegate;
 
@@ -43,8 +43,8 @@ class VOQPresetComponent final : public juce::Component,
   void labelTextChanged(juce::Label* label) override;
 
  private:
-  void setUpSlider(juce::Slider& slider, juce::Label& label, const char* labelId, const char* text, double minimum,
-                   double maximum, double step, const juce::String& suffix);
+  void setUpSlider(juce::Slider& slider, juce::Label& label, const char* labelId, const char* text,
+                   double minimum, double maximum, double step, const juce::String& suffix);
   void setUpSwitch(juce::ToggleButton& button, const char* text);
 
   int presetIndex;

@@ -16,6 +16,6 @@ void VOQPresetControlComponent::update(const voq_presets& presets) {
 
 void VOQPresetControlComponent::resized() {
   for (size_t i = 0; i < columns.size(); ++i)
-    columns[i]->setBounds(VOQPresetComponent::columnWidth * static_cast<int>(i), 0, VOQPresetComponent::columnWidth,
-                          getHeight());
+    columns[i]->setBounds(VOQPresetComponent::columnWidth * static_cast<int>(i), 0,
+                          VOQPresetComponent::columnWidth, getHeight());
 }

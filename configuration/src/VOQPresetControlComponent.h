@@ -2,13 +2,13 @@
 // The row of preset columns the Sound Settings tab scrolls: one
 // VOQPresetComponent per preset, side by side.
 
-#include "VOQPresetComponent.h"
-#include "voq.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
+
+#include "VOQPresetComponent.h"
+#include "voq.h"
 
 class VOQDelegate;
 

@@ -30,7 +30,8 @@ void VOQSoundSettingsComponent::resized() {
   // Twice: the row's height follows the visible height once the scroll bars
   // have appeared or gone.
   for (int pass = 0; pass < 2; ++pass) {
-    viewport.setBounds(margin, margin, std::min(row.getWidth(), getWidth() - 2 * margin), getHeight() - margin);
+    viewport.setBounds(margin, margin, std::min(row.getWidth(), getWidth() - 2 * margin),
+                       getHeight() - margin);
     row.setBounds(0, 0, row.getWidth(), std::max(viewport.getMaximumVisibleHeight(), minimumHeight));
   }
 }

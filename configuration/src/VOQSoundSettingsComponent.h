@@ -2,9 +2,9 @@
 // The "Sound Settings" tab: one column per preset in a view that scrolls
 // both ways.
 
-#include "VOQPresetControlComponent.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "VOQPresetControlComponent.h"
 
 class VOQDelegate;
 

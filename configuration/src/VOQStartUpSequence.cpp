@@ -1,11 +1,11 @@
 #include "VOQStartUpSequence.h"
 
+#include <cstring>
+
 #include "VOQControllerApplication.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "ui/services.h"
-
-#include <cstring>
 
 namespace {
 
@@ -25,17 +25,18 @@ struct Question {
 const Question noConnection{"Can not connect to VOQ",
                             "Make sure VOQ is connected. Quit VOQ Calibration in case it is open.", "Retry",
                             "Continue Offline"};
-const Question noFirmware{"Can not connect to VOQ", "VOQ has no valid firmware installed.", "Update and reset VOQ",
-                          "Continue Offline"};
+const Question noFirmware{"Can not connect to VOQ", "VOQ has no valid firmware installed.",
+                          "Update and reset VOQ", "Continue Offline"};
 const Question oldFirmware{"Can not connect to VOQ", "Too old firmware version.", "Update and reset VOQ",
                            "Continue Offline"};
-const Question unreadableVersion{"Can not read VOQ version", "Make sure VOQ is connected and powered on.", "Retry",
-                                 "Continue Offline"};
+const Question unreadableVersion{"Can not read VOQ version", "Make sure VOQ is connected and powered on.",
+                                 "Retry", "Continue Offline"};
 const Question standby{"VOQ is in standby", "Power on VOQ and retry.", "Retry", "Continue Offline"};
-const Question firmwareBehind{"WARNING: VOQ Configuration is newer than VOQ's firmware version!",
-                              "Files can be loaded and saved when needed,\nbut certain functions may be disabled.\n"
-                              "Please update the VOQ firmware.",
-                              "Update VOQ", "Continue without updating"};
+const Question firmwareBehind{
+    "WARNING: VOQ Configuration is newer than VOQ's firmware version!",
+    "Files can be loaded and saved when needed,\nbut certain functions may be disabled.\n"
+    "Please update the VOQ firmware.",
+    "Update VOQ", "Continue without updating"};
 
 // true for the first button.
 bool ask(const Question& question) {
@@ -47,14 +48,16 @@ bool askVersionWindow(bool programTooNew) {
                            ? juce::JUCEApplication::getInstance()->getApplicationVersion()
                            : juce::String("9.0.0");
   if (programTooNew)
-    return ui::askOkCancel(ui::Icon::info, "WARNING: VOQ Configuration is too new for VOQ's firmware version!",
-                           "Use an older version of VOQ Configuration.\n\nAlternatively you can upgrade to VOQ " +
-                               version + ".\nNote that this will reset all settings in VOQ.",
-                           "Upgrade and reset VOQ", "Continue Offline");
-  return ui::askOkCancel(ui::Icon::info, "WARNING: VOQ Configuration is too old for VOQ's firmware version!",
-                         "Use a newer version of VOQ Configuration.\n\nAlternatively you can downgrade to VOQ " +
-                             version + ".\nNote that this will reset all settings in VOQ.",
-                         "Downgrade and reset VOQ", "Continue Offline");
+    return ui::askOkCancel(
+        ui::Icon::info, "WARNING: VOQ Configuration is too new for VOQ's firmware version!",
+        "Use an older version of VOQ Configuration.\n\nAlternatively you can upgrade to VOQ " + version +
+            ".\nNote that this will reset all settings in VOQ.",
+        "Upgrade and reset VOQ", "Continue Offline");
+  return ui::askOkCancel(
+      ui::Icon::info, "WARNING: VOQ Configuration is too old for VOQ's firmware version!",
+      "Use a newer version of VOQ Configuration.\n\nAlternatively you can downgrade to VOQ " + version +
+          ".\nNote that this will reset all settings in VOQ.",
+      "Downgrade and reset VOQ", "Continue Offline");
 }
 
 // Reads the version into the program's record and the device's own.
@@ -78,18 +81,31 @@ void VOQStartUpSequence::run() {
   Step step = Step::open;
   while (step != Step::done) {
     switch (step) {
-      case Step::open: step = open(); break;
-      case Step::firmwareAtConnection: step = checkFirmwareAtConnection(); break;
-      case Step::readVersion: step = readVersion(Step::readVersion, Step::powerCheck); break;
-      case Step::powerCheck: step = checkPower(); break;
-      case Step::readVersionAgain: step = readVersion(Step::readVersionAgain, Step::versionWindow); break;
-      case Step::versionWindow: step = checkVersionWindow(); break;
+      case Step::open:
+        step = open();
+        break;
+      case Step::firmwareAtConnection:
+        step = checkFirmwareAtConnection();
+        break;
+      case Step::readVersion:
+        step = readVersion(Step::readVersion, Step::powerCheck);
+        break;
+      case Step::powerCheck:
+        step = checkPower();
+        break;
+      case Step::readVersionAgain:
+        step = readVersion(Step::readVersionAgain, Step::versionWindow);
+        break;
+      case Step::versionWindow:
+        step = checkVersionWindow();
+        break;
       case Step::offline:
         voqState().closeDevice();
         chooseOfflineModel();
         step = Step::done;
         break;
-      case Step::done: break;
+      case Step::done:
+        break;
     }
   }
   delegate.readVOQdata();
@@ -167,6 +183,7 @@ void VOQStartUpSequence::warnWhenFirmwareBehind() {
   if (!state.connected()) return;
   const auto& version = state.currentVersion;
   const int dsp = version.dsp_major * 1000 + version.dsp_minor;
-  const bool current = firmwareNumber(version) >= newestSupported && version.firmware_patch != 0 && dsp >= 6000;
+  const bool current =
+      firmwareNumber(version) >= newestSupported && version.firmware_patch != 0 && dsp >= 6000;
   if (!current && ask(firmwareBehind)) delegate.updateFirmware();
 }

@@ -20,7 +20,16 @@ class VOQStartUpSequence {
   static int firmwareNumber(const voq_version& version);
 
  private:
-  enum class Step { open, firmwareAtConnection, readVersion, powerCheck, readVersionAgain, versionWindow, offline, done };
+  enum class Step {
+    open,
+    firmwareAtConnection,
+    readVersion,
+    powerCheck,
+    readVersionAgain,
+    versionWindow,
+    offline,
+    done
+  };
 
   Step open();
   Step checkFirmwareAtConnection();

@@ -2,6 +2,11 @@
 // Runs VOQ Configuration in the test process against the simulated box, in
 // virtual time, with scripted dialogs.
 
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
 #include "MainWindow.h"
 #include "VOQControllerApplication.h"
 #include "VOQDelegate.h"
@@ -11,11 +16,6 @@
 #include "sim/clock.h"
 #include "testsupport/gui.h"
 #include "testsupport/scratch.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <optional>
 
 // The title of the dialog after a failed transfer.
 inline constexpr const char* communicationError = "An error occured while communicating with VOQ.\n";

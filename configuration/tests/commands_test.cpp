@@ -1,6 +1,5 @@
-#include "app_fixture.h"
-
 #include "VOQMenuBar.h"
+#include "app_fixture.h"
 
 namespace {
 
@@ -17,7 +16,8 @@ std::vector<MenuItem> itemsOf(const juce::PopupMenu& menu) {
     const auto& item = it.getItem();
     if (item.isSeparator) continue;
     const auto keys = item.commandManager->getKeyMappings()->getKeyPressesAssignedToCommand(item.itemID);
-    items.push_back({item.text, item.itemID, item.isEnabled, keys.isEmpty() ? "" : keys[0].getTextDescription()});
+    items.push_back(
+        {item.text, item.itemID, item.isEnabled, keys.isEmpty() ? "" : keys[0].getTextDescription()});
   }
   return items;
 }

@@ -1,6 +1,6 @@
-#include "app_fixture.h"
-
 #include <cstring>
+
+#include "app_fixture.h"
 
 namespace {
 
@@ -9,7 +9,8 @@ constexpr const char* sendingTask = "Sending data to VOQ...";
 
 int requestsTo(const sim::Box& box, int group, int index, bool write) {
   int n = 0;
-  for (const auto& r : applicationRequests(box)) n += r.group == group && r.index == index && r.write == write;
+  for (const auto& r : applicationRequests(box))
+    n += r.group == group && r.index == index && r.write == write;
   return n;
 }
 
@@ -23,10 +24,11 @@ TEST_F(DeviceWrites, FailedTransferAsksAndRepeatsTheWholeTransferAfterReconnecti
   std::strcpy(presets.presets[0].name, "CINEMA");
   // The names cannot be written until the user has reconnected.
   box.injectFault(sim::Fault::onAddress(sim::FaultKind::FailedWrite, 2, 11));
-  ui->expectAlert(communicationError,
-                  "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your VOQ will be left in an "
-                  "inconsistent state.",
-                  "Retry", [this](juce::Component*) { box.clearFaults(); });
+  ui->expectAlert(
+      communicationError,
+      "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your VOQ will be left in an "
+      "inconsistent state.",
+      "Retry", [this](juce::Component*) { box.clearFaults(); });
   delegate().setPresetsInputsOutputs(&presets, nullptr, nullptr);
 
   ASSERT_TRUE(state().connected());

@@ -1,10 +1,9 @@
-#include "tab_test_support.h"
+#include <cstring>
 
 #include "VOQControlsComponent.h"
 #include "VOQOutputsComponent.h"
 #include "base/clock.h"
-
-#include <cstring>
+#include "tab_test_support.h"
 
 namespace {
 
@@ -64,7 +63,8 @@ class FirmwareUpdate : public ConfigurationApp {
   bool hasVersions(int major, int minor, int patch, int dspMajor) {
     const auto& v = state().currentVersion;
     return v.firmware_major == major && v.firmware_minor == minor && v.firmware_patch == patch &&
-           v.dsp_major == dspMajor && v.dsp_minor == 0 && state().deviceRecord.version.firmware_patch == patch &&
+           v.dsp_major == dspMajor && v.dsp_minor == 0 &&
+           state().deviceRecord.version.firmware_patch == patch &&
            state().deviceRecord.version.dsp_major == dspMajor;
   }
 };
@@ -205,7 +205,8 @@ TEST_F(FirmwareUpdate, RetryRunsOnlyWithAnOpenDevice) {
   startBehind();
   box.setPicReadBackDifference(0x7000);
   expectAbout("VOQ Firmware Update");
-  ui->expectAlert(updateFailed, "Retry updating VOQ. If it fails repeatedly,\ncontinue and save data as a backup.\n",
+  ui->expectAlert(updateFailed,
+                  "Retry updating VOQ. If it fails repeatedly,\ncontinue and save data as a backup.\n",
                   "Retry", [this](juce::Component*) { box.setPresence(sim::Presence::Absent); });
   ui->expectAlert(updateFailed, "*", "Retry", [this](juce::Component*) {
     box.setPicReadBackDifference(std::nullopt);
@@ -235,7 +236,8 @@ TEST_F(FirmwareUpdate, ForgetfulBoxIsReadAgainBeforeFlashing) {
   about();
   EXPECT_EQ(tasks("Reading data from VOQ...").size(), 2u);
   EXPECT_FLOAT_EQ(state().currentCalibration.outputs[1].gain_dB, -7.0f);
-  EXPECT_FLOAT_EQ(static_cast<float>(mainComponent().outputs().channels().strip(1).gainSlider().getValue()), -7.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(mainComponent().outputs().channels().strip(1).gainSlider().getValue()),
+                  -7.0f);
   EXPECT_TRUE(hasVersions(4, 0, 1, 6));
 }
 
@@ -284,8 +286,8 @@ TEST_F(FirmwareUpdate, ContinueAfterAFailedRestoreGoesOfflineWithTheRecords) {
 struct HdmiCase {
   const char* label;
   uint8_t hardware;
-  int firmware;  // major * 100 + minor of the HDMI firmware
-  uint8_t patch;  // of the box's firmware
+  int firmware;                                                // major * 100 + minor of the HDMI firmware
+  uint8_t patch;                                               // of the box's firmware
   std::vector<std::pair<juce::String, juce::String>> answers;  // title, button ("" = Escape)
   bool flashed;
   bool savedFirst;
@@ -319,7 +321,8 @@ TEST_P(HdmiUpdate, FollowsTheBoardAndItsFirmware) {
   EXPECT_EQ(box.hdmiPartsWrittenCount(), c.flashed ? 1 : 0);
   EXPECT_EQ(box.storeCount() - stores, c.savedFirst ? 1 : 0);
   if (c.flashed) {
-    EXPECT_EQ(flashing[0].status, juce::StringArray({"Updating HDMI 2.0b HDCP", "Updating HDMI 2.0b Microcontroller"}));
+    EXPECT_EQ(flashing[0].status,
+              juce::StringArray({"Updating HDMI 2.0b HDCP", "Updating HDMI 2.0b Microcontroller"}));
     EXPECT_EQ(state().currentVersion.hdmi_firmware_major, 46);
     EXPECT_EQ(state().currentVersion.hdmi_firmware_minor, 52);
     EXPECT_EQ(state().deviceRecord.version.hdmi_firmware_minor, 52);
@@ -334,25 +337,51 @@ const std::vector<HdmiCase> hdmiCases = {
     {"HDMI 2.0 is up to date", 0x2C, 0, 1, {{"HDMI", "OK"}}, false, false},
     {"older VOQ firmware first", 0x38, 4651, 0, {{"HDMI can not be updated", "OK"}}, false, false},
     {"46.51 is updated without a question", 0x38, 4651, 1, {}, true, true},
-    {"46.52 reflashed on request", 0x38, 4652, 1, {{"HDMI firmware is already up to date\n", "Update Again"}}, true,
+    {"46.52 reflashed on request",
+     0x38,
+     4652,
+     1,
+     {{"HDMI firmware is already up to date\n", "Update Again"}},
+     true,
      true},
     {"46.52 not reflashed", 0x38, 4652, 1, {{"HDMI firmware is already up to date\n", "No"}}, false, false},
-    {"46.53 downgraded on request", 0x38, 4653, 1,
-     {{"HDMI firmware is newer than this VOQ Configuration software\n", "Update to Older Version"}}, true, true},
-    {"46.53 kept when the question is dismissed", 0x38, 4653, 1,
-     {{"HDMI firmware is newer than this VOQ Configuration software\n", ""}}, false, false},
+    {"46.53 downgraded on request",
+     0x38,
+     4653,
+     1,
+     {{"HDMI firmware is newer than this VOQ Configuration software\n", "Update to Older Version"}},
+     true,
+     true},
+    {"46.53 kept when the question is dismissed",
+     0x38,
+     4653,
+     1,
+     {{"HDMI firmware is newer than this VOQ Configuration software\n", ""}},
+     false,
+     false},
     {"no valid HDMI firmware", 0x38, 0, 1, {{"HDMI has no valid firmware", "OK"}}, true, false},
-    {"unrecognised board updated as HDMI 2.0b", 0, 4651, 1, {{"HDMI hardware version unrecognisable.\n", "Update"}},
-     true, false},
-    {"unrecognised board left alone", 0, 4651, 1, {{"HDMI hardware version unrecognisable.\n", ""}}, false, false},
+    {"unrecognised board updated as HDMI 2.0b",
+     0,
+     4651,
+     1,
+     {{"HDMI hardware version unrecognisable.\n", "Update"}},
+     true,
+     false},
+    {"unrecognised board left alone",
+     0,
+     4651,
+     1,
+     {{"HDMI hardware version unrecognisable.\n", ""}},
+     false,
+     false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, HdmiUpdate, ::testing::ValuesIn(hdmiCases),
-                         [](const ::testing::TestParamInfo<HdmiCase>& info) {
-                           juce::String name(info.param.label);
-                           return name.retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
-                               .toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HdmiUpdate, ::testing::ValuesIn(hdmiCases), [](const ::testing::TestParamInfo<HdmiCase>& info) {
+      juce::String name(info.param.label);
+      return name.retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+          .toStdString();
+    });
 
 // The store before flashing fails: the box telling so is shown on the
 // message thread while the task waits, and the flash goes on.
@@ -378,8 +407,12 @@ TEST_F(FirmwareUpdate, HdmiFailureIsReported) {
     std::function<void(sim::Box&)> arrange;
   };
   const Case cases[] = {
-      {"a chunk that always fails", [](sim::Box& b) { b.injectFault(sim::Fault::onAddress(sim::FaultKind::Refusal, 0, 8)); }},
-      {"power never fully on again", [](sim::Box& b) { b.setPowerOnSequence({{0, 1}}); }},
+      {"a chunk that always fails",
+       [](sim::Box& b) { b.injectFault(sim::Fault::onAddress(sim::FaultKind::Refusal, 0, 8)); }},
+      {"power never fully on again",
+       [](sim::Box& b) {
+         b.setPowerOnSequence({{0, 1}});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -389,7 +422,8 @@ TEST_F(FirmwareUpdate, HdmiFailureIsReported) {
     start();
     c.arrange(box);
     expectAbout("HDMI Firmware Update");
-    ui->expectAlert("Error", "HDMI firmware update failed!\nRestart VOQ and VOQ Configuration and try again.\n", "OK");
+    ui->expectAlert("Error",
+                    "HDMI firmware update failed!\nRestart VOQ and VOQ Configuration and try again.\n", "OK");
     about();
     EXPECT_EQ(state().currentVersion.hdmi_firmware_minor, 51);
     stop();

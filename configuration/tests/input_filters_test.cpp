@@ -1,7 +1,7 @@
+#include <cstring>
+
 #include "VOQInputFilters.h"
 #include "tab_test_support.h"
-
-#include <cstring>
 
 namespace {
 

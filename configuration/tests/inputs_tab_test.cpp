@@ -42,8 +42,9 @@ TEST_F(InputsTab, SixteenRowsOfEightFixedColumns) {
     int id;
     const char* title;
     int width;
-  } columns[] = {{1, "", 30},           {2, "Hide", 36},   {3, "Name", 160},  {4, "Input", 230},
-                 {5, "HDMI Output", 88}, {6, "Preset", 170}, {7, "Delay", 200}, {8, "Gain", 200}};
+  } columns[] = {{1, "", 30},       {2, "Hide", 36},        {3, "Name", 160},
+                 {4, "Input", 230}, {5, "HDMI Output", 88}, {6, "Preset", 170},
+                 {7, "Delay", 200}, {8, "Gain", 200}};
   ASSERT_EQ(header.getNumColumns(true), 8);
   for (const auto& c : columns) {
     EXPECT_EQ(header.getColumnName(c.id), c.title);
@@ -51,7 +52,8 @@ TEST_F(InputsTab, SixteenRowsOfEightFixedColumns) {
   }
   EXPECT_EQ(tab().getTable().getRowHeight(), 28);
   EXPECT_EQ(tab().getTable().getHeaderHeight(), 21);
-  EXPECT_EQ(tab().getTable().getBounds(), tab().getLocalBounds().withTrimmedLeft(4).withTrimmedRight(4).withTrimmedTop(4));
+  EXPECT_EQ(tab().getTable().getBounds(),
+            tab().getLocalBounds().withTrimmedLeft(4).withTrimmedRight(4).withTrimmedTop(4));
 }
 
 TEST_F(InputsTab, HideSendsTheEntryAndDisablesItsRow) {
@@ -64,9 +66,9 @@ TEST_F(InputsTab, HideSendsTheEntryAndDisablesItsRow) {
     EXPECT_EQ(w.group, 3);
     EXPECT_EQ(w.payload[0], 0);
   }
-  const int editable[] = {VOQInputsComponent::nameColumn, VOQInputsComponent::inputColumn,
+  const int editable[] = {VOQInputsComponent::nameColumn,       VOQInputsComponent::inputColumn,
                           VOQInputsComponent::hdmiOutputColumn, VOQInputsComponent::presetColumn,
-                          VOQInputsComponent::delayColumn, VOQInputsComponent::gainColumn};
+                          VOQInputsComponent::delayColumn,      VOQInputsComponent::gainColumn};
   for (int column : editable) {
     auto* cell = tab().getTable().getCellComponent(column, 0);
     ASSERT_NE(cell, nullptr);
@@ -117,7 +119,8 @@ TEST_F(InputsTab, HiddenPresetsAreLeftOutExceptWhereARowShowsOne) {
   tabtest::choose(combo(VOQInputsComponent::presetColumn, 0), 3);
   ASSERT_EQ(stored(0).preset, 2);
   // Hidden in the Sound Settings tab.
-  tabtest::click(child<juce::ToggleButton>(mainComponent().soundSettings().presetControls().column(2), "Hide"));
+  tabtest::click(
+      child<juce::ToggleButton>(mainComponent().soundSettings().presetControls().column(2), "Hide"));
   ASSERT_EQ(state().currentPresets.presets[2].hide, 1);
 
   auto& own = combo(VOQInputsComponent::presetColumn, 0);

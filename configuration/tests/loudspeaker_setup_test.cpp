@@ -1,6 +1,5 @@
-#include "app_fixture.h"
-
 #include "VOQOutputsComponent.h"
+#include "app_fixture.h"
 #include "widgets/loudspeaker_setup_dialog_full.h"
 #include "widgets/loudspeaker_setup_dialog_list.h"
 

@@ -1,12 +1,12 @@
 // What each edit of the Misc tab sends to the simulated box, and how the
 // tab is refreshed from the program's records.
 
+#include <algorithm>
+#include <cstring>
+
 #include "VOQChannelMapTable.h"
 #include "VOQControlsComponent.h"
 #include "tab_test_support.h"
-
-#include <algorithm>
-#include <cstring>
 
 using tabtest::child;
 
@@ -19,7 +19,8 @@ std::vector<uint8_t> gainCode(double dB) {
 }
 
 std::vector<uint8_t> head(const std::vector<uint8_t>& bytes, size_t n) {
-  return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
+  return std::vector<uint8_t>(bytes.begin(),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
 }
 
 int countOf(const std::vector<std::string>& addresses, const std::string& address) {
@@ -216,7 +217,8 @@ TEST_F(MiscTab, SlidersSendOnceWhenTheDragEnds) {
   const float y = 0.5f * static_cast<float>(er.getHeight());
   const juce::Point<float> from{er.getPositionOfValue(er.getValue()), y};
   er.mouseDown(widgettest::mouseAt(er, from, from));
-  for (double v : {30.0, 40.0, 50.0}) er.mouseDrag(widgettest::mouseAt(er, {er.getPositionOfValue(v), y}, from));
+  for (double v : {30.0, 40.0, 50.0})
+    er.mouseDrag(widgettest::mouseAt(er, {er.getPositionOfValue(v), y}, from));
   EXPECT_TRUE(box.writeLog().empty()) << "sent while dragging";
   er.mouseUp(widgettest::mouseAt(er, {er.getPositionOfValue(50.0), y}, from));
 

@@ -12,10 +12,10 @@ namespace {
 struct LayoutCase {
   int model;
   int revision;
-  int roomsShown;          // rooms whose five elements are visible
-  bool compact;            // the shortened form without input settings
-  const char* modelText;   // Info: model and revision
-  const char* placeholder; // network name shown while empty
+  int roomsShown;           // rooms whose five elements are visible
+  bool compact;             // the shortened form without input settings
+  const char* modelText;    // Info: model and revision
+  const char* placeholder;  // network name shown while empty
   int channelMapRows;
 };
 
@@ -24,13 +24,20 @@ std::string caseName(const ::testing::TestParamInfo<LayoutCase>& info) {
 }
 
 const LayoutCase layoutCases[] = {
-    {577, 0, 0, false, "VOQ02A prototype", "VOQ 2", 2},   {577, 1, 0, false, "VOQ02A MK2", "VOQ 2", 2},
-    {577, 2, 0, false, "VOQ02A MK3", "VOQ 2", 2},         {1089, 0, 2, false, "VOQ04A prototype", "VOQ 4", 4},
-    {1089, 1, 2, false, "VOQ04A MK2", "VOQ 4", 4},        {1089, 2, 2, false, "VOQ04A MK3", "VOQ 4", 4},
-    {2113, 0, 4, false, "VOQ08A prototype", "VOQ 8", 8},  {2113, 1, 4, false, "VOQ08A MK2", "VOQ 8", 8},
-    {2113, 2, 4, false, "VOQ08A MK3", "VOQ 8", 8},        {4096, 0, 4, true, "Zumatic prototype", "VOQ 16", 16},
-    {4096, 1, 4, true, "Zumatic MK2", "VOQ 16", 16},      {4096, 2, 4, true, "Zumatic MK3", "VOQ 16", 16},
-    {4161, 0, 4, false, "VOQ16A prototype", "VOQ 16", 16}, {4161, 1, 4, false, "VOQ16A MK2", "VOQ 16", 16},
+    {577, 0, 0, false, "VOQ02A prototype", "VOQ 2", 2},
+    {577, 1, 0, false, "VOQ02A MK2", "VOQ 2", 2},
+    {577, 2, 0, false, "VOQ02A MK3", "VOQ 2", 2},
+    {1089, 0, 2, false, "VOQ04A prototype", "VOQ 4", 4},
+    {1089, 1, 2, false, "VOQ04A MK2", "VOQ 4", 4},
+    {1089, 2, 2, false, "VOQ04A MK3", "VOQ 4", 4},
+    {2113, 0, 4, false, "VOQ08A prototype", "VOQ 8", 8},
+    {2113, 1, 4, false, "VOQ08A MK2", "VOQ 8", 8},
+    {2113, 2, 4, false, "VOQ08A MK3", "VOQ 8", 8},
+    {4096, 0, 4, true, "Zumatic prototype", "VOQ 16", 16},
+    {4096, 1, 4, true, "Zumatic MK2", "VOQ 16", 16},
+    {4096, 2, 4, true, "Zumatic MK3", "VOQ 16", 16},
+    {4161, 0, 4, false, "VOQ16A prototype", "VOQ 16", 16},
+    {4161, 1, 4, false, "VOQ16A MK2", "VOQ 16", 16},
     {4161, 2, 4, false, "VOQ16A MK3", "VOQ 16", 16},
 };
 
@@ -39,7 +46,9 @@ class MiscTabLayout : public ConfigurationApp, public ::testing::WithParamInterf
   juce::Rectangle<int> bounds(const juce::String& name, int nth = 0) {
     return child<juce::Component>(misc(), name, nth).getBounds();
   }
-  bool visible(const juce::String& name, int nth = 0) { return child<juce::Component>(misc(), name, nth).isVisible(); }
+  bool visible(const juce::String& name, int nth = 0) {
+    return child<juce::Component>(misc(), name, nth).isVisible();
+  }
   int y(const juce::String& name, int nth = 0) { return bounds(name, nth).getY(); }
   VOQControlsComponent& misc() { return mainComponent().misc(); }
 
@@ -64,23 +73,28 @@ class MiscTabLayout : public ConfigurationApp, public ::testing::WithParamInterf
     EXPECT_EQ(child<juce::ComboBox>(misc(), "comboBoxPhonoType").getNumItems(), mk3 ? 4 : 2);
 
     // Rows that the compact form hides or moves.
-    for (const char* name : {"labelPhonoType", "comboBoxPhonoType", "labelAnalogFilter", "Analog Filter",
-                             "labelUSBAudioClass", "comboBoxUSBAudioClass", "labelOutputLineLevel",
-                             "comboBoxOutputLineLevel", "labelNetworkName", "textEditorDLNAName", "labelVersionNMR",
-                             "textVersionNMR", "labelIPAddress", "textIPAddress", "labelMacAddress",
-                             "textMACAddress"})
+    for (const char* name :
+         {"labelPhonoType", "comboBoxPhonoType", "labelAnalogFilter", "Analog Filter", "labelUSBAudioClass",
+          "comboBoxUSBAudioClass", "labelOutputLineLevel", "comboBoxOutputLineLevel", "labelNetworkName",
+          "textEditorDLNAName", "labelVersionNMR", "textVersionNMR", "labelIPAddress", "textIPAddress",
+          "labelMacAddress", "textMACAddress"})
       EXPECT_EQ(visible(name), !c.compact) << name;
     EXPECT_EQ(visible("toggleButton", 0), !c.compact);  // Volume Lock
 
     const std::pair<const char*, const char*> movedRows[] = {
-        {"labelDisplaySleep", "toggleButtonDisplaySleep"}, {"labelDisplayBrightness", "sliderBrightness"},
-        {"labelStandbyLED", "sliderStandbyLED"},           {"labelRemotePairing", "toggleButtonRemotePairing"},
-        {"labelRemoteID", "textEditorRemoteID"},           {"labelLockSettings", "toggleButtonLockSettings"}};
+        {"labelDisplaySleep", "toggleButtonDisplaySleep"},
+        {"labelDisplayBrightness", "sliderBrightness"},
+        {"labelStandbyLED", "sliderStandbyLED"},
+        {"labelRemotePairing", "toggleButtonRemotePairing"},
+        {"labelRemoteID", "textEditorRemoteID"},
+        {"labelLockSettings", "toggleButtonLockSettings"}};
     const int fullRowY[] = {334, 361, 389, 417, 445, 474};
     for (size_t i = 0; i < std::size(movedRows); ++i) {
       const int expected = c.compact ? 165 + 28 * static_cast<int>(i) : fullRowY[i];
-      EXPECT_EQ(bounds(movedRows[i].first), juce::Rectangle<int>(20, expected, 156, 24)) << movedRows[i].first;
-      EXPECT_EQ(bounds(movedRows[i].second), juce::Rectangle<int>(184, expected, 176, 24)) << movedRows[i].second;
+      EXPECT_EQ(bounds(movedRows[i].first), juce::Rectangle<int>(20, expected, 156, 24))
+          << movedRows[i].first;
+      EXPECT_EQ(bounds(movedRows[i].second), juce::Rectangle<int>(184, expected, 176, 24))
+          << movedRows[i].second;
     }
     EXPECT_EQ(y("label", 0), c.compact ? 333 : 499);  // Forget Changes
     EXPECT_EQ(y("toggleButton", 1), c.compact ? 333 : 499);
@@ -94,9 +108,10 @@ class MiscTabLayout : public ConfigurationApp, public ::testing::WithParamInterf
     // Before MK3 the rows below Phono Type stand 35 pixels apart.
     if (!c.compact) {
       const int rowY[] = {mk3 ? 193 : 200, mk3 ? 221 : 235, mk3 ? 249 : 270};
-      const std::pair<const char*, const char*> rows[] = {{"labelAnalogFilter", "Analog Filter"},
-                                                          {"labelUSBAudioClass", "comboBoxUSBAudioClass"},
-                                                          {"labelOutputLineLevel", "comboBoxOutputLineLevel"}};
+      const std::pair<const char*, const char*> rows[] = {
+          {"labelAnalogFilter", "Analog Filter"},
+          {"labelUSBAudioClass", "comboBoxUSBAudioClass"},
+          {"labelOutputLineLevel", "comboBoxOutputLineLevel"}};
       for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(bounds(rows[i].first), juce::Rectangle<int>(20, rowY[i], 156, 24)) << rows[i].first;
         EXPECT_EQ(bounds(rows[i].second), juce::Rectangle<int>(184, rowY[i], 176, 24)) << rows[i].second;

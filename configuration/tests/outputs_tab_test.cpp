@@ -1,9 +1,9 @@
+#include <cmath>
+
 #include "FreqSlider.h"
 #include "QFactorSlider.h"
 #include "VOQOutputsComponent.h"
 #include "tab_test_support.h"
-
-#include <cmath>
 
 namespace {
 
@@ -15,8 +15,8 @@ voq_calibration boxCalibration(VOQDeviceState& state) {
 }
 
 bool sameCell(const voq_eq_cell& a, const voq_eq_cell& b) {
-  return a.type == b.type && std::fabs(a.freq_Hz - b.freq_Hz) < 0.5f && std::fabs(a.gain_dB - b.gain_dB) < 0.01f &&
-         std::fabs(a.Q - b.Q) < 0.01f;
+  return a.type == b.type && std::fabs(a.freq_Hz - b.freq_Hz) < 0.5f &&
+         std::fabs(a.gain_dB - b.gain_dB) < 0.01f && std::fabs(a.Q - b.Q) < 0.01f;
 }
 
 // A tick or untick in a band's channel-link popup, as the user makes it, and
@@ -87,7 +87,8 @@ TEST_F(OutputsTab, StripsFollowTheLoudspeakerFormat) {
   juce::Array<int> kinds;
   delegate().buildOutputChannelList(listed, kinds);
   EXPECT_EQ(kinds, juce::Array<int>({0, 0, 0, 0, 0, VOQDelegate::otherSubOutput}));
-  EXPECT_EQ(channels.getHeight(), juce::jmax((bands + 1) * 120, tab().channelViewport().getMaximumVisibleHeight()));
+  EXPECT_EQ(channels.getHeight(),
+            juce::jmax((bands + 1) * 120, tab().channelViewport().getMaximumVisibleHeight()));
 }
 
 TEST_F(OutputsTab, StripEditsSendTheirOutput) {
@@ -154,9 +155,9 @@ TEST_F(OutputsTab, TypesEnableTheSlidersTheyUse) {
     const char* text;
     bool gain, q;
   };
-  for (const Row& row : {Row{"Bell", true, true}, Row{"AP 2", false, true}, Row{"HP with Q (12dB/o)", false, true},
-                         Row{"LS with Q (12dB/o)", true, true}, Row{"LS (12dB/o)", true, false},
-                         Row{"LP LR (12dB/o)", false, false}}) {
+  for (const Row& row : {Row{"Bell", true, true}, Row{"AP 2", false, true},
+                         Row{"HP with Q (12dB/o)", false, true}, Row{"LS with Q (12dB/o)", true, true},
+                         Row{"LS (12dB/o)", true, false}, Row{"LP LR (12dB/o)", false, false}}) {
     SCOPED_TRACE(row.text);
     auto& menu = band.typeMenu();
     int id = 0;
@@ -378,10 +379,11 @@ TEST_F(OutputsTab, ChannelAreaGrowsWithStripsAndBands) {
 TEST(EqualiserSliders, SnapToTheirSteps) {
   FreqSlider frequency;
   frequency.setRange(20, 20000, 1);
-  const std::pair<double, double> frequencies[] = {
-      {2960, 2950}, {3010, 3000}, {3030, 3050}, {1234, 1240}, {250.4, 250}, {199.6, 200},
-      {412.5, 415}, {777, 780},   {12345, 12300}};
-  for (const auto& [in, out] : frequencies) EXPECT_DOUBLE_EQ(frequency.snapValue(in, juce::Slider::notDragging), out) << in;
+  const std::pair<double, double> frequencies[] = {{2960, 2950}, {3010, 3000}, {3030, 3050},
+                                                   {1234, 1240}, {250.4, 250}, {199.6, 200},
+                                                   {412.5, 415}, {777, 780},   {12345, 12300}};
+  for (const auto& [in, out] : frequencies)
+    EXPECT_DOUBLE_EQ(frequency.snapValue(in, juce::Slider::notDragging), out) << in;
   QFactorSlider q;
   const std::pair<double, double> qs[] = {{0.74, 0.7}, {5.13, 5.2}, {12.6, 12.5}, {4.0, 4.0}, {10.1, 10.0}};
   for (const auto& [in, out] : qs) EXPECT_NEAR(q.snapValue(in, juce::Slider::notDragging), out, 1e-9) << in;

@@ -1,10 +1,9 @@
-#include "app_fixture.h"
+#include <cstring>
+#include <filesystem>
 
 #include "VOQOpenSettingsDialog.h"
 #include "VOQPreferences.h"
-
-#include <cstring>
-#include <filesystem>
+#include "app_fixture.h"
 
 namespace {
 
@@ -24,7 +23,8 @@ struct FileRecords {
             state.currentCalibration};
   }
   void save(const std::string& path, int model) const {
-    ASSERT_EQ(voq_config_save_file(path.c_str(), model, &control, &setup, &inputs, &presets, &calibration), VOQ_OK);
+    ASSERT_EQ(voq_config_save_file(path.c_str(), model, &control, &setup, &inputs, &presets, &calibration),
+              VOQ_OK);
   }
 };
 
@@ -161,9 +161,9 @@ TEST_F(SettingsFiles, AFileOfAnotherModelIsConvertedAfterAWarning) {
   records.save(path, VOQ_MODEL_VOQ08A);
 
   ui->answerChooser(juce::File(path));
-  ui->expectAlert("Warning",
-                  "This file is from an VOQ08A, but you are using an \nVOQ16A.\n\nDOUBLE CHECK OUTPUT SETTINGS!",
-                  "OK");
+  ui->expectAlert(
+      "Warning",
+      "This file is from an VOQ08A, but you are using an \nVOQ16A.\n\nDOUBLE CHECK OUTPUT SETTINGS!", "OK");
   ui->expectAlert("Open Settings", "", "Continue");
   ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
   EXPECT_EQ(state().currentCalibration.num_channels, 16u);
@@ -207,7 +207,9 @@ TEST_P(RefusedFiles, KeepTheCurrentFile) {
 
 const std::vector<RefusedFile> refusedFiles = {
     {"not a settings file",
-     [](const std::string& path) { ASSERT_TRUE(testsupport::writeFile(path, std::string("\x89PNG\0\0[\x01", 8))); },
+     [](const std::string& path) {
+       ASSERT_TRUE(testsupport::writeFile(path, std::string("\x89PNG\0\0[\x01", 8)));
+     },
      {{"Error", "Unable to load the file.\n"}}},
     {"a model this program does not support",
      [](const std::string& path) {
@@ -249,7 +251,8 @@ TEST_F(SettingsFiles, AnOlderFormatIsConvertedAndNeverOverwritten) {
   const auto oldText = testsupport::readFile(old);
   ui->answerChooser(juce::File(old));
   ui->expectAlert("Open Settings", "", "Continue");
-  ui->expectAlert("Settings from older VOQ firmware:", "The settings were converted to the latest version.", "OK");
+  ui->expectAlert("Settings from older VOQ firmware:", "The settings were converted to the latest version.",
+                  "OK");
   ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
   EXPECT_TRUE(delegate().getFilePath().isEmpty());
 
@@ -311,8 +314,8 @@ TEST_F(SettingsFiles, RevertReturnsToTheStateFoundAtStartUp) {
   delegate().setAdhoc({3.0f, -2.0f});
   ui->expectAlert("Revert Settings", "", "Continue", [](juce::Component* content) {
     auto& dialog = dialogOf(content);
-    for (auto* part : {&dialog.soundSettings, &dialog.inputs, &dialog.outputs, &dialog.controls,
-                       &dialog.loudspeakerSetup})
+    for (auto* part :
+         {&dialog.soundSettings, &dialog.inputs, &dialog.outputs, &dialog.controls, &dialog.loudspeakerSetup})
       part->setToggleState(false, juce::dontSendNotification);
   });
   ASSERT_TRUE(invoke(VOQDelegate::revertCommand));

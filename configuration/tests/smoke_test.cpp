@@ -1,6 +1,6 @@
-#include "testsupport/program_smoke.h"
-
 #include <gtest/gtest.h>
+
+#include "testsupport/program_smoke.h"
 
 TEST(ConfigurationProgram, StartsAgainstTheSimulatedBox) {
   testsupport::expectProgramShowsWindow(VOQ_PROGRAM_PATH, "configuration-main", "--simulate=VOQ08A");

@@ -1,10 +1,10 @@
 // The Sound Settings tab: what a change in a preset column sends, the
 // enabling rules and the layout.
 
+#include <set>
+
 #include "VOQSoundSettingsComponent.h"
 #include "tab_test_support.h"
-
-#include <set>
 
 using tabtest::child;
 
@@ -14,7 +14,8 @@ namespace {
 std::vector<std::string> requestSequence(const sim::Box& box) {
   std::vector<std::string> sequence;
   for (const auto& r : applicationRequests(box))
-    sequence.push_back((r.write ? "W(" : "R(") + std::to_string(r.group) + "," + std::to_string(r.index) + ")");
+    sequence.push_back((r.write ? "W(" : "R(") + std::to_string(r.group) + "," + std::to_string(r.index) +
+                       ")");
   return sequence;
 }
 
@@ -143,14 +144,15 @@ TEST_F(SoundSettingsTab, CentreBecomesWidthWithWideStereoOnSurroundFormats) {
 
 TEST_F(SoundSettingsTab, TwoOutputModelLeavesCentreWideStereoBassManagementAndModeOut) {
   startOn(VOQ_MODEL_VOQ02A);
-  for (const char* name : {"center slider", "center label", "Wide Stereo", "Bass Management", "orientation label",
-                           "orientation menu"})
+  for (const char* name : {"center slider", "center label", "Wide Stereo", "Bass Management",
+                           "orientation label", "orientation menu"})
     EXPECT_TRUE(in<juce::Component>(0, name).getBounds().isEmpty()) << name;
   EXPECT_EQ(in<juce::Component>(0, "depth slider").getBounds(), juce::Rectangle<int>(116, 126, 188, 24));
   EXPECT_EQ(in<juce::Component>(0, "Broadcast Upmix").getBounds(), juce::Rectangle<int>(116, 294, 188, 20));
   EXPECT_EQ(in<juce::Component>(0, "Tone Control").getBounds(), juce::Rectangle<int>(10, 336, 188, 20));
   EXPECT_EQ(in<juce::Component>(0, "Equalizer").getBounds(), juce::Rectangle<int>(10, 518, 188, 20));
-  EXPECT_EQ(in<juce::Component>(0, "preset gain slider").getBounds(), juce::Rectangle<int>(116, 560, 188, 24));
+  EXPECT_EQ(in<juce::Component>(0, "preset gain slider").getBounds(),
+            juce::Rectangle<int>(116, 560, 188, 24));
 }
 
 TEST_F(SoundSettingsTab, ColumnsForEveryPresetAndEveryControlReachable) {

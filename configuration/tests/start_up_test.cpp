@@ -1,8 +1,6 @@
-#include "app_fixture.h"
-
-
-
 #include <cstring>
+
+#include "app_fixture.h"
 
 namespace {
 
@@ -41,10 +39,12 @@ TEST_F(StartUp, ConnectedReadsEveryRecordInOneTaskAndWritesNothing) {
   const auto requests = applicationRequests(box);
   for (const auto& r : requests) EXPECT_FALSE(r.write) << "write to (" << r.group << "," << r.index << ")";
   EXPECT_TRUE(box.writeLog().empty());
-  const int sequence[] = {firstRequest(requests, 1, 1), firstRequest(requests, 7, 0), firstRequest(requests, 3, 7),
-                          firstRequest(requests, 2, 13), firstRequest(requests, 6, 2),  lastRequest(requests, 0, 6),
+  const int sequence[] = {firstRequest(requests, 1, 1), firstRequest(requests, 7, 0),
+                          firstRequest(requests, 3, 7), firstRequest(requests, 2, 13),
+                          firstRequest(requests, 6, 2), lastRequest(requests, 0, 6),
                           firstRequest(requests, 1, 11)};
-  for (size_t i = 0; i < std::size(sequence); ++i) EXPECT_GE(sequence[i], 0) << "reader " << i << " never ran";
+  for (size_t i = 0; i < std::size(sequence); ++i)
+    EXPECT_GE(sequence[i], 0) << "reader " << i << " never ran";
   for (size_t i = 1; i < std::size(sequence); ++i) EXPECT_LT(sequence[i - 1], sequence[i]) << "reader " << i;
 
   // The records hold what the box holds, as a second reading gives them.
@@ -63,8 +63,8 @@ TEST_F(StartUp, ConnectedReadsEveryRecordInOneTaskAndWritesNothing) {
 
 TEST_F(StartUp, WithoutABoxRetriesThenGoesOfflineWithTheChosenModelsDefaults) {
   box.setPresence(sim::Presence::Absent);
-  ui->expectAlert("Can not connect to VOQ", "Make sure VOQ is connected. Quit VOQ Calibration in case it is open.",
-                  "Retry");
+  ui->expectAlert("Can not connect to VOQ",
+                  "Make sure VOQ is connected. Quit VOQ Calibration in case it is open.", "Retry");
   expectOfflineStart("VOQ 4");
   start();
   EXPECT_FALSE(state().connected());
@@ -185,7 +185,7 @@ const std::vector<DialogCase> dialogCases = {
     {"an unreadable version, then read on retry",
      [](sim::Box& b) {
        sim::Fault fault = sim::Fault::onAddress(sim::FaultKind::NoReply, 0, 6);
-       fault.from = 2;  // the open reads it first
+       fault.from = 2;   // the open reads it first
        fault.times = 4;  // every attempt of one read
        b.injectFault(fault);
      },
@@ -213,8 +213,7 @@ const std::vector<DialogCase> dialogCases = {
      true},
     {"a failed reading falls back to the models defaults",
      [](sim::Box& b) { b.injectFault(sim::Fault::onAddress(sim::FaultKind::NoReply, 3, 7)); },
-     {{communicationError, "Retry"},
-      {communicationError, "Go to Offline Mode"}},
+     {{communicationError, "Retry"}, {communicationError, "Go to Offline Mode"}},
      false},
     {"a failing power read goes offline without asking",
      [](sim::Box& b) { b.injectFault(sim::Fault::onAddress(sim::FaultKind::NoReply, 1, 0)); },
@@ -225,7 +224,8 @@ const std::vector<DialogCase> dialogCases = {
 INSTANTIATE_TEST_SUITE_P(Cases, StartUpDialogs, ::testing::ValuesIn(dialogCases),
                          [](const ::testing::TestParamInfo<DialogCase>& info) {
                            juce::String name(info.param.label);
-                           return name.retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                           return name
+                               .retainCharacters(
+                                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
                                .toStdString();
                          });
-

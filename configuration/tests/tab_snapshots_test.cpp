@@ -13,7 +13,8 @@ TEST_P(TabSnapshots, EveryTabConnected) {
   voq_model_name(model, sizeof model - 1, GetParam());
   for (int tab = 0; tab < 4; ++tab) {
     mainComponent().setCurrentTabIndex(tab);
-    const auto path = testsupport::saveSnapshot(window(), std::string("configuration-") + model + "-" + names[tab]);
+    const auto path =
+        testsupport::saveSnapshot(window(), std::string("configuration-") + model + "-" + names[tab]);
     EXPECT_FALSE(path.empty());
   }
 }

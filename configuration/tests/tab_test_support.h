@@ -2,11 +2,11 @@
 // Finding the tabs' children and working them as a user does, and reading
 // what reached the simulated box.
 
-#include "app_fixture.h"
-#include "widget_test_support.h"
-
 #include <string>
 #include <vector>
+
+#include "app_fixture.h"
+#include "widget_test_support.h"
 
 namespace tabtest {
 
@@ -36,7 +36,8 @@ inline void pump() { widgettest::pump(30); }
 // Drags the slider's thumb from its value to `to` in one move.
 inline void dragTo(juce::Slider& slider, double to) {
   const float y = 0.5f * static_cast<float>(slider.getHeight());
-  widgettest::drag(slider, {slider.getPositionOfValue(slider.getValue()), y}, {slider.getPositionOfValue(to), y});
+  widgettest::drag(slider, {slider.getPositionOfValue(slider.getValue()), y},
+                   {slider.getPositionOfValue(to), y});
 }
 
 // Presses on the thumb and moves through the values one event each.
@@ -44,7 +45,8 @@ inline void dragThrough(juce::Slider& slider, const std::vector<double>& values)
   const float y = 0.5f * static_cast<float>(slider.getHeight());
   const juce::Point<float> from{slider.getPositionOfValue(slider.getValue()), y};
   slider.mouseDown(widgettest::mouseAt(slider, from, from));
-  for (double v : values) slider.mouseDrag(widgettest::mouseAt(slider, {slider.getPositionOfValue(v), y}, from));
+  for (double v : values)
+    slider.mouseDrag(widgettest::mouseAt(slider, {slider.getPositionOfValue(v), y}, from));
   slider.mouseUp(widgettest::mouseAt(slider, {slider.getPositionOfValue(values.back()), y}, from));
 }
 
@@ -66,7 +68,10 @@ inline void pressReturn(juce::TextEditor& editor) {
   pump();
 }
 
-inline void click(juce::Button& button) { button.triggerClick(); pump(); }
+inline void click(juce::Button& button) {
+  button.triggerClick();
+  pump();
+}
 
 // A combo-box choice as the popup makes it.
 inline void choose(juce::ComboBox& box, int id) {
@@ -97,7 +102,8 @@ inline std::vector<Write> writes(const sim::Box& box, size_t bytes = 4) {
 // "(g,i)" for each write, for comparing sequences.
 inline std::vector<std::string> writeAddresses(const sim::Box& box) {
   std::vector<std::string> result;
-  for (const auto& w : box.writeLog()) result.push_back("(" + std::to_string(w.group) + "," + std::to_string(w.index) + ")");
+  for (const auto& w : box.writeLog())
+    result.push_back("(" + std::to_string(w.group) + "," + std::to_string(w.index) + ")");
   return result;
 }
 

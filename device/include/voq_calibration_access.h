@@ -41,7 +41,8 @@ int voq_set_xover(voq_device* device, const voq_xover* xover, unsigned index);
  * a gain outside -20.1..+20 dB. */
 int voq_set_output_gain(voq_device* device, unsigned output, float gain_dB);
 /* Gain as above, delay (+-50 ms), polarity and loudspeaker size. */
-int voq_set_output(voq_device* device, int polarity, int spk_size, unsigned output, float gain_dB, float delay_ms);
+int voq_set_output(voq_device* device, int polarity, int spk_size, unsigned output, float gain_dB,
+                   float delay_ms);
 int voq_set_bass_management(voq_device* device, int limiter, float subsonic_freq_Hz, float sub_overhead_dB,
                             float lfe_gain_dB, float bass_trim_dB);
 /* VOQ_OK without sending up to firmware 2.03. */

@@ -29,21 +29,21 @@ typedef struct voq_version {
   uint8_t bootloader_minor;
   uint8_t firmware_major;
   uint8_t firmware_minor;
-  uint8_t firmware_patch;       /* 0 below firmware 3.00 */
+  uint8_t firmware_patch; /* 0 below firmware 3.00 */
   uint8_t dsp_major;
   uint8_t dsp_minor;
-  uint8_t hdmi_hardware;        /* 0x0B HDMI 1.4, 0x2C HDMI 2.0, 0x38 HDMI 2.0b */
+  uint8_t hdmi_hardware; /* 0x0B HDMI 1.4, 0x2C HDMI 2.0, 0x38 HDMI 2.0b */
   uint8_t hdmi_firmware_major;
   uint8_t hdmi_firmware_minor;
-  uint8_t reserved[6];          /* as received; 0 with the older record layout */
+  uint8_t reserved[6]; /* as received; 0 with the older record layout */
   uint8_t nmr_major;
   uint8_t nmr_minor;
   uint16_t nmr_build1;
   uint16_t nmr_build2;
-  uint8_t hardware_revision;    /* 0 prototype, 1 MK2, else MK3 */
-  uint8_t hardware_flags;       /* bit 7: AES output */
-  int32_t model_code;           /* 577, 1089, 2113, 4096 or 4161 */
-  int32_t output_count;         /* 2, 4, 8 or 16; set by voq_open, not on the wire */
+  uint8_t hardware_revision; /* 0 prototype, 1 MK2, else MK3 */
+  uint8_t hardware_flags;    /* bit 7: AES output */
+  int32_t model_code;        /* 577, 1089, 2113, 4096 or 4161 */
+  int32_t output_count;      /* 2, 4, 8 or 16; set by voq_open, not on the wire */
 } voq_version;
 
 /* The open box; all zero when closed. */
@@ -53,8 +53,8 @@ typedef struct voq_device {
 } voq_device;
 
 typedef struct voq_network_info {
-  uint8_t ipv4[4];   /* as the box sends it: the dotted form's last octet first */
-  uint8_t mac[6];    /* in the order shown */
+  uint8_t ipv4[4]; /* as the box sends it: the dotted form's last octet first */
+  uint8_t mac[6];  /* in the order shown */
   uint8_t status;
 } voq_network_info;
 

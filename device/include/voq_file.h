@@ -31,8 +31,8 @@ extern "C" {
 #endif
 
 enum {
-  VOQ_FILE_FORMAT = 5,          /* the format written */
-  VOQ_FILE_FORMAT_OLDEST = 3    /* the oldest format read */
+  VOQ_FILE_FORMAT = 5,       /* the format written */
+  VOQ_FILE_FORMAT_OLDEST = 3 /* the oldest format read */
 };
 
 /* ---- Writing */

@@ -22,11 +22,7 @@
 extern "C" {
 #endif
 
-enum {
-  VOQ_HID_MODE_NONE = 0,
-  VOQ_HID_MODE_BOOTLOADER = 1,
-  VOQ_HID_MODE_APPLICATION = 2
-};
+enum { VOQ_HID_MODE_NONE = 0, VOQ_HID_MODE_BOOTLOADER = 1, VOQ_HID_MODE_APPLICATION = 2 };
 
 enum {
   VOQ_HID_REPORT_SIZE = 65,
@@ -47,14 +43,14 @@ typedef struct voq_hid_timeout_node {
 
 /* The transport handle; its memory belongs to the caller. */
 typedef struct voq_hid {
-  voq_hid_device* device;          /* null when closed or after a failed reopen */
-  int mode;                        /* VOQ_HID_MODE_ */
+  voq_hid_device* device; /* null when closed or after a failed reopen */
+  int mode;               /* VOQ_HID_MODE_ */
   uint16_t vendor_id;
   uint16_t bootloader_product_id;
   uint16_t application_product_id;
-  int retries;                     /* extra attempts after the first */
-  int read_timeout_ms;             /* time-out of each single read */
-  voq_hid_timeout_node* timeout_stack;  /* saved time-outs, most recent first */
+  int retries;                         /* extra attempts after the first */
+  int read_timeout_ms;                 /* time-out of each single read */
+  voq_hid_timeout_node* timeout_stack; /* saved time-outs, most recent first */
   uint8_t report[VOQ_HID_REPORT_SIZE];
   uint8_t reply[VOQ_HID_REPLY_SIZE];
 } voq_hid;
@@ -108,14 +104,13 @@ int voq_hid_transfer(voq_hid* hid, int await_reply);
 int voq_hid_read(voq_hid* hid, uint16_t address, uint8_t* destination, int capacity);
 int voq_hid_read_one_arg(voq_hid* hid, uint16_t address, uint8_t argument, uint8_t* destination,
                          int capacity);
-int voq_hid_read_two_args(voq_hid* hid, uint16_t address, uint8_t first, uint8_t second,
-                          uint8_t* destination, int capacity);
+int voq_hid_read_two_args(voq_hid* hid, uint16_t address, uint8_t first, uint8_t second, uint8_t* destination,
+                          int capacity);
 int voq_hid_command(voq_hid* hid, uint16_t address);
 int voq_hid_write_u8(voq_hid* hid, uint16_t address, uint8_t value);
 int voq_hid_write_u8x2(voq_hid* hid, uint16_t address, uint8_t argument, uint8_t value);
 int voq_hid_write_buf(voq_hid* hid, uint16_t address, const uint8_t* bytes, int length);
-int voq_hid_write_u8_buf(voq_hid* hid, uint16_t address, uint8_t argument, const uint8_t* bytes,
-                         int length);
+int voq_hid_write_u8_buf(voq_hid* hid, uint16_t address, uint8_t argument, const uint8_t* bytes, int length);
 
 /* Blocks the calling thread on the project clock. */
 void voq_sleep_us(uint32_t duration_us);

@@ -38,56 +38,56 @@ enum {
 };
 
 typedef struct voq_control {
-  uint32_t input;     /* current input entry 0..15 */
-  float volume_dB;    /* -80..+10 */
+  uint32_t input;  /* current input entry 0..15 */
+  float volume_dB; /* -80..+10 */
   int32_t mute;
 } voq_control;
 
 typedef struct voq_preset {
-  int32_t bmgt;             /* bass management */
-  int32_t eq;               /* output equalisers */
-  int32_t trim;             /* output trims */
-  int32_t immersive_audio;  /* upmix processing */
-  int32_t tone_control;     /* bass and treble control */
-  int32_t hide;             /* hidden from selection */
-  float center;             /* the five sliders, 0..1, in steps of 1/26 */
+  int32_t bmgt;            /* bass management */
+  int32_t eq;              /* output equalisers */
+  int32_t trim;            /* output trims */
+  int32_t immersive_audio; /* upmix processing */
+  int32_t tone_control;    /* bass and treble control */
+  int32_t hide;            /* hidden from selection */
+  float center;            /* the five sliders, 0..1, in steps of 1/26 */
   float depth_3d;
   float immersion_gain;
   float clarity;
   float dynamic_range;
-  float lowcut_Hz;          /* 0 (off) or 20..100 */
-  float center_dB;          /* -10..+10 */
+  float lowcut_Hz; /* 0 (off) or 20..100 */
+  float center_dB; /* -10..+10 */
   int32_t broadcast;
   int32_t wide_stereo;
-  float gain_dB;            /* -10..+10 */
-  float bass_gain_dB;       /* -12..+12 */
-  float bass_freq_Hz;       /* 40..1000 */
-  float treble_gain_dB;     /* -12..+12 */
-  float treble_freq_Hz;     /* 1000..20000 */
-  int32_t orientation;      /* listening orientation 0..4 (not clamped) */
+  float gain_dB;        /* -10..+10 */
+  float bass_gain_dB;   /* -12..+12 */
+  float bass_freq_Hz;   /* 40..1000 */
+  float treble_gain_dB; /* -12..+12 */
+  float treble_freq_Hz; /* 1000..20000 */
+  int32_t orientation;  /* listening orientation 0..4 (not clamped) */
   char name[VOQ_NAME_SIZE];
 } voq_preset;
 
 typedef struct voq_presets {
-  uint32_t num_presets;     /* 1..10 */
+  uint32_t num_presets; /* 1..10 */
   voq_preset presets[VOQ_MAX_PRESETS];
 } voq_presets;
 
 typedef struct voq_input {
   char name[VOQ_NAME_SIZE];
-  int32_t physical;         /* 0..19, see voq_physical_input_name */
+  int32_t physical; /* 0..19, see voq_physical_input_name */
   int32_t hide;
-  int32_t preset;           /* 0..number of presets - 1 */
-  float delay_ms;           /* 0..250 */
-  float gain_dB;            /* -10..+20 */
-  int32_t hdmi_show;        /* 0 off, 1..4 HDMI output 1..4 */
+  int32_t preset;    /* 0..number of presets - 1 */
+  float delay_ms;    /* 0..250 */
+  float gain_dB;     /* -10..+20 */
+  int32_t hdmi_show; /* 0 off, 1..4 HDMI output 1..4 */
 } voq_input;
 
 typedef struct voq_inputs {
-  uint32_t num_inputs;      /* 1..16 */
-  int32_t phono_type;       /* 0 moving coil, 1 moving magnet, 2 moving coil custom, 3 line */
-  int32_t analog_filter;    /* 0 flat, 1 RIAA */
-  int32_t usb_audio_class;  /* 0 class 1, 1 class 2 */
+  uint32_t num_inputs;     /* 1..16 */
+  int32_t phono_type;      /* 0 moving coil, 1 moving magnet, 2 moving coil custom, 3 line */
+  int32_t analog_filter;   /* 0 flat, 1 RIAA */
+  int32_t usb_audio_class; /* 0 class 1, 1 class 2 */
   char dlna_name[VOQ_NAME_SIZE];
   voq_input inputs[VOQ_MAX_INPUTS];
 } voq_inputs;
@@ -99,40 +99,40 @@ typedef struct voq_inputs {
  * HPLR_2, 26 HP_3_A, 27 HP_3_B, 28 HP_4_A, 29 HP_4_B, 30 HP_Q, 31 LS_Q, 32
  * HS_Q. */
 typedef struct voq_eq_cell {
-  int32_t type;             /* 0..32 */
-  float freq_Hz;            /* 20..20000 */
-  float gain_dB;            /* -20..+20 */
-  float Q;                  /* 0.2..20 */
+  int32_t type;  /* 0..32 */
+  float freq_Hz; /* 20..20000 */
+  float gain_dB; /* -20..+20 */
+  float Q;       /* 0.2..20 */
 } voq_eq_cell;
 
 typedef struct voq_output {
-  float gain_dB;            /* -20.1 (the lowest value) .. +20 */
-  float delay_ms;           /* -50..+50 */
-  int32_t polarity;         /* 0 normal, 1 inverted */
-  int32_t spk_size;         /* 0 large, 1 small 1, 2 small 2 */
+  float gain_dB;    /* -20.1 (the lowest value) .. +20 */
+  float delay_ms;   /* -50..+50 */
+  int32_t polarity; /* 0 normal, 1 inverted */
+  int32_t spk_size; /* 0 large, 1 small 1, 2 small 2 */
   voq_eq_cell eq[VOQ_MAX_EQ_CELLS];
 } voq_output;
 
 typedef struct voq_xover {
-  int32_t order;            /* 0 off, 1 order 2, 2 order 3, 3 order 4, 4 order 2 alt, 5 order 4 alt */
-  float cutoff_Hz;          /* 20..300 */
-  int32_t lp_inv;           /* low-pass inverted */
-  int32_t f_overlap;        /* frequency overlap */
-  int32_t lp_off;           /* low-pass off */
-  int32_t hp_off;           /* high-pass off */
+  int32_t order;     /* 0 off, 1 order 2, 2 order 3, 3 order 4, 4 order 2 alt, 5 order 4 alt */
+  float cutoff_Hz;   /* 20..300 */
+  int32_t lp_inv;    /* low-pass inverted */
+  int32_t f_overlap; /* frequency overlap */
+  int32_t lp_off;    /* low-pass off */
+  int32_t hp_off;    /* high-pass off */
 } voq_xover;
 
 typedef struct voq_calibration {
-  uint32_t num_channels;    /* 2..16, the model's output count */
-  uint32_t num_eq;          /* 1..10 equaliser cells in use per output */
-  int32_t limiter;          /* 0 off, 1 sub only, 2 all */
-  float eq_on_gain_dB;      /* gain applied while the equalisers are on */
+  uint32_t num_channels; /* 2..16, the model's output count */
+  uint32_t num_eq;       /* 1..10 equaliser cells in use per output */
+  int32_t limiter;       /* 0 off, 1 sub only, 2 all */
+  float eq_on_gain_dB;   /* gain applied while the equalisers are on */
   voq_output outputs[VOQ_MAX_OUTPUTS];
   voq_xover xover[2];
-  float subsonic_freq_Hz;   /* 0 (off) or 20..100 */
-  float sub_overhead_dB;    /* -20..+20 */
-  float lfe_gain_dB;        /* -96 (off) or -10..0 */
-  float bass_trim_dB;       /* -10..+10 */
+  float subsonic_freq_Hz; /* 0 (off) or 20..100 */
+  float sub_overhead_dB;  /* -20..+20 */
+  float lfe_gain_dB;      /* -96 (off) or -10..0 */
+  float bass_trim_dB;     /* -10..+10 */
 } voq_calibration;
 
 typedef struct voq_setup {
@@ -140,18 +140,18 @@ typedef struct voq_setup {
   int32_t display_sleep;
   int32_t display_osd;
   int32_t lock_settings;
-  int32_t output_digital;   /* coaxial 2 used as output */
+  int32_t output_digital; /* coaxial 2 used as output */
   int32_t volume_off;
   int32_t save_off;
-  float standby_led;        /* 0.025..1 */
+  float standby_led; /* 0.025..1 */
   int32_t remote_pairing;
   uint8_t remote_id;
   int32_t measurement_mode; /* 0..17; 2 + output sounds that output alone */
   int32_t measurement_flag; /* 0/1 */
   voq_speaker_format speaker_format;
-  int32_t line_level;       /* 0 normal, 1 high */
+  int32_t line_level; /* 0 normal, 1 high */
   int32_t clarity_tuning;
-  float clarity_er_ms[VOQ_CLARITY_BANDS];      /* bass, low, mid, high */
+  float clarity_er_ms[VOQ_CLARITY_BANDS]; /* bass, low, mid, high */
   float clarity_r_gain_dB[VOQ_CLARITY_BANDS];
   float clarity_rt60_ms[VOQ_CLARITY_BANDS];
   char room_name[VOQ_ROOMS][VOQ_ROOM_NAME_SIZE];
@@ -161,7 +161,7 @@ typedef struct voq_setup {
 
 /* Values the user changes on the fly; no defaults and no validator. */
 typedef struct voq_adhoc {
-  float balance;            /* whole steps, 0 centre */
+  float balance; /* whole steps, 0 centre */
   float sub_gain_dB;
 } voq_adhoc;
 

@@ -6,12 +6,7 @@
  * as the negative VOQ_HID_ codes; VOQ_HID_TIMEOUT stays inside
  * voq_hid_transfer (the request primitives report it as VOQ_HID_IO). */
 
-enum {
-  VOQ_OK = 0,
-  VOQ_FAILED = 1,
-  VOQ_BAD_ARGUMENT = 4,
-  VOQ_NO_MEMORY = 5
-};
+enum { VOQ_OK = 0, VOQ_FAILED = 1, VOQ_BAD_ARGUMENT = 4, VOQ_NO_MEMORY = 5 };
 
 enum {
   /* The report could not be written, no matching reply came, no device is

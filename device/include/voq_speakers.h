@@ -44,15 +44,15 @@ enum {
 /* The loudspeaker format of a box. Normalise it for the model with
  * voq_speaker_format_validate before reading it. */
 typedef struct voq_speaker_format {
-  int32_t speaker_fmt;  /* format index 0..83 */
-  int32_t sub;          /* 1: SUB on the model's sub output and the outputs of sub_map */
-  int32_t multi_room;   /* 1: further FL copies start further rooms */
-  uint32_t fl_map;      /* outputs that carry FL: its own output and its copies */
+  int32_t speaker_fmt; /* format index 0..83 */
+  int32_t sub;         /* 1: SUB on the model's sub output and the outputs of sub_map */
+  int32_t multi_room;  /* 1: further FL copies start further rooms */
+  uint32_t fl_map;     /* outputs that carry FL: its own output and its copies */
   uint32_t fr_map;
   uint32_t fc_map;
   uint32_t rl_map;
   uint32_t rr_map;
-  uint32_t sub_map;     /* the model's sub output and further sub outputs */
+  uint32_t sub_map; /* the model's sub output and further sub outputs */
 } voq_speaker_format;
 
 /* Rooms (zones) of a multi-room setup, room 1 first. */

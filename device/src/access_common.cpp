@@ -1,12 +1,12 @@
 // Encodings, requests and warnings the settings operations share.
 
-#include "access_internal.h"
-#include "voq_records.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "access_internal.h"
+#include "voq_records.h"
 
 namespace voq {
 
@@ -72,7 +72,9 @@ int command(voq_device* device, uint16_t address) {
   return hid ? voq_hid_command(hid, address) : VOQ_HID_IO;
 }
 
-int writeU8(voq_device* device, uint16_t address, uint8_t value) { return writeBytes(device, address, &value, 1); }
+int writeU8(voq_device* device, uint16_t address, uint8_t value) {
+  return writeBytes(device, address, &value, 1);
+}
 
 int writeU16(voq_device* device, uint16_t address, uint16_t value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};

@@ -2,10 +2,10 @@
 // What the settings operations share: wire encodings, requests on an open
 // device that fail cleanly without one, and the firmware warnings.
 
+#include <cstdint>
+
 #include "device_internal.h"
 #include "voq_hid.h"
-
-#include <cstdint>
 
 namespace voq {
 
@@ -20,7 +20,7 @@ constexpr uint16_t address(unsigned group, unsigned index) {
 // NaN gives 0 and values beyond the int range saturate, so no conversion is
 // undefined.
 int32_t roundToInt(double value);
-uint16_t gainCode(double dB);  // round(dB * 20 + 1920)
+uint16_t gainCode(double dB);              // round(dB * 20 + 1920)
 float gainFromCode(const uint8_t* bytes);  // (signed 16-bit - 1920) * 0.05
 uint16_t u16At(const uint8_t* bytes);
 int16_t s16At(const uint8_t* bytes);

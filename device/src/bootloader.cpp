@@ -1,6 +1,6 @@
-#include "voq_bootloader.h"
-
 #include <cstring>
+
+#include "voq_bootloader.h"
 
 namespace {
 

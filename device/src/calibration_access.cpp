@@ -1,11 +1,11 @@
 // The calibration of the outputs: per-output values, equaliser cells,
 // crossovers and bass management.
 
-#include "access_internal.h"
-#include "voq_calibration_access.h"
-
 #include <algorithm>
 #include <cstdio>
+
+#include "access_internal.h"
+#include "voq_calibration_access.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ constexpr uint16_t kEqCell = address(6, 0);
 constexpr uint16_t kEqCount = address(6, 2);
 constexpr uint16_t kEqOnGain = address(6, 3);
 
-constexpr int kWideGainsSince = 204;   // output gains beyond +-10 dB, equaliser-on gain
-constexpr int kFullRangeSince = 300;   // output gains to +-20 dB, new equaliser types and gains
+constexpr int kWideGainsSince = 204;  // output gains beyond +-10 dB, equaliser-on gain
+constexpr int kFullRangeSince = 300;  // output gains to +-20 dB, new equaliser types and gains
 constexpr float kLowestGain_dB = -20.1f;
 constexpr float kHighestGain_dB = 20.0f;
 constexpr float kMaxDelay_ms = 50.0f;
@@ -167,7 +167,8 @@ int voq_set_calibration(voq_device* device, const voq_calibration* calibration) 
   for (uint8_t o = 0; result == VOQ_OK && o < c.num_channels; ++o) {
     result = voq_set_output_gain(device, o, c.outputs[o].gain_dB);
     if (result == VOQ_OK && !delayValid(c.outputs[o].delay_ms, o)) return VOQ_BAD_ARGUMENT;
-    if (result == VOQ_OK) result = writeDelayAndPolarity(device, o, c.outputs[o].delay_ms, c.outputs[o].polarity);
+    if (result == VOQ_OK)
+      result = writeDelayAndPolarity(device, o, c.outputs[o].delay_ms, c.outputs[o].polarity);
   }
   if (result == VOQ_OK)
     result = voq_set_bass_management(device, c.limiter, c.subsonic_freq_Hz, c.sub_overhead_dB, c.lfe_gain_dB,
@@ -187,8 +188,8 @@ int voq_get_eq_cell(voq_device* device, voq_eq_cell* cell, unsigned output, unsi
   if (output >= VOQ_MAX_OUTPUTS || cell_index >= VOQ_MAX_EQ_CELLS) return VOQ_BAD_ARGUMENT;
   voq_hid* hid = voq_device_hid(device);
   uint8_t data[kCellBytes];
-  if (!hid || voq_hid_read_two_args(hid, kEqCell, static_cast<uint8_t>(output), static_cast<uint8_t>(cell_index),
-                                    data, kCellBytes) < kCellBytes)
+  if (!hid || voq_hid_read_two_args(hid, kEqCell, static_cast<uint8_t>(output),
+                                    static_cast<uint8_t>(cell_index), data, kCellBytes) < kCellBytes)
     return VOQ_FAILED;
   if (data[8] >= VOQ_EQ_TYPES) {
     std::fprintf(stderr, "Error: invalid EQ type (%d) at chan %u, cell %u.\n", data[8], output, cell_index);
@@ -219,11 +220,10 @@ int voq_set_eq_cell(voq_device* device, const voq_eq_cell* cell, unsigned output
   const uint16_t freq = static_cast<uint16_t>(roundToInt(cell->freq_Hz));
   const uint16_t q = static_cast<uint16_t>(roundToInt(cell->Q * 100.0));
   const uint16_t code = gainCode(gain);
-  const uint8_t bytes[kCellBytes] = {static_cast<uint8_t>(output), static_cast<uint8_t>(cell_index),
-                                     static_cast<uint8_t>(freq & 0xFF), static_cast<uint8_t>(freq >> 8),
-                                     static_cast<uint8_t>(q & 0xFF),    static_cast<uint8_t>(q >> 8),
-                                     static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8),
-                                     static_cast<uint8_t>(cell->type)};
+  const uint8_t bytes[kCellBytes] = {
+      static_cast<uint8_t>(output),      static_cast<uint8_t>(cell_index), static_cast<uint8_t>(freq & 0xFF),
+      static_cast<uint8_t>(freq >> 8),   static_cast<uint8_t>(q & 0xFF),   static_cast<uint8_t>(q >> 8),
+      static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>(code >> 8),  static_cast<uint8_t>(cell->type)};
   return writeBytes(device, kEqCell, bytes, kCellBytes);
 }
 
@@ -272,7 +272,8 @@ int voq_set_output_gain(voq_device* device, unsigned output, float gain_dB) {
   return writeArgU16(device, kOutputGain, static_cast<uint8_t>(output), gainCode(gain));
 }
 
-int voq_set_output(voq_device* device, int polarity, int spk_size, unsigned output, float gain_dB, float delay_ms) {
+int voq_set_output(voq_device* device, int polarity, int spk_size, unsigned output, float gain_dB,
+                   float delay_ms) {
   int result = voq_set_output_gain(device, output, gain_dB);
   if (result != VOQ_OK) return result;
   if (!delayValid(delay_ms, output)) return VOQ_BAD_ARGUMENT;
@@ -286,7 +287,8 @@ int voq_set_bass_management(voq_device* device, int limiter, float subsonic_freq
   if (firmware(device) < kFullRangeSince && sub_overhead_dB < kOldLowestSubOverhead_dB)
     sub_overhead_dB = kOldLowestSubOverhead_dB;
   int result = writeU8(device, kLimiter, static_cast<uint8_t>(limiter));
-  if (result == VOQ_OK) result = writeU16(device, kSubsonic, static_cast<uint16_t>(roundToInt(subsonic_freq_Hz)));
+  if (result == VOQ_OK)
+    result = writeU16(device, kSubsonic, static_cast<uint16_t>(roundToInt(subsonic_freq_Hz)));
   if (result == VOQ_OK) result = writeU16(device, kSubOverhead, gainCode(sub_overhead_dB));
   if (result == VOQ_OK) result = writeU16(device, kLfeGain, gainCode(lfe_gain_dB));
   if (result == VOQ_OK) result = writeU16(device, kBassTrim, gainCode(bass_trim_dB));

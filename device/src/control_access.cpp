@@ -1,9 +1,9 @@
 // Controls, ad-hoc values and the apply-preset command.
 
+#include <cstdio>
+
 #include "access_internal.h"
 #include "voq_setup_access.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -74,7 +74,8 @@ int voq_set_adhoc(voq_device* device, const voq_adhoc* adhoc) {
     warnOutdated("adhoc sub gain", kPlain);
     return VOQ_OK;
   }
-  const int result = writeU8(device, kBalance, static_cast<uint8_t>(roundToInt(adhoc->balance) + kBalanceOffset));
+  const int result =
+      writeU8(device, kBalance, static_cast<uint8_t>(roundToInt(adhoc->balance) + kBalanceOffset));
   return result == 0 ? writeU16(device, kSubGain, gainCode(adhoc->sub_gain_dB)) : result;
 }
 

@@ -1,13 +1,13 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "access_internal.h"
 #include "device_internal.h"
 #include "voq_bootloader.h"
 #include "voq_device.h"
 #include "voq_usb_ids.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 
 namespace {
 
@@ -73,7 +73,8 @@ int voq_open(voq_device* device) {
     delete hid;
     return VOQ_FAILED;
   }
-  if (voq_hid_open_ids(hid, VOQ_USB_VENDOR_ID, VOQ_USB_BOOTLOADER_PRODUCT_ID, VOQ_USB_APPLICATION_PRODUCT_ID) != 0) {
+  if (voq_hid_open_ids(hid, VOQ_USB_VENDOR_ID, VOQ_USB_BOOTLOADER_PRODUCT_ID,
+                       VOQ_USB_APPLICATION_PRODUCT_ID) != 0) {
     freeHid(hid);
     return VOQ_FAILED;
   }

@@ -1,8 +1,8 @@
+#include <cstring>
+
 #include "device_internal.h"
 #include "flash_internal.h"
 #include "voq_bootloader.h"
-
-#include <cstring>
 
 namespace {
 

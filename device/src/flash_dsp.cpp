@@ -1,13 +1,13 @@
-#include "flash_internal.h"
-#include "flash_progress.h"
-#include "voq_bootloader.h"
-#include "voq_flash.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "flash_internal.h"
+#include "flash_progress.h"
+#include "voq_bootloader.h"
+#include "voq_flash.h"
 
 namespace {
 

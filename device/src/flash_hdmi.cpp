@@ -1,11 +1,11 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "device_internal.h"
 #include "flash_progress.h"
 #include "hid_internal.h"
 #include "voq_hdmi_flash.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -34,7 +34,8 @@ int sendChunks(voq_hid* hid, const uint8_t* image, size_t length, bool isPart, F
     std::memcpy(chunk, image + offset, count);
     int result = 0;
     for (int attempt = 0; attempt < kChunkAttempts; ++attempt) {
-      result = voq_hdmi_write_chunk(hid, static_cast<uint32_t>(offset), chunk, static_cast<int>(count), isPart);
+      result =
+          voq_hdmi_write_chunk(hid, static_cast<uint32_t>(offset), chunk, static_cast<int>(count), isPart);
       if (result == 0) break;
     }
     if (result != 0) return result;
@@ -47,7 +48,8 @@ int sendChunks(voq_hid* hid, const uint8_t* image, size_t length, bool isPart, F
 bool canFlash(voq_device* device) {
   voq_hid* hid = voq_device_hid(device);
   int power = 0;
-  return hid && hid->mode == VOQ_HID_MODE_APPLICATION && voq_get_power_state(device, &power) == VOQ_OK && power != 0;
+  return hid && hid->mode == VOQ_HID_MODE_APPLICATION && voq_get_power_state(device, &power) == VOQ_OK &&
+         power != 0;
 }
 
 // The mute byte, or the read's failure (never 0).

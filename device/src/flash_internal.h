@@ -1,9 +1,9 @@
 #pragma once
 // Steps the flash writers share.
 
-#include "voq_device.h"
-
 #include <functional>
+
+#include "voq_device.h"
 
 // Clears the version fields of the record, all but the output count.
 void voq_flash_clear_version(voq_device* device);

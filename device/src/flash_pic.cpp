@@ -1,11 +1,11 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "flash_internal.h"
 #include "flash_progress.h"
 #include "voq_bootloader.h"
 #include "voq_flash.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -59,7 +59,8 @@ int writeImage(voq_hid* hid, const ihex_image* image, uint64_t total) {
         const int region = regionOf(chunk.address);
         if (region != regionOf(last)) {
           std::snprintf(error.text, sizeof error.text,
-                        "Error: Memory segment spans two different regions (%#x - %#x)\n", chunk.address, last);
+                        "Error: Memory segment spans two different regions (%#x - %#x)\n", chunk.address,
+                        last);
           return static_cast<int>(VOQ_HID_IO);
         }
         if (region != VOQ_PIC_REGION_PROGRAM) return 0;
@@ -87,7 +88,8 @@ int verifyImage(voq_hid* hid, const ihex_image* image, uint64_t total) {
           return static_cast<int>(VOQ_HID_IO);
         }
         if (std::memcmp(readBack, chunk.data, static_cast<size_t>(chunk.length)) == 0) return 0;
-        std::snprintf(error.text, sizeof error.text, "Error: difference found at address %#08x\n", chunk.address);
+        std::snprintf(error.text, sizeof error.text, "Error: difference found at address %#08x\n",
+                      chunk.address);
         return static_cast<int>(VOQ_FLASH_VERIFY_DIFFERENCE);
       },
       [] { return 0; });
@@ -118,7 +120,8 @@ extern "C" {
 
 int voq_flash_pic(voq_device* device, const ihex_image* image) {
   uint64_t total = 0;
-  for (const ihex_image* segment = image; segment; segment = segment->next) total += segment->end - segment->start;
+  for (const ihex_image* segment = image; segment; segment = segment->next)
+    total += segment->end - segment->start;
   return voq_flash_in_bootloader(device, [&](voq_hid* hid) { return program(device, hid, image, total); });
 }
 

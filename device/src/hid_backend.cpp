@@ -1,6 +1,6 @@
-#include "voq_hid_backend.h"
-
 #include <hidapi.h>
+
+#include "voq_hid_backend.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "hid_internal.h"
-#include "voq_hid.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "hid_internal.h"
+#include "voq_hid.h"
 
 namespace {
 
@@ -49,13 +49,15 @@ int voq_hid_read_one_arg(voq_hid* hid, uint16_t address, uint8_t argument, uint8
   return readRequest(hid, address, &argument, 1, destination, capacity);
 }
 
-int voq_hid_read_two_args(voq_hid* hid, uint16_t address, uint8_t first, uint8_t second,
-                          uint8_t* destination, int capacity) {
+int voq_hid_read_two_args(voq_hid* hid, uint16_t address, uint8_t first, uint8_t second, uint8_t* destination,
+                          int capacity) {
   const uint8_t arguments[2] = {first, second};
   return readRequest(hid, address, arguments, 2, destination, capacity);
 }
 
-int voq_hid_command(voq_hid* hid, uint16_t address) { return writeRequest(hid, address, nullptr, 0, nullptr, 0); }
+int voq_hid_command(voq_hid* hid, uint16_t address) {
+  return writeRequest(hid, address, nullptr, 0, nullptr, 0);
+}
 
 int voq_hid_write_u8(voq_hid* hid, uint16_t address, uint8_t value) {
   return writeRequest(hid, address, &value, 1, nullptr, 0);
@@ -70,8 +72,7 @@ int voq_hid_write_buf(voq_hid* hid, uint16_t address, const uint8_t* bytes, int 
   return writeRequest(hid, address, nullptr, 0, bytes, length);
 }
 
-int voq_hid_write_u8_buf(voq_hid* hid, uint16_t address, uint8_t argument, const uint8_t* bytes,
-                         int length) {
+int voq_hid_write_u8_buf(voq_hid* hid, uint16_t address, uint8_t argument, const uint8_t* bytes, int length) {
   return writeRequest(hid, address, &argument, 1, bytes, length);
 }
 

@@ -1,10 +1,9 @@
-#include "hid_internal.h"
-#include "voq_hid.h"
-
-#include "base/clock.h"
-
 #include <cstdlib>
 #include <cstring>
+
+#include "base/clock.h"
+#include "hid_internal.h"
+#include "voq_hid.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "voq_ihex.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "voq_ihex.h"
 
 namespace {
 
@@ -87,8 +87,8 @@ int ihex_parse(ihex_image** image, const char* text, size_t length) {
   int line = 1;
   for (size_t at = 0; at < length; ++line) {
     uint32_t count = 0, address = 0, type = 0;
-    if (text[at] != ':' || !readHex(text, length, at + 1, 2, &count) || !readHex(text, length, at + 3, 4, &address) ||
-        !readHex(text, length, at + 7, 2, &type)) {
+    if (text[at] != ':' || !readHex(text, length, at + 1, 2, &count) ||
+        !readHex(text, length, at + 3, 4, &address) || !readHex(text, length, at + 7, 2, &type)) {
       std::fprintf(stderr, "Invalid record at line %d.\n", line);
       return 1;
     }

@@ -1,10 +1,10 @@
 // The input list: the global input settings and one entry per input, each
 // field with the input index as its argument.
 
+#include <cstdio>
+
 #include "access_internal.h"
 #include "voq_preset_access.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -50,7 +50,8 @@ void refreshVersion(voq_device* device) {
 // Prototype and MK2 boxes know only phono types 0 and 1.
 int writePhonoType(voq_device* device, int phono_type) {
   const bool oldHardware = device && device->version.hardware_revision <= 1;
-  const uint8_t type = oldHardware && static_cast<unsigned>(phono_type) >= 2 ? 0 : static_cast<uint8_t>(phono_type);
+  const uint8_t type =
+      oldHardware && static_cast<unsigned>(phono_type) >= 2 ? 0 : static_cast<uint8_t>(phono_type);
   return writeU8Slowly(device, kPhonoType, type, kPhonoTimeoutMs);
 }
 

@@ -1,10 +1,11 @@
 // The models: codes, names and output counts.
 
-#include "device_internal.h"
-#include "voq_records.h"
+#include <strings.h>
 
 #include <cstring>
-#include <strings.h>
+
+#include "device_internal.h"
+#include "voq_records.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The presets: one parameter per field, each with the preset index as its
 // argument, walked in a fixed order; older firmware lacks some fields.
 
-#include "access_internal.h"
-#include "voq_preset_access.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "access_internal.h"
+#include "voq_preset_access.h"
 
 namespace {
 
@@ -31,11 +31,11 @@ struct PresetField {
   Encoding encoding;
   float voq_preset::*real;
   int32_t voq_preset::*whole;
-  int since;             // firmware number from which the box has the field
-  const char* feature;   // the warning's words when skipped
-  bool warnOnReading;    // else a reader substitutes the default silently
+  int since;            // firmware number from which the box has the field
+  const char* feature;  // the warning's words when skipped
+  bool warnOnReading;   // else a reader substitutes the default silently
   float readDefault;
-  int takenSince;        // a value read below this firmware counts as 0
+  int takenSince;  // a value read below this firmware counts as 0
 };
 
 // In the order the fields travel, after the switches.
@@ -59,8 +59,21 @@ constexpr PresetField kFields[] = {
 
 // Positions in kFields, for the single-field setters.
 enum FieldId {
-  kCenter, kDepth, kImmersion, kClarity, kDynamicRange, kLowcut, kCenterGain, kBroadcast, kWideStereo,
-  kGain, kBassGain, kBassFreq, kTrebleGain, kTrebleFreq, kOrientation
+  kCenter,
+  kDepth,
+  kImmersion,
+  kClarity,
+  kDynamicRange,
+  kLowcut,
+  kCenterGain,
+  kBroadcast,
+  kWideStereo,
+  kGain,
+  kBassGain,
+  kBassFreq,
+  kTrebleGain,
+  kTrebleFreq,
+  kOrientation
 };
 
 int valueSize(Encoding encoding) {
@@ -69,22 +82,37 @@ int valueSize(Encoding encoding) {
 
 uint16_t encode(Encoding encoding, double value) {
   switch (encoding) {
-    case Encoding::Slider: return static_cast<uint8_t>(roundToInt(value * kSliderSteps));
-    case Encoding::Frequency: return static_cast<uint16_t>(roundToInt(value));
-    case Encoding::Gain: return gainCode(value);
-    case Encoding::Switch: return value != 0 ? 1 : 0;
-    case Encoding::Orientation: return value >= 0 && value < kOrientations ? static_cast<uint8_t>(value) : 0;
+    case Encoding::Slider:
+      return static_cast<uint8_t>(roundToInt(value * kSliderSteps));
+    case Encoding::Frequency:
+      return static_cast<uint16_t>(roundToInt(value));
+    case Encoding::Gain:
+      return gainCode(value);
+    case Encoding::Switch:
+      return value != 0 ? 1 : 0;
+    case Encoding::Orientation:
+      return value >= 0 && value < kOrientations ? static_cast<uint8_t>(value) : 0;
   }
   return 0;
 }
 
 void decode(const PresetField& field, const uint8_t* value, voq_preset& preset) {
   switch (field.encoding) {
-    case Encoding::Slider: preset.*field.real = static_cast<float>(value[0]) / kSliderSteps; break;
-    case Encoding::Frequency: preset.*field.real = u16At(value); break;
-    case Encoding::Gain: preset.*field.real = gainFromCode(value); break;
-    case Encoding::Switch: preset.*field.whole = switchByte(value[0]); break;
-    case Encoding::Orientation: preset.*field.whole = value[0] < kOrientations ? value[0] : 0; break;
+    case Encoding::Slider:
+      preset.*field.real = static_cast<float>(value[0]) / kSliderSteps;
+      break;
+    case Encoding::Frequency:
+      preset.*field.real = u16At(value);
+      break;
+    case Encoding::Gain:
+      preset.*field.real = gainFromCode(value);
+      break;
+    case Encoding::Switch:
+      preset.*field.whole = switchByte(value[0]);
+      break;
+    case Encoding::Orientation:
+      preset.*field.whole = value[0] < kOrientations ? value[0] : 0;
+      break;
   }
 }
 
@@ -119,8 +147,8 @@ bool readField(voq_device* device, const PresetField& field, uint8_t index, voq_
 }
 
 uint8_t flagsByte(int bmgt, int eq, int trim, int immersive, int tone, int hide) {
-  return static_cast<uint8_t>((bmgt ? 0x01 : 0) | (eq ? 0x02 : 0) | (trim ? 0x04 : 0) | (immersive ? 0x08 : 0) |
-                              (tone ? 0x10 : 0) | (hide ? 0x80 : 0));
+  return static_cast<uint8_t>((bmgt ? 0x01 : 0) | (eq ? 0x02 : 0) | (trim ? 0x04 : 0) |
+                              (immersive ? 0x08 : 0) | (tone ? 0x10 : 0) | (hide ? 0x80 : 0));
 }
 
 int setField(voq_device* device, FieldId id, unsigned index, double value) {
@@ -189,17 +217,27 @@ int voq_set_preset_center(voq_device* d, unsigned i, float v) { return setField(
 int voq_set_preset_depth(voq_device* d, unsigned i, float v) { return setField(d, kDepth, i, v); }
 int voq_set_preset_immersion(voq_device* d, unsigned i, float v) { return setField(d, kImmersion, i, v); }
 int voq_set_preset_clarity(voq_device* d, unsigned i, float v) { return setField(d, kClarity, i, v); }
-int voq_set_preset_dynamic_range(voq_device* d, unsigned i, float v) { return setField(d, kDynamicRange, i, v); }
+int voq_set_preset_dynamic_range(voq_device* d, unsigned i, float v) {
+  return setField(d, kDynamicRange, i, v);
+}
 int voq_set_preset_lowcut(voq_device* d, unsigned i, float hz) { return setField(d, kLowcut, i, hz); }
 int voq_set_preset_bass_freq(voq_device* d, unsigned i, float hz) { return setField(d, kBassFreq, i, hz); }
-int voq_set_preset_treble_freq(voq_device* d, unsigned i, float hz) { return setField(d, kTrebleFreq, i, hz); }
-int voq_set_preset_center_gain(voq_device* d, unsigned i, float db) { return setField(d, kCenterGain, i, db); }
+int voq_set_preset_treble_freq(voq_device* d, unsigned i, float hz) {
+  return setField(d, kTrebleFreq, i, hz);
+}
+int voq_set_preset_center_gain(voq_device* d, unsigned i, float db) {
+  return setField(d, kCenterGain, i, db);
+}
 int voq_set_preset_gain(voq_device* d, unsigned i, float db) { return setField(d, kGain, i, db); }
 int voq_set_preset_bass_gain(voq_device* d, unsigned i, float db) { return setField(d, kBassGain, i, db); }
-int voq_set_preset_treble_gain(voq_device* d, unsigned i, float db) { return setField(d, kTrebleGain, i, db); }
+int voq_set_preset_treble_gain(voq_device* d, unsigned i, float db) {
+  return setField(d, kTrebleGain, i, db);
+}
 int voq_set_preset_broadcast(voq_device* d, int on, unsigned i) { return setField(d, kBroadcast, i, on); }
 int voq_set_preset_wide_stereo(voq_device* d, int on, unsigned i) { return setField(d, kWideStereo, i, on); }
-int voq_set_preset_orientation(voq_device* d, int value, unsigned i) { return setField(d, kOrientation, i, value); }
+int voq_set_preset_orientation(voq_device* d, int value, unsigned i) {
+  return setField(d, kOrientation, i, value);
+}
 
 int voq_set_preset_name(voq_device* device, const char* name, unsigned index) {
   if (!name || index >= VOQ_MAX_PRESETS || strnlen(name, VOQ_NAME_SIZE) > VOQ_NAME_MAX_LENGTH)
@@ -211,13 +249,15 @@ int voq_set_preset_name(voq_device* device, const char* name, unsigned index) {
   uint8_t bytes[kLongNameBytes];
   const bool longNames = firmware(device) >= kLongNamesSince;
   nameBytes(bytes, kLongNameBytes, name, longNames ? kLongNameBytes : kShortNameLength);
-  return writeArgBytes(device, kName, static_cast<uint8_t>(index), bytes, longNames ? kLongNameBytes : kShortNameBytes);
+  return writeArgBytes(device, kName, static_cast<uint8_t>(index), bytes,
+                       longNames ? kLongNameBytes : kShortNameBytes);
 }
 
 int voq_apply_preset_if_active(voq_device* device, unsigned preset) {
   uint8_t input;
   uint8_t active;
-  if (!readCurrentInput(device, &input) || !readArgByte(device, kInputPreset, input, &active)) return VOQ_FAILED;
+  if (!readCurrentInput(device, &input) || !readArgByte(device, kInputPreset, input, &active))
+    return VOQ_FAILED;
   if (active >= VOQ_MAX_PRESETS) {
     std::fprintf(stderr, "Error: invalid preset index (%d -> %d).\n", input, active);
     return VOQ_FAILED;

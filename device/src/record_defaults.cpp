@@ -1,16 +1,16 @@
 // Default settings records, per model where the model matters.
 
-#include "device_internal.h"
-#include "voq_records.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "device_internal.h"
+#include "voq_records.h"
 
 namespace {
 
 constexpr const char* kDefaultInputNames[VOQ_DEFAULT_INPUT_NAMES] = {
-    "ANALOG", "PHONO", "OPTICAL 1", "OPTICAL 2", "COAX 1", "COAX 2",
-    "USB",    "NETWORK", "HDMI 1", "HDMI 2", "HDMI 3", "HDMI 4"};
+    "ANALOG", "PHONO",   "OPTICAL 1", "OPTICAL 2", "COAX 1", "COAX 2",
+    "USB",    "NETWORK", "HDMI 1",    "HDMI 2",    "HDMI 3", "HDMI 4"};
 // Physical values of the default entries: the plain inputs, then each HDMI
 // port in its Auto mode.
 constexpr int kDefaultPhysical[VOQ_DEFAULT_INPUT_NAMES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 14, 17};

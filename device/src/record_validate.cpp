@@ -1,11 +1,11 @@
 // Validators: clamp a copy of a record into its legal ranges and tell
 // whether anything had to change.
 
-#include "voq_records.h"
-
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+
+#include "voq_records.h"
 
 namespace {
 
@@ -56,7 +56,9 @@ void clampPreset(voq_preset& p) {
 }
 
 // The preset limit of the input entries: with 0 presets every value is kept.
-uint32_t presetLimit(uint32_t num_presets) { return num_presets < VOQ_MAX_PRESETS ? num_presets : uint32_t{VOQ_MAX_PRESETS}; }
+uint32_t presetLimit(uint32_t num_presets) {
+  return num_presets < VOQ_MAX_PRESETS ? num_presets : uint32_t{VOQ_MAX_PRESETS};
+}
 
 void clampInput(voq_input& input, uint32_t presets) {
   replaceFrom(input.physical, VOQ_PHYSICAL_INPUTS, 4);
@@ -164,7 +166,8 @@ int voq_calibration_validate(voq_calibration* destination, const voq_calibration
 int voq_setup_validate(voq_setup* destination, const voq_setup* source, int model_code) {
   voq_setup s = *source;
   s.display_brightness = clamp(s.display_brightness, 0.0f, 1.0f);
-  for (int32_t* sw : {&s.display_sleep, &s.display_osd, &s.lock_settings, &s.remote_pairing}) *sw = toSwitch(*sw);
+  for (int32_t* sw : {&s.display_sleep, &s.display_osd, &s.lock_settings, &s.remote_pairing})
+    *sw = toSwitch(*sw);
   s.standby_led = clamp(s.standby_led, 0.025f, 1.0f);
   replaceFrom(s.measurement_mode, 18, 0);
   replaceFrom(s.measurement_flag, 2, 0);

@@ -133,11 +133,13 @@ void writeCalibrationComment(FILE* f) {
   voq_config_write_choices(f, "# preset_X_hp_off:             ", kSwitchWords);
   std::fprintf(f, "# subsonic_freq_Hz:            0 (OFF) | %.0f .. %.0f Hz\n", 20.0, 100.0);
   std::fprintf(f, "# sub_overhead_dB:             %.1f .. %.1f dB, 0.5 dB steps\n", -20.0, 20.0);
-  std::fprintf(f, "# lfe_gain_dB:                 -96.0 (OFF) | %+.1f .. %+.1f dB, 0.5 dB steps\n", -10.0, 0.0);
+  std::fprintf(f, "# lfe_gain_dB:                 -96.0 (OFF) | %+.1f .. %+.1f dB, 0.5 dB steps\n", -10.0,
+               0.0);
   std::fprintf(f, "# bass_trim_dB:                %+.1f .. %+.1f dB, 0.1 dB steps\n", -10.0, 10.0);
   voq_config_write_choices(f, "# eq_X_type:                   Nx: ", kEqTypeWords);
   std::fprintf(f, "# eq_X_freq_Hz:                Nx: %.0f .. %.0f Hz, 1 Hz steps\n", 20.0, 20000.0);
-  std::fprintf(f, "# eq_X_Q:                      Nx: %.1f .. %.1f, 0.1 steps\n", static_cast<double>(0.2f), 20.0);
+  std::fprintf(f, "# eq_X_Q:                      Nx: %.1f .. %.1f, 0.1 steps\n", static_cast<double>(0.2f),
+               20.0);
   std::fprintf(f, "# eq_X_gain_dB:                Nx: %+.0f .. %+.0f dB, 0.1 dB steps\n", -20.0, 20.0);
   std::fprintf(f, "#                              Note: X: channel index\n");
   std::fprintf(f, "#                                    N: number of EQs per channel\n");

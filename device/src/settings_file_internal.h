@@ -25,8 +25,8 @@ extern const WordTable kLimiterWords;
 extern const WordTable kPolarityWords;
 extern const WordTable kSpeakerSizeWords;
 extern const WordTable kXoverOrderWords;
-extern const WordTable kPhonoWords;       // format 5
-extern const WordTable kPhonoWordsOld;    // formats 3 and 4: the first two
+extern const WordTable kPhonoWords;     // format 5
+extern const WordTable kPhonoWordsOld;  // formats 3 and 4: the first two
 extern const WordTable kAnalogFilterWords;
 extern const WordTable kUsbClassWords;
 extern const WordTable kPresetWords;
@@ -100,8 +100,8 @@ int voq_config_get_float_list(const dictionary* dict, const char* key, float* va
 
 // Cells of one output: the count read, or kListFailed when more than 10 are
 // asked for, a list is missing or the lists differ in length.
-int voq_config_read_eq_cells(const dictionary* dict, const char* section, const char* list, voq_eq_cell* cells,
-                             int count);
+int voq_config_read_eq_cells(const dictionary* dict, const char* section, const char* list,
+                             voq_eq_cell* cells, int count);
 
 // Section readers: store what the keys of the file format hold over the
 // record; false when a mandatory key is invalid.
@@ -114,7 +114,9 @@ bool readCalibration(const dictionary* dict, voq_calibration& calibration, int f
 // Key text "section:name" in a buffer that lives as long as the object.
 class Key {
  public:
-  Key(const char* section, const char* name) { keep(std::snprintf(text_, sizeof text_, "%s:%s", section, name)); }
+  Key(const char* section, const char* name) {
+    keep(std::snprintf(text_, sizeof text_, "%s:%s", section, name));
+  }
   Key(const char* section, const char* prefix, int number, const char* suffix) {
     keep(std::snprintf(text_, sizeof text_, "%s:%s%d%s", section, prefix, number, suffix));
   }

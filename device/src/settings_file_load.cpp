@@ -2,12 +2,12 @@
 // defaults, the reader of the file's format, conversion from the file's
 // model and normalisation.
 
+#include <algorithm>
+
 #include "device_internal.h"
 #include "settings_file_internal.h"
 #include "speakers_internal.h"
 #include "voq_file.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -123,7 +123,8 @@ int voq_config_read_speaker_fmt(int* speaker_fmt, const char* path) {
   if (!speaker_fmt) return VOQ_BAD_ARGUMENT;
   const Dictionary dict(voq::loadDictionary(path));
   if (!dict) return VOQ_FAILED;
-  const int index = voq::readWord(dict.get(), "setup:speaker_fmt", voq_speaker_format_name, VOQ_SPEAKER_FORMATS);
+  const int index =
+      voq::readWord(dict.get(), "setup:speaker_fmt", voq_speaker_format_name, VOQ_SPEAKER_FORMATS);
   if (index < 0) return VOQ_FAILED;
   *speaker_fmt = index;
   return VOQ_OK;
@@ -185,7 +186,8 @@ int voq_config_load_calibration(voq_calibration* calibration, const char* path, 
   const File file(path);
   if (!file.readable()) return VOQ_FAILED;
   voq_calibration_defaults(calibration, model_code);
-  if (!file.formatKnown() || !voq::readCalibration(file.dict.get(), *calibration, file.format)) return VOQ_FAILED;
+  if (!file.formatKnown() || !voq::readCalibration(file.dict.get(), *calibration, file.format))
+    return VOQ_FAILED;
 
   voq_calibration& c = *calibration;
   const uint32_t fileOutputs = std::min<uint32_t>(c.num_channels, VOQ_MAX_OUTPUTS);

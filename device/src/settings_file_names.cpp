@@ -1,8 +1,8 @@
 // Names in settings records made legal for the box.
 
-#include "settings_file_internal.h"
-
 #include <cstring>
+
+#include "settings_file_internal.h"
 
 namespace voq {
 

@@ -3,11 +3,11 @@
 // record holds. Counts are cut to the record's capacity before entries are
 // read; the stored count is left for the validator to cut, with its warning.
 
-#include "settings_file_internal.h"
-#include "voq_file.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "settings_file_internal.h"
+#include "voq_file.h"
 
 namespace voq {
 
@@ -42,7 +42,8 @@ void readSetupRooms(const dictionary* dict, voq_setup& s) {
   readClarityList(dict, "setup:clarity_r_gain_dB", s.clarity_r_gain_dB, {-3.0f, -3.0f, -3.0f, -3.0f});
   readClarityList(dict, "setup:clarity_rt60_ms", s.clarity_rt60_ms, {600.0f, 400.0f, 300.0f, 200.0f});
   int mutes[VOQ_ROOMS];
-  const bool mutesRead = voq_config_get_choice_list(dict, "setup:room_mute", kSwitchWords, mutes, VOQ_ROOMS) == VOQ_ROOMS;
+  const bool mutesRead =
+      voq_config_get_choice_list(dict, "setup:room_mute", kSwitchWords, mutes, VOQ_ROOMS) == VOQ_ROOMS;
   float gains[VOQ_ROOMS];
   const bool gainsRead = voq_config_get_float_list(dict, "setup:room_gain_dB", gains, VOQ_ROOMS) == VOQ_ROOMS;
   for (int room = 0; room < VOQ_ROOMS; ++room) {
@@ -79,8 +80,12 @@ bool readPreset(const dictionary* dict, int number, voq_preset& p, int format) {
   const struct {
     const char* field;
     int32_t& value;
-  } switches[] = {{"_hide", p.hide}, {"_bmgt", p.bmgt}, {"_eq", p.eq}, {"_trim", p.trim},
-                  {"_immersive_audio", p.immersive_audio}, {"_tone_control", p.tone_control}};
+  } switches[] = {{"_hide", p.hide},
+                  {"_bmgt", p.bmgt},
+                  {"_eq", p.eq},
+                  {"_trim", p.trim},
+                  {"_immersive_audio", p.immersive_audio},
+                  {"_tone_control", p.tone_control}};
   for (const auto& sw : switches) {
     sw.value = readWord(dict, key(sw.field), kSwitchWords);
     valid = valid && sw.value >= 0;
@@ -128,7 +133,9 @@ bool readXover(const dictionary* dict, int number, voq_xover& xover, int format)
     const struct {
       const char* field;
       int32_t& value;
-    } switches[] = {{"_lp_inv", xover.lp_inv}, {"_f_overlap", xover.f_overlap}, {"_lp_off", xover.lp_off},
+    } switches[] = {{"_lp_inv", xover.lp_inv},
+                    {"_f_overlap", xover.f_overlap},
+                    {"_lp_off", xover.lp_off},
                     {"_hp_off", xover.hp_off}};
     for (const auto& sw : switches) sw.value = readWordOr(dict, key(sw.field), kSwitchWords, 0);
   }
@@ -180,8 +187,8 @@ bool readSetup(const dictionary* dict, voq_setup& s, int format) {
   s.measurement_mode = 0;
   f.speaker_fmt = readWord(dict, "setup:speaker_fmt", voq_speaker_format_name, VOQ_SPEAKER_FORMATS);
   if (v3) {
-    valid = s.display_brightness >= 0 && s.display_sleep >= 0 && s.standby_led >= 0 && s.remote_pairing >= 0 &&
-            remoteId >= 0 && f.speaker_fmt >= 0;
+    valid = s.display_brightness >= 0 && s.display_sleep >= 0 && s.standby_led >= 0 &&
+            s.remote_pairing >= 0 && remoteId >= 0 && f.speaker_fmt >= 0;
     f.multi_room = 0;
   } else {
     f.sub = readWord(dict, "setup:sub", kSwitchWords);
@@ -210,12 +217,14 @@ bool readInputs(const dictionary* dict, voq_inputs& in, int format) {
   if (count < 0) return false;
   in.num_inputs = static_cast<uint32_t>(count);
   in.phono_type = readWord(dict, "inputs:phono_type", format >= 5 ? kPhonoWords : kPhonoWordsOld);
-  in.analog_filter = format >= 4 ? nonNegative(readWord(dict, "inputs:analog_filter", kAnalogFilterWords)) : 0;
+  in.analog_filter =
+      format >= 4 ? nonNegative(readWord(dict, "inputs:analog_filter", kAnalogFilterWords)) : 0;
   in.usb_audio_class = readWord(dict, "inputs:usb_audio_class", kUsbClassWords);
   bool valid = in.phono_type >= 0 && in.usb_audio_class >= 0;
   valid = readName(dict, "inputs:dlna_name", in.dlna_name, sizeof in.dlna_name) && valid;
   const uint32_t entries = capped(in.num_inputs, VOQ_MAX_INPUTS);
-  for (uint32_t i = 0; i < entries && valid; ++i) valid = readInput(dict, static_cast<int>(i) + 1, in.inputs[i]);
+  for (uint32_t i = 0; i < entries && valid; ++i)
+    valid = readInput(dict, static_cast<int>(i) + 1, in.inputs[i]);
   return valid;
 }
 
@@ -245,13 +254,16 @@ bool readCalibration(const dictionary* dict, voq_calibration& c, int format) {
     return [=](float* items) { return voq_config_get_float_list(dict, key, items, channels); };
   };
   const auto words = [&](const char* key, const WordTable& table) {
-    return [=, &table](int32_t* items) { return voq_config_get_choice_list(dict, key, table, items, channels); };
+    return
+        [=, &table](int32_t* items) { return voq_config_get_choice_list(dict, key, table, items, channels); };
   };
   valid = readOutputList(c, channels, &voq_output::gain_dB, numbers("calibration:gain_dB")) && valid;
   valid = readOutputList(c, channels, &voq_output::delay_ms, numbers("calibration:delay_ms")) && valid;
-  valid = readOutputList(c, channels, &voq_output::polarity, words("calibration:polarity", kPolarityWords)) && valid;
-  valid = readOutputList(c, channels, &voq_output::spk_size, words("calibration:spk_size", kSpeakerSizeWords)) &&
+  valid = readOutputList(c, channels, &voq_output::polarity, words("calibration:polarity", kPolarityWords)) &&
           valid;
+  valid =
+      readOutputList(c, channels, &voq_output::spk_size, words("calibration:spk_size", kSpeakerSizeWords)) &&
+      valid;
   // Format 5 writes the lowest gain as the box's off value.
   if (format >= 5)
     for (int i = 0; i < channels; ++i) c.outputs[i].gain_dB = std::max(c.outputs[i].gain_dB, kLowestGain_dB);
@@ -290,18 +302,36 @@ int readFile(Record* record, const char* path, bool (*read)(const dictionary*, R
 
 extern "C" {
 
-int voq_config_read_control_v3(voq_control* c, const char* path) { return readFile(c, path, voq::readControl, 3); }
-int voq_config_read_control_v4(voq_control* c, const char* path) { return readFile(c, path, voq::readControl, 4); }
-int voq_config_read_control_v5(voq_control* c, const char* path) { return readFile(c, path, voq::readControl, 5); }
+int voq_config_read_control_v3(voq_control* c, const char* path) {
+  return readFile(c, path, voq::readControl, 3);
+}
+int voq_config_read_control_v4(voq_control* c, const char* path) {
+  return readFile(c, path, voq::readControl, 4);
+}
+int voq_config_read_control_v5(voq_control* c, const char* path) {
+  return readFile(c, path, voq::readControl, 5);
+}
 int voq_config_read_setup_v3(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 3); }
 int voq_config_read_setup_v4(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 4); }
 int voq_config_read_setup_v5(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 5); }
-int voq_config_read_inputs_v3(voq_inputs* in, const char* path) { return readFile(in, path, voq::readInputs, 3); }
-int voq_config_read_inputs_v4(voq_inputs* in, const char* path) { return readFile(in, path, voq::readInputs, 4); }
-int voq_config_read_inputs_v5(voq_inputs* in, const char* path) { return readFile(in, path, voq::readInputs, 5); }
-int voq_config_read_presets_v3(voq_presets* p, const char* path) { return readFile(p, path, voq::readPresets, 3); }
-int voq_config_read_presets_v4(voq_presets* p, const char* path) { return readFile(p, path, voq::readPresets, 4); }
-int voq_config_read_presets_v5(voq_presets* p, const char* path) { return readFile(p, path, voq::readPresets, 5); }
+int voq_config_read_inputs_v3(voq_inputs* in, const char* path) {
+  return readFile(in, path, voq::readInputs, 3);
+}
+int voq_config_read_inputs_v4(voq_inputs* in, const char* path) {
+  return readFile(in, path, voq::readInputs, 4);
+}
+int voq_config_read_inputs_v5(voq_inputs* in, const char* path) {
+  return readFile(in, path, voq::readInputs, 5);
+}
+int voq_config_read_presets_v3(voq_presets* p, const char* path) {
+  return readFile(p, path, voq::readPresets, 3);
+}
+int voq_config_read_presets_v4(voq_presets* p, const char* path) {
+  return readFile(p, path, voq::readPresets, 4);
+}
+int voq_config_read_presets_v5(voq_presets* p, const char* path) {
+  return readFile(p, path, voq::readPresets, 5);
+}
 int voq_config_read_calibration_v3(voq_calibration* c, const char* path) {
   return readFile(c, path, voq::readCalibration, 3);
 }

@@ -3,10 +3,10 @@
 // dictionary and reach the file, after the comment block, only when every
 // key was stored.
 
+#include <functional>
+
 #include "settings_file_internal.h"
 #include "voq_result.h"
-
-#include <functional>
 
 namespace voq {
 

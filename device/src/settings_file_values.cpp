@@ -1,9 +1,6 @@
 // Reading values from a parsed settings file: integers, numbers, choice
 // words, names, lists and equaliser cells.
 
-#include "device_internal.h"
-#include "settings_file_internal.h"
-
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -12,12 +9,17 @@
 #include <cstring>
 #include <string>
 
+#include "device_internal.h"
+#include "settings_file_internal.h"
+
 namespace voq {
 
 namespace {
 
 // iniparser hands out null for a key that came from a section line.
-const char* valueOf(const dictionary* dict, const char* key) { return iniparser_getstring(dict, key, nullptr); }
+const char* valueOf(const dictionary* dict, const char* key) {
+  return iniparser_getstring(dict, key, nullptr);
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -156,8 +158,8 @@ int voq_config_get_float_list(const dictionary* dict, const char* key, float* va
   return count;
 }
 
-int voq_config_read_eq_cells(const dictionary* dict, const char* section, const char* list, voq_eq_cell* cells,
-                             int count) {
+int voq_config_read_eq_cells(const dictionary* dict, const char* section, const char* list,
+                             voq_eq_cell* cells, int count) {
   if (count < 0 || count > VOQ_MAX_EQ_CELLS) return kListFailed;
   char name[64];
   const auto key = [&](const char* suffix) {
@@ -173,7 +175,8 @@ int voq_config_read_eq_cells(const dictionary* dict, const char* section, const 
     float* values;
   } numberLists[] = {{"_freq_Hz", freqs}, {"_Q", qs}, {"_gain_dB", gains}};
   for (const auto& numbers : numberLists)
-    if (voq_config_get_float_list(dict, key(numbers.suffix), numbers.values, count) != read) return kListFailed;
+    if (voq_config_get_float_list(dict, key(numbers.suffix), numbers.values, count) != read)
+      return kListFailed;
   for (int i = 0; i < read; ++i) {
     cells[i].type = types[i];
     cells[i].freq_Hz = freqs[i];

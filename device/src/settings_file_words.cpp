@@ -1,8 +1,8 @@
 // The choice words of the settings file and their lookup.
 
-#include "settings_file_internal.h"
-
 #include <cstring>
+
+#include "settings_file_internal.h"
 
 namespace voq {
 
@@ -21,10 +21,11 @@ constexpr const char* kPreset[] = {"PRESET 1", "PRESET 2", "PRESET 3", "PRESET 4
 constexpr const char* kHdmiShow[] = {"OFF", "HDMI 1", "HDMI 2", "HDMI 3", "HDMI 4"};
 constexpr const char* kLineLevel[] = {"NORMAL", "HIGH"};
 constexpr const char* kEqType[VOQ_EQ_TYPES] = {
-    "OFF",    "BELL",   "LOW SHELVING", "HIGH SHELVING", "LOW PASS", "HIGH PASS", "ALL PASS", "AP_1",   "LS_1",
-    "LS_3_A", "LS_3_B", "LS_4_A",       "LS_4_B",        "HS_1",     "HS_3_A",    "HS_3_B",   "HS_4_A", "HS_4_B",
-    "LP_1",   "LPLR_2", "LP_3_A",       "LP_3_B",        "LP_4_A",   "LP_4_B",    "HP_1",     "HPLR_2", "HP_3_A",
-    "HP_3_B", "HP_4_A", "HP_4_B",       "HP_Q",          "LS_Q",     "HS_Q"};
+    "OFF",    "BELL",   "LOW SHELVING", "HIGH SHELVING", "LOW PASS", "HIGH PASS", "ALL PASS",
+    "AP_1",   "LS_1",   "LS_3_A",       "LS_3_B",        "LS_4_A",   "LS_4_B",    "HS_1",
+    "HS_3_A", "HS_3_B", "HS_4_A",       "HS_4_B",        "LP_1",     "LPLR_2",    "LP_3_A",
+    "LP_3_B", "LP_4_A", "LP_4_B",       "HP_1",          "HPLR_2",   "HP_3_A",    "HP_3_B",
+    "HP_4_A", "HP_4_B", "HP_Q",         "LS_Q",          "HS_Q"};
 
 template <size_t N>
 constexpr WordTable table(const char* const (&words)[N]) {

@@ -1,11 +1,11 @@
 // Writing building blocks: formatted keys, lists, choice lines and one
 // section built as a dictionary that reaches the file whole or not at all.
 
-#include "settings_file_section.h"
-
 #include <cstdarg>
 #include <cstring>
 #include <vector>
+
+#include "settings_file_section.h"
 
 namespace voq {
 
@@ -55,7 +55,8 @@ void voq_config_write_choices(FILE* file, const char* label, const WordTable& ta
 
 void voq_config_write_choices(FILE* file, const char* label, NameFunction name, int first, int end) {
   std::fputs(label, file);
-  for (int i = first; i < end; ++i) std::fprintf(file, i > first ? " | %s" : "%s", name(static_cast<unsigned>(i)));
+  for (int i = first; i < end; ++i)
+    std::fprintf(file, i > first ? " | %s" : "%s", name(static_cast<unsigned>(i)));
   std::fputc('\n', file);
 }
 

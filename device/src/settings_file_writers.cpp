@@ -1,11 +1,11 @@
 // The section writers of the settings file and the safe save of a whole
 // file.
 
+#include <cmath>
+
 #include "base/safe_file.h"
 #include "settings_file_section.h"
 #include "voq_file.h"
-
-#include <cmath>
 
 namespace {
 
@@ -99,8 +99,12 @@ void putPresetKeys(Section& s, int number, const voq_preset& p) {
   const struct {
     const char* field;
     int32_t value;
-  } switches[] = {{"hide", p.hide}, {"bmgt", p.bmgt}, {"eq", p.eq}, {"trim", p.trim},
-                  {"immersive_audio", p.immersive_audio}, {"tone_control", p.tone_control}};
+  } switches[] = {{"hide", p.hide},
+                  {"bmgt", p.bmgt},
+                  {"eq", p.eq},
+                  {"trim", p.trim},
+                  {"immersive_audio", p.immersive_audio},
+                  {"tone_control", p.tone_control}};
   for (const auto& sw : switches) s.word(named(sw.field), voq::kSwitchWords, sw.value);
   s.set(named("center"), "%-4.2f", text(p.center));
   s.set(named("depth_3d"), "%-4.2f", text(p.depth_3d));

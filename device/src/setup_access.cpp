@@ -1,11 +1,11 @@
 // The device-wide setup: display, switches, standby light, remote control,
 // measurement mode, loudspeaker format, line level, clarity tuning, rooms.
 
-#include "access_internal.h"
-#include "voq_setup_access.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "access_internal.h"
+#include "voq_setup_access.h"
 
 namespace {
 
@@ -67,10 +67,12 @@ void readClarity(voq_device* device, voq_setup& setup) {
   uint8_t value;
   if (readArgByte(device, kClarityTuning, 0, &value)) setup.clarity_tuning = switchByte(value);
   for (uint8_t i = 0; i < VOQ_CLARITY_BANDS; ++i) {
-    if (readArgByte(device, kClarityTuning, kEarlyReflections + i, &value)) setup.clarity_er_ms[i] = value * 5.0f;
+    if (readArgByte(device, kClarityTuning, kEarlyReflections + i, &value))
+      setup.clarity_er_ms[i] = value * 5.0f;
     if (readArgByte(device, kClarityTuning, kReverbGain + i, &value))
       setup.clarity_r_gain_dB[i] = static_cast<float>(value * -0.1);
-    if (readArgByte(device, kClarityTuning, kReverbTime + i, &value)) setup.clarity_rt60_ms[i] = value * 50.0f;
+    if (readArgByte(device, kClarityTuning, kReverbTime + i, &value))
+      setup.clarity_rt60_ms[i] = value * 50.0f;
   }
 }
 
@@ -185,7 +187,8 @@ int voq_set_setup(voq_device* device, const voq_setup* setup) {
     std::fprintf(stderr, "Error: invalid screen brightness (%.1f).\n", setup->display_brightness);
     return VOQ_BAD_ARGUMENT;
   }
-  int result = writeU8(device, kBrightness, static_cast<uint8_t>(roundToInt(setup->display_brightness * 100.0)));
+  int result =
+      writeU8(device, kBrightness, static_cast<uint8_t>(roundToInt(setup->display_brightness * 100.0)));
   if (result == 0) result = writeU8(device, kDisplaySleep, switchByte(setup->display_sleep));
   if (result == 0) writeU8(device, kDisplayOsd, switchByte(setup->display_osd));  // optional on some boxes
   if (result == 0) result = writeU8(device, kLockSettings, switchByte(setup->lock_settings));

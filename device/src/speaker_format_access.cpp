@@ -19,9 +19,10 @@ struct MapField {
   uint8_t channel;
   uint32_t voq_speaker_format::*map;
 };
-constexpr MapField kMaps[] = {{VOQ_CH_FL, &voq_speaker_format::fl_map}, {VOQ_CH_FR, &voq_speaker_format::fr_map},
-                              {VOQ_CH_FC, &voq_speaker_format::fc_map}, {VOQ_CH_RL, &voq_speaker_format::rl_map},
-                              {VOQ_CH_RR, &voq_speaker_format::rr_map}, {VOQ_CH_SUB, &voq_speaker_format::sub_map}};
+constexpr MapField kMaps[] = {
+    {VOQ_CH_FL, &voq_speaker_format::fl_map}, {VOQ_CH_FR, &voq_speaker_format::fr_map},
+    {VOQ_CH_FC, &voq_speaker_format::fc_map}, {VOQ_CH_RL, &voq_speaker_format::rl_map},
+    {VOQ_CH_RR, &voq_speaker_format::rr_map}, {VOQ_CH_SUB, &voq_speaker_format::sub_map}};
 
 }  // namespace
 
@@ -43,12 +44,14 @@ int voq_get_speaker_format(voq_device* device, voq_speaker_format* format) {
 
 int voq_set_speaker_format(voq_device* device, const voq_speaker_format* format) {
   if (!format) return VOQ_BAD_ARGUMENT;
-  const uint8_t head[2] = {static_cast<uint8_t>(format->speaker_fmt),
-                           static_cast<uint8_t>((format->sub ? kSubBit : 0) | (format->multi_room ? kMultiRoomBit : 0))};
+  const uint8_t head[2] = {
+      static_cast<uint8_t>(format->speaker_fmt),
+      static_cast<uint8_t>((format->sub ? kSubBit : 0) | (format->multi_room ? kMultiRoomBit : 0))};
   int result = writeBytes(device, kFormat, head, 2);
   for (const MapField& field : kMaps) {
     if (result != 0) break;
-    result = writeArgU16(device, kChannelMap, field.channel, static_cast<uint16_t>(format->*field.map & 0xFFFF));
+    result =
+        writeArgU16(device, kChannelMap, field.channel, static_cast<uint16_t>(format->*field.map & 0xFFFF));
   }
   return result;
 }

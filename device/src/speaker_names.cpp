@@ -1,25 +1,28 @@
 // Texts of outputs, connectors and physical inputs, and the name sanitiser.
 
+#include <cstdio>
+#include <cstring>
+
 #include "device_internal.h"
 #include "speakers_internal.h"
 #include "voq_speakers.h"
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
 // Rows 1 and 2 rename channels 5, 6, 13 and 14 for formats that use those
 // slots differently; row 2 doubles as the connector labels of 16 outputs.
 constexpr const char* kChannelNames[3][VOQ_CHANNELS] = {
-    {"FL", "FR", "FC", "RL", "RR", "RLC", "RRC", "FLW", "FRW", "FLH", "FRH", "RLH", "RRH", "RLCH", "RRCH", "SUB"},
-    {"FL", "FR", "FC", "RL", "RR", "RC", "RCH", "FLW", "FRW", "FLH", "FRH", "RLH", "RRH", "FLWH", "FRWH", "SUB"},
+    {"FL", "FR", "FC", "RL", "RR", "RLC", "RRC", "FLW", "FRW", "FLH", "FRH", "RLH", "RRH", "RLCH", "RRCH",
+     "SUB"},
+    {"FL", "FR", "FC", "RL", "RR", "RC", "RCH", "FLW", "FRW", "FLH", "FRH", "RLH", "RRH", "FLWH", "FRWH",
+     "SUB"},
     {"FL", "FR", "FC", "RL", "RR", "RLC/RC", "RRC/RCH", "FLW", "FRW", "FLH", "FRH", "RLH", "RRH", "RLCH/FLWH",
      "RRCH/FRWH", "SUB"},
 };
 
 constexpr const char* kConnectorsVoq04[] = {"FL", "FR", "FC/RL/FLH/SUB1", "SUB/RR/FRH/SUB2"};
-constexpr const char* kConnectorsVoq08[] = {"FL", "FR", "FC/RLH", "RL", "RR", "RLC/FLH", "RRC/FRH", "SUB/RRH"};
+constexpr const char* kConnectorsVoq08[] = {"FL", "FR",      "FC/RLH",  "RL",
+                                            "RR", "RLC/FLH", "RRC/FRH", "SUB/RRH"};
 
 constexpr const char* kPhysicalInputs[VOQ_PHYSICAL_INPUTS] = {
     "ANALOG",
@@ -121,8 +124,7 @@ int voq_output_channel_name(char* text, const voq_speaker_format* format, int mo
 
   if (format->multi_room) {
     const unsigned room = roomOf(output, format, model_code);
-    if ((format->fl_map & outputBit) && (format->fr_map & outputBit))
-      return putNumbered(text, "FL+FR", room);
+    if ((format->fl_map & outputBit) && (format->fr_map & outputBit)) return putNumbered(text, "FL+FR", room);
     return putNumbered(text, kChannelNames[0][copied], room);
   }
   const uint32_t upToOutput = outputBit | (outputBit - 1);
@@ -134,7 +136,8 @@ int voq_output_channel_name(char* text, const voq_speaker_format* format, int mo
 int voq_output_connector_name(char* text, const voq_speaker_format* format, int model_code, unsigned output,
                               int skip_used) {
   text[0] = '\0';
-  if (output >= VOQ_CHANNELS || !(voq::modelOutputMask(model_code) & bit(static_cast<int>(output)))) return -1;
+  if (output >= VOQ_CHANNELS || !(voq::modelOutputMask(model_code) & bit(static_cast<int>(output))))
+    return -1;
   if (skip_used && (voq_speaker_format_masks(format, model_code, nullptr, nullptr, nullptr) &
                     bit(static_cast<int>(output))))
     return 0;
@@ -144,10 +147,15 @@ int voq_output_connector_name(char* text, const voq_speaker_format* format, int 
     case VOQ_MODEL_VOQ04A:
       if (output < 4) label = kConnectorsVoq04[output];
       break;
-    case VOQ_MODEL_VOQ08A: label = kConnectorsVoq08[output]; break;
+    case VOQ_MODEL_VOQ08A:
+      label = kConnectorsVoq08[output];
+      break;
     case VOQ_MODEL_ZUMATIC:
-    case VOQ_MODEL_VOQ16A: label = kChannelNames[2][output]; break;
-    default: break;
+    case VOQ_MODEL_VOQ16A:
+      label = kChannelNames[2][output];
+      break;
+    default:
+      break;
   }
   if (!label) return -1;
   std::snprintf(text, VOQ_CONNECTOR_NAME_SIZE, "%s", label);

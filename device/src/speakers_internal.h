@@ -2,9 +2,9 @@
 // The per-model tables the speaker operations and the settings-file loader
 // share.
 
-#include "voq_device.h"
-
 #include <cstdint>
+
+#include "voq_device.h"
 
 namespace voq {
 

@@ -1,9 +1,9 @@
+#include <cstdio>
+#include <cstring>
+
 #include "access_internal.h"
 #include "device_internal.h"
 #include "voq_device.h"
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
 // An open box of a chosen model and firmware, and what the library sent it.
 
-#include "box_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "box_fixture.h"
 
 namespace devicetest {
 

@@ -1,11 +1,11 @@
 #pragma once
 // A simulated box behind the HID backend, on the virtual clock.
 
+#include <gtest/gtest.h>
+
 #include "sim/box.h"
 #include "sim/clock.h"
 #include "voq.h"
-
-#include <gtest/gtest.h>
 
 namespace devicetest {
 

@@ -1,9 +1,9 @@
-#include "access_fixture.h"
-
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "access_fixture.h"
 
 namespace {
 
@@ -68,11 +68,11 @@ TEST_P(CalibrationAccess, RoundTrip) {
   if (v > 203) expected.push_back({6, 3});
   for (int i = 0; i < kOutputs * kCells; ++i) expected.push_back({6, 0});
   EXPECT_EQ(writtenAddresses(), expected);
-  EXPECT_EQ(written(4, 0, 3, 7), (Bytes{7, 0x94, 0x07}));    // +1 dB: 1940
-  EXPECT_EQ(written(4, 1, 3, 0), (Bytes{0, 0xD4, 0xFE}));    // -3 ms: -300
-  EXPECT_EQ(written(5, 1, 2, 0), (Bytes{0, 48}));            // order 4, low-pass inverted, high-pass off
-  EXPECT_EQ(written(5, 1, 2, 1), (Bytes{1, 12}));            // order 3 with overlap
-  EXPECT_EQ(written(5, 5, 2), (Bytes{0x30, 0x07}));          // -4 dB: 1840
+  EXPECT_EQ(written(4, 0, 3, 7), (Bytes{7, 0x94, 0x07}));  // +1 dB: 1940
+  EXPECT_EQ(written(4, 1, 3, 0), (Bytes{0, 0xD4, 0xFE}));  // -3 ms: -300
+  EXPECT_EQ(written(5, 1, 2, 0), (Bytes{0, 48}));          // order 4, low-pass inverted, high-pass off
+  EXPECT_EQ(written(5, 1, 2, 1), (Bytes{1, 12}));          // order 3 with overlap
+  EXPECT_EQ(written(5, 5, 2), (Bytes{0x30, 0x07}));        // -4 dB: 1840
   EXPECT_EQ(written(6, 0, 9, 15), (Bytes{7, 1, 0x88, 0x13, 70, 0, 0xDA, 0x07, 8}));
   expectNoViolations();
 
@@ -87,19 +87,22 @@ TEST_P(CalibrationAccess, RoundTrip) {
   EXPECT_TRUE(sameBytes(read, expectedRead));
 }
 
-const std::string kCellWarnings = repeated(outdated("eq gain beyond [-18, 6] dB (gain limited)."), kOutputs * kCells);
+const std::string kCellWarnings =
+    repeated(outdated("eq gain beyond [-18, 6] dB (gain limited)."), kOutputs* kCells);
 
 INSTANTIATE_TEST_SUITE_P(
     Firmware, CalibrationAccess,
-    testing::Values(CalibrationCase{{2, 3, 0}, repeated(outdated("gain beyond [-10, 10] dB (gain limited)."), kOutputs) +
-                                                   outdated("eq on gain (not sent).") + kCellWarnings},
-                    CalibrationCase{{2, 5, 0},
-                                    repeated(outdated("gain beyond [-12.1, 12] dB (gain limited)."), kOutputs) +
-                                        kCellWarnings},
-                    CalibrationCase{{2, 7, 0},
-                                    repeated(outdated("gain beyond [-12.1, 12] dB (gain limited)."), kOutputs) +
-                                        kCellWarnings},
-                    CalibrationCase{{3, 0, 0}, ""}, CalibrationCase{{4, 0, 0}, ""}),
+    testing::Values(
+        CalibrationCase{{2, 3, 0},
+                        repeated(outdated("gain beyond [-10, 10] dB (gain limited)."), kOutputs) +
+                            outdated("eq on gain (not sent).") + kCellWarnings},
+        CalibrationCase{
+            {2, 5, 0},
+            repeated(outdated("gain beyond [-12.1, 12] dB (gain limited)."), kOutputs) + kCellWarnings},
+        CalibrationCase{
+            {2, 7, 0},
+            repeated(outdated("gain beyond [-12.1, 12] dB (gain limited)."), kOutputs) + kCellWarnings},
+        CalibrationCase{{3, 0, 0}, ""}, CalibrationCase{{4, 0, 0}, ""}),
     [](const testing::TestParamInfo<CalibrationCase>& info) {
       return "v" + std::to_string(info.param.firmware.major) + std::to_string(info.param.firmware.minor);
     });
@@ -115,7 +118,7 @@ struct GainCase {
   Firmware firmware;
   float gain_dB;
   int result;
-  Bytes code;          // empty: nothing sent
+  Bytes code;  // empty: nothing sent
   std::string stderrText;
 };
 
@@ -140,15 +143,17 @@ const std::string kLimited12 = outdated("gain beyond [-12.1, 12] dB (gain limite
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputGain,
-    testing::Values(GainCase{{2, 5, 0}, 15.0f, VOQ_OK, {0x70, 0x08}, kLimited12},    // +12 dB: 2160
-                    GainCase{{2, 5, 0}, -25.0f, VOQ_OK, {0xEE, 0x05}, kLimited12},   // -20.1 dB: 1518
-                    GainCase{{2, 5, 0}, -15.0f, VOQ_OK, {0x8E, 0x06}, kLimited12},   // -12.1 dB: 1678
-                    GainCase{{3, 0, 0}, 15.0f, VOQ_OK, {0xAC, 0x08}, ""},            // 2220
-                    GainCase{{2, 3, 0}, -8.0f, VOQ_OK, {0xE0, 0x06}, kLimited10},    // 1760
-                    GainCase{{2, 3, 0}, 14.0f, VOQ_OK, {0x48, 0x08}, kLimited10},    // +10 dB: 2120
-                    GainCase{{3, 0, 0}, -20.1f, VOQ_OK, {0xEE, 0x05}, ""},
-                    GainCase{{3, 0, 0}, 20.05f, VOQ_BAD_ARGUMENT, {}, "Error: invalid gain (20.05) for output 5.\n"},
-                    GainCase{{4, 0, 0}, std::nanf(""), VOQ_BAD_ARGUMENT, {}, "Error: invalid gain (nan) for output 5.\n"}),
+    testing::Values(
+        GainCase{{2, 5, 0}, 15.0f, VOQ_OK, {0x70, 0x08}, kLimited12},   // +12 dB: 2160
+        GainCase{{2, 5, 0}, -25.0f, VOQ_OK, {0xEE, 0x05}, kLimited12},  // -20.1 dB: 1518
+        GainCase{{2, 5, 0}, -15.0f, VOQ_OK, {0x8E, 0x06}, kLimited12},  // -12.1 dB: 1678
+        GainCase{{3, 0, 0}, 15.0f, VOQ_OK, {0xAC, 0x08}, ""},           // 2220
+        GainCase{{2, 3, 0}, -8.0f, VOQ_OK, {0xE0, 0x06}, kLimited10},   // 1760
+        GainCase{{2, 3, 0}, 14.0f, VOQ_OK, {0x48, 0x08}, kLimited10},   // +10 dB: 2120
+        GainCase{{3, 0, 0}, -20.1f, VOQ_OK, {0xEE, 0x05}, ""},
+        GainCase{{3, 0, 0}, 20.05f, VOQ_BAD_ARGUMENT, {}, "Error: invalid gain (20.05) for output 5.\n"},
+        GainCase{
+            {4, 0, 0}, std::nanf(""), VOQ_BAD_ARGUMENT, {}, "Error: invalid gain (nan) for output 5.\n"}),
     [](const testing::TestParamInfo<GainCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(AccessTest, SingleOutputValues) {
@@ -168,7 +173,8 @@ TEST_F(AccessTest, SubOverheadOnOldFirmware) {
                                        std::make_pair(Firmware{3, 0, 0}, Bytes{0x54, 0x06})}) {
     voq_close(&device);
     open(firmware);
-    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(voq_set_bass_management(&device, 2, 0, -15.0f, -96.0f, 0), VOQ_OK); }), "");
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(voq_set_bass_management(&device, 2, 0, -15.0f, -96.0f, 0), VOQ_OK); }),
+              "");
     EXPECT_EQ(written(5, 4, 2), code);
     EXPECT_EQ(written(5, 5, 2), (Bytes{0, 0}));  // -96 dB: off
     expectNoViolations();
@@ -212,8 +218,9 @@ TEST_F(AccessTest, LfeGainBelowMinus10ReadsAsOff) {
 TEST_F(AccessTest, EqualiserCells) {
   open(Firmware{2, 10, 0});
   const voq_eq_cell shelf{31, 200.0f, 3.0f, 0.7f};
-  EXPECT_EQ(stderrOf([&] { EXPECT_EQ(voq_set_eq_cell(&device, &shelf, 0, 0), VOQ_OK); }),
-            outdated("eq gain beyond [-18, 6] dB (gain limited).") + "Warning: new eq type not sent to VOQ!\n");
+  EXPECT_EQ(
+      stderrOf([&] { EXPECT_EQ(voq_set_eq_cell(&device, &shelf, 0, 0), VOQ_OK); }),
+      outdated("eq gain beyond [-18, 6] dB (gain limited).") + "Warning: new eq type not sent to VOQ!\n");
   EXPECT_TRUE(box.requestLog().empty());
   const voq_eq_cell deep{1, 200.0f, -19.0f, 0.7f};
   stderrOf([&] { EXPECT_EQ(voq_set_eq_cell(&device, &deep, 4, 9), VOQ_OK); });
@@ -241,7 +248,8 @@ struct InvalidCalibrationValue {
   const char* error;
 };
 
-class InvalidCalibrationReply : public AccessTest, public testing::WithParamInterface<InvalidCalibrationValue> {};
+class InvalidCalibrationReply : public AccessTest,
+                                public testing::WithParamInterface<InvalidCalibrationValue> {};
 
 TEST_P(InvalidCalibrationReply, FailsAndLeavesTheRecord) {
   const InvalidCalibrationValue& c = GetParam();
@@ -255,13 +263,20 @@ TEST_P(InvalidCalibrationReply, FailsAndLeavesTheRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, InvalidCalibrationReply,
-    testing::Values(
-        InvalidCalibrationValue{"eqType33", 6, 0, {3, 7}, {100, 0, 100, 0, 0x80, 0x07, 33},
-                                "Error: invalid EQ type (33) at chan 3, cell 7.\n"},
-        InvalidCalibrationValue{"xoverOrder81", 5, 1, {1}, {81}, "Error: invalid xover order (1: 81).\n"},
-        InvalidCalibrationValue{"size3", 5, 0, {6}, {3}, "Error: invalid loudspeaker size (3) for speaker 6.\n"},
-        InvalidCalibrationValue{"elevenCells", 6, 2, {}, {11}, ""}),
-    [](const testing::TestParamInfo<InvalidCalibrationValue>& info) { return std::string(info.param.label); });
+    testing::Values(InvalidCalibrationValue{"eqType33",
+                                            6,
+                                            0,
+                                            {3, 7},
+                                            {100, 0, 100, 0, 0x80, 0x07, 33},
+                                            "Error: invalid EQ type (33) at chan 3, cell 7.\n"},
+                    InvalidCalibrationValue{
+                        "xoverOrder81", 5, 1, {1}, {81}, "Error: invalid xover order (1: 81).\n"},
+                    InvalidCalibrationValue{
+                        "size3", 5, 0, {6}, {3}, "Error: invalid loudspeaker size (3) for speaker 6.\n"},
+                    InvalidCalibrationValue{"elevenCells", 6, 2, {}, {11}, ""}),
+    [](const testing::TestParamInfo<InvalidCalibrationValue>& info) {
+      return std::string(info.param.label);
+    });
 
 TEST_F(AccessTest, CalibrationReadStopsAtAShortReply) {
   open(Firmware{4, 0, 0}, 2113);

@@ -1,7 +1,7 @@
-#include "box_fixture.h"
-
 #include <cstring>
 #include <string>
+
+#include "box_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "flash_fixture.h"
-#include "voq_firmware.h"
-
 #include <string>
 #include <vector>
+
+#include "flash_fixture.h"
+#include "voq_firmware.h"
 
 namespace {
 
@@ -50,7 +50,9 @@ class DspFlash : public devicetest::FlashTest {
     return captureConsole([&] { EXPECT_EQ(voq_flash_dsp(&device, image, length), expected); });
   }
 
-  Console flash(const voq_firmware_image& image, int expected) { return flash(image.data, image.size, expected); }
+  Console flash(const voq_firmware_image& image, int expected) {
+    return flash(image.data, image.size, expected);
+  }
 };
 
 TEST_F(DspFlash, EveryModelTakesItsImageAndReportsTheNewVersion) {
@@ -58,7 +60,10 @@ TEST_F(DspFlash, EveryModelTakesItsImageAndReportsTheNewVersion) {
     uint16_t model;
     bool aes;
     size_t size;
-  } cases[] = {{577, false, 221452}, {1089, false, 221452}, {2113, false, 221440}, {4161, false, 221820},
+  } cases[] = {{577, false, 221452},
+               {1089, false, 221452},
+               {2113, false, 221440},
+               {4161, false, 221820},
                {4161, true, 221820}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.model) + (c.aes ? " with AES output" : ""));

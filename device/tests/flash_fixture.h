@@ -2,12 +2,12 @@
 // An open box on the virtual clock for the flash writers, and helpers that
 // read their console output.
 
-#include "box_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "box_fixture.h"
 
 namespace devicetest {
 

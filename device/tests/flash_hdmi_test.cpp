@@ -1,10 +1,9 @@
-#include "flash_fixture.h"
-#include "voq_firmware.h"
-
-#include "base/clock.h"
-
 #include <string>
 #include <vector>
+
+#include "base/clock.h"
+#include "flash_fixture.h"
+#include "voq_firmware.h"
 
 namespace {
 
@@ -110,7 +109,8 @@ TEST_F(HdmiFlash, BoardImagesLandInTheBoxAndBringTheNewVersion) {
 // Mute read, muted, writer, chunks, leave, mute restored.
 TEST_F(HdmiFlash, SmallImageTravelsInSixteenByteChunks) {
   const std::vector<uint8_t> image = counting(40);
-  const Console console = captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 40), VOQ_OK); });
+  const Console console =
+      captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 40), VOQ_OK); });
   const auto sent = chunks();
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[0].address, 0x3000u);
@@ -120,8 +120,8 @@ TEST_F(HdmiFlash, SmallImageTravelsInSixteenByteChunks) {
   EXPECT_EQ(sent[2].lengthByte, 9);
   // (offset * 100 + 1600) / 40 would show 120 for the last chunk.
   EXPECT_EQ(progressOf(console.out, kWriting), (std::vector<int>{0, 40, 80, 100}));
-  EXPECT_EQ(writes(), (std::vector<std::vector<int>>{{1, 5, 1}, {0, 7, 0}, {0, 8, 17}, {0, 8, 17}, {0, 8, 9},
-                                                      {0, 7, 1}, {1, 5, 0}}));
+  EXPECT_EQ(writes(), (std::vector<std::vector<int>>{
+                          {1, 5, 1}, {0, 7, 0}, {0, 8, 17}, {0, 8, 17}, {0, 8, 9}, {0, 7, 1}, {1, 5, 0}}));
   EXPECT_EQ(box.hdmiImage(HdmiImage::Microcontroller), image);
   // An image without a version marker: the board reports no firmware.
   EXPECT_EQ(versionNow().hdmi_firmware_major, 0);
@@ -129,7 +129,8 @@ TEST_F(HdmiFlash, SmallImageTravelsInSixteenByteChunks) {
 
 TEST_F(HdmiFlash, ProgressOfWholeChunks) {
   const std::vector<uint8_t> image = counting(48);
-  const Console console = captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 48), VOQ_OK); });
+  const Console console =
+      captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 48), VOQ_OK); });
   EXPECT_EQ(progressOf(console.out, kWriting), (std::vector<int>{0, 33, 66, 100}));
 }
 
@@ -162,8 +163,8 @@ TEST_F(HdmiFlash, FailedEnterStillLeavesAndRestoresTheMute) {
   fault.times = 1;
   box.injectFault(fault);
   const std::vector<uint8_t> image = counting(40);
-  const Console console = captureConsole(
-      [&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 40), VOQ_HID_BAD_REPLY); });
+  const Console console =
+      captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 40), VOQ_HID_BAD_REPLY); });
   EXPECT_EQ(console.err,
             "Error: could not start the HDMI flash writer (-7)\n"
             "Error: an error occured while flashing the HDMI firmware\n");
@@ -174,7 +175,8 @@ TEST_F(HdmiFlash, FailedEnterStillLeavesAndRestoresTheMute) {
 TEST_F(HdmiFlash, UnreadableMuteLeavesTheMuteAlone) {
   box.injectFault(Fault::onAddress(FaultKind::Refusal, 1, 5));
   const std::vector<uint8_t> image = counting(40);
-  const Console console = captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 40), VOQ_FAILED); });
+  const Console console =
+      captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 40), VOQ_FAILED); });
   EXPECT_EQ(console.err,
             "Error: could not start the HDMI flash writer (-7)\n"
             "Error: an error occured while flashing the HDMI firmware\n");
@@ -198,7 +200,8 @@ TEST_F(HdmiFlash, ChunkFailingNTimes) {
       EXPECT_EQ(box.hdmiImage(HdmiImage::Microcontroller), image);
       EXPECT_EQ(chunks().size(), 7u + 4u);
     } else {
-      console = captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 100), VOQ_HID_BAD_REPLY); });
+      console =
+          captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 100), VOQ_HID_BAD_REPLY); });
       EXPECT_EQ(console.err,
                 "Error: failed to write to HDMI flash memory (-7).\n"
                 "Error: an error occured while flashing the HDMI firmware\n");
@@ -216,11 +219,19 @@ TEST_F(HdmiFlash, ChunkFailingNTimes) {
 TEST_F(HdmiFlash, PartChunkFailingFiveTimesLeavesNeitherPartNorParts) {
   refuseChunks(2, 5);
   const std::vector<uint8_t> image = counting(64);
-  const Console console = captureConsole(
-      [&] { EXPECT_EQ(voq_flash_hdmi_parts(&device, image.data(), 64, image.data(), 64), VOQ_HID_BAD_REPLY); });
+  const Console console = captureConsole([&] {
+    EXPECT_EQ(voq_flash_hdmi_parts(&device, image.data(), 64, image.data(), 64), VOQ_HID_BAD_REPLY);
+  });
   EXPECT_EQ(console.err, "");
-  EXPECT_EQ(writes(), (std::vector<std::vector<int>>{{1, 5, 1}, {0, 18, 0}, {0, 8, 17}, {0, 8, 17}, {0, 8, 17},
-                                                      {0, 8, 17}, {0, 8, 17}, {0, 8, 17}, {1, 5, 0}}));
+  EXPECT_EQ(writes(), (std::vector<std::vector<int>>{{1, 5, 1},
+                                                     {0, 18, 0},
+                                                     {0, 8, 17},
+                                                     {0, 8, 17},
+                                                     {0, 8, 17},
+                                                     {0, 8, 17},
+                                                     {0, 8, 17},
+                                                     {0, 8, 17},
+                                                     {1, 5, 0}}));
   EXPECT_EQ(box.hdmiPartsWrittenCount(), 0);
   expectTimeOutsBalanced();
 }
@@ -239,7 +250,8 @@ TEST_F(HdmiFlash, BothPartsInTurn) {
   const Console console = captureConsole(
       [&] { EXPECT_EQ(voq_flash_hdmi_parts(&device, hdcp.data, hdcp.size, part3.data(), 20), VOQ_OK); });
   EXPECT_NE(console.out.find("Info: enter HDMI part 3 flash writer\n"), std::string::npos);
-  EXPECT_EQ(progressOf(console.out, "Info: writing HDMI part 3 flash memory  "), (std::vector<int>{0, 80, 100}));
+  EXPECT_EQ(progressOf(console.out, "Info: writing HDMI part 3 flash memory  "),
+            (std::vector<int>{0, 80, 100}));
   EXPECT_EQ(box.hdmiImage(HdmiImage::Part2), bytesOf(hdcp));
   EXPECT_EQ(box.hdmiImage(HdmiImage::Part3), part3);
   ASSERT_EQ(box.violationLog().size(), 1u);

@@ -1,11 +1,10 @@
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
 #include "flash_fixture.h"
 #include "hex_reference.h"
 #include "voq_firmware.h"
-
-#include "base/clock.h"
-
-#include <string>
-#include <vector>
 
 namespace {
 

@@ -15,7 +15,8 @@ namespace devicetest {
 inline std::string hexRecord(int type, unsigned address, const std::vector<uint8_t>& data) {
   std::string text;
   char digits[8];
-  int sum = static_cast<int>(data.size()) + static_cast<int>(address >> 8) + static_cast<int>(address & 0xFF) + type;
+  int sum = static_cast<int>(data.size()) + static_cast<int>(address >> 8) +
+            static_cast<int>(address & 0xFF) + type;
   std::snprintf(digits, sizeof digits, ":%02X", static_cast<unsigned>(data.size()));
   text += digits;
   std::snprintf(digits, sizeof digits, "%04X%02X", address & 0xFFFF, type);

@@ -1,9 +1,8 @@
-#include "box_fixture.h"
-
-#include "base/clock.h"
-
 #include <cstring>
 #include <vector>
+
+#include "base/clock.h"
+#include "box_fixture.h"
 
 namespace {
 
@@ -19,7 +18,8 @@ class HidTransport : public BoxTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(voq_hid_init(&hid), 0);
-    ASSERT_EQ(voq_hid_open_ids(&hid, VOQ_USB_VENDOR_ID, VOQ_USB_BOOTLOADER_PRODUCT_ID, VOQ_USB_APPLICATION_PRODUCT_ID),
+    ASSERT_EQ(voq_hid_open_ids(&hid, VOQ_USB_VENDOR_ID, VOQ_USB_BOOTLOADER_PRODUCT_ID,
+                               VOQ_USB_APPLICATION_PRODUCT_ID),
               0);
   }
   ~HidTransport() override { voq_hid_close(&hid); }
@@ -49,25 +49,37 @@ TEST_F(HidTransport, RequestsAreFramedAsOneClearedReport) {
     int (*send)(voq_hid*, uint8_t*, const uint8_t*);
     std::vector<uint8_t> head;  // report bytes 0..
   } cases[] = {
-      {"read", [](voq_hid* h, uint8_t* d, const uint8_t*) { return voq_hid_read(h, kVersion, d, 8); }, {0, 0x00, 6}},
+      {"read",
+       [](voq_hid* h, uint8_t* d, const uint8_t*) { return voq_hid_read(h, kVersion, d, 8); },
+       {0, 0x00, 6}},
       {"read one arg",
-       [](voq_hid* h, uint8_t* d, const uint8_t*) { return voq_hid_read_one_arg(h, voq_hid_address(3, 2), 7, d, 8); },
+       [](voq_hid* h, uint8_t* d, const uint8_t*) {
+         return voq_hid_read_one_arg(h, voq_hid_address(3, 2), 7, d, 8);
+       },
        {0, 0x03, 2, 7}},
       {"read two args",
        [](voq_hid* h, uint8_t* d, const uint8_t*) {
          return voq_hid_read_two_args(h, voq_hid_address(6, 0), 15, 9, d, 8);
        },
        {0, 0x06, 0, 15, 9}},
-      {"command", [](voq_hid* h, uint8_t*, const uint8_t*) { return voq_hid_command(h, voq_hid_address(0, 5)); },
+      {"command",
+       [](voq_hid* h, uint8_t*, const uint8_t*) { return voq_hid_command(h, voq_hid_address(0, 5)); },
        {0, 0x40, 5}},
-      {"u8", [](voq_hid* h, uint8_t*, const uint8_t*) { return voq_hid_write_u8(h, kPower, 1); }, {0, 0x41, 0, 1}},
-      {"u8x2", [](voq_hid* h, uint8_t*, const uint8_t*) { return voq_hid_write_u8x2(h, kMeasurementMode, 3, 1); },
+      {"u8",
+       [](voq_hid* h, uint8_t*, const uint8_t*) { return voq_hid_write_u8(h, kPower, 1); },
+       {0, 0x41, 0, 1}},
+      {"u8x2",
+       [](voq_hid* h, uint8_t*, const uint8_t*) { return voq_hid_write_u8x2(h, kMeasurementMode, 3, 1); },
        {0, 0x40, 4, 3, 1}},
       {"buf",
-       [](voq_hid* h, uint8_t*, const uint8_t* b) { return voq_hid_write_buf(h, voq_hid_address(2, 11), b, 3); },
+       [](voq_hid* h, uint8_t*, const uint8_t* b) {
+         return voq_hid_write_buf(h, voq_hid_address(2, 11), b, 3);
+       },
        {0, 0x42, 11, 0xA1, 0xA2, 0xA3}},
       {"u8 buf",
-       [](voq_hid* h, uint8_t*, const uint8_t* b) { return voq_hid_write_u8_buf(h, voq_hid_address(2, 11), 4, b, 3); },
+       [](voq_hid* h, uint8_t*, const uint8_t* b) {
+         return voq_hid_write_u8_buf(h, voq_hid_address(2, 11), 4, b, 3);
+       },
        {0, 0x42, 11, 4, 0xA1, 0xA2, 0xA3}},
   };
   for (const auto& c : cases) {
@@ -295,7 +307,8 @@ TEST_F(HidTransport, OpenFailsWithoutABox) {
   voq_hid_close(&hid);
   box.setPresence(sim::Presence::Absent);
   ASSERT_EQ(voq_hid_init(&hid), 0);
-  EXPECT_EQ(voq_hid_open_ids(&hid, VOQ_USB_VENDOR_ID, VOQ_USB_BOOTLOADER_PRODUCT_ID, VOQ_USB_APPLICATION_PRODUCT_ID),
+  EXPECT_EQ(voq_hid_open_ids(&hid, VOQ_USB_VENDOR_ID, VOQ_USB_BOOTLOADER_PRODUCT_ID,
+                             VOQ_USB_APPLICATION_PRODUCT_ID),
             VOQ_HID_IO);
   EXPECT_EQ(hid.device, nullptr);
   EXPECT_EQ(voq_hid_transfer(&hid, 1), VOQ_HID_IO);

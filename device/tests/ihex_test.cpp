@@ -1,12 +1,12 @@
-#include "hex_reference.h"
-#include "voq_firmware.h"
-#include "voq_ihex.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "hex_reference.h"
+#include "voq_firmware.h"
+#include "voq_ihex.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ Parsed parse(const std::string& text) {
   parsed.result = ihex_parse(&image, buffer.data(), buffer.size());
   parsed.err = ::testing::internal::GetCapturedStderr();
   for (const ihex_image* s = image; s; s = s->next)
-    parsed.segments.push_back({s->start, s->end, std::vector<uint8_t>(s->data, s->data + (s->end - s->start))});
+    parsed.segments.push_back(
+        {s->start, s->end, std::vector<uint8_t>(s->data, s->data + (s->end - s->start))});
   ihex_free(&image);
   EXPECT_EQ(image, nullptr);
   return parsed;
@@ -98,7 +99,8 @@ TEST(IntelHex, RefusesWhatItCannotRead) {
   } cases[] = {
       {"end record only", kEnd, 0, ""},
       {"text after the end record", lines({kEnd}) + "garbage", 0, ""},
-      {"empty data record", lines({hexRecord(0, 0x10, {}), kEnd}), 0, "Warning: empty data record at line 1.\n"},
+      {"empty data record", lines({hexRecord(0, 0x10, {}), kEnd}), 0,
+       "Warning: empty data record at line 1.\n"},
       {"longest record", lines({hexRecord(0, 0, std::vector<uint8_t>(255, 0xA5)), kEnd}), 0, ""},
       {"empty text", "", 1, "Input buffer overflow.\n"},
       {"no end record", lines({hexRecord(0, 0, {1, 2})}), 1, "Input buffer overflow.\n"},
@@ -112,7 +114,8 @@ TEST(IntelHex, RefusesWhatItCannotRead) {
       {"type 5", lines({hexRecord(5, 0, {0, 0, 0x60, 0}), kEnd}), 1,
        "Unsupported Intel Hex record (type:  5) at line 1.\n"},
       {"type 6", lines({hexRecord(6, 0, {}), kEnd}), 1, "Invalid Intel Hex record (type:  6) at line 1.\n"},
-      {"type 0xAB", lines({hexRecord(0xAB, 0, {}), kEnd}), 1, "Invalid Intel Hex record (type: ab) at line 1.\n"},
+      {"type 0xAB", lines({hexRecord(0xAB, 0, {}), kEnd}), 1,
+       "Invalid Intel Hex record (type: ab) at line 1.\n"},
       {"address record of four bytes", lines({hexRecord(4, 0, {0, 1, 0, 0}), kEnd}), 1,
        "Illegal byte count at line 1.\n"},
       {"gap within a segment", lines({hexRecord(0, 0, {1, 2}), hexRecord(0, 4, {3}), kEnd}), -2,
@@ -136,9 +139,9 @@ TEST(IntelHex, RefusesWhatItCannotRead) {
 }
 
 TEST(IntelHex, AddressRecordsStartSegmentsWithoutLeavingEmptyOnes) {
-  const Parsed parsed = parse(lines({hexRecord(4, 0, {0x00, 0x01}), hexRecord(4, 0, {0x00, 0x01}),
-                                     hexRecord(0, 0x0010, {1, 2, 3, 4}), hexRecord(0, 0x0014, {5}),
-                                     hexRecord(4, 0, {0x12, 0x34}), hexRecord(0, 0xFFFE, {6, 7}), kEnd}));
+  const Parsed parsed = parse(
+      lines({hexRecord(4, 0, {0x00, 0x01}), hexRecord(4, 0, {0x00, 0x01}), hexRecord(0, 0x0010, {1, 2, 3, 4}),
+             hexRecord(0, 0x0014, {5}), hexRecord(4, 0, {0x12, 0x34}), hexRecord(0, 0xFFFE, {6, 7}), kEnd}));
   ASSERT_EQ(parsed.result, 0) << parsed.err;
   ASSERT_EQ(parsed.segments.size(), 2u);
   EXPECT_EQ(parsed.segments[0].start, 0x10010u);
@@ -165,8 +168,9 @@ TEST(IntelHex, SegmentsGrowBeyondTheirFirstBuffer) {
 }
 
 TEST(IntelHex, RecordsPastTheAddressSpaceAreRefused) {
-  const Parsed parsed = parse(lines({hexRecord(4, 0, {0xFF, 0xFF}), hexRecord(0, 0xFFF0, std::vector<uint8_t>(16, 1)),
-                                     hexRecord(0, 0x0000, {2}), kEnd}));
+  const Parsed parsed =
+      parse(lines({hexRecord(4, 0, {0xFF, 0xFF}), hexRecord(0, 0xFFF0, std::vector<uint8_t>(16, 1)),
+                   hexRecord(0, 0x0000, {2}), kEnd}));
   EXPECT_EQ(parsed.result, 1);
   EXPECT_EQ(parsed.err, "Invalid record at line 2.\n");
 }

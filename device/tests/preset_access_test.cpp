@@ -1,10 +1,9 @@
-#include "access_fixture.h"
-
-#include "base/clock.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "access_fixture.h"
+#include "base/clock.h"
 
 namespace {
 
@@ -76,9 +75,11 @@ TEST_P(PresetAccess, RoundTripWithTheFirmwaresFields) {
   EXPECT_EQ(written(2, 6, 3), (Bytes{2, 0xDA, 0x07}));  // +4.5 dB: 2010
   EXPECT_EQ(written(2, 9, 3), (Bytes{2, 0x28, 0x23}));  // 9000 Hz
   if (v > 203)
-    EXPECT_EQ(written(2, 11, 17), (Bytes{2, 'C', 'I', 'N', 'E', 'M', 'A', ' ', 'N', 'I', 'G', 'H', 'T', ' ', '2', 0, 0}));
+    EXPECT_EQ(written(2, 11, 17),
+              (Bytes{2, 'C', 'I', 'N', 'E', 'M', 'A', ' ', 'N', 'I', 'G', 'H', 'T', ' ', '2', 0, 0}));
   else
-    EXPECT_EQ(written(2, 11, 17), (Bytes{2, 'C', 'I', 'N', 'E', 'M', 'A', ' ', 'N', 'I', 'G', 'H', 'T', 0, 0, 0, 0}));
+    EXPECT_EQ(written(2, 11, 17),
+              (Bytes{2, 'C', 'I', 'N', 'E', 'M', 'A', ' ', 'N', 'I', 'G', 'H', 'T', 0, 0, 0, 0}));
   expectNoViolations();
 
   voq_preset expected = preset;
@@ -170,9 +171,9 @@ struct FieldSetter {
   const char* label;
   int (*set)(voq_device*, unsigned index);
   int group, index;
-  int since;             // firmware from which the field is sent
-  const char* feature;   // its warning below
-  Bytes value;           // the value bytes sent for preset 3
+  int since;            // firmware from which the field is sent
+  const char* feature;  // its warning below
+  Bytes value;          // the value bytes sent for preset 3
 };
 
 class PresetFieldSetter : public AccessTest, public testing::WithParamInterface<FieldSetter> {};
@@ -202,44 +203,125 @@ TEST_P(PresetFieldSetter, SendsOrSkipsByFirmware) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, PresetFieldSetter,
     testing::Values(
-        FieldSetter{"flags", [](voq_device* d, unsigned i) { return voq_set_preset_flags(d, i, 1, 1, 0, 0, 1, 1); },
-                    2, 10, 0, "", {0x93}},
-        FieldSetter{"center", [](voq_device* d, unsigned i) { return voq_set_preset_center(d, i, 0.5f); }, 2, 4, 0,
-                    "", {13}},
-        FieldSetter{"depth", [](voq_device* d, unsigned i) { return voq_set_preset_depth(d, i, 1.0f); }, 2, 1, 0, "",
+        FieldSetter{"flags",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_flags(d, i, 1, 1, 0, 0, 1, 1); },
+                    2,
+                    10,
+                    0,
+                    "",
+                    {0x93}},
+        FieldSetter{"center",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_center(d, i, 0.5f); },
+                    2,
+                    4,
+                    0,
+                    "",
+                    {13}},
+        FieldSetter{"depth",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_depth(d, i, 1.0f); },
+                    2,
+                    1,
+                    0,
+                    "",
                     {26}},
-        FieldSetter{"immersion", [](voq_device* d, unsigned i) { return voq_set_preset_immersion(d, i, 0.1f); }, 2,
-                    0, 0, "", {3}},
-        FieldSetter{"clarity", [](voq_device* d, unsigned i) { return voq_set_preset_clarity(d, i, 0.25f); }, 2, 17,
-                    205, "clarity", {7}},
+        FieldSetter{"immersion",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_immersion(d, i, 0.1f); },
+                    2,
+                    0,
+                    0,
+                    "",
+                    {3}},
+        FieldSetter{"clarity",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_clarity(d, i, 0.25f); },
+                    2,
+                    17,
+                    205,
+                    "clarity",
+                    {7}},
         FieldSetter{"dynamicRange",
-                    [](voq_device* d, unsigned i) { return voq_set_preset_dynamic_range(d, i, 0.75f); }, 2, 18, 207,
-                    "dynamic range", {20}},
-        FieldSetter{"lowcut", [](voq_device* d, unsigned i) { return voq_set_preset_lowcut(d, i, 80.4f); }, 2, 22,
-                    400, "lowcut in presets", {80, 0}},
-        FieldSetter{"centerGain", [](voq_device* d, unsigned i) { return voq_set_preset_center_gain(d, i, -1.0f); },
-                    2, 23, 400, "center gain in presets", {0x6C, 0x07}},
-        FieldSetter{"gain", [](voq_device* d, unsigned i) { return voq_set_preset_gain(d, i, 6.0f); }, 2, 21, 302,
-                    "preset gain", {0xF8, 0x07}},
-        FieldSetter{"bassGain", [](voq_device* d, unsigned i) { return voq_set_preset_bass_gain(d, i, -12.0f); }, 2,
-                    6, 0, "", {0x90, 0x06}},
-        FieldSetter{"bassFreq", [](voq_device* d, unsigned i) { return voq_set_preset_bass_freq(d, i, 1000.0f); }, 2,
-                    7, 0, "", {0xE8, 0x03}},
+                    [](voq_device* d, unsigned i) { return voq_set_preset_dynamic_range(d, i, 0.75f); },
+                    2,
+                    18,
+                    207,
+                    "dynamic range",
+                    {20}},
+        FieldSetter{"lowcut",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_lowcut(d, i, 80.4f); },
+                    2,
+                    22,
+                    400,
+                    "lowcut in presets",
+                    {80, 0}},
+        FieldSetter{"centerGain",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_center_gain(d, i, -1.0f); },
+                    2,
+                    23,
+                    400,
+                    "center gain in presets",
+                    {0x6C, 0x07}},
+        FieldSetter{"gain",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_gain(d, i, 6.0f); },
+                    2,
+                    21,
+                    302,
+                    "preset gain",
+                    {0xF8, 0x07}},
+        FieldSetter{"bassGain",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_bass_gain(d, i, -12.0f); },
+                    2,
+                    6,
+                    0,
+                    "",
+                    {0x90, 0x06}},
+        FieldSetter{"bassFreq",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_bass_freq(d, i, 1000.0f); },
+                    2,
+                    7,
+                    0,
+                    "",
+                    {0xE8, 0x03}},
         FieldSetter{"trebleGain",
-                    [](voq_device* d, unsigned i) { return voq_set_preset_treble_gain(d, i, 12.0f); }, 2, 8, 0, "",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_treble_gain(d, i, 12.0f); },
+                    2,
+                    8,
+                    0,
+                    "",
                     {0x70, 0x08}},
         FieldSetter{"trebleFreq",
-                    [](voq_device* d, unsigned i) { return voq_set_preset_treble_freq(d, i, 20000.0f); }, 2, 9, 0,
-                    "", {0x20, 0x4E}},
-        FieldSetter{"broadcast", [](voq_device* d, unsigned i) { return voq_set_preset_broadcast(d, 5, i); }, 2, 12,
-                    0, "", {1}},
-        FieldSetter{"wideStereo", [](voq_device* d, unsigned i) { return voq_set_preset_wide_stereo(d, 1, i); }, 2,
-                    5, 0, "", {1}},
-        FieldSetter{"orientation", [](voq_device* d, unsigned i) { return voq_set_preset_orientation(d, 4, i); }, 2,
-                    16, 204, "orientation", {4}},
+                    [](voq_device* d, unsigned i) { return voq_set_preset_treble_freq(d, i, 20000.0f); },
+                    2,
+                    9,
+                    0,
+                    "",
+                    {0x20, 0x4E}},
+        FieldSetter{"broadcast",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_broadcast(d, 5, i); },
+                    2,
+                    12,
+                    0,
+                    "",
+                    {1}},
+        FieldSetter{"wideStereo",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_wide_stereo(d, 1, i); },
+                    2,
+                    5,
+                    0,
+                    "",
+                    {1}},
+        FieldSetter{"orientation",
+                    [](voq_device* d, unsigned i) { return voq_set_preset_orientation(d, 4, i); },
+                    2,
+                    16,
+                    204,
+                    "orientation",
+                    {4}},
         FieldSetter{"orientationBeyond4",
-                    [](voq_device* d, unsigned i) { return voq_set_preset_orientation(d, 9, i); }, 2, 16, 204,
-                    "orientation", {0}}),
+                    [](voq_device* d, unsigned i) { return voq_set_preset_orientation(d, 9, i); },
+                    2,
+                    16,
+                    204,
+                    "orientation",
+                    {0}}),
     [](const testing::TestParamInfo<FieldSetter>& info) { return std::string(info.param.label); });
 
 TEST_F(AccessTest, ApplyPresetOnlyWhenActive) {
@@ -310,7 +392,8 @@ TEST_P(InputAccess, RoundTrip) {
   EXPECT_TRUE(sameBytes(read, expectedRead));
 }
 
-INSTANTIATE_TEST_SUITE_P(Firmware, InputAccess, testing::Values(kFirmware203, kFirmware207, kFirmware302, kFirmware400),
+INSTANTIATE_TEST_SUITE_P(Firmware, InputAccess,
+                         testing::Values(kFirmware203, kFirmware207, kFirmware302, kFirmware400),
                          firmwareName);
 
 // Fields before a refused one are sent.
@@ -433,7 +516,8 @@ TEST_F(AccessTest, FailedVersionRefreshKeepsTheVersion) {
   EXPECT_EQ(written(3, 2, 3, 2), (Bytes{2, 0xAC, 0x08}));
   box.clearLogs();
   ASSERT_EQ(voq_set_preset_name(&device, "FOURTEEN CHARS", 0), VOQ_OK);
-  EXPECT_EQ(written(2, 11, 16), (Bytes{0, 'F', 'O', 'U', 'R', 'T', 'E', 'E', 'N', ' ', 'C', 'H', 'A', 'R', 'S', 0}));
+  EXPECT_EQ(written(2, 11, 16),
+            (Bytes{0, 'F', 'O', 'U', 'R', 'T', 'E', 'E', 'N', ' ', 'C', 'H', 'A', 'R', 'S', 0}));
   expectNoViolations();
 
   // A successful read takes the new revision.
@@ -467,11 +551,12 @@ TEST_P(InvalidInputReply, FailsAndLeavesTheRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, InvalidInputReply,
-    testing::Values(InvalidInputValue{"count17", 3, 7, {}, {17}, VOQ_FAILED, ""},
-                    InvalidInputValue{"hdmiShow5", 3, 4, {6}, {5}, VOQ_FAILED, "Error: invalid default hdmi (6 -> 5).\n"},
-                    InvalidInputValue{"physical20", 3, 5, {7}, {20}, VOQ_FAILED, "Error: invalid input map (7 -> 20).\n"},
-                    InvalidInputValue{"preset10", 3, 6, {15}, {10}, VOQ_FAILED,
-                                      "Error: invalid preset index (15 -> 10).\n"}),
+    testing::Values(
+        InvalidInputValue{"count17", 3, 7, {}, {17}, VOQ_FAILED, ""},
+        InvalidInputValue{"hdmiShow5", 3, 4, {6}, {5}, VOQ_FAILED, "Error: invalid default hdmi (6 -> 5).\n"},
+        InvalidInputValue{"physical20", 3, 5, {7}, {20}, VOQ_FAILED, "Error: invalid input map (7 -> 20).\n"},
+        InvalidInputValue{
+            "preset10", 3, 6, {15}, {10}, VOQ_FAILED, "Error: invalid preset index (15 -> 10).\n"}),
     [](const testing::TestParamInfo<InvalidInputValue>& info) { return std::string(info.param.label); });
 
 TEST_F(AccessTest, AnalogFilterReadChecks) {

@@ -1,5 +1,3 @@
-#include "voq.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,9 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "voq.h"
+
 namespace {
 
-const int kModels[] = {VOQ_MODEL_VOQ02A, VOQ_MODEL_VOQ04A, VOQ_MODEL_VOQ08A, VOQ_MODEL_ZUMATIC, VOQ_MODEL_VOQ16A};
+const int kModels[] = {VOQ_MODEL_VOQ02A, VOQ_MODEL_VOQ04A, VOQ_MODEL_VOQ08A, VOQ_MODEL_ZUMATIC,
+                       VOQ_MODEL_VOQ16A};
 const float kNaN = std::nanf("");
 
 template <typename Record>
@@ -91,7 +92,7 @@ TEST(RecordDefaults, PerModel) {
     const char* name;
     uint32_t outputs;
     int lineLevel;
-  } cases[] = {{577, "VOQ02A", 2, 0},   {1089, "VOQ04A", 4, 0},   {2113, "VOQ08A", 8, 1},
+  } cases[] = {{577, "VOQ02A", 2, 0},    {1089, "VOQ04A", 4, 0},  {2113, "VOQ08A", 8, 1},
                {4096, "Zumatic", 16, 1}, {4161, "VOQ16A", 16, 1}, {4097, "UNKNOWN", 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
@@ -148,7 +149,7 @@ TEST(RecordDefaults, Presets) {
   voq_presets presets;
   voq_presets_defaults(&presets);
   EXPECT_EQ(presets.num_presets, 10u);
-  const char* names[] = {"STRAIGHT", "CLARITY", "IMMERSIVE", "NIGHT", "PRESET 5",
+  const char* names[] = {"STRAIGHT", "CLARITY",  "IMMERSIVE", "NIGHT",    "PRESET 5",
                          "PRESET 6", "PRESET 7", "PRESET 8",  "PRESET 9", "PRESET 10"};
   for (int i = 0; i < 10; ++i) {
     const voq_preset& p = presets.presets[i];
@@ -256,55 +257,55 @@ voq_preset& first(voq_presets& p) { return p.presets[0]; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PresetValidation,
-    testing::Values(
-        PresetCase{"lowcutBelow20Off", [](voq_presets& p) { first(p).lowcut_Hz = 19.9f; },
-                   [](voq_presets& p) { first(p).lowcut_Hz = 0.0f; }, 1},
-        PresetCase{"lowcut20Kept", [](voq_presets& p) { first(p).lowcut_Hz = 20.0f; }, none, 0},
-        PresetCase{"lowcutAbove100Clamped", [](voq_presets& p) { first(p).lowcut_Hz = 120.0f; },
-                   [](voq_presets& p) { first(p).lowcut_Hz = 100.0f; }, 1},
-        PresetCase{"lowcutNaNOff", [](voq_presets& p) { first(p).lowcut_Hz = kNaN; },
-                   [](voq_presets& p) { first(p).lowcut_Hz = 0.0f; }, 1},
-        PresetCase{"sliderNaNZero", [](voq_presets& p) { first(p).clarity = kNaN; },
-                   [](voq_presets& p) { first(p).clarity = 0.0f; }, 1},
-        PresetCase{"gainsClamped",
-                   [](voq_presets& p) {
-                     first(p).gain_dB = 11.0f;
-                     first(p).bass_gain_dB = -13.0f;
-                     first(p).treble_freq_Hz = 500.0f;
-                   },
-                   [](voq_presets& p) {
-                     first(p).gain_dB = 10.0f;
-                     first(p).bass_gain_dB = -12.0f;
-                     first(p).treble_freq_Hz = 1000.0f;
-                   },
-                   1},
-        PresetCase{"switchesToZeroOrOne",
-                   [](voq_presets& p) {
-                     first(p).hide = -1;
-                     first(p).broadcast = 3;
-                   },
-                   [](voq_presets& p) {
-                     first(p).hide = 0;
-                     first(p).broadcast = 1;
-                   },
-                   1},
-        PresetCase{"orientationUntouched", [](voq_presets& p) { first(p).orientation = 9; }, none, 0},
-        PresetCase{"nameCutTo14", [](voq_presets& p) { std::memset(first(p).name, 'A', 16); },
-                   [](voq_presets& p) { first(p).name[14] = '\0'; }, 1},
-        PresetCase{"countZeroBecomesOne",
-                   [](voq_presets& p) {
-                     p.num_presets = 0;
-                     p.presets[1].center = 5.0f;
-                   },
-                   [](voq_presets& p) { p.num_presets = 1; }, 1},
-        PresetCase{"countAbove10Cut", [](voq_presets& p) { p.num_presets = 11; },
-                   [](voq_presets& p) { p.num_presets = 10; }, 1},
-        PresetCase{"presetsBeyondCountUntouched",
-                   [](voq_presets& p) {
-                     p.num_presets = 2;
-                     p.presets[2].gain_dB = 30.0f;
-                   },
-                   none, 0}),
+    testing::Values(PresetCase{"lowcutBelow20Off", [](voq_presets& p) { first(p).lowcut_Hz = 19.9f; },
+                               [](voq_presets& p) { first(p).lowcut_Hz = 0.0f; }, 1},
+                    PresetCase{"lowcut20Kept", [](voq_presets& p) { first(p).lowcut_Hz = 20.0f; }, none, 0},
+                    PresetCase{"lowcutAbove100Clamped", [](voq_presets& p) { first(p).lowcut_Hz = 120.0f; },
+                               [](voq_presets& p) { first(p).lowcut_Hz = 100.0f; }, 1},
+                    PresetCase{"lowcutNaNOff", [](voq_presets& p) { first(p).lowcut_Hz = kNaN; },
+                               [](voq_presets& p) { first(p).lowcut_Hz = 0.0f; }, 1},
+                    PresetCase{"sliderNaNZero", [](voq_presets& p) { first(p).clarity = kNaN; },
+                               [](voq_presets& p) { first(p).clarity = 0.0f; }, 1},
+                    PresetCase{"gainsClamped",
+                               [](voq_presets& p) {
+                                 first(p).gain_dB = 11.0f;
+                                 first(p).bass_gain_dB = -13.0f;
+                                 first(p).treble_freq_Hz = 500.0f;
+                               },
+                               [](voq_presets& p) {
+                                 first(p).gain_dB = 10.0f;
+                                 first(p).bass_gain_dB = -12.0f;
+                                 first(p).treble_freq_Hz = 1000.0f;
+                               },
+                               1},
+                    PresetCase{"switchesToZeroOrOne",
+                               [](voq_presets& p) {
+                                 first(p).hide = -1;
+                                 first(p).broadcast = 3;
+                               },
+                               [](voq_presets& p) {
+                                 first(p).hide = 0;
+                                 first(p).broadcast = 1;
+                               },
+                               1},
+                    PresetCase{"orientationUntouched", [](voq_presets& p) { first(p).orientation = 9; }, none,
+                               0},
+                    PresetCase{"nameCutTo14", [](voq_presets& p) { std::memset(first(p).name, 'A', 16); },
+                               [](voq_presets& p) { first(p).name[14] = '\0'; }, 1},
+                    PresetCase{"countZeroBecomesOne",
+                               [](voq_presets& p) {
+                                 p.num_presets = 0;
+                                 p.presets[1].center = 5.0f;
+                               },
+                               [](voq_presets& p) { p.num_presets = 1; }, 1},
+                    PresetCase{"countAbove10Cut", [](voq_presets& p) { p.num_presets = 11; },
+                               [](voq_presets& p) { p.num_presets = 10; }, 1},
+                    PresetCase{"presetsBeyondCountUntouched",
+                               [](voq_presets& p) {
+                                 p.num_presets = 2;
+                                 p.presets[2].gain_dB = 30.0f;
+                               },
+                               none, 0}),
     labelOf<voq_presets>);
 
 using InputCase = ValidatorCase<voq_inputs>;
@@ -319,42 +320,42 @@ TEST_P(InputValidation, ClampsWithFourPresets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputValidation,
-    testing::Values(
-        InputCase{"preset3Kept", [](voq_inputs& in) { in.inputs[0].preset = 3; }, none, 0},
-        InputCase{"preset4Reset", [](voq_inputs& in) { in.inputs[0].preset = 4; },
-                  [](voq_inputs& in) { in.inputs[0].preset = 0; }, 1},
-        InputCase{"physical20BecomesCoax1", [](voq_inputs& in) { in.inputs[2].physical = 20; },
-                  [](voq_inputs& in) { in.inputs[2].physical = 4; }, 1},
-        InputCase{"negativePhysicalBecomesCoax1", [](voq_inputs& in) { in.inputs[2].physical = -1; },
-                  [](voq_inputs& in) { in.inputs[2].physical = 4; }, 1},
-        InputCase{"delayAndGainClamped",
-                  [](voq_inputs& in) {
-                    in.inputs[1].delay_ms = 300.0f;
-                    in.inputs[1].gain_dB = kNaN;
-                  },
-                  [](voq_inputs& in) {
-                    in.inputs[1].delay_ms = 250.0f;
-                    in.inputs[1].gain_dB = -10.0f;
-                  },
-                  1},
-        InputCase{"hdmiShow5Off", [](voq_inputs& in) { in.inputs[8].hdmi_show = 5; },
-                  [](voq_inputs& in) { in.inputs[8].hdmi_show = 0; }, 1},
-        InputCase{"phonoType4BecomesMovingMagnet", [](voq_inputs& in) { in.phono_type = 4; },
-                  [](voq_inputs& in) { in.phono_type = 1; }, 1},
-        InputCase{"filterAndUsbClassReset",
-                  [](voq_inputs& in) {
-                    in.analog_filter = 2;
-                    in.usb_audio_class = -1;
-                  },
-                  [](voq_inputs& in) {
-                    in.analog_filter = 0;
-                    in.usb_audio_class = 0;
-                  },
-                  1},
-        InputCase{"networkNameCut", [](voq_inputs& in) { std::memset(in.dlna_name, 'N', 16); },
-                  [](voq_inputs& in) { in.dlna_name[14] = '\0'; }, 1},
-        InputCase{"countCut", [](voq_inputs& in) { in.num_inputs = 17; },
-                  [](voq_inputs& in) { in.num_inputs = 16; }, 1}),
+    testing::Values(InputCase{"preset3Kept", [](voq_inputs& in) { in.inputs[0].preset = 3; }, none, 0},
+                    InputCase{"preset4Reset", [](voq_inputs& in) { in.inputs[0].preset = 4; },
+                              [](voq_inputs& in) { in.inputs[0].preset = 0; }, 1},
+                    InputCase{"physical20BecomesCoax1", [](voq_inputs& in) { in.inputs[2].physical = 20; },
+                              [](voq_inputs& in) { in.inputs[2].physical = 4; }, 1},
+                    InputCase{"negativePhysicalBecomesCoax1",
+                              [](voq_inputs& in) { in.inputs[2].physical = -1; },
+                              [](voq_inputs& in) { in.inputs[2].physical = 4; }, 1},
+                    InputCase{"delayAndGainClamped",
+                              [](voq_inputs& in) {
+                                in.inputs[1].delay_ms = 300.0f;
+                                in.inputs[1].gain_dB = kNaN;
+                              },
+                              [](voq_inputs& in) {
+                                in.inputs[1].delay_ms = 250.0f;
+                                in.inputs[1].gain_dB = -10.0f;
+                              },
+                              1},
+                    InputCase{"hdmiShow5Off", [](voq_inputs& in) { in.inputs[8].hdmi_show = 5; },
+                              [](voq_inputs& in) { in.inputs[8].hdmi_show = 0; }, 1},
+                    InputCase{"phonoType4BecomesMovingMagnet", [](voq_inputs& in) { in.phono_type = 4; },
+                              [](voq_inputs& in) { in.phono_type = 1; }, 1},
+                    InputCase{"filterAndUsbClassReset",
+                              [](voq_inputs& in) {
+                                in.analog_filter = 2;
+                                in.usb_audio_class = -1;
+                              },
+                              [](voq_inputs& in) {
+                                in.analog_filter = 0;
+                                in.usb_audio_class = 0;
+                              },
+                              1},
+                    InputCase{"networkNameCut", [](voq_inputs& in) { std::memset(in.dlna_name, 'N', 16); },
+                              [](voq_inputs& in) { in.dlna_name[14] = '\0'; }, 1},
+                    InputCase{"countCut", [](voq_inputs& in) { in.num_inputs = 17; },
+                              [](voq_inputs& in) { in.num_inputs = 16; }, 1}),
     labelOf<voq_inputs>);
 
 // With no presets every preset value is kept.
@@ -420,8 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
                           c.outputs[0].eq[4].type = 40;
                         },
                         none, 0},
-        CalibrationCase{"outputsBeyondChannelsUntouched", [](voq_calibration& c) { c.outputs[15].spk_size = 1; },
-                        none, 0}),
+        CalibrationCase{"outputsBeyondChannelsUntouched",
+                        [](voq_calibration& c) { c.outputs[15].spk_size = 1; }, none, 0}),
     labelOf<voq_calibration>);
 
 TEST(CalibrationValidationSub, SixteenthOutputMustBeLarge) {
@@ -430,7 +431,8 @@ TEST(CalibrationValidationSub, SixteenthOutputMustBeLarge) {
   calibration.outputs[15].spk_size = 1;
   testing::internal::CaptureStderr();
   EXPECT_EQ(voq_calibration_validate(&calibration, &calibration), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning:    SUB output must be set to LARGE, overwriting (1).\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Warning:    SUB output must be set to LARGE, overwriting (1).\n");
   EXPECT_EQ(calibration.outputs[15].spk_size, 0);
 }
 

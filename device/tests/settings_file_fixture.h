@@ -2,13 +2,13 @@
 // Helpers of the settings-file tests: a scratch folder, the default records
 // of a model and whole files written or read in one call.
 
-#include "testsupport/scratch.h"
-#include "voq.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "testsupport/scratch.h"
+#include "voq.h"
 
 namespace settings_file_test {
 

@@ -1,5 +1,3 @@
-#include "settings_file_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "settings_file_fixture.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ std::string warning(const char* section) {
 }
 
 std::string golden(const char* model) {
-  return testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_" + model + ".voq");
+  return testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_" + model +
+                               ".voq");
 }
 
 // The text with the value of a key line replaced (or the line removed when
@@ -40,7 +41,9 @@ std::string withoutSection(const std::string& text, const std::string& section) 
   return std::regex_replace(text, block, "\n");
 }
 
-float twoDecimals(float value) { return static_cast<float>(std::round(static_cast<double>(value) * 100.0) / 100.0); }
+float twoDecimals(float value) {
+  return static_cast<float>(std::round(static_cast<double>(value) * 100.0) / 100.0);
+}
 
 // ---- Write, load back: the same records, and no warning.
 
@@ -59,11 +62,18 @@ Settings busy(int model) {
   u.remote_id = 200;
   voq_speaker_format& f = u.speaker_format;
   switch (model) {
-    case VOQ_MODEL_VOQ04A: f = voq_speaker_format{2, 1, 0, 0, 0, 0, 0, 0, 0}; break;
-    case VOQ_MODEL_VOQ08A: f = voq_speaker_format{11, 1, 0, 0x0061, 0, 0, 0, 0, 0}; break;
+    case VOQ_MODEL_VOQ04A:
+      f = voq_speaker_format{2, 1, 0, 0, 0, 0, 0, 0, 0};
+      break;
+    case VOQ_MODEL_VOQ08A:
+      f = voq_speaker_format{11, 1, 0, 0x0061, 0, 0, 0, 0, 0};
+      break;
     case VOQ_MODEL_ZUMATIC:
-    case VOQ_MODEL_VOQ16A: f = voq_speaker_format{42, 1, 1, 0x0301, 0x0402, 0, 0, 0, 0x0800}; break;
-    default: break;
+    case VOQ_MODEL_VOQ16A:
+      f = voq_speaker_format{42, 1, 1, 0x0301, 0x0402, 0, 0, 0, 0x0800};
+      break;
+    default:
+      break;
   }
   voq_speaker_format_validate(&f, &f, model);
   u.line_level = 0;
@@ -460,12 +470,12 @@ TEST_F(SettingsFileTest, Format4ReadsItsOwnKeys) {
 
 struct KeyCase {
   const char* label;
-  const char* model;                 // golden file the case starts from
+  const char* model;                                      // golden file the case starts from
   std::vector<std::pair<const char*, const char*>> keys;  // key, value (null: removed)
   std::function<int(const char* path)> load;
   int result;
-  std::function<void()> check;       // run after a successful load
-  const char* warned;                // section whose warning is printed, or null
+  std::function<void()> check;  // run after a successful load
+  const char* warned;           // section whose warning is printed, or null
 };
 
 voq_control control;
@@ -488,34 +498,82 @@ const KeyCase kKeyCases[] = {
     {"a lower-case model name", "VOQ16A", {{"model", "voq16a"}}, loadControl, VOQ_OK, [] {}, nullptr},
     {"a lower-case switch word", "VOQ16A", {{"mute", "on"}}, loadControl, VOQ_FAILED, nullptr, nullptr},
     {"input 0", "VOQ16A", {{"input", "0"}}, loadControl, VOQ_FAILED, nullptr, nullptr},
-    {"input 17", "VOQ16A", {{"input", "17"}}, loadControl, VOQ_OK, [] { EXPECT_EQ(control.input, 4u); },
+    {"input 17",
+     "VOQ16A",
+     {{"input", "17"}},
+     loadControl,
+     VOQ_OK,
+     [] { EXPECT_EQ(control.input, 4u); },
      "control"},
-    {"input in hexadecimal", "VOQ16A", {{"input", "0x0A"}}, loadControl, VOQ_OK,
-     [] { EXPECT_EQ(control.input, 9u); }, nullptr},
+    {"input in hexadecimal",
+     "VOQ16A",
+     {{"input", "0x0A"}},
+     loadControl,
+     VOQ_OK,
+     [] { EXPECT_EQ(control.input, 9u); },
+     nullptr},
     {"volume missing", "VOQ16A", {{"volume_dB", nullptr}}, loadControl, VOQ_FAILED, nullptr, nullptr},
     {"an unknown format", "VOQ16A", {{"file_format", "6"}}, loadControl, VOQ_FAILED, nullptr, nullptr},
     {"an unknown model", "VOQ16A", {{"model", "VOQ32A"}}, loadControl, VOQ_FAILED, nullptr, nullptr},
-    {"the first crossover OFF", "VOQ02A", {{"xover_1_order", "OFF"}}, loadCalibration(VOQ_MODEL_VOQ02A),
-     VOQ_FAILED, nullptr, nullptr},
-    {"polarity words without a space", "VOQ02A", {{"polarity", "NORMALINVERTED"}},
-     loadCalibration(VOQ_MODEL_VOQ02A), VOQ_OK,
+    {"the first crossover OFF",
+     "VOQ02A",
+     {{"xover_1_order", "OFF"}},
+     loadCalibration(VOQ_MODEL_VOQ02A),
+     VOQ_FAILED,
+     nullptr,
+     nullptr},
+    {"polarity words without a space",
+     "VOQ02A",
+     {{"polarity", "NORMALINVERTED"}},
+     loadCalibration(VOQ_MODEL_VOQ02A),
+     VOQ_OK,
      [] {
        EXPECT_EQ(calibration.outputs[0].polarity, 0);
        EXPECT_EQ(calibration.outputs[1].polarity, 1);
      },
      nullptr},
-    {"a size list that stops after one word", "VOQ02A", {{"spk_size", "SMALL 12"}},
-     loadCalibration(VOQ_MODEL_VOQ02A), VOQ_FAILED, nullptr, nullptr},
-    {"more gains than outputs", "VOQ02A", {{"gain_dB", "0 0 0"}}, loadCalibration(VOQ_MODEL_VOQ02A), VOQ_FAILED,
-     nullptr, nullptr},
-    {"more polarity words than outputs", "VOQ02A", {{"polarity", "NORMAL NORMAL NORMAL"}},
-     loadCalibration(VOQ_MODEL_VOQ02A), VOQ_FAILED, nullptr, nullptr},
-    {"more equaliser types than cells", "VOQ02A", {{"eq_2_type", "OFF OFF OFF OFF OFF OFF OFF OFF OFF OFF OFF"}},
-     loadCalibration(VOQ_MODEL_VOQ02A), VOQ_FAILED, nullptr, nullptr},
-    {"fewer frequencies than types", "VOQ02A", {{"eq_1_freq_Hz", "150 150 150 150 150 150 150 150 150"}},
-     loadCalibration(VOQ_MODEL_VOQ02A), VOQ_FAILED, nullptr, nullptr},
-    {"the off gain of format 5", "VOQ02A", {{"gain_dB", "-120.00  +0.00"}}, loadCalibration(VOQ_MODEL_VOQ02A),
-     VOQ_OK, [] { EXPECT_EQ(calibration.outputs[0].gain_dB, -20.1f); }, nullptr},
+    {"a size list that stops after one word",
+     "VOQ02A",
+     {{"spk_size", "SMALL 12"}},
+     loadCalibration(VOQ_MODEL_VOQ02A),
+     VOQ_FAILED,
+     nullptr,
+     nullptr},
+    {"more gains than outputs",
+     "VOQ02A",
+     {{"gain_dB", "0 0 0"}},
+     loadCalibration(VOQ_MODEL_VOQ02A),
+     VOQ_FAILED,
+     nullptr,
+     nullptr},
+    {"more polarity words than outputs",
+     "VOQ02A",
+     {{"polarity", "NORMAL NORMAL NORMAL"}},
+     loadCalibration(VOQ_MODEL_VOQ02A),
+     VOQ_FAILED,
+     nullptr,
+     nullptr},
+    {"more equaliser types than cells",
+     "VOQ02A",
+     {{"eq_2_type", "OFF OFF OFF OFF OFF OFF OFF OFF OFF OFF OFF"}},
+     loadCalibration(VOQ_MODEL_VOQ02A),
+     VOQ_FAILED,
+     nullptr,
+     nullptr},
+    {"fewer frequencies than types",
+     "VOQ02A",
+     {{"eq_1_freq_Hz", "150 150 150 150 150 150 150 150 150"}},
+     loadCalibration(VOQ_MODEL_VOQ02A),
+     VOQ_FAILED,
+     nullptr,
+     nullptr},
+    {"the off gain of format 5",
+     "VOQ02A",
+     {{"gain_dB", "-120.00  +0.00"}},
+     loadCalibration(VOQ_MODEL_VOQ02A),
+     VOQ_OK,
+     [] { EXPECT_EQ(calibration.outputs[0].gain_dB, -20.1f); },
+     nullptr},
     {"four equaliser cells",
      "VOQ02A",
      {{"num_eq", "4"},
@@ -542,13 +600,31 @@ const KeyCase kKeyCases[] = {
        }
      },
      nullptr},
-    {"a preset mode of 7", "VOQ16A", {{"preset_1_mode", "7"}}, loadPresets, VOQ_OK,
-     [] { EXPECT_EQ(presets.presets[0].orientation, 7); }, nullptr},
-    {"an orientation of 7 without mode", "VOQ16A", {{"preset_1_mode", nullptr}, {"preset_1_orientation", "7"}},
-     loadPresets, VOQ_OK, [] { EXPECT_EQ(presets.presets[0].orientation, 0); }, nullptr},
-    {"an orientation of 3 without mode", "VOQ16A", {{"preset_1_mode", nullptr}, {"preset_1_orientation", "3"}},
-     loadPresets, VOQ_OK, [] { EXPECT_EQ(presets.presets[0].orientation, 3); }, nullptr},
-    {"three early-reflection times", "VOQ16A", {{"clarity_er_ms", "10 20 30"}}, loadSetup(VOQ_MODEL_VOQ16A),
+    {"a preset mode of 7",
+     "VOQ16A",
+     {{"preset_1_mode", "7"}},
+     loadPresets,
+     VOQ_OK,
+     [] { EXPECT_EQ(presets.presets[0].orientation, 7); },
+     nullptr},
+    {"an orientation of 7 without mode",
+     "VOQ16A",
+     {{"preset_1_mode", nullptr}, {"preset_1_orientation", "7"}},
+     loadPresets,
+     VOQ_OK,
+     [] { EXPECT_EQ(presets.presets[0].orientation, 0); },
+     nullptr},
+    {"an orientation of 3 without mode",
+     "VOQ16A",
+     {{"preset_1_mode", nullptr}, {"preset_1_orientation", "3"}},
+     loadPresets,
+     VOQ_OK,
+     [] { EXPECT_EQ(presets.presets[0].orientation, 3); },
+     nullptr},
+    {"three early-reflection times",
+     "VOQ16A",
+     {{"clarity_er_ms", "10 20 30"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] {
        const float expected[VOQ_CLARITY_BANDS] = {60, 40, 30, 20};
@@ -556,24 +632,68 @@ const KeyCase kKeyCases[] = {
      },
      nullptr},
     // An unknown clarity switch is off, as the device reads any value but 1.
-    {"an unknown clarity switch", "VOQ16A", {{"clarity_tuning", "MAYBE"}}, loadSetup(VOQ_MODEL_VOQ16A), VOQ_OK,
-     [] { EXPECT_EQ(setup.clarity_tuning, 0); }, nullptr},
-    {"an unknown loudspeaker format in format 5", "VOQ16A", {{"speaker_fmt", "12.2"}}, loadSetup(VOQ_MODEL_VOQ16A),
-     VOQ_OK, [] { EXPECT_EQ(setup.speaker_format.speaker_fmt, 0); }, "setup"},
-    {"a negative map", "VOQ16A", {{"fc_map", "-1"}}, loadSetup(VOQ_MODEL_VOQ16A), VOQ_FAILED, nullptr, nullptr},
-    {"an unknown multi-room word", "VOQ16A", {{"multi_room", "YES"}}, loadSetup(VOQ_MODEL_VOQ16A), VOQ_FAILED,
-     nullptr, nullptr},
-    {"multi-room missing", "VOQ16A", {{"multi_room", nullptr}}, loadSetup(VOQ_MODEL_VOQ16A), VOQ_OK,
-     [] { EXPECT_EQ(setup.speaker_format.multi_room, 0); }, nullptr},
+    {"an unknown clarity switch",
+     "VOQ16A",
+     {{"clarity_tuning", "MAYBE"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_EQ(setup.clarity_tuning, 0); },
+     nullptr},
+    {"an unknown loudspeaker format in format 5",
+     "VOQ16A",
+     {{"speaker_fmt", "12.2"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_EQ(setup.speaker_format.speaker_fmt, 0); },
+     "setup"},
+    {"a negative map",
+     "VOQ16A",
+     {{"fc_map", "-1"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_FAILED,
+     nullptr,
+     nullptr},
+    {"an unknown multi-room word",
+     "VOQ16A",
+     {{"multi_room", "YES"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_FAILED,
+     nullptr,
+     nullptr},
+    {"multi-room missing",
+     "VOQ16A",
+     {{"multi_room", nullptr}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_EQ(setup.speaker_format.multi_room, 0); },
+     nullptr},
     // Names are made legal for the box, with the section's warning.
-    {"a room name in lower case", "VOQ16A", {{"room_2_name", "kitchen (1)"}}, loadSetup(VOQ_MODEL_VOQ16A), VOQ_OK,
-     [] { EXPECT_STREQ(setup.room_name[1], "KITCHEN  1 "); }, "setup"},
-    {"a room name longer than 14", "VOQ16A", {{"room_2_name", "ABCDEFGHIJKLMNOPQRST"}},
-     loadSetup(VOQ_MODEL_VOQ16A), VOQ_OK, [] { EXPECT_STREQ(setup.room_name[1], "ABCDEFGHIJKLMN"); }, nullptr},
-    {"a preset name with foreign characters", "VOQ16A", {{"preset_2_name", "\"Living-room #2\""}}, loadPresets,
-     VOQ_OK, [] { EXPECT_STREQ(presets.presets[1].name, "LIVING-ROOM  2"); }, "presets"},
-    {"an input name and a network name in lower case", "VOQ16A",
-     {{"input_3_name", "tv\xc3\xa9"}, {"dlna_name", "den"}}, loadInputs, VOQ_OK,
+    {"a room name in lower case",
+     "VOQ16A",
+     {{"room_2_name", "kitchen (1)"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_STREQ(setup.room_name[1], "KITCHEN  1 "); },
+     "setup"},
+    {"a room name longer than 14",
+     "VOQ16A",
+     {{"room_2_name", "ABCDEFGHIJKLMNOPQRST"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_STREQ(setup.room_name[1], "ABCDEFGHIJKLMN"); },
+     nullptr},
+    {"a preset name with foreign characters",
+     "VOQ16A",
+     {{"preset_2_name", "\"Living-room #2\""}},
+     loadPresets,
+     VOQ_OK,
+     [] { EXPECT_STREQ(presets.presets[1].name, "LIVING-ROOM  2"); },
+     "presets"},
+    {"an input name and a network name in lower case",
+     "VOQ16A",
+     {{"input_3_name", "tv\xc3\xa9"}, {"dlna_name", "den"}},
+     loadInputs,
+     VOQ_OK,
      [] {
        EXPECT_STREQ(inputs.inputs[2].name, "TV  ");
        EXPECT_STREQ(inputs.dlna_name, "DEN");
@@ -581,21 +701,55 @@ const KeyCase kKeyCases[] = {
      "inputs"},
     {"a missing input name", "VOQ16A", {{"input_5_name", nullptr}}, loadInputs, VOQ_FAILED, nullptr, nullptr},
     // Counts beyond the records: the entries the records hold are read.
-    {"40 inputs", "VOQ16A", {{"num_inputs", "40"}}, loadInputs, VOQ_OK,
-     [] { EXPECT_EQ(inputs.num_inputs, 16u); }, "inputs"},
-    {"99 presets", "VOQ16A", {{"num_presets", "99"}}, loadPresets, VOQ_OK,
-     [] { EXPECT_EQ(presets.num_presets, 10u); }, "presets"},
-    {"40 outputs with the lists of 16", "VOQ16A", {{"num_channels", "40"}}, loadCalibration(VOQ_MODEL_VOQ16A),
-     VOQ_OK, [] { EXPECT_EQ(calibration.num_channels, 16u); }, nullptr},
-    {"18 outputs with lists of 18", "VOQ16A",
-     {{"num_channels", "18"}, {"gain_dB", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"}},
-     loadCalibration(VOQ_MODEL_VOQ16A), VOQ_FAILED, nullptr, nullptr},
-    {"11 equaliser cells", "VOQ16A", {{"num_eq", "11"}}, loadCalibration(VOQ_MODEL_VOQ16A), VOQ_FAILED, nullptr,
+    {"40 inputs",
+     "VOQ16A",
+     {{"num_inputs", "40"}},
+     loadInputs,
+     VOQ_OK,
+     [] { EXPECT_EQ(inputs.num_inputs, 16u); },
+     "inputs"},
+    {"99 presets",
+     "VOQ16A",
+     {{"num_presets", "99"}},
+     loadPresets,
+     VOQ_OK,
+     [] { EXPECT_EQ(presets.num_presets, 10u); },
+     "presets"},
+    {"40 outputs with the lists of 16",
+     "VOQ16A",
+     {{"num_channels", "40"}},
+     loadCalibration(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_EQ(calibration.num_channels, 16u); },
      nullptr},
-    {"numbers beyond the float range", "VOQ16A", {{"volume_dB", "1e999"}}, loadControl, VOQ_OK,
-     [] { EXPECT_EQ(control.volume_dB, 10.0f); }, "control"},
-    {"a number that is no decimal", "VOQ16A", {{"volume_dB", "nan"}}, loadControl, VOQ_OK,
-     [] { EXPECT_EQ(control.volume_dB, 0.0f); }, nullptr},
+    {"18 outputs with lists of 18",
+     "VOQ16A",
+     {{"num_channels", "18"}, {"gain_dB", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"}},
+     loadCalibration(VOQ_MODEL_VOQ16A),
+     VOQ_FAILED,
+     nullptr,
+     nullptr},
+    {"11 equaliser cells",
+     "VOQ16A",
+     {{"num_eq", "11"}},
+     loadCalibration(VOQ_MODEL_VOQ16A),
+     VOQ_FAILED,
+     nullptr,
+     nullptr},
+    {"numbers beyond the float range",
+     "VOQ16A",
+     {{"volume_dB", "1e999"}},
+     loadControl,
+     VOQ_OK,
+     [] { EXPECT_EQ(control.volume_dB, 10.0f); },
+     "control"},
+    {"a number that is no decimal",
+     "VOQ16A",
+     {{"volume_dB", "nan"}},
+     loadControl,
+     VOQ_OK,
+     [] { EXPECT_EQ(control.volume_dB, 0.0f); },
+     nullptr},
 };
 
 TEST_F(SettingsFileTest, SingleKeysLoadAsTheirSectionsAllow) {
@@ -666,22 +820,38 @@ struct ConversionCase {
   int fileOutputs;
   Speakers speakers;
   int model;
-  uint32_t subMap;              // of the setup loaded for the model
-  std::vector<float> gains;     // of the calibration loaded for the model
+  uint32_t subMap;           // of the setup loaded for the model
+  std::vector<float> gains;  // of the calibration loaded for the model
 };
 
 const ConversionCase kConversions[] = {
-    {"16 outputs, 5-I with sub, to VOQ08A: the channels move, the rest is dropped", "VOQ16A", 16,
-     {"5-I", "ON", {"0x0001", "0x0002", "0x0004", "0x0008", "0x0010", "0x8000"}}, VOQ_MODEL_VOQ08A, 0x0080,
+    {"16 outputs, 5-I with sub, to VOQ08A: the channels move, the rest is dropped",
+     "VOQ16A",
+     16,
+     {"5-I", "ON", {"0x0001", "0x0002", "0x0004", "0x0008", "0x0010", "0x8000"}},
+     VOQ_MODEL_VOQ08A,
+     0x0080,
      {1, 2, 3, 4, 5, 0, 0, 16}},
-    {"VOQ08A, 5-I with sub, to 16 outputs", "VOQ08A", 8,
-     {"5-I", "ON", {"0x0001", "0x0002", "0x0004", "0x0008", "0x0010", "0x0080"}}, VOQ_MODEL_VOQ16A, 0x8000,
+    {"VOQ08A, 5-I with sub, to 16 outputs",
+     "VOQ08A",
+     8,
+     {"5-I", "ON", {"0x0001", "0x0002", "0x0004", "0x0008", "0x0010", "0x0080"}},
+     VOQ_MODEL_VOQ16A,
+     0x8000,
      {1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8}},
-    {"VOQ04A with a second sub on output 2, to 16 outputs: the copy keeps its output", "VOQ04A", 4,
-     {"2", "ON", {"0x0001", "0x0002", "0x0000", "0x0000", "0x0000", "0x000C"}}, VOQ_MODEL_VOQ16A, 0x8004,
+    {"VOQ04A with a second sub on output 2, to 16 outputs: the copy keeps its output",
+     "VOQ04A",
+     4,
+     {"2", "ON", {"0x0001", "0x0002", "0x0000", "0x0000", "0x0000", "0x000C"}},
+     VOQ_MODEL_VOQ16A,
+     0x8004,
      {1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}},
-    {"16 outputs with an FL copy on output 7, to VOQ08A: the copy takes a spare output", "VOQ16A", 16,
-     {"5-I", "OFF", {"0x0081", "0x0002", "0x0004", "0x0008", "0x0010", "0x0000"}}, VOQ_MODEL_VOQ08A, 0,
+    {"16 outputs with an FL copy on output 7, to VOQ08A: the copy takes a spare output",
+     "VOQ16A",
+     16,
+     {"5-I", "OFF", {"0x0081", "0x0002", "0x0004", "0x0008", "0x0010", "0x0000"}},
+     VOQ_MODEL_VOQ08A,
+     0,
      {1, 2, 3, 4, 5, 0, 0, 8}},
 };
 
@@ -729,8 +899,9 @@ TEST_F(SettingsFileTest, ConversionNeedsTheSetupOfTheFile) {
   voq_control control{};
   CaptureStderr();
   EXPECT_EQ(voq_config_load_calibration(&loaded, path.c_str(), VOQ_MODEL_VOQ08A), VOQ_FAILED);
-  EXPECT_EQ(GetCapturedStderr(),
-            "Error:  Speaker setup data not found in file.\n        Mandatory to convert between VOQ models.\n");
+  EXPECT_EQ(
+      GetCapturedStderr(),
+      "Error:  Speaker setup data not found in file.\n        Mandatory to convert between VOQ models.\n");
   EXPECT_EQ(voq_config_load_calibration(&loaded, path.c_str(), VOQ_MODEL_VOQ16A), VOQ_OK);
   EXPECT_EQ(voq_config_load_control(&control, path.c_str()), VOQ_OK);
 }
@@ -772,7 +943,8 @@ TEST_F(SettingsFileTest, DamagedFilesAreRefused) {
       {"binary garbage", garbage(7, 4096), false},
       {"a line longer than the parser takes", "[version]\nmodel = " + std::string(5000, 'A') + "\n", false},
       {"an empty file", "", true},
-      {"only sections without keys", "[version]\n[control]\n[setup]\n[inputs]\n[presets]\n[calibration]\n", true},
+      {"only sections without keys", "[version]\n[control]\n[setup]\n[inputs]\n[presets]\n[calibration]\n",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -805,7 +977,8 @@ TEST_F(SettingsFileTest, AFileWithoutVersionIsOfTheFirstFamilyAndFormat0) {
 
 TEST_F(SettingsFileTest, MissingSectionsFailAlone) {
   std::string text = golden("VOQ16A");
-  for (const char* section : {"setup", "inputs", "presets", "calibration"}) text = withoutSection(text, section);
+  for (const char* section : {"setup", "inputs", "presets", "calibration"})
+    text = withoutSection(text, section);
   std::string messages;
   const Results r = loadEverything(file("control.voq", text), &messages);
   EXPECT_EQ(r.version, VOQ_OK);
@@ -817,7 +990,8 @@ TEST_F(SettingsFileTest, MissingSectionsFailAlone) {
 // A section line named like a key leaves that key without a value, which
 // counts as missing.
 TEST_F(SettingsFileTest, AKeyWithoutValueIsMissing) {
-  const std::string path = file("odd.voq", golden("VOQ16A") + "[control:input]\n[calibration:num_channels]\n");
+  const std::string path =
+      file("odd.voq", golden("VOQ16A") + "[control:input]\n[calibration:num_channels]\n");
   std::string messages;
   const Results r = loadEverything(path, &messages);
   EXPECT_EQ(r.control, VOQ_FAILED);

@@ -1,16 +1,16 @@
-#include "settings_file_fixture.h"
-
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <vector>
+
+#include "settings_file_fixture.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return names;
   while (const dirent* entry = readdir(dir))
-    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+      names.push_back(entry->d_name);
   closedir(dir);
   return names;
 }
@@ -52,8 +53,8 @@ TEST_P(SettingsFileGolden, DefaultsAsWrittenEqualTheGoldenFile) {
   const Model model = GetParam();
   const std::string path = scratch_.path("defaults.voq");
   ASSERT_EQ(Settings::defaults(model.code).save(path, model.code), VOQ_OK);
-  const std::string golden =
-      testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_" + model.name + ".voq");
+  const std::string golden = testsupport::readFile(std::string(VOQ_SOURCE_DIR) +
+                                                   "/device/tests/golden/defaults_" + model.name + ".voq");
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(testsupport::readFile(path), golden);
 }
@@ -82,7 +83,8 @@ const WriterCase kWriterCases[] = {
        return voq_config_save_control(&c, f);
      },
      {"input                          = 5", "volume_dB                      = -80.0"}},
-    {"a volume of -40 dB", [](FILE* f) {
+    {"a volume of -40 dB",
+     [](FILE* f) {
        const voq_control c{0, -40.0f, 1};
        return voq_config_save_control(&c, f);
      },
@@ -120,7 +122,8 @@ const WriterCase kWriterCases[] = {
        return voq_config_save_presets(&p, f);
      },
      {"num_presets                    = 1", "preset_1_name                  = STRAIGHT"}},
-    {"an unknown model code", [](FILE* f) { return voq_config_write_version(f, 1234); },
+    {"an unknown model code",
+     [](FILE* f) { return voq_config_write_version(f, 1234); },
      {"model                          = UNKNOWN", "file_format                    = 5"}},
     // Switches the validator leaves alone follow the device's rule: anything
     // but 0 is on; a negative value must not pick a word before the table.
@@ -136,8 +139,9 @@ const WriterCase kWriterCases[] = {
        std::copy(std::begin(mutes), std::end(mutes), s.room_mute);
        return voq_config_save_setup(&s, f, VOQ_MODEL_VOQ16A);
      },
-     {"output_digital                 = ON", "volume_off                     = ON", "save_off                       = ON",
-      "clarity_tuning                 = ON", "room_mute                      = ON       OFF      ON       ON       "}},
+     {"output_digital                 = ON", "volume_off                     = ON",
+      "save_off                       = ON", "clarity_tuning                 = ON",
+      "room_mute                      = ON       OFF      ON       ON       "}},
 };
 
 TEST_F(SettingsFileTest, WritersReplaceAndFormatValues) {
@@ -188,7 +192,8 @@ TEST_F(SettingsFileTest, AFailingSectionWritesNothing) {
 TEST_F(SettingsFileTest, SavingReplacesTheFileAndLeavesNothingElse) {
   const std::string path = file("settings.voq", "old settings\n");
   ASSERT_EQ(Settings::defaults(VOQ_MODEL_VOQ08A).save(path, VOQ_MODEL_VOQ08A), VOQ_OK);
-  EXPECT_EQ(testsupport::readFile(path).rfind("\n[version]\nmodel                          = VOQ08A\n", 0), 0u);
+  EXPECT_EQ(testsupport::readFile(path).rfind("\n[version]\nmodel                          = VOQ08A\n", 0),
+            0u);
   const std::vector<std::string> entries = folderEntries(scratch_.root());
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "settings.voq"), 1);
   for (const std::string& name : entries) EXPECT_EQ(name.find("settings.voq."), std::string::npos) << name;

@@ -1,10 +1,9 @@
-#include "access_fixture.h"
-
-#include "base/clock.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "access_fixture.h"
+#include "base/clock.h"
 
 namespace {
 
@@ -32,7 +31,8 @@ TEST_P(ControlAccess, RoundTrip) {
   expectNoViolations();
 }
 
-INSTANTIATE_TEST_SUITE_P(Firmware, ControlAccess, testing::Values(kFirmware207, kFirmware301, kFirmware302, kFirmware401),
+INSTANTIATE_TEST_SUITE_P(Firmware, ControlAccess,
+                         testing::Values(kFirmware207, kFirmware301, kFirmware302, kFirmware401),
                          firmwareName);
 
 TEST_F(AccessTest, ControlWithInput16IsNotSent) {
@@ -125,7 +125,8 @@ TEST_P(SetupAccess, RoundTripWithTheFirmwaresFeatures) {
 
   Addresses expected = {{0, 0}, {0, 1}, {0, 2}, {0, 16}};
   if (v > 301) expected.insert(expected.end(), {{0, 23}, {0, 21}});
-  expected.insert(expected.end(), {{0, 10}, {0, 3}, {0, 4}, {7, 0}, {7, 2}, {7, 2}, {7, 2}, {7, 2}, {7, 2}, {7, 2}, {4, 3}});
+  expected.insert(expected.end(),
+                  {{0, 10}, {0, 3}, {0, 4}, {7, 0}, {7, 2}, {7, 2}, {7, 2}, {7, 2}, {7, 2}, {7, 2}, {4, 3}});
   if (v >= 300) {
     for (int i = 0; i < 13; ++i) expected.push_back({2, 19});
     for (int r = 0; r < 4; ++r) expected.insert(expected.end(), {{1, 6}, {1, 7}, {1, 8}});
@@ -141,11 +142,12 @@ TEST_P(SetupAccess, RoundTripWithTheFirmwaresFeatures) {
   EXPECT_EQ(written(7, 2, 3, 5), (std::vector<uint8_t>{15, 0x00, 0x81}));
   if (v >= 300) {
     // The switch, then band by band: early reflections, reverb gain and time.
-    EXPECT_EQ(written(2, 19, 2, 10), (std::vector<uint8_t>{4, 11}));   // 55 ms
-    EXPECT_EQ(written(2, 19, 2, 11), (std::vector<uint8_t>{8, 35}));   // -3.5 dB
-    EXPECT_EQ(written(2, 19, 2, 12), (std::vector<uint8_t>{12, 20}));  // 1000 ms
+    EXPECT_EQ(written(2, 19, 2, 10), (std::vector<uint8_t>{4, 11}));        // 55 ms
+    EXPECT_EQ(written(2, 19, 2, 11), (std::vector<uint8_t>{8, 35}));        // -3.5 dB
+    EXPECT_EQ(written(2, 19, 2, 12), (std::vector<uint8_t>{12, 20}));       // 1000 ms
     EXPECT_EQ(written(1, 7, 3, 0), (std::vector<uint8_t>{0, 0x3A, 0x07}));  // -3.5 dB: 1850
-    EXPECT_EQ(written(1, 8, 16, 1), (std::vector<uint8_t>{1, 'K', 'I', 'T', 'C', 'H', 'E', 'N', 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(written(1, 8, 16, 1),
+              (std::vector<uint8_t>{1, 'K', 'I', 'T', 'C', 'H', 'E', 'N', 0, 0, 0, 0, 0, 0, 0, 0}));
   }
 
   voq_setup expectedRead = setup;
@@ -171,7 +173,8 @@ TEST_P(SetupAccess, RoundTripWithTheFirmwaresFeatures) {
   expectNoViolations();
 }
 
-const std::string kOldDigitalNotSent = outdated("output digital (not sent).") + outdated("volume off (not sent).");
+const std::string kOldDigitalNotSent =
+    outdated("output digital (not sent).") + outdated("volume off (not sent).");
 const std::string kOldDigitalDefaults = outdated("output digital (set to default).") +
                                         outdated("volume off (set to default).") +
                                         outdated("save off (set to default).");
@@ -202,7 +205,8 @@ TEST_F(AccessTest, SetupStopsAtAnInvalidMeasurementMode) {
   setup.measurement_mode = 18;
   EXPECT_EQ(stderrOf([&] { EXPECT_EQ(voq_set_setup(&device, &setup), VOQ_FAILED); }),
             "Error: invalid measurement mode (18).\n");
-  EXPECT_EQ(writtenAddresses(), (Addresses{{0, 0}, {0, 1}, {0, 2}, {0, 16}, {0, 23}, {0, 21}, {0, 10}, {0, 3}}));
+  EXPECT_EQ(writtenAddresses(),
+            (Addresses{{0, 0}, {0, 1}, {0, 2}, {0, 16}, {0, 23}, {0, 21}, {0, 10}, {0, 3}}));
 }
 
 TEST_F(AccessTest, SetupFailureSkipsTheRestAndSaveOff) {
@@ -269,10 +273,11 @@ TEST_F(AccessTest, SpeakerFormatRoundTripOnEveryModel) {
     format.fl_map = 0xFFFF;
     voq_speaker_format_validate(&format, &format, model);
     ASSERT_EQ(voq_set_speaker_format(&device, &format), VOQ_OK);
-    EXPECT_EQ(written(7, 0, 2), (std::vector<uint8_t>{static_cast<uint8_t>(format.speaker_fmt),
-                                                       static_cast<uint8_t>(format.sub | format.multi_room << 1)}));
+    EXPECT_EQ(written(7, 0, 2),
+              (std::vector<uint8_t>{static_cast<uint8_t>(format.speaker_fmt),
+                                    static_cast<uint8_t>(format.sub | format.multi_room << 1)}));
     EXPECT_EQ(written(7, 2, 3, 0), (std::vector<uint8_t>{0, static_cast<uint8_t>(format.fl_map),
-                                                          static_cast<uint8_t>(format.fl_map >> 8)}));
+                                                         static_cast<uint8_t>(format.fl_map >> 8)}));
     voq_speaker_format read;
     ASSERT_EQ(voq_get_speaker_format(&device, &read), VOQ_OK);
     EXPECT_TRUE(sameBytes(read, format));
@@ -347,9 +352,11 @@ TEST_F(AccessTest, RoomNameChecks) {
 TEST_F(AccessTest, RoomNamesOfOldFirmware) {
   open(kFirmware207);
   char name[VOQ_ROOM_NAME_SIZE];
-  EXPECT_EQ(stderrOf([&] { EXPECT_EQ(voq_get_room_name(&device, name, 15), VOQ_OK); }), outdated("room name."));
+  EXPECT_EQ(stderrOf([&] { EXPECT_EQ(voq_get_room_name(&device, name, 15), VOQ_OK); }),
+            outdated("room name."));
   EXPECT_STREQ(name, "ROOM 16");
-  EXPECT_EQ(stderrOf([&] { EXPECT_EQ(voq_set_room_name(&device, "DEN", 1), VOQ_OK); }), outdated("room name."));
+  EXPECT_EQ(stderrOf([&] { EXPECT_EQ(voq_set_room_name(&device, "DEN", 1), VOQ_OK); }),
+            outdated("room name."));
   EXPECT_TRUE(box.requestLog().empty());
 }
 
@@ -368,7 +375,8 @@ TEST_F(AccessTest, SaveOffWaitsForTheBox) {
 
   voq_close(&device);
   open(kFirmware301);
-  EXPECT_EQ(stderrOf([&] { EXPECT_EQ(voq_set_save_off(&device, 1), VOQ_OK); }), outdated("save off (not sent)."));
+  EXPECT_EQ(stderrOf([&] { EXPECT_EQ(voq_set_save_off(&device, 1), VOQ_OK); }),
+            outdated("save off (not sent)."));
   EXPECT_TRUE(box.requestLog().empty());
 }
 

@@ -1,5 +1,3 @@
-#include "voq.h"
-
 #include <gtest/gtest.h>
 
 #include <bitset>
@@ -10,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "voq.h"
+
 namespace {
 
 // Known models, codes between and beyond them, and nonsense.
-const int kModelCodes[] = {577, 1089, 2113, 4096, 4161, 0, -1, 100, 1088, 1500, 2112, 3000, 4097, 9999, 65535};
+const int kModelCodes[] = {577,  1089, 2113, 4096, 4161, 0,    -1,   100,
+                           1088, 1500, 2112, 3000, 4097, 9999, 65535};
 
 int bits(uint32_t mask) { return static_cast<int>(std::bitset<32>(mask).count()); }
 
@@ -71,8 +72,8 @@ TEST(SpeakerFormatTable, FormatsAllowedPerModel) {
   };
   EXPECT_EQ(allowed(577), (std::vector<std::string>{"2"}));
   EXPECT_EQ(allowed(1089), (std::vector<std::string>{"2", "2 + 2H", "3", "4-I"}));
-  EXPECT_EQ(allowed(2113), (std::vector<std::string>{"2", "2 + 2H", "3", "3 + 2H", "4-I", "4-I + 2H", "4-I + 4H",
-                                                      "5-I", "5-I + 2H", "6-I", "7-I"}));
+  EXPECT_EQ(allowed(2113), (std::vector<std::string>{"2", "2 + 2H", "3", "3 + 2H", "4-I", "4-I + 2H",
+                                                     "4-I + 4H", "5-I", "5-I + 2H", "6-I", "7-I"}));
   EXPECT_EQ(allowed(4096).size(), 84u);
   EXPECT_EQ(allowed(4161).size(), 84u);
   EXPECT_TRUE(voq_speaker_format_supported(42, 2113));
@@ -132,7 +133,8 @@ TEST(SpeakerFormatNormalisation, ResultHoldsItsPromises) {
   std::uniform_int_distribution<uint32_t> anyMask(0, 0xFFFF);
   for (int model : {577, 1089, 2113, 4096, 4161}) {
     for (int fmt = 0; fmt < VOQ_SPEAKER_FORMATS; ++fmt) {
-      voq_speaker_format f = format(fmt, fmt % 2, (fmt / 2) % 2, anyMask(random), anyMask(random), anyMask(random));
+      voq_speaker_format f =
+          format(fmt, fmt % 2, (fmt / 2) % 2, anyMask(random), anyMask(random), anyMask(random));
       f.fc_map = anyMask(random);
       f = normalised(f, model);
       SCOPED_TRACE(std::to_string(model) + " " + std::to_string(fmt));
@@ -201,7 +203,8 @@ TEST_P(Normalise, Case) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Normalise,
     testing::Values(
-        NormaliseCase{"voq02aOnlyStereo", 577, format(13, 1, 1, 0x10, 0x20, 0x8000), format(0, 0, 0, 1, 2, 0)},
+        NormaliseCase{"voq02aOnlyStereo", 577, format(13, 1, 1, 0x10, 0x20, 0x8000),
+                      format(0, 0, 0, 1, 2, 0)},
         NormaliseCase{"voq04aFourChannelsLeaveNoSub", 1089, withMaps(format(4, 1, 0, 1, 2, 0), 0, 4, 8),
                       withMaps(format(4, 0, 0, 1, 2, 0), 0, 4, 8)},
         NormaliseCase{"voq04aSubOnItsOutput", 1089, withMaps(format(2, 1, 0, 1, 2, 0), 4, 0, 0),
@@ -248,31 +251,30 @@ voq_speaker_format withFc(voq_speaker_format f, uint32_t fc) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputName,
-    testing::Values(
-        NameCase{"voq04aSub", 1089, format(2, 1), 3, "SUB"},
-        NameCase{"voq04aFirstOfTwoSubs", 1089, format(0, 1, 0, 1, 2, 0xC), 2, "SUB 1"},
-        NameCase{"voq04aSecondOfTwoSubs", 1089, format(0, 1, 0, 1, 2, 0xC), 3, "SUB 2"},
-        NameCase{"voq04aSharedOutputRear", 1089, format(4), 2, "RL"},
-        NameCase{"voq08aSubOutput", 2113, format(11, 1, 0, 1, 2, 0xA0), 7, "SUB"},
-        NameCase{"voq08aSubCopy", 2113, format(11, 1, 0, 1, 2, 0xA0), 5, "SUB 2"},
-        NameCase{"flCopy2", 4161, format(42, 0, 0, 0x0301), 8, "FL 2"},
-        NameCase{"flCopy3", 4161, format(42, 0, 0, 0x0301), 9, "FL 3"},
-        NameCase{"outsideTheFormat", 4161, format(42, 0, 0, 0x0301), 7, "UNUSED"},
-        NameCase{"subCopy16", 4161, format(0, 1, 0, 1, 2, 0x8100), 8, "SUB 2"},
-        NameCase{"fcCopy", 4161, withFc(format(2), 0x0804), 11, "FC 2"},
-        NameCase{"top", 4161, format(7), 6, "TOP"},
-        NameCase{"topMultiRoom", 4161, format(7, 0, 1), 6, "TOP 1"},
-        NameCase{"channelMultiRoom", 4161, format(7, 0, 1), 3, "RL 1"},
-        NameCase{"rearCentre", 4161, format(18), 5, "RC"},
-        NameCase{"rearCentreHeight", 4161, format(40), 6, "RCH"},
-        NameCase{"wideHeightLeft", 4161, format(52), 13, "FLWH"},
-        NameCase{"wideHeightRight", 4161, format(52), 14, "FRWH"},
-        NameCase{"bothNamesLeft", 4161, format(83), 13, "RLCH/FLWH"},
-        NameCase{"bothNamesRight", 4161, format(83), 14, "RRCH/FRWH"},
-        NameCase{"room2Left", 4161, format(0, 0, 1, 0x11, 0x22), 4, "FL 2"},
-        NameCase{"room2Right", 4161, format(0, 0, 1, 0x11, 0x22), 5, "FR 2"},
-        NameCase{"room2Both", 4161, format(0, 0, 1, 0x0201, 0x0202), 9, "FL+FR 2"},
-        NameCase{"unused", 4161, format(0), 15, "UNUSED"}),
+    testing::Values(NameCase{"voq04aSub", 1089, format(2, 1), 3, "SUB"},
+                    NameCase{"voq04aFirstOfTwoSubs", 1089, format(0, 1, 0, 1, 2, 0xC), 2, "SUB 1"},
+                    NameCase{"voq04aSecondOfTwoSubs", 1089, format(0, 1, 0, 1, 2, 0xC), 3, "SUB 2"},
+                    NameCase{"voq04aSharedOutputRear", 1089, format(4), 2, "RL"},
+                    NameCase{"voq08aSubOutput", 2113, format(11, 1, 0, 1, 2, 0xA0), 7, "SUB"},
+                    NameCase{"voq08aSubCopy", 2113, format(11, 1, 0, 1, 2, 0xA0), 5, "SUB 2"},
+                    NameCase{"flCopy2", 4161, format(42, 0, 0, 0x0301), 8, "FL 2"},
+                    NameCase{"flCopy3", 4161, format(42, 0, 0, 0x0301), 9, "FL 3"},
+                    NameCase{"outsideTheFormat", 4161, format(42, 0, 0, 0x0301), 7, "UNUSED"},
+                    NameCase{"subCopy16", 4161, format(0, 1, 0, 1, 2, 0x8100), 8, "SUB 2"},
+                    NameCase{"fcCopy", 4161, withFc(format(2), 0x0804), 11, "FC 2"},
+                    NameCase{"top", 4161, format(7), 6, "TOP"},
+                    NameCase{"topMultiRoom", 4161, format(7, 0, 1), 6, "TOP 1"},
+                    NameCase{"channelMultiRoom", 4161, format(7, 0, 1), 3, "RL 1"},
+                    NameCase{"rearCentre", 4161, format(18), 5, "RC"},
+                    NameCase{"rearCentreHeight", 4161, format(40), 6, "RCH"},
+                    NameCase{"wideHeightLeft", 4161, format(52), 13, "FLWH"},
+                    NameCase{"wideHeightRight", 4161, format(52), 14, "FRWH"},
+                    NameCase{"bothNamesLeft", 4161, format(83), 13, "RLCH/FLWH"},
+                    NameCase{"bothNamesRight", 4161, format(83), 14, "RRCH/FRWH"},
+                    NameCase{"room2Left", 4161, format(0, 0, 1, 0x11, 0x22), 4, "FL 2"},
+                    NameCase{"room2Right", 4161, format(0, 0, 1, 0x11, 0x22), 5, "FR 2"},
+                    NameCase{"room2Both", 4161, format(0, 0, 1, 0x0201, 0x0202), 9, "FL+FR 2"},
+                    NameCase{"unused", 4161, format(0), 15, "UNUSED"}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
 
 TEST(OutputNameLimits, OutputAbove15) {

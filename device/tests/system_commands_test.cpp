@@ -1,9 +1,8 @@
-#include "box_fixture.h"
-
-#include "base/clock.h"
-
 #include <cstring>
 #include <string>
+
+#include "base/clock.h"
+#include "box_fixture.h"
 
 namespace {
 

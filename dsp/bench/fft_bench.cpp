@@ -1,8 +1,6 @@
 // Forward plus inverse real transform of kv_fft against FFTW (single
 // precision, one thread, measured plans). Prints the time ratio per size.
 
-#include "kv_fft.h"
-
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -12,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "kv_fft.h"
 
 namespace {
 

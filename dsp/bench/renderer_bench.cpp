@@ -38,7 +38,8 @@ void BM_Renderer16(benchmark::State& state) {
     state.SkipWithError("set-up failed");
     return;
   }
-  std::vector<std::vector<float>> in(kChannels, std::vector<float>(kBlock)), out(4, std::vector<float>(kBlock));
+  std::vector<std::vector<float>> in(kChannels, std::vector<float>(kBlock)),
+      out(4, std::vector<float>(kBlock));
   std::vector<float*> ins, outs;
   for (auto& v : in) ins.push_back(v.data());
   for (auto& v : out) outs.push_back(v.data());
@@ -49,8 +50,8 @@ void BM_Renderer16(benchmark::State& state) {
     kv_hrtf_process(c.get(), s.get(), ins.data(), outs.data());
     benchmark::DoNotOptimize(outs[0]);
   }
-  state.counters["realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 48000.0, benchmark::Counter::kIsRate);
+  state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 48000.0,
+                                                  benchmark::Counter::kIsRate);
   kv_hrtf_free(c.get(), s.get());
 }
 BENCHMARK(BM_Renderer16)->Unit(benchmark::kMillisecond);

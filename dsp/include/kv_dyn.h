@@ -22,20 +22,20 @@ typedef std::atomic<float> KvMeterFloat;
 #define KV_DYN_HOLD_MAX 10
 
 enum {
-  KV_DYN_BYPASS = 1,       /* clears compressor and limiter; makeup 1 */
+  KV_DYN_BYPASS = 1, /* clears compressor and limiter; makeup 1 */
   KV_DYN_COMPRESSOR = 2,
   KV_DYN_LIMITER = 4,
-  KV_DYN_MUTE = 8,         /* target gain 0 */
-  KV_DYN_PEAK = 16,        /* detect the squared peak instead of the mean square */
-  KV_DYN_LONG_TERM = 32,   /* track the long-term level */
-  KV_DYN_NORMALISE = 64    /* with LONG_TERM: level * reference / long-term level */
+  KV_DYN_MUTE = 8,       /* target gain 0 */
+  KV_DYN_PEAK = 16,      /* detect the squared peak instead of the mean square */
+  KV_DYN_LONG_TERM = 32, /* track the long-term level */
+  KV_DYN_NORMALISE = 64  /* with LONG_TERM: level * reference / long-term level */
 };
 
 typedef struct DynSetup {
   int32_t channels;
-  float fs;    /* Hz */
+  float fs;      /* Hz */
   int32_t block; /* samples per kv_dyn_process call */
-  float hop;   /* samples per level update (whole part used, at least 1) */
+  float hop;     /* samples per level update (whole part used, at least 1) */
 } DynSetup;
 
 typedef struct DynSettings {
@@ -66,24 +66,24 @@ typedef struct DynParams {
   int32_t block;
   int32_t hop;
   float fs;
-  float level_factor;     /* 10^(level_offset_db/10) */
-  float makeup;           /* 10^(makeup/10), 1 in bypass */
-  float lt_attack;        /* per-block smoothing coefficients */
+  float level_factor; /* 10^(level_offset_db/10) */
+  float makeup;       /* 10^(makeup/10), 1 in bypass */
+  float lt_attack;    /* per-block smoothing coefficients */
   float lt_release;
-  float lt_max_rise;      /* 10^(dB/10) */
+  float lt_max_rise; /* 10^(dB/10) */
   float comp_offset_db;
-  float comp_slope;       /* 1 - 1/ratio */
+  float comp_slope; /* 1 - 1/ratio */
   float comp_threshold_db;
-  float comp_attack;      /* per-update smoothing coefficients */
+  float comp_attack; /* per-update smoothing coefficients */
   float comp_release;
   float comp_max_rise;
   float limit_threshold_db;
   float limit_attack;
   float limit_release;
-  float gain_fast;        /* per-sample smoothing coefficients */
+  float gain_fast; /* per-sample smoothing coefficients */
   float gain_slow;
-  float gain_fast_ratio;  /* 10^(gain_fast_db/20) */
-  int32_t hold_updates;   /* 0..10 */
+  float gain_fast_ratio; /* 10^(gain_fast_db/20) */
+  int32_t hold_updates;  /* 0..10 */
 } DynParams;
 
 typedef struct DynState {
@@ -116,8 +116,7 @@ typedef struct DynMeters {
 /* Stores channels, block, hop (whole part, at least 1) and fs, derives the
  * settings, and when state is given sets its starting values.
  * Tests: Dyn.* */
-void kv_dyn_init(DynParams* params, DynState* state, const DynSetup* setup,
-                 const DynSettings* settings);
+void kv_dyn_init(DynParams* params, DynState* state, const DynSetup* setup, const DynSettings* settings);
 
 /* Rederives every setting; the state runs on. */
 void kv_dyn_set_params(DynParams* params, const DynSettings* settings);

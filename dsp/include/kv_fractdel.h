@@ -32,8 +32,8 @@ typedef struct FractdelParams {
 } FractdelParams;
 
 typedef struct FractdelState {
-  float* ring;       /* block + V + 5 samples */
-  float* xfade;      /* block samples: the incoming read of a cross-fade */
+  float* ring;  /* block + V + 5 samples */
+  float* xfade; /* block samples: the incoming read of a cross-fade */
   int32_t write_pos;
   float delay;       /* current gliding delay, samples */
   int32_t xfade_pos; /* samples of the running cross-fade done; 0 when none */
@@ -54,8 +54,7 @@ int kv_fractdel_init(FractdelParams* params, FractdelState* state, int block, fl
  * With interpolation the total delay is whole part + 2 + row / 10 samples.
  * A segment below 1 counts as 1; a running cross-fade that a shortened
  * segment has already passed ends and the next step begins. Real-time safe. */
-void kv_fractdel_process(const FractdelParams* params, FractdelState* state, const float* in,
-                         float* out);
+void kv_fractdel_process(const FractdelParams* params, FractdelState* state, const float* in, float* out);
 
 /* Frees both buffers and nulls the pointers; harmless when repeated. */
 void kv_fractdel_free(FractdelState* state);

@@ -38,8 +38,7 @@ int kv_gd1_init(Gd1Params* params, Gd1State* state, int block, float max_delay_m
 int kv_gd1_process(const Gd1Params* params, Gd1State* state, const float* in, float* out);
 
 /* As kv_gd1_process for `count` samples (0..block). Real-time safe. */
-void kv_gd1_process_n(const Gd1Params* params, Gd1State* state, const float* in, float* out,
-                      int count);
+void kv_gd1_process_n(const Gd1Params* params, Gd1State* state, const float* in, float* out, int count);
 
 /* Silences the ring and restarts at write position 0. */
 void kv_gd1_clear(const Gd1Params* params, Gd1State* state);

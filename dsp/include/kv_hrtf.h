@@ -33,17 +33,17 @@ extern "C" {
 #define KV_HRTF_CHANNELS 32
 
 enum {
-  KV_HRTF_PANNING = 0x1,          /* plain panning instead of binaural rendering */
-  KV_HRTF_REF_HEAD = 0x2,         /* delays relative to ref_head_width, 1 ms bulk delay */
-  KV_HRTF_NO_SHADOW = 0x4,        /* no head-shadow model (responses carry it) */
+  KV_HRTF_PANNING = 0x1,   /* plain panning instead of binaural rendering */
+  KV_HRTF_REF_HEAD = 0x2,  /* delays relative to ref_head_width, 1 ms bulk delay */
+  KV_HRTF_NO_SHADOW = 0x4, /* no head-shadow model (responses carry it) */
   KV_HRTF_LEFT_OFF = 0x8,
   KV_HRTF_RIGHT_OFF = 0x10,
   KV_HRTF_CUES_OFF = 0x20,
-  KV_HRTF_ROOM = 0x40,            /* room-response convolution (rir_len > 0) */
+  KV_HRTF_ROOM = 0x40, /* room-response convolution (rir_len > 0) */
   KV_HRTF_HEADPHONE_EQ = 0x80,
-  KV_HRTF_ENERGY_NORM = 0x100,    /* with NO_SHADOW and ROOM: energy-based form */
+  KV_HRTF_ENERGY_NORM = 0x100, /* with NO_SHADOW and ROOM: energy-based form */
   KV_HRTF_WOOFER1 = 0x200,
-  KV_HRTF_WOOFER2 = 0x400,        /* with WOOFER1 */
+  KV_HRTF_WOOFER2 = 0x400, /* with WOOFER1 */
   KV_HRTF_WOOFER_COMP = 0x800,
   KV_HRTF_WOOFER_LIMIT = 0x1000,
   KV_HRTF_FRACTIONAL = 0x40000000 /* kv_fractdel lines instead of kv_vardel lines */
@@ -53,36 +53,36 @@ typedef struct HrtfParams {
   int32_t flags;
   float fs;
   int32_t block;
-  int32_t channels;                       /* 0..32 */
+  int32_t channels; /* 0..32 */
   int32_t mute[KV_HRTF_CHANNELS];
-  int32_t rir_len;                        /* 0: no room convolution */
+  int32_t rir_len; /* 0: no room convolution */
   const float* rir_left[KV_HRTF_CHANNELS];
   const float* rir_right[KV_HRTF_CHANNELS];
-  float azimuth[KV_HRTF_CHANNELS];        /* degrees, positive toward the left ear */
-  float elevation[KV_HRTF_CHANNELS];      /* degrees, positive upward */
+  float azimuth[KV_HRTF_CHANNELS];   /* degrees, positive toward the left ear */
+  float elevation[KV_HRTF_CHANNELS]; /* degrees, positive upward */
   float gain_db[KV_HRTF_CHANNELS];
-  float cue_strength;                     /* 100 */
-  float shadow_size;                      /* 140 (at least 10) */
-  float head_width;                       /* 240 mm */
-  float itd_az_exp;                       /* 1.2 */
-  float itd_el_exp;                       /* 1 */
-  float cue_az_exp;                       /* 1 */
-  float cue_el_exp;                       /* 1 */
-  float ref_head_width;                   /* mm */
-  float yaw_offset, pitch, roll, yaw;     /* degrees */
-  int32_t delay_interp;                   /* 0 whole samples, 1 interpolating */
-  float delay_max_rate;                   /* 4 */
-  float delay_step_limit;                 /* 2 */
-  float delay_segment_ms;                 /* 10 */
-  int32_t delay_xfade;                    /* 1 */
-  float eq_low_hz, eq_low_db;             /* 105 Hz, -4 dB */
-  float eq_high_hz, eq_high_db;           /* 2500 Hz, 1.8 dB */
-  int32_t woofer_xover_hz[2];             /* 70, 70 */
+  float cue_strength;                 /* 100 */
+  float shadow_size;                  /* 140 (at least 10) */
+  float head_width;                   /* 240 mm */
+  float itd_az_exp;                   /* 1.2 */
+  float itd_el_exp;                   /* 1 */
+  float cue_az_exp;                   /* 1 */
+  float cue_el_exp;                   /* 1 */
+  float ref_head_width;               /* mm */
+  float yaw_offset, pitch, roll, yaw; /* degrees */
+  int32_t delay_interp;               /* 0 whole samples, 1 interpolating */
+  float delay_max_rate;               /* 4 */
+  float delay_step_limit;             /* 2 */
+  float delay_segment_ms;             /* 10 */
+  int32_t delay_xfade;                /* 1 */
+  float eq_low_hz, eq_low_db;         /* 105 Hz, -4 dB */
+  float eq_high_hz, eq_high_db;       /* 2500 Hz, 1.8 dB */
+  int32_t woofer_xover_hz[2];         /* 70, 70 */
   float woofer_sum_db[2];
   float woofer_own_db[2];
   float woofer_delay_ms[2];
   float woofer_comp_threshold_db[2];
-  float woofer_comp_ratio[2];             /* 3, 3 */
+  float woofer_comp_ratio[2]; /* 3, 3 */
   float woofer_limit_threshold_db[2];
 } HrtfParams;
 
@@ -95,45 +95,45 @@ typedef struct HrtfConfig {
   int32_t woofer_mode; /* 0 none, 1 output 1, 2 both outputs */
   int32_t mute[KV_HRTF_CHANNELS];
   int32_t rir_len;
-  RirConvSetup conv[KV_HRTF_CHANNELS][2];    /* per channel: left, right ear */
+  RirConvSetup conv[KV_HRTF_CHANNELS][2]; /* per channel: left, right ear */
   float hf_energy[KV_HRTF_CHANNELS][2];
   float azimuth[KV_HRTF_CHANNELS];
-  float shadow[2][KV_HRTF_CHANNELS][3];      /* per ear and channel: b0, b1, a1 */
+  float shadow[2][KV_HRTF_CHANNELS][3]; /* per ear and channel: b0, b1, a1 */
   FractdelParams fractdel[2][KV_HRTF_CHANNELS];
   VardelParams vardel[2][KV_HRTF_CHANNELS];
   float weight_coef;
   float rear_target[KV_HRTF_CHANNELS][4];
   float up_target[KV_HRTF_CHANNELS][5];
   float down_target[KV_HRTF_CHANNELS][4];
-  BiquadCoeffs rear_filter[2][4];            /* positive set, negative set */
+  BiquadCoeffs rear_filter[2][4]; /* positive set, negative set */
   BiquadCoeffs up_filter[2][5];
   BiquadCoeffs down_filter[2][4];
-  BiquadCoeffs headphone_eq[2];              /* low shelf, high shelf */
+  BiquadCoeffs headphone_eq[2]; /* low shelf, high shelf */
   BiquadCoeffs woofer_lp[2][2];
-  float woofer_gain[4];                      /* sum to 1, sum to 2, own 1, own 2 */
-  int32_t woofer_align;                      /* -1 none, 0 or 1: output delayed */
+  float woofer_gain[4]; /* sum to 1, sum to 2, own 1, own 2 */
+  int32_t woofer_align; /* -1 none, 0 or 1: output delayed */
   Gd1Params ear_delay;
   Gd1Params woofer_delay;
   DynParams woofer_dyn[2];
 } HrtfConfig;
 
 typedef struct HrtfState {
-  float shadow[2][KV_HRTF_CHANNELS][3];      /* current b0, b1, a1 */
-  float shadow_mem[2][KV_HRTF_CHANNELS][2];  /* x1, y1 */
+  float shadow[2][KV_HRTF_CHANNELS][3];     /* current b0, b1, a1 */
+  float shadow_mem[2][KV_HRTF_CHANNELS][2]; /* x1, y1 */
   FractdelState fractdel[2][KV_HRTF_CHANNELS];
   VardelState vardel[2][KV_HRTF_CHANNELS];
-  float* scratch;                            /* block floats */
+  float* scratch; /* block floats */
   float rear_weight[KV_HRTF_CHANNELS][4];
   float up_weight[KV_HRTF_CHANNELS][5];
   float down_weight[KV_HRTF_CHANNELS][4];
   BiquadState rear_mem[KV_HRTF_CHANNELS][4];
   BiquadState up_mem[KV_HRTF_CHANNELS][5];
   BiquadState down_mem[KV_HRTF_CHANNELS][4];
-  BiquadState headphone_eq_mem[2][2];        /* per ear: low shelf, high shelf */
+  BiquadState headphone_eq_mem[2][2]; /* per ear: low shelf, high shelf */
   RirConvFilter rir_filter[KV_HRTF_CHANNELS][2];
   RirConvWork rir_work[KV_HRTF_CHANNELS][2];
   BiquadState woofer_lp_mem[2][4];
-  Gd1State delay[3];                         /* left ear, subwoofer alignment, right ear */
+  Gd1State delay[3]; /* left ear, subwoofer alignment, right ear */
   DynState dyn[2];
 } HrtfState;
 
@@ -162,7 +162,8 @@ void kv_hrtf_update_geometry(const HrtfParams* p, HrtfConfig* c);
 /* Change of the rear, up and down cue weights from the reference direction to
  * (az, el), degrees. rear may be null; up and down are written only when both
  * are given. */
-void kv_hrtf_angle_weights(float* rear, float* up, float* down, float az_ref, float el_ref, float az, float el);
+void kv_hrtf_angle_weights(float* rear, float* up, float* down, float az_ref, float el_ref, float az,
+                           float el);
 
 /* Renders one block: `channels` inputs of `block` samples (filtered in place
  * by the cue stages; a muted channel's buffer is cleared) added into out[0]

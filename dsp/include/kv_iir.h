@@ -23,9 +23,9 @@ typedef struct IirFirstOrderCoeffs {
 } IirFirstOrderCoeffs;
 
 typedef struct IirSosCoeffs {
-  int32_t order;                                 /* N, 0..KV_IIR_ORDER_MAX (read as unsigned) */
-  IirFirstOrderCoeffs first;                     /* used when N is odd */
-  BiquadCoeffs sections[KV_IIR_ORDER_MAX / 2];   /* the first N/2 are used, in cascade order */
+  int32_t order;                               /* N, 0..KV_IIR_ORDER_MAX (read as unsigned) */
+  IirFirstOrderCoeffs first;                   /* used when N is odd */
+  BiquadCoeffs sections[KV_IIR_ORDER_MAX / 2]; /* the first N/2 are used, in cascade order */
 } IirSosCoeffs;
 
 /* Memory of one filter; zero it before the first block. */

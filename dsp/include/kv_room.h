@@ -9,11 +9,11 @@
 extern "C" {
 #endif
 
-#define KV_ROOM_BLOCK 512              /* samples per energy block */
-#define KV_ROOM_ENVELOPE_BLOCKS 14     /* blocks of the room-model curve */
-#define KV_ROOM_RESPONSE_MAX 192000    /* samples of room_response (2 s at 96 kHz) */
-#define KV_ROOM_BLOCKS_MAX 375         /* KV_ROOM_RESPONSE_MAX / KV_ROOM_BLOCK */
-#define KV_ROOM_BANDS 4                /* 20-90, 90-600, 600-4000, 4000-16000 Hz */
+#define KV_ROOM_BLOCK 512           /* samples per energy block */
+#define KV_ROOM_ENVELOPE_BLOCKS 14  /* blocks of the room-model curve */
+#define KV_ROOM_RESPONSE_MAX 192000 /* samples of room_response (2 s at 96 kHz) */
+#define KV_ROOM_BLOCKS_MAX 375      /* KV_ROOM_RESPONSE_MAX / KV_ROOM_BLOCK */
+#define KV_ROOM_BANDS 4             /* 20-90, 90-600, 600-4000, 4000-16000 Hz */
 
 /* A measured time response, filled by the caller and band-filtered in place. */
 extern float room_response[KV_ROOM_RESPONSE_MAX];
@@ -25,7 +25,8 @@ extern float room_block_energy[KV_ROOM_BLOCKS_MAX];
  * decay of the reverberation that a room of gain gain_db (at most 0 dB) and
  * decay time rt60_ms leaves after the early part: the early part convolved
  * with the inverse of the full room model. fs_hz in Hz. */
-void kv_room_envelope(float out[KV_ROOM_ENVELOPE_BLOCKS], float fs_hz, float er_ms, float gain_db, float rt60_ms);
+void kv_room_envelope(float out[KV_ROOM_ENVELOPE_BLOCKS], float fs_hz, float er_ms, float gain_db,
+                      float rt60_ms);
 
 /* Filters the first count samples of room_response to the band (0..3) in
  * place with second-order Linkwitz-Riley low- and high-passes, and writes

@@ -30,8 +30,8 @@ typedef struct VardelParams {
 
 typedef struct VardelState {
   Gd1State line;
-  float frac;          /* fractional position reached, -1..1 */
-  float hist[4];       /* last four interpolator inputs, newest first */
+  float frac;    /* fractional position reached, -1..1 */
+  float hist[4]; /* last four interpolator inputs, newest first */
   BiquadState shelf;
 } VardelState;
 

@@ -5,10 +5,10 @@
 // C = 1/K; the second-order shelves use A = sqrt(V0). Every cut form is the
 // exact inverse of the boost of the same gain.
 
-#include "kv_biquad_internal.h"
-
 #include <cmath>
 #include <type_traits>
+
+#include "kv_biquad_internal.h"
 
 namespace kv {
 
@@ -30,14 +30,14 @@ SectionDesign highpass_section(double K, double damping) {
 
 SectionDesign low_shelf_section(double D, double A, double damping) {
   const double h = 1.0 / (D * D + damping * D + 1.0);
-  return {h * (A * A + damping * A * D + D * D), 2.0 * h * (A * A - D * D), h * (A * A - damping * A * D + D * D),
-          2.0 * h * (1.0 - D * D), h * (D * D - damping * D + 1.0)};
+  return {h * (A * A + damping * A * D + D * D), 2.0 * h * (A * A - D * D),
+          h * (A * A - damping * A * D + D * D), 2.0 * h * (1.0 - D * D), h * (D * D - damping * D + 1.0)};
 }
 
 SectionDesign high_shelf_section(double D, double A, double damping) {
   const double h = 1.0 / (D * D + damping * D + 1.0);
-  return {h * (A * A + damping * A * D + D * D), 2.0 * h * (D * D - A * A), h * (A * A - damping * A * D + D * D),
-          2.0 * h * (D * D - 1.0), h * (D * D - damping * D + 1.0)};
+  return {h * (A * A + damping * A * D + D * D), 2.0 * h * (D * D - A * A),
+          h * (A * A - damping * A * D + D * D), 2.0 * h * (D * D - 1.0), h * (D * D - damping * D + 1.0)};
 }
 
 double shelf_corner(double D, double gain, float gain_db) { return gain_db >= 0.0f ? D : gain * D; }

@@ -178,8 +178,8 @@ void kv_dyn_process(const DynParams* p, DynState* s, float* const* in, float* co
   }
 
   if (long_term && p->block > 0) {
-    float level = (peak_mode ? block_peak * block_peak : block_energy / static_cast<float>(p->block)) *
-                  p->level_factor;
+    float level =
+        (peak_mode ? block_peak * block_peak : block_energy / static_cast<float>(p->block)) * p->level_factor;
     float lt_level = s->lt_level.load(kRelaxed);
     level = riseLimited(level, p->lt_max_rise * lt_level + 0.001f);
     const float k = level > lt_level ? p->lt_attack : p->lt_release;

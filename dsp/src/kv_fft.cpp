@@ -14,14 +14,14 @@
 
 #include "kv_fft.h"
 
-#include "kv_alloc_internal.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "kv_alloc_internal.h"
 
 #define KV_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #define KV_INLINE __attribute__((always_inline)) inline
@@ -109,7 +109,8 @@ KV_INLINE void radix2_stage(float* z, int M, int b, const TwiddleTable& table) {
 
 // Radix-4 butterflies on the values at k, k + b, k + 2b, k + 3b of one group
 // (two radix-2 stages of half-sizes b and 2b), with twiddles W^2k, W^k, W^3k.
-KV_INLINE void radix4_butterfly(float* p, int b, const v8& w1, const v8& w2, const v8& w3, const v8& quarter) {
+KV_INLINE void radix4_butterfly(float* p, int b, const v8& w1, const v8& w2, const v8& w3,
+                                const v8& quarter) {
   const v8 a = load8(p);
   const v8 bb = cmul(load8(p + 2 * b), w2);
   const v8 c = cmul(load8(p + 4 * b), w1);
@@ -320,7 +321,8 @@ KV_FFT_CLONES void unsplit_real(const float* x, float* z, int n, const float* co
     const v8 c = __builtin_shuffle(load8(costab + k), vi8{0, 0, 1, 1, 2, 2, 3, 3});
     const v8 s = __builtin_shuffle(load8(costab + k + quarter), vi8{0, 0, 1, 1, 2, 2, 3, 3});
     const v8 e = p + q;
-    const v8 jt = swap_pairs(twiddle(p - q, c, s * v8{1, -1, 1, -1, 1, -1, 1, -1})) * v8{-1, 1, -1, 1, -1, 1, -1, 1};
+    const v8 jt =
+        swap_pairs(twiddle(p - q, c, s * v8{1, -1, 1, -1, 1, -1, 1, -1})) * v8{-1, 1, -1, 1, -1, 1, -1, 1};
     store8(z + 2 * k, scale * (e + jt));
     store8(z + 2 * (M - k - 3), reverse_pairs(scale * (e - jt) * kConjugate));
   }

@@ -54,8 +54,8 @@ Split splitDelay(float delay, bool interpolate, int max_delay) {
 
 /* Reads `count` samples delayed by `whole` (plus the interpolation row) from
  * the ring, whose newest written sample sits before write_pos + count. */
-void readDelayed(const float* ring, int size, int write_pos, int whole, int row, bool interpolate,
-                 float* out, int count) {
+void readDelayed(const float* ring, int size, int write_pos, int whole, int row, bool interpolate, float* out,
+                 int count) {
   int r = write_pos - whole - kHistory;
   if (r < 0) r += size;
   float window[kTaps] = {};
@@ -109,8 +109,7 @@ int kv_fractdel_init(FractdelParams* params, FractdelState* state, int block, fl
   return 0;
 }
 
-void kv_fractdel_process(const FractdelParams* params, FractdelState* state, const float* in,
-                         float* out) {
+void kv_fractdel_process(const FractdelParams* params, FractdelState* state, const float* in, float* out) {
   const int block = params->block;
   const int max_delay = params->max_delay;
   const int size = block + max_delay + kHistory;
@@ -154,8 +153,8 @@ void kv_fractdel_process(const FractdelParams* params, FractdelState* state, con
     readDelayed(ring, size, state->write_pos, state->old_int, state->old_frac, interpolate, y, chunk);
     if (state->old_int != state->new_int || state->old_frac != state->new_frac) {
       float* incoming = state->xfade;
-      readDelayed(ring, size, state->write_pos, state->new_int, state->new_frac, interpolate,
-                  incoming, chunk);
+      readDelayed(ring, size, state->write_pos, state->new_int, state->new_frac, interpolate, incoming,
+                  chunk);
       float o = static_cast<float>(state->xfade_pos + 1) * segment_inv;
       for (int i = 0; i < chunk; ++i) {
         y[i] = (1.0f - o) * y[i] + o * incoming[i];

@@ -22,8 +22,7 @@ int kv_gd1_init(Gd1Params* params, Gd1State* state, int block, float max_delay_m
   return 0;
 }
 
-void kv_gd1_process_n(const Gd1Params* params, Gd1State* state, const float* in, float* out,
-                      int count) {
+void kv_gd1_process_n(const Gd1Params* params, Gd1State* state, const float* in, float* out, int count) {
   const int size = params->block + params->max_delay;
   if (count <= 0 || size <= 0) return;
   float* ring = state->ring;

@@ -20,9 +20,15 @@ struct CueDesign {
 
 void design(BiquadCoeffs* out, const CueDesign& d, float sign, float fs) {
   switch (d.kind) {
-    case CueDesign::Peak: kv_biquad_peak(out, d.fc_hz, sign * d.gain_db, d.q, fs); break;
-    case CueDesign::LowShelf: kv_biquad_lowshelf(out, d.fc_hz, sign * d.gain_db, fs); break;
-    case CueDesign::HighShelf: kv_biquad_highshelf(out, d.fc_hz, sign * d.gain_db, fs); break;
+    case CueDesign::Peak:
+      kv_biquad_peak(out, d.fc_hz, sign * d.gain_db, d.q, fs);
+      break;
+    case CueDesign::LowShelf:
+      kv_biquad_lowshelf(out, d.fc_hz, sign * d.gain_db, fs);
+      break;
+    case CueDesign::HighShelf:
+      kv_biquad_highshelf(out, d.fc_hz, sign * d.gain_db, fs);
+      break;
   }
 }
 
@@ -42,7 +48,8 @@ void highShelf4(BiquadCoeffs* sections, float fc_hz, float gain_db, float fs) {
 
 /* The cue stages of the positive set; the negative set negates every gain. */
 void designCues(HrtfConfig* c) {
-  const CueDesign rear[2] = {{CueDesign::Peak, 290.0f, -4.2f, 1.6f}, {CueDesign::Peak, 5000.0f, -10.5f, 3.0f}};
+  const CueDesign rear[2] = {{CueDesign::Peak, 290.0f, -4.2f, 1.6f},
+                             {CueDesign::Peak, 5000.0f, -10.5f, 3.0f}};
   const CueDesign up[5] = {{CueDesign::HighShelf, 600.0f, -4.2f, 0.0f},
                            {CueDesign::Peak, 8400.0f, 9.0f, 3.0f},
                            {CueDesign::Peak, 1250.0f, 3.75f, 2.5f},
@@ -143,7 +150,8 @@ int32_t kv_hrtf_init(HrtfConfig* c, HrtfState* s, const HrtfParams* p) {
       if (rc != 0) return rc;
     }
     for (int ear = 0; ear < 2; ++ear) {
-      const int rc = kv_vardel_init(&c->vardel[ear][k], &s->vardel[ear][k], p->block, (p->block + 1) / 2, p->fs);
+      const int rc =
+          kv_vardel_init(&c->vardel[ear][k], &s->vardel[ear][k], p->block, (p->block + 1) / 2, p->fs);
       if (rc != 0) return rc;
     }
   }
@@ -166,7 +174,8 @@ int32_t kv_hrtf_init(HrtfConfig* c, HrtfState* s, const HrtfParams* p) {
   if (c->rir_len != 0) {
     for (int k = 0; k < c->channels; ++k) {
       for (int ear = 0; ear < 2; ++ear) {
-        if (kv_rirconv_init(&c->conv[k][ear], &s->rir_filter[k][ear], &s->rir_work[k][ear], p->block, p->rir_len) != 0)
+        if (kv_rirconv_init(&c->conv[k][ear], &s->rir_filter[k][ear], &s->rir_work[k][ear], p->block,
+                            p->rir_len) != 0)
           return -1;
       }
     }

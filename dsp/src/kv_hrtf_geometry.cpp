@@ -52,7 +52,8 @@ struct Direction {
 Direction rotate(const HrtfParams& p, float az, float el) {
   const float a = az * kToRadians, e = el * kToRadians;
   const float vx = std::cos(a) * std::cos(e), vy = std::sin(a) * std::cos(e), vz = std::sin(e);
-  const float psi = -(p.yaw_offset + p.yaw) * kToRadians, theta = -p.pitch * kToRadians, phi = p.roll * kToRadians;
+  const float psi = -(p.yaw_offset + p.yaw) * kToRadians, theta = -p.pitch * kToRadians,
+              phi = p.roll * kToRadians;
   const float cps = std::cos(psi), sps = std::sin(psi), cth = std::cos(theta), sth = std::sin(theta);
   const float cph = std::cos(phi), sph = std::sin(phi);
   const float x = cps * cth * vx + (cps * sth * sph - sps * cph) * vy + (cps * sth * cph + sps * sph) * vz;
@@ -107,7 +108,8 @@ void updateWoofers(const HrtfParams& p, HrtfConfig* c) {
 
 }  // namespace
 
-void kv_hrtf_angle_weights(float* rear, float* up, float* down, float az_ref, float el_ref, float az, float el) {
+void kv_hrtf_angle_weights(float* rear, float* up, float* down, float az_ref, float el_ref, float az,
+                           float el) {
   az_ref = wrapAzimuth(az_ref);
   az = wrapAzimuth(az);
   el_ref = clampElevation(el_ref);

@@ -66,14 +66,14 @@ void cueStages(HrtfConfig* c, HrtfState* s, float** in) {
   for (int k = 0; k < c->channels; ++k) {
     float* x = in[k];
     for (int i = 0; i < 4; ++i)
-      cueStage(x, c->block, &s->rear_weight[k][i], c->rear_target[k][i], c->rear_filter[0][i], c->rear_filter[1][i],
-               &s->rear_mem[k][i], alpha);
+      cueStage(x, c->block, &s->rear_weight[k][i], c->rear_target[k][i], c->rear_filter[0][i],
+               c->rear_filter[1][i], &s->rear_mem[k][i], alpha);
     for (int i = 0; i < 5; ++i)
       cueStage(x, c->block, &s->up_weight[k][i], c->up_target[k][i], c->up_filter[0][i], c->up_filter[1][i],
                &s->up_mem[k][i], alpha);
     for (int i = 0; i < 4; ++i)
-      cueStage(x, c->block, &s->down_weight[k][i], c->down_target[k][i], c->down_filter[0][i], c->down_filter[1][i],
-               &s->down_mem[k][i], alpha);
+      cueStage(x, c->block, &s->down_weight[k][i], c->down_target[k][i], c->down_filter[0][i],
+               c->down_filter[1][i], &s->down_mem[k][i], alpha);
   }
 }
 
@@ -112,7 +112,8 @@ void renderEar(HrtfConfig* c, HrtfState* s, float** in, float* ear_out, int ear,
       if (c->mute[k]) {
         kv_rirconv_reset(c->conv[k][ear].fft_size, &s->rir_filter[k][ear]);
       } else {
-        kv_rirconv_process(&c->conv[k][ear], &s->rir_filter[k][ear], &s->rir_work[k][ear], scratch, scratch, 0);
+        kv_rirconv_process(&c->conv[k][ear], &s->rir_filter[k][ear], &s->rir_work[k][ear], scratch, scratch,
+                           0);
       }
     }
     addScaled(ear_out, scratch, 1.0f, n);

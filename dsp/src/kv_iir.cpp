@@ -8,12 +8,12 @@
 
 #include "kv_iir.h"
 
-#include "kv_biquad_internal.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "kv_biquad_internal.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ void design_direct(IirDirectCoeffs* out, unsigned order, First first, Section se
   for (unsigned i = 1; i <= order; ++i) out->a[i - 1] = static_cast<float>(a.c[i]);
 }
 
-void run_first_order(const IirFirstOrderCoeffs& c, IirSosState* state, const float* in, float* out, int count) {
+void run_first_order(const IirFirstOrderCoeffs& c, IirSosState* state, const float* in, float* out,
+                     int count) {
   float x1 = state->x1, y1 = state->y1;
   for (int i = 0; i < count; ++i) {
     const float x = in[i];
@@ -110,7 +111,8 @@ void kv_iir_hpbutterf(IirDirectCoeffs* out, unsigned order, float fc_hz, float f
   check_order("kv_iir_hpbutterf", order);
   const double K = kv::prewarped_corner(fc_hz, fs_hz);
   design_direct(
-      out, order, [&] { return kv::highpass_first(K); }, [&](double d) { return kv::highpass_section(K, d); });
+      out, order, [&] { return kv::highpass_first(K); },
+      [&](double d) { return kv::highpass_section(K, d); });
 }
 
 void kv_iir_lpbuttersos(IirSosCoeffs* out, unsigned order, float fc_hz, float fs_hz) {
@@ -124,7 +126,8 @@ void kv_iir_hpbuttersos(IirSosCoeffs* out, unsigned order, float fc_hz, float fs
   check_order("kv_iir_hpbuttersos", order);
   const double K = kv::prewarped_corner(fc_hz, fs_hz);
   design_sections(
-      out, order, [&] { return kv::highpass_first(K); }, [&](double d) { return kv::highpass_section(K, d); });
+      out, order, [&] { return kv::highpass_first(K); },
+      [&](double d) { return kv::highpass_section(K, d); });
 }
 
 // e = g^(1/N) per factor.

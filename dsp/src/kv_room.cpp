@@ -3,10 +3,10 @@
 
 #include "kv_room.h"
 
-#include "kv_biquad.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "kv_biquad.h"
 
 float room_response[KV_ROOM_RESPONSE_MAX];
 float room_block_energy[KV_ROOM_BLOCKS_MAX];
@@ -28,7 +28,8 @@ extern "C" {
 // The full model has the block energies 1, g l, g l^2, ... (early part and
 // reverberation). Its inverse c is the impulse response of
 // (1 - l z^-1) / (1 - (1 - g) l z^-1) scaled so that c[0] = 1.
-void kv_room_envelope(float out[KV_ROOM_ENVELOPE_BLOCKS], float fs_hz, float er_ms, float gain_db, float rt60_ms) {
+void kv_room_envelope(float out[KV_ROOM_ENVELOPE_BLOCKS], float fs_hz, float er_ms, float gain_db,
+                      float rt60_ms) {
   const int n = KV_ROOM_ENVELOPE_BLOCKS;
   const double early_blocks = std::round(double(er_ms) * fs_hz / 1000.0 / KV_ROOM_BLOCK);
   const int r = early_blocks >= 1.0 ? int(std::min(early_blocks, double(n))) : 1;
@@ -71,7 +72,8 @@ void kv_align_to_onset(int nblocks) {
   float* energy = room_block_energy;
   const float largest = std::max(-1.0f, *std::max_element(energy, energy + nblocks));
   const float threshold = largest * static_cast<float>(std::pow(10.0, -0.6));
-  const int onset = static_cast<int>(std::find_if(energy, energy + nblocks, [&](float e) { return e >= threshold; }) - energy);
+  const int onset = static_cast<int>(
+      std::find_if(energy, energy + nblocks, [&](float e) { return e >= threshold; }) - energy);
   if (onset <= 0 || onset >= nblocks) return;
   std::copy(energy + onset, energy + nblocks, energy);
   std::fill(energy + nblocks - onset, energy + nblocks, energy[nblocks - 1 - onset]);

@@ -1,7 +1,3 @@
-#include "kv_biquad.h"
-
-#include "filter_reference.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +5,9 @@
 #include <functional>
 #include <random>
 #include <vector>
+
+#include "filter_reference.h"
+#include "kv_biquad.h"
 
 namespace {
 
@@ -31,15 +30,21 @@ std::vector<DesignCase> designCases() {
   const Analog lowShelf2{{A * A, r2 * A, 1}, {1, r2, 1}}, highShelf2{{1, r2 * A, A * A}, {1, r2, 1}};
   const Analog peak{{1, V / q, 1}, {1, 1 / q, 1}};
   return {
-      {"LowPassButterworth", [](BiquadCoeffs* c, float fc) { kv_biquad_lp_butter(c, fc, kFs); }, {{1}, {1, r2, 1}}},
-      {"HighPassButterworth", [](BiquadCoeffs* c, float fc) { kv_biquad_hp_butter(c, fc, kFs); },
+      {"LowPassButterworth",
+       [](BiquadCoeffs* c, float fc) { kv_biquad_lp_butter(c, fc, kFs); },
+       {{1}, {1, r2, 1}}},
+      {"HighPassButterworth",
+       [](BiquadCoeffs* c, float fc) { kv_biquad_hp_butter(c, fc, kFs); },
        {{0, 0, 1}, {1, r2, 1}}},
       {"LowPassFirstOrder", [](BiquadCoeffs* c, float fc) { kv_biquad_lp1(c, fc, kFs); }, {{1}, {1, 1}}},
       {"HighPassFirstOrder", [](BiquadCoeffs* c, float fc) { kv_biquad_hp1(c, fc, kFs); }, {{0, 1}, {1, 1}}},
       {"LowPassQ1", [](BiquadCoeffs* c, float fc) { kv_biquad_lp_q1(c, fc, kFs); }, {{1}, {1, 1, 1}}},
       {"HighPassQ1", [](BiquadCoeffs* c, float fc) { kv_biquad_hp_q1(c, fc, kFs); }, {{0, 0, 1}, {1, 1, 1}}},
-      {"LowPassLinkwitzRiley", [](BiquadCoeffs* c, float fc) { kv_biquad_lp_lr2(c, fc, kFs); }, {{1}, {1, 2, 1}}},
-      {"HighPassLinkwitzRiley", [](BiquadCoeffs* c, float fc) { kv_biquad_hp_lr2(c, fc, kFs); },
+      {"LowPassLinkwitzRiley",
+       [](BiquadCoeffs* c, float fc) { kv_biquad_lp_lr2(c, fc, kFs); },
+       {{1}, {1, 2, 1}}},
+      {"HighPassLinkwitzRiley",
+       [](BiquadCoeffs* c, float fc) { kv_biquad_hp_lr2(c, fc, kFs); },
        {{0, 0, 1}, {1, 2, 1}}},
       {"LowShelfFirstOrderBoost", [](BiquadCoeffs* c, float fc) { kv_biquad_lowshelf1(c, fc, 6.0f, kFs); },
        lowShelf1},
@@ -52,7 +57,8 @@ std::vector<DesignCase> designCases() {
       {"LowShelfBoost", [](BiquadCoeffs* c, float fc) { kv_biquad_lowshelf(c, fc, 6.0f, kFs); }, lowShelf2},
       {"LowShelfCut", [](BiquadCoeffs* c, float fc) { kv_biquad_lowshelf(c, fc, -6.0f, kFs); },
        reference::invert(lowShelf2)},
-      {"HighShelfBoost", [](BiquadCoeffs* c, float fc) { kv_biquad_highshelf(c, fc, 6.0f, kFs); }, highShelf2},
+      {"HighShelfBoost", [](BiquadCoeffs* c, float fc) { kv_biquad_highshelf(c, fc, 6.0f, kFs); },
+       highShelf2},
       {"HighShelfCut", [](BiquadCoeffs* c, float fc) { kv_biquad_highshelf(c, fc, -6.0f, kFs); },
        reference::invert(highShelf2)},
       {"PeakBoost", [](BiquadCoeffs* c, float fc) { kv_biquad_peak(c, fc, 9.0f, 2.5f, kFs); }, peak},
@@ -74,7 +80,8 @@ TEST_P(BiquadDesign, MatchesTheBilinearTransformOfItsPrototype) {
     BiquadCoeffs c;
     design.design(&c, fc);
     const reference::Digital expected = reference::bilinear(design.prototype, fc, kFs);
-    const double got[] = {c.b0, c.b1, expected.b.size() > 2 ? c.b2 : 0.0, c.a1, expected.a.size() > 2 ? c.a2 : 0.0};
+    const double got[] = {c.b0, c.b1, expected.b.size() > 2 ? c.b2 : 0.0, c.a1,
+                          expected.a.size() > 2 ? c.a2 : 0.0};
     const double want[] = {expected.b[0], expected.b[1], expected.b.size() > 2 ? expected.b[2] : 0.0,
                            expected.a[1], expected.a.size() > 2 ? expected.a[2] : 0.0};
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(got[i], want[i], 1e-7 * std::max(1.0, std::fabs(want[i]))) << i;
@@ -119,7 +126,8 @@ TEST_P(BiquadDesign, RunnerImpulseResponseMatchesDoubleReference) {
   GetParam().design(&c, fc);
   std::vector<double> impulse(300, 0.0);
   impulse[0] = 1.0;
-  const std::vector<double> want = reference::filter(reference::bilinear(GetParam().prototype, fc, kFs), impulse);
+  const std::vector<double> want =
+      reference::filter(reference::bilinear(GetParam().prototype, fc, kFs), impulse);
   std::vector<float> buffer(impulse.begin(), impulse.end());
   BiquadState state{};
   kv_biquad_run(&c, &state, buffer.data(), buffer.data(), static_cast<int>(buffer.size()));
@@ -154,8 +162,8 @@ TEST(BiquadDesign, ZeroGainGivesUnity) {
     EXPECT_EQ(c.a2, 0.0f);
   }
   using Shelf = void (*)(BiquadCoeffs*, float, float, float);
-  for (const Shelf shelf : {Shelf(kv_biquad_lowshelf1), Shelf(kv_biquad_highshelf1), Shelf(kv_biquad_lowshelf),
-                            Shelf(kv_biquad_highshelf)}) {
+  for (const Shelf shelf : {Shelf(kv_biquad_lowshelf1), Shelf(kv_biquad_highshelf1),
+                            Shelf(kv_biquad_lowshelf), Shelf(kv_biquad_highshelf)}) {
     shelf(&c, 1000.0f, 0.0f, kFs);
     EXPECT_EQ(c.b0, 1.0f);
     EXPECT_EQ(c.b1, c.a1);
@@ -204,8 +212,8 @@ TEST(BiquadRunner, BlockSplitsGiveIdenticalOutputAndEmptyBlocksChangeNothing) {
   std::vector<float> pieces(input.size());
   BiquadState state{};
   for (size_t at = 0; at < input.size();) {
-    const int count = std::min<int>(std::uniform_int_distribution<int>(0, 40)(random),
-                                    static_cast<int>(input.size() - at));
+    const int count =
+        std::min<int>(std::uniform_int_distribution<int>(0, 40)(random), static_cast<int>(input.size() - at));
     const BiquadState before = state;
     kv_biquad_run(&c, &state, input.data() + at, pieces.data() + at, count);
     if (count == 0) {

@@ -39,12 +39,14 @@ TEST(Gd1, DelaysAStreamInRandomCountsByEveryDelay) {
     std::uniform_int_distribution<int> count(0, 256);
     while (y.size() < x.size()) {
       const int n = std::min<int>(count(rng), static_cast<int>(x.size() - y.size()));
-      std::vector<float> buf(x.begin() + static_cast<long>(y.size()), x.begin() + static_cast<long>(y.size() + n));
+      std::vector<float> buf(x.begin() + static_cast<long>(y.size()),
+                             x.begin() + static_cast<long>(y.size() + n));
       kv_gd1_process_n(&line.p, &line.s, buf.data(), buf.data(), n);  // in place
       y.insert(y.end(), buf.begin(), buf.end());
     }
     for (size_t i = 0; i < x.size(); ++i) {
-      const float expected = i >= static_cast<size_t>(delay) ? 0.5f * x[i - static_cast<size_t>(delay)] : 0.0f;
+      const float expected =
+          i >= static_cast<size_t>(delay) ? 0.5f * x[i - static_cast<size_t>(delay)] : 0.0f;
       ASSERT_EQ(y[i], expected) << i;
     }
   }
@@ -56,9 +58,8 @@ TEST(Gd1, ImpulseCrossesBlockBoundaries) {
   line.p.delay = 10;
   std::vector<float> x(16, 0.0f);
   x[0] = 1.0f;
-  const auto y = streams::inBlocks(x, 4, [&](const float* in, float* out) {
-    EXPECT_EQ(kv_gd1_process(&line.p, &line.s, in, out), 0);
-  });
+  const auto y = streams::inBlocks(
+      x, 4, [&](const float* in, float* out) { EXPECT_EQ(kv_gd1_process(&line.p, &line.s, in, out), 0); });
   for (size_t i = 0; i < y.size(); ++i) EXPECT_EQ(y[i], i == 10 ? 1.0f : 0.0f) << i;
 }
 
@@ -72,10 +73,12 @@ TEST(Gd1, RefusesANonPositiveRateAndKeepsFarDelaysInsideTheRing) {
   Gd1Line line(8, 1.0f);  // 49 samples
   std::vector<float> x = streams::ramp(200, 1.0f);
   line.p.delay = 1000;  // beyond the line: taken as its longest delay
-  auto y = streams::inBlocks(x, 8, [&](const float* in, float* out) { kv_gd1_process(&line.p, &line.s, in, out); });
+  auto y = streams::inBlocks(x, 8,
+                             [&](const float* in, float* out) { kv_gd1_process(&line.p, &line.s, in, out); });
   EXPECT_EQ(y[199], x[199 - 49]);
   line.p.delay = -5;
-  y = streams::inBlocks(x, 8, [&](const float* in, float* out) { kv_gd1_process(&line.p, &line.s, in, out); });
+  y = streams::inBlocks(x, 8,
+                        [&](const float* in, float* out) { kv_gd1_process(&line.p, &line.s, in, out); });
   EXPECT_EQ(y, x);
   kv_gd1_free(&line.s);
   kv_gd1_free(&line.s);
@@ -106,7 +109,8 @@ struct FractLine {
   explicit FractLine(int block, float fs = kFs) { EXPECT_EQ(kv_fractdel_init(&p, &s, block, fs), 0); }
   ~FractLine() { kv_fractdel_free(&s); }
   std::vector<float> run(const std::vector<float>& x) {
-    return streams::inBlocks(x, p.block, [&](const float* in, float* out) { kv_fractdel_process(&p, &s, in, out); });
+    return streams::inBlocks(x, p.block,
+                             [&](const float* in, float* out) { kv_fractdel_process(&p, &s, in, out); });
   }
 };
 
@@ -245,7 +249,8 @@ struct VarLine {
   }
   ~VarLine() { kv_vardel_free(&s); }
   std::vector<float> run(const std::vector<float>& x) {
-    return streams::inBlocks(x, p.block, [&](const float* in, float* out) { kv_vardel_process(&p, &s, in, out); });
+    return streams::inBlocks(x, p.block,
+                             [&](const float* in, float* out) { kv_vardel_process(&p, &s, in, out); });
   }
 };
 

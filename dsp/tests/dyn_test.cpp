@@ -93,7 +93,8 @@ TEST(Dyn, CompressorAndLimiterSettleAtTheirStaticCurves) {
   const std::vector<float> fullDc(96000, 1.0f);
   const std::vector<float> quietDc(96000, 0.1f);  // -20 dB
   const Case cases[] = {
-      {"compressor, sine at -3 dB", KV_DYN_COMPRESSOR, -24.0f, 0.0f, fullSine, (-24.0f + 3.0103f) * 0.75f, 0.0f},
+      {"compressor, sine at -3 dB", KV_DYN_COMPRESSOR, -24.0f, 0.0f, fullSine, (-24.0f + 3.0103f) * 0.75f,
+       0.0f},
       {"limiter, 0 dB", KV_DYN_LIMITER, 0.0f, -12.0f, fullDc, 0.0f, -12.0f},
       {"limiter, below threshold", KV_DYN_LIMITER, 0.0f, -12.0f, quietDc, 0.0f, 0.0f},
   };

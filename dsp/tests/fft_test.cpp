@@ -1,5 +1,3 @@
-#include "kv_fft.h"
-
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,8 @@
 #include <complex>
 #include <random>
 #include <vector>
+
+#include "kv_fft.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ Spectrum naiveDft(const std::vector<float>& x) {
   Spectrum bins(n / 2 + 1);
   for (size_t k = 0; k <= n / 2; ++k) {
     std::complex<double> sum = 0.0;
-    for (size_t m = 0; m < n; ++m) sum += double(x[m]) * std::polar(1.0, -2.0 * M_PI * double((k * m) % n) / n);
+    for (size_t m = 0; m < n; ++m)
+      sum += double(x[m]) * std::polar(1.0, -2.0 * M_PI * double((k * m) % n) / n);
     bins[k] = sum;
   }
   return bins;
@@ -69,7 +70,8 @@ Spectrum fftwDouble(const std::vector<float>& x) {
   const int n = static_cast<int>(x.size());
   std::vector<double> in(x.begin(), x.end());
   Spectrum bins(n / 2 + 1);
-  fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(bins.data()), FFTW_ESTIMATE);
+  fftw_plan plan =
+      fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(bins.data()), FFTW_ESTIMATE);
   fftw_execute(plan);
   fftw_destroy_plan(plan);
   return bins;

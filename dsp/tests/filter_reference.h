@@ -3,11 +3,11 @@
 // prototypes as polynomials in s (ascending powers), a generic bilinear
 // transform with prewarping, frequency responses and a direct-form filter.
 
-#include "kv_biquad.h"
-
 #include <cmath>
 #include <complex>
 #include <vector>
+
+#include "kv_biquad.h"
 
 namespace reference {
 

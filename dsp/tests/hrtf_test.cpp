@@ -115,7 +115,14 @@ TEST(Hrtf, CueTargetsFollowTheDirection) {
 
 TEST(Hrtf, NegativeCueSetInvertsThePositiveOne) {
   Renderer r;
-  EXPECT_NEAR(r.c->rear_filter[1][0].b0, [] { BiquadCoeffs b; kv_biquad_peak(&b, 290, 4.2f, 1.6f, 48000); return b.b0; }(), 0);
+  EXPECT_NEAR(
+      r.c->rear_filter[1][0].b0,
+      [] {
+        BiquadCoeffs b;
+        kv_biquad_peak(&b, 290, 4.2f, 1.6f, 48000);
+        return b.b0;
+      }(),
+      0);
   std::mt19937 rng(3);
   std::vector<float> x = streams::noise(2048, rng), y = x;
   BiquadState a{}, b{};
@@ -133,7 +140,8 @@ TEST(Hrtf, PlainPanningPlacesChannelsByAzimuth) {
   };
   for (const Case& k : {Case{30, 1, 0}, Case{-90, 0, 1}, Case{0, 0.71f, 0.71f}, Case{10, 0.71f, 0.71f},
                         Case{175, 0.71f, 0.71f}, Case{-180, 0.71f, 0.71f}}) {
-    Renderer r([](HrtfParams& p) { p.channels = 1, p.flags = KV_HRTF_PANNING, p.gain_db[0] = -20.0f; }, false);
+    Renderer r([](HrtfParams& p) { p.channels = 1, p.flags = KV_HRTF_PANNING, p.gain_db[0] = -20.0f; },
+               false);
     r.p.azimuth[0] = k.az;
     ASSERT_EQ(kv_hrtf_init(r.c.get(), r.s.get(), &r.p), 0);
     std::vector<float> in(256, 1.0f), left(256, 0.0f), right(256, 0.0f);

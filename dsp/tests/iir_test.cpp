@@ -1,13 +1,12 @@
-#include "kv_iir.h"
-
-#include "filter_reference.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include "filter_reference.h"
+#include "kv_iir.h"
 
 namespace {
 
@@ -103,8 +102,8 @@ TEST(IirDesign, SecondOrderEqualsTheBiquadDesigns) {
     kv_iir_hpbuttersos(&sosHp, 2, fc, kFs);
     for (const auto& [biquad, direct, sos] : {std::tie(lp, directLp, sosLp), std::tie(hp, directHp, sosHp)}) {
       const float fromDirect[] = {direct.b[0], direct.b[1], direct.b[2], direct.a[0], direct.a[1]};
-      const float fromSections[] = {sos.sections[0].b0, sos.sections[0].b1, sos.sections[0].b2, sos.sections[0].a1,
-                                    sos.sections[0].a2};
+      const float fromSections[] = {sos.sections[0].b0, sos.sections[0].b1, sos.sections[0].b2,
+                                    sos.sections[0].a1, sos.sections[0].a2};
       const float expected[] = {biquad.b0, biquad.b1, biquad.b2, biquad.a1, biquad.a2};
       for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(fromDirect[i], expected[i]) << i;
@@ -123,7 +122,8 @@ struct SectionCase {
 void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.label; }
 
 const SectionCase kSectionCases[] = {
-    {"LowPass", [](IirSosCoeffs* c, unsigned n, float fc) { kv_iir_lpbuttersos(c, n, fc, kFs); }, butterworthLowPass},
+    {"LowPass", [](IirSosCoeffs* c, unsigned n, float fc) { kv_iir_lpbuttersos(c, n, fc, kFs); },
+     butterworthLowPass},
     {"HighPass", [](IirSosCoeffs* c, unsigned n, float fc) { kv_iir_hpbuttersos(c, n, fc, kFs); },
      butterworthHighPass},
     {"LowShelfBoost", [](IirSosCoeffs* c, unsigned n, float fc) { kv_iir_lowshelff(c, n, fc, 9.0f, kFs); },
@@ -163,7 +163,8 @@ TEST_P(IirSections, FilterImpulseResponseMatchesDoubleReference) {
     std::vector<double> impulse(400, 0.0);
     impulse[0] = 1.0;
     const std::vector<double> want =
-        order > 0 ? reference::filter(reference::bilinear(GetParam().prototype(order), fc, kFs), impulse) : impulse;
+        order > 0 ? reference::filter(reference::bilinear(GetParam().prototype(order), fc, kFs), impulse)
+                  : impulse;
     std::vector<float> in(impulse.begin(), impulse.end()), out(in.size(), -7.0f);
     IirSosState state{};
     kv_iir_filterNf(&state, in.data(), out.data(), static_cast<int>(in.size()), c);
@@ -244,8 +245,8 @@ TEST(IirFilter, BlockSplitsGiveIdenticalOutput) {
   SCOPED_TRACE(seed);
   std::mt19937 random(seed);
   for (size_t at = 0; at < input.size();) {
-    const int count =
-        std::min<int>(std::uniform_int_distribution<int>(-2, 50)(random), static_cast<int>(input.size() - at));
+    const int count = std::min<int>(std::uniform_int_distribution<int>(-2, 50)(random),
+                                    static_cast<int>(input.size() - at));
     const IirSosState before = state;
     kv_iir_filterNf(&state, input.data() + at, pieces.data() + at, count, c);
     if (count <= 0) {

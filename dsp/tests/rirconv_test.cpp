@@ -40,14 +40,16 @@ std::vector<double> direct(const Signal& x, const std::vector<double>& h, size_t
 std::vector<double> widen(const Signal& s) { return {s.begin(), s.end()}; }
 
 void expectBlockNear(const float* got, const std::vector<double>& expected, double tolerance, size_t block) {
-  for (size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(got[i], expected[i], tolerance) << "block " << block << ", sample " << i;
+  for (size_t i = 0; i < expected.size(); ++i)
+    ASSERT_NEAR(got[i], expected[i], tolerance) << "block " << block << ", sample " << i;
 }
 
 TEST(RirConv, SizesTheTransformFromBlockAndResponse) {
   struct Case {
     int block, ir_len, fft_size;
   };
-  for (const Case& c : {Case{2048, 48000, 65536}, Case{2048, 96000, 131072}, Case{512, 1, 512}, Case{1, 1, 2}}) {
+  for (const Case& c :
+       {Case{2048, 48000, 65536}, Case{2048, 96000, 131072}, Case{512, 1, 512}, Case{1, 1, 2}}) {
     Conv conv(c.block, c.ir_len);
     EXPECT_EQ(conv.setup.fft_size, c.fft_size);
     EXPECT_EQ(conv.setup.xfade, 1.0f);
@@ -63,7 +65,8 @@ TEST(RirConv, EqualsDirectConvolutionForRandomResponsesAndBlocks) {
   struct Case {
     int block, ir_len;
   };
-  const Case cases[] = {{2048, 3000}, {64, 1000}, {100, 37}, {37, 100}, {256, 256}, {16, 1}, {1, 5}, {512, 4096}};
+  const Case cases[] = {{2048, 3000}, {64, 1000}, {100, 37}, {37, 100},
+                        {256, 256},   {16, 1},    {1, 5},    {512, 4096}};
   for (unsigned seed : {1u, 2u}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << ", L " << c.block << ", M " << c.ir_len);
@@ -84,7 +87,8 @@ TEST(RirConv, EqualsDirectConvolutionForRandomResponsesAndBlocks) {
         }
         conv.process(x.data() + static_cast<long>(b) * c.block, out.data());
         const auto expected = direct(x, h, static_cast<size_t>(b) * c.block, static_cast<size_t>(c.block));
-        expectBlockNear(out.data(), expected, 1e-5 * std::sqrt(static_cast<double>(c.ir_len)) + 1e-6, static_cast<size_t>(b));
+        expectBlockNear(out.data(), expected, 1e-5 * std::sqrt(static_cast<double>(c.ir_len)) + 1e-6,
+                        static_cast<size_t>(b));
       }
     }
   }
@@ -105,7 +109,13 @@ TEST(RirConv, PartlyChangedAndRepeatedResponsesTakeEffect) {
   const Signal alsoLastSample = edited(secondPartition, M - 1, -0.7f);
   const std::vector<Signal> loads = {
       Signal(M, 0.0f),  // as a fresh convolver's partitions, yet it replaces the placeholder
-      a, a, secondPartition, alsoLastSample, a, alsoLastSample, edited(alsoLastSample, 0, -0.0f)};
+      a,
+      a,
+      secondPartition,
+      alsoLastSample,
+      a,
+      alsoLastSample,
+      edited(alsoLastSample, 0, -0.0f)};
   const Signal x = streams::noise(L * static_cast<int>(loads.size()), rng);
   Signal out(L);
   for (size_t b = 0; b < loads.size(); ++b) {
@@ -165,7 +175,8 @@ TEST(RirConv, CrossFadesTheSpectraBlockByBlock) {
   for (int b = 0; b < 8; ++b) {
     if (b == 2) conv.load(second);
     const Signal& target = b < 2 ? first : second;
-    for (int m = 0; m < M; ++m) h[static_cast<size_t>(m)] = 0.5 * target[static_cast<size_t>(m)] + 0.5 * h[static_cast<size_t>(m)];
+    for (int m = 0; m < M; ++m)
+      h[static_cast<size_t>(m)] = 0.5 * target[static_cast<size_t>(m)] + 0.5 * h[static_cast<size_t>(m)];
     conv.process(x.data() + b * L, out.data());
     expectBlockNear(out.data(), direct(x, h, static_cast<size_t>(b) * L, L), 2e-5, static_cast<size_t>(b));
   }
@@ -180,13 +191,15 @@ std::vector<double> placeholderBlock(const Signal& x, size_t end, int N, int L) 
     return n >= 0 ? static_cast<double>(x[static_cast<size_t>(n)]) : 0.0;
   };
   for (int k = 0; k <= N / 2; ++k)
-    for (int j = 0; j < N; ++j) X[static_cast<size_t>(k)] += window(j) * std::polar(1.0, -2.0 * M_PI * k * j / N);
+    for (int j = 0; j < N; ++j)
+      X[static_cast<size_t>(k)] += window(j) * std::polar(1.0, -2.0 * M_PI * k * j / N);
   const std::complex<double> H(1.0 / N, 1.0 / N);
   std::vector<double> y(static_cast<size_t>(L));
   for (int i = 0; i < L; ++i) {
     const int j = N - L + i;
     double sum = (X[0] * H).real() + (X[static_cast<size_t>(N / 2)] * H).real() * std::cos(M_PI * j);
-    for (int k = 1; k < N / 2; ++k) sum += 2.0 * (X[static_cast<size_t>(k)] * H * std::polar(1.0, 2.0 * M_PI * k * j / N)).real();
+    for (int k = 1; k < N / 2; ++k)
+      sum += 2.0 * (X[static_cast<size_t>(k)] * H * std::polar(1.0, 2.0 * M_PI * k * j / N)).real();
     y[static_cast<size_t>(i)] = sum / N;
   }
   return y;
@@ -201,7 +214,8 @@ TEST(RirConv, BeforeAnyResponseFiltersWithThePlaceholder) {
   Signal out(L);
   for (int b = 0; b < 4; ++b) {
     conv.process(x.data() + b * L, out.data());
-    expectBlockNear(out.data(), placeholderBlock(x, static_cast<size_t>(b + 1) * L, N, L), 1e-6, static_cast<size_t>(b));
+    expectBlockNear(out.data(), placeholderBlock(x, static_cast<size_t>(b + 1) * L, N, L), 1e-6,
+                    static_cast<size_t>(b));
   }
   // Fading from the placeholder to a response mixes both outputs.
   const Signal ir = streams::noise(M, rng);
@@ -210,7 +224,9 @@ TEST(RirConv, BeforeAnyResponseFiltersWithThePlaceholder) {
   conv.process(x.data() + 4 * L, out.data());
   const auto ph = placeholderBlock(x, 5 * L, N, L);
   const auto hy = direct(x, widen(ir), 4 * L, L);
-  for (int i = 0; i < L; ++i) EXPECT_NEAR(out[static_cast<size_t>(i)], 0.75 * ph[static_cast<size_t>(i)] + 0.25 * hy[static_cast<size_t>(i)], 1e-5);
+  for (int i = 0; i < L; ++i)
+    EXPECT_NEAR(out[static_cast<size_t>(i)],
+                0.75 * ph[static_cast<size_t>(i)] + 0.25 * hy[static_cast<size_t>(i)], 1e-5);
 }
 
 TEST(RirConv, ResetForgetsEarlierInput) {
@@ -236,17 +252,20 @@ TEST(RirConv, FftMatchesTheDefinition) {
     kv_rirconv_fft(x.data(), X.data(), N, conv.setup.twiddle, conv.setup.bitrev);
     for (int k = 0; k <= N / 2; ++k) {
       std::complex<double> ref = 0.0;
-      for (int n = 0; n < N; ++n) ref += static_cast<double>(x[static_cast<size_t>(n)]) * std::polar(1.0, -2.0 * M_PI * k * n / N);
+      for (int n = 0; n < N; ++n)
+        ref += static_cast<double>(x[static_cast<size_t>(n)]) * std::polar(1.0, -2.0 * M_PI * k * n / N);
       EXPECT_NEAR(X[static_cast<size_t>(k)].re, ref.real(), 1e-4 * std::log2(N) + 1e-5) << k;
       EXPECT_NEAR(X[static_cast<size_t>(k)].im, ref.imag(), 1e-4 * std::log2(N) + 1e-5) << k;
     }
     Signal impulse(static_cast<size_t>(N), 0.0f), ones(static_cast<size_t>(N), 1.0f);
     impulse[0] = 1.0f;
     kv_rirconv_fft(impulse.data(), X.data(), N, conv.setup.twiddle, conv.setup.bitrev);
-    for (const RirConvBin& bin : X) EXPECT_NEAR(std::abs(std::complex<float>(bin.re - 1.0f, bin.im)), 0.0, 1e-6);
+    for (const RirConvBin& bin : X)
+      EXPECT_NEAR(std::abs(std::complex<float>(bin.re - 1.0f, bin.im)), 0.0, 1e-6);
     kv_rirconv_fft(ones.data(), X.data(), N, conv.setup.twiddle, conv.setup.bitrev);
     EXPECT_NEAR(X[0].re, N, 1e-4);
-    for (size_t k = 1; k < X.size(); ++k) EXPECT_NEAR(std::abs(std::complex<float>(X[k].re, X[k].im)), 0.0, 1e-4);
+    for (size_t k = 1; k < X.size(); ++k)
+      EXPECT_NEAR(std::abs(std::complex<float>(X[k].re, X[k].im)), 0.0, 1e-4);
   }
 }
 

@@ -1,7 +1,3 @@
-#include "kv_room.h"
-
-#include "filter_reference.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +5,9 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
+
+#include "filter_reference.h"
+#include "kv_room.h"
 
 namespace {
 
@@ -106,11 +105,13 @@ TEST(RoomBlockEnergy, MatchesDoubleReference) {
   for (int i = 0; i < count; ++i) room_response[i] = static_cast<float>(input[i] = uniform(random));
   kv_band_block_energy(count, 1, 4, fs);
   const reference::Analog lowPass{{1}, {1, 2, 1}}, highPass{{0, 0, 1}, {1, 2, 1}};
-  const std::vector<double> filtered = reference::filter(
-      reference::bilinear(highPass, 90.0, fs), reference::filter(reference::bilinear(lowPass, 600.0, fs), input));
+  const std::vector<double> filtered =
+      reference::filter(reference::bilinear(highPass, 90.0, fs),
+                        reference::filter(reference::bilinear(lowPass, 600.0, fs), input));
   for (int block = 0; block < 4; ++block) {
     double energy = 1e-20;
-    for (int i = block * 512; i < std::min(count, (block + 1) * 512); ++i) energy += filtered[i] * filtered[i];
+    for (int i = block * 512; i < std::min(count, (block + 1) * 512); ++i)
+      energy += filtered[i] * filtered[i];
     EXPECT_NEAR(room_block_energy[block], energy, 1e-4 * energy) << block;
   }
 }

@@ -22,7 +22,8 @@ inline std::vector<float> noise(int n, std::mt19937& rng, float amplitude = 1.0f
 
 inline std::vector<float> sine(int n, double freq_hz, double fs, double amplitude = 1.0) {
   std::vector<float> x(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) x[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * freq_hz * i / fs));
+  for (int i = 0; i < n; ++i)
+    x[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * freq_hz * i / fs));
   return x;
 }
 

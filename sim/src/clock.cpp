@@ -1,13 +1,13 @@
 #include "sim/clock.h"
 
-#include "base/clock.h"
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include "base/clock.h"
 
 namespace sim {
 namespace {
@@ -110,7 +110,9 @@ void useVirtualClock(uint64_t start_us) {
   virtualClock = std::make_unique<VirtualClock>(start_us);
   base_clock_ops ops{};
   ops.now_us = [](void* self) { return asVirtual(self)->now(); };
-  ops.sleep_until_us = [](void* self, uint64_t deadline) { asVirtual(self)->waitUntil(deadline, nullptr, nullptr); };
+  ops.sleep_until_us = [](void* self, uint64_t deadline) {
+    asVirtual(self)->waitUntil(deadline, nullptr, nullptr);
+  };
   ops.wait_until_us = [](void* self, uint64_t deadline, bool (*ready)(void*), void* ctx) {
     return asVirtual(self)->waitUntil(deadline, ready, ctx);
   };

@@ -1,7 +1,5 @@
 #include "sim/clock.h"
 
-#include "base/clock.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/clock.h"
 
 namespace {
 

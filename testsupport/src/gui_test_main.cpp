@@ -1,6 +1,6 @@
-#include "testsupport/gui.h"
-
 #include <gtest/gtest.h>
+
+#include "testsupport/gui.h"
 
 namespace testsupport {
 void ignoreXErrors();

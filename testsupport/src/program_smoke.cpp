@@ -1,15 +1,16 @@
 #include "testsupport/program_smoke.h"
 
-#include "testsupport/scratch.h"
-
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 
+#include "testsupport/scratch.h"
+
 namespace testsupport {
 
-void expectProgramShowsWindow(const std::string& programPath, const std::string& name, const std::string& arguments) {
+void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
+                              const std::string& arguments) {
   ScratchEnvironment env;
   const juce::File png(outputDir("screenshots") + "/" + name + ".png");
   png.deleteFile();

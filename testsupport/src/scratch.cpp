@@ -1,11 +1,12 @@
 #include "testsupport/scratch.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace testsupport {
 namespace {
@@ -31,8 +32,10 @@ ScratchEnvironment::ScratchEnvironment() {
 
 ScratchEnvironment::~ScratchEnvironment() {
   for (int i = 0; i < 3; ++i) {
-    if (had_[i]) setenv(kVariables[i], saved_[i].c_str(), 1);
-    else unsetenv(kVariables[i]);
+    if (had_[i])
+      setenv(kVariables[i], saved_[i].c_str(), 1);
+    else
+      unsetenv(kVariables[i]);
   }
   std::error_code ignored;
   std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ignored);

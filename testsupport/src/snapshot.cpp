@@ -1,9 +1,9 @@
-#include "testsupport/gui.h"
-
-#include "testsupport/scratch.h"
 #include "ui/snapshot.h"
 
 #include <gtest/gtest.h>
+
+#include "testsupport/gui.h"
+#include "testsupport/scratch.h"
 
 namespace testsupport {
 

@@ -41,12 +41,14 @@ bool applySimulate(const juce::String& value, ProgramOptions& options, juce::Str
 std::optional<ProgramOptions> parseProgramOptions(const juce::StringArray& arguments,
                                                   const char* simulateVariable, juce::String& error) {
   ProgramOptions options;
-  if (simulateVariable && !applySimulate(juce::String(simulateVariable).trim(), options, error)) return std::nullopt;
+  if (simulateVariable && !applySimulate(juce::String(simulateVariable).trim(), options, error))
+    return std::nullopt;
   for (const auto& argument : arguments) {
     if (argument == "--simulate") {
       options.simulate = true;
     } else if (argument.startsWith("--simulate=")) {
-      if (!applySimulate(argument.fromFirstOccurrenceOf("=", false, false), options, error)) return std::nullopt;
+      if (!applySimulate(argument.fromFirstOccurrenceOf("=", false, false), options, error))
+        return std::nullopt;
       options.simulate = true;
     } else if (argument.isNotEmpty() && !argument.startsWith("-psn")) {
       error = "Unknown option \"" + argument + "\". Usage: [--simulate[=MODEL]]";
@@ -56,7 +58,8 @@ std::optional<ProgramOptions> parseProgramOptions(const juce::StringArray& argum
   return options;
 }
 
-std::optional<ProgramOptions> programOptionsFromEnvironment(const juce::String& commandLine, juce::String& error) {
+std::optional<ProgramOptions> programOptionsFromEnvironment(const juce::String& commandLine,
+                                                            juce::String& error) {
   juce::StringArray arguments;
   arguments.addTokens(commandLine, true);
   arguments.removeEmptyStrings();

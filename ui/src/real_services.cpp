@@ -5,10 +5,14 @@ namespace {
 
 juce::MessageBoxIconType iconType(Icon icon) {
   switch (icon) {
-    case Icon::info: return juce::MessageBoxIconType::InfoIcon;
-    case Icon::warning: return juce::MessageBoxIconType::WarningIcon;
-    case Icon::question: return juce::MessageBoxIconType::QuestionIcon;
-    case Icon::none: break;
+    case Icon::info:
+      return juce::MessageBoxIconType::InfoIcon;
+    case Icon::warning:
+      return juce::MessageBoxIconType::WarningIcon;
+    case Icon::question:
+      return juce::MessageBoxIconType::QuestionIcon;
+    case Icon::none:
+      break;
   }
   return juce::MessageBoxIconType::NoIcon;
 }
@@ -51,9 +55,15 @@ class RealServices final : public Services {
     juce::FileChooser chooser(request.title, request.initial, request.patterns);
     bool chosen = false;
     switch (request.kind) {
-      case FileRequest::Kind::open: chosen = chooser.browseForFileToOpen(); break;
-      case FileRequest::Kind::save: chosen = chooser.browseForFileToSave(request.warnAboutOverwriting); break;
-      case FileRequest::Kind::folder: chosen = chooser.browseForDirectory(); break;
+      case FileRequest::Kind::open:
+        chosen = chooser.browseForFileToOpen();
+        break;
+      case FileRequest::Kind::save:
+        chosen = chooser.browseForFileToSave(request.warnAboutOverwriting);
+        break;
+      case FileRequest::Kind::folder:
+        chosen = chooser.browseForDirectory();
+        break;
     }
     if (!chosen) return std::nullopt;
     return chooser.getResult();

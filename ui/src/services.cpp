@@ -52,12 +52,15 @@ void showMessage(Icon icon, const juce::String& title, const juce::String& messa
 
 bool askOkCancel(Icon icon, const juce::String& title, const juce::String& message,
                  const juce::String& okText, const juce::String& cancelText) {
-  return ask({icon, title, message, {button(okText, 1, {returnKey}), button(cancelText, 0, {escapeKey})}}) == 1;
+  return ask({icon, title, message, {button(okText, 1, {returnKey}), button(cancelText, 0, {escapeKey})}}) ==
+         1;
 }
 
 int askYesNoCancel(Icon icon, const juce::String& title, const juce::String& message,
                    const juce::String& yesText, const juce::String& noText, const juce::String& cancelText) {
-  return ask({icon, title, message,
+  return ask({icon,
+              title,
+              message,
               {button(yesText, 1, {returnKey}), button(noText, 2), button(cancelText, 0, {escapeKey})}});
 }
 

@@ -23,7 +23,8 @@ class SnapshotThenQuit final : private juce::Timer {
 
   void stop(int exitCode) {
     stopTimer();
-    if (exitCode != 0) std::fprintf(stderr, "Error: could not write %s\n", file_.getFullPathName().toRawUTF8());
+    if (exitCode != 0)
+      std::fprintf(stderr, "Error: could not write %s\n", file_.getFullPathName().toRawUTF8());
     juce::JUCEApplicationBase::getInstance()->setApplicationReturnValue(exitCode);
     juce::JUCEApplicationBase::quit();
     delete this;  // a timer may delete itself in its own callback

@@ -1,10 +1,10 @@
 #include "ui/services.h"
 
-#include "testsupport/gui.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "testsupport/gui.h"
 
 namespace {
 
@@ -35,8 +35,11 @@ TEST(UiServices, FrameworkBoxesGiveTheFrameworkResults) {
 TEST(UiServices, EscapePressesTheButtonThatHasIt) {
   ScriptedUiForTest script;
   script->expectAlertKey("About", "*", juce::KeyPress(juce::KeyPress::escapeKey));
-  ui::Alert about{ui::Icon::info, "About", "Version 9.0.0",
-                  {{"Update", 2, {}}, {"Close", 1, {juce::KeyPress(juce::KeyPress::escapeKey)}}, {"HDMI", 3, {}}}};
+  ui::Alert about{
+      ui::Icon::info,
+      "About",
+      "Version 9.0.0",
+      {{"Update", 2, {}}, {"Close", 1, {juce::KeyPress(juce::KeyPress::escapeKey)}}, {"HDMI", 3, {}}}};
   EXPECT_EQ(ui::ask(about), 1);
 }
 
@@ -130,7 +133,9 @@ TEST(RealUiServices, AlertWindowAnswersItsEscapeButton) {
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
       modal->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
   });
-  ui::Alert about{ui::Icon::info, "About", "Version",
+  ui::Alert about{ui::Icon::info,
+                  "About",
+                  "Version",
                   {{"Update", 2, {}}, {"Close", 1, {juce::KeyPress(juce::KeyPress::escapeKey)}}}};
   EXPECT_EQ(ui::ask(about), 1);
   ui::install(std::move(scripted));

@@ -72,41 +72,41 @@ typedef struct M2nOpenConfig {
 /* Parameters, owned by the caller. Amounts run from 0 to 1 and are applied
  * in steps of 1/255 (0.5 acts as 127/255). Gains in dB, times in ms. */
 typedef struct M2nParams {
-  int enable;           /* 0: clarity bypassed, front pair passed dry, generated
-                           feeds silent, output_gain_dB ignored */
-  float center;         /* amount of front upmix into the centre */
-  float depth;          /* level of the decorrelated depth feed; 0 switches it off */
-  float immersion;      /* level of the room signals; 0 switches them off */
-  float immersion_high; /* tilt of the room signals: 0.5 flat */
-  float immersion_size; /* room size: 0.5 nominal */
-  float clarity;        /* late-reverberation suppression; 0 bypasses it */
-  int stereo_upmix;     /* nonzero: centre cut for stereo material */
-  int rear_emphasis;    /* nonzero: depth feed favours the rear surrounds */
-  float center_gain_dB; /* gain of the centre input and the upmixed centre */
-  float lfe_gain_dB;    /* gain of the LFE output */
-  int clarity_tuning;   /* nonzero: the three tables below apply */
+  int enable;                      /* 0: clarity bypassed, front pair passed dry, generated
+                                      feeds silent, output_gain_dB ignored */
+  float center;                    /* amount of front upmix into the centre */
+  float depth;                     /* level of the decorrelated depth feed; 0 switches it off */
+  float immersion;                 /* level of the room signals; 0 switches them off */
+  float immersion_high;            /* tilt of the room signals: 0.5 flat */
+  float immersion_size;            /* room size: 0.5 nominal */
+  float clarity;                   /* late-reverberation suppression; 0 bypasses it */
+  int stereo_upmix;                /* nonzero: centre cut for stereo material */
+  int rear_emphasis;               /* nonzero: depth feed favours the rear surrounds */
+  float center_gain_dB;            /* gain of the centre input and the upmixed centre */
+  float lfe_gain_dB;               /* gain of the LFE output */
+  int clarity_tuning;              /* nonzero: the three tables below apply */
   float er_ms[M2N_ROOM_BANDS];     /* early-reflection window, steps of 5 ms */
   float r_gain_dB[M2N_ROOM_BANDS]; /* level of the late part, steps of 0.1 dB */
   float r_rt60_ms[M2N_ROOM_BANDS]; /* reverberation time, steps of 50 ms */
-  int direct_off;       /* nonzero: only the generated feeds are heard */
+  int direct_off;                  /* nonzero: only the generated feeds are heard */
   float output_gain_dB;
   float depth_trim_dB;
   float immersion_trim_dB;
-  float front_room_gain_dB;  /* room signals towards the front pair */
-  float aux_room_gain_dB;    /* kept; nothing depends on it */
-  float height_room_gain_dB; /* room signals towards the height loudspeakers */
-  float spectral_mix_dB;     /* extra pair of 14-channel outputs */
+  float front_room_gain_dB;    /* room signals towards the front pair */
+  float aux_room_gain_dB;      /* kept; nothing depends on it */
+  float height_room_gain_dB;   /* room signals towards the height loudspeakers */
+  float spectral_mix_dB;       /* extra pair of 14-channel outputs */
   float pair_extra_gain_dB[5]; /* extra pair into output pairs 4/5 .. 12/13 */
   float pair_gain_dB[5];       /* output pairs 4/5 .. 12/13 */
   int pair_mute[7];            /* output pairs 0/1 .. 12/13 */
-  int clarity_lr2;        /* nonzero: Linkwitz-Riley crossovers in the clarity stage */
-  int spectral_option;    /* kept; nothing depends on it */
-  int spectral_split_mode; /* bass path of the front upmix, 0 to 4 */
-  float spectral_split_Hz; /* its crossover */
-  int spectral_flag;      /* nonzero: centre level and equaliser on the centre */
-  int trm_on;             /* nonzero: transient limiters of the room feed */
-  int decay_override;     /* nonzero: the four tables below replace the clarity
-                             stage's decay shape */
+  int clarity_lr2;             /* nonzero: Linkwitz-Riley crossovers in the clarity stage */
+  int spectral_option;         /* kept; nothing depends on it */
+  int spectral_split_mode;     /* bass path of the front upmix, 0 to 4 */
+  float spectral_split_Hz;     /* its crossover */
+  int spectral_flag;           /* nonzero: centre level and equaliser on the centre */
+  int trm_on;                  /* nonzero: transient limiters of the room feed */
+  int decay_override;          /* nonzero: the four tables below replace the clarity
+                                  stage's decay shape */
   float decay_exponent_a[M2N_ROOM_BANDS];
   float decay_exponent_b[M2N_ROOM_BANDS];
   float decay_floor_dB[M2N_ROOM_BANDS];

@@ -1,9 +1,8 @@
-#include "allpass_internal.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "allpass_internal.h"
 #include "levels_internal.h"
 #include "m2n.h"
 
@@ -21,10 +20,11 @@ void m2n_allpass_defaults(M2nAllpassConfig* config, M2nAllpassParams* params) {
   if (params) *params = M2nAllpassParams{10.0f, 13.0f, 0.7f, 0.0f};
 }
 
-int m2n_allpass_alloc(const M2nAllpassConfig* config, const M2nAllpassParams* params,
-                      M2nAllpassUnit* unit, M2nAllpassLines* lines) {
+int m2n_allpass_alloc(const M2nAllpassConfig* config, const M2nAllpassParams* params, M2nAllpassUnit* unit,
+                      M2nAllpassLines* lines) {
   const int extraFrame = config->extra ? config->frame : 0;
-  const int preLength = msToSamples(std::max(params->pre_delay, config->pre_line_min), config->fs) + extraFrame;
+  const int preLength =
+      msToSamples(std::max(params->pre_delay, config->pre_line_min), config->fs) + extraFrame;
   const int loopLength = msToSamples(std::max(params->loop, config->loop_line_min), config->fs);
   // A line without a sample would take every position modulo zero.
   if (preLength < 1 || loopLength < 1 || config->stride < 1) return M2N_BAD_PARAMETER;
@@ -62,7 +62,8 @@ void m2n_allpass_reset(const M2nAllpassUnit* unit, M2nAllpassLines* lines) {
   lines->pre_write = 0;
   lines->loop_write = 0;
   if (lines->pre_line) std::memset(lines->pre_line, 0, sizeof(float) * static_cast<size_t>(unit->pre_length));
-  if (lines->loop_line) std::memset(lines->loop_line, 0, sizeof(float) * static_cast<size_t>(unit->loop_length));
+  if (lines->loop_line)
+    std::memset(lines->loop_line, 0, sizeof(float) * static_cast<size_t>(unit->loop_length));
 }
 
 void m2n_allpass_free(const M2nAllpassUnit* unit, M2nAllpassLines* lines) {
@@ -92,8 +93,8 @@ void m2n_allpass_process(const M2nAllpassUnit* unit, M2nAllpassLines* lines, con
   // Runs between wrap points, so no position needs a modulo per sample.
   int n = 0;
   while (n < unit->frame) {
-    const int run = std::min({unit->frame - n, preLength - write, preLength - read,
-                              loopLength - loopWrite, loopLength - loopRead});
+    const int run = std::min({unit->frame - n, preLength - write, preLength - read, loopLength - loopWrite,
+                              loopLength - loopRead});
     for (int i = 0; i < run; ++i, ++n) {
       const float delayed = pre[read + i];  // read before the write: D = length works
       if (writesLine) pre[write + i] = in[n];

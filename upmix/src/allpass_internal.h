@@ -47,13 +47,13 @@ typedef struct M2nAllpassUnit {
   int loop;        /* samples M */
   int loop_length; /* samples */
   float coefficient;
-  float gain;      /* linear */
+  float gain; /* linear */
 } M2nAllpassUnit;
 
 /* The buffers of one unit, kept by the caller. */
 typedef struct M2nAllpassLines {
   int pre_write;
-  float* pre_line;  /* pre_length samples */
+  float* pre_line; /* pre_length samples */
   int loop_write;
   float* loop_line; /* loop_length samples */
 } M2nAllpassLines;
@@ -67,8 +67,8 @@ void m2n_allpass_defaults(M2nAllpassConfig* config, M2nAllpassParams* params);
  * than one sample or the stride is below 1 (nothing allocated, unit and lines
  * untouched); M2N_NO_MEMORY when an allocation fails (a pre-delay line
  * already allocated stays until m2n_allpass_free). */
-int m2n_allpass_alloc(const M2nAllpassConfig* config, const M2nAllpassParams* params,
-                      M2nAllpassUnit* unit, M2nAllpassLines* lines);
+int m2n_allpass_alloc(const M2nAllpassConfig* config, const M2nAllpassParams* params, M2nAllpassUnit* unit,
+                      M2nAllpassLines* lines);
 
 /* New delays, coefficient and gain, cut to the lengths fixed at allocation. */
 void m2n_allpass_set(const M2nAllpassParams* params, M2nAllpassUnit* unit);

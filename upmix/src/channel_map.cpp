@@ -1,9 +1,8 @@
-#include "channel_map_internal.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "channel_map_internal.h"
 #include "levels_internal.h"
 
 namespace {
@@ -88,7 +87,8 @@ void buildRoomTargets(M2nChannelMap& map) {
       {M2N_SPK_REAR_LEFT, M2N_SPK_REAR_RIGHT, M2N_ROOM_PLAIN, true},
       {M2N_SPK_TOP_REAR_LEFT, M2N_SPK_TOP_REAR_RIGHT, M2N_ROOM_PLAIN | M2N_ROOM_HEIGHT, false},
   };
-  map.room_signals = map.positions - (hasCode(map, M2N_SPK_LFE) ? 1 : 0) - (hasCode(map, M2N_SPK_CENTER) ? 1 : 0);
+  map.room_signals =
+      map.positions - (hasCode(map, M2N_SPK_LFE) ? 1 : 0) - (hasCode(map, M2N_SPK_CENTER) ? 1 : 0);
   int targets = 0;
   for (const Group& group : groups) {
     for (int code : {group.left, group.right}) {
@@ -123,8 +123,8 @@ int m2n_system_channel_of(const M2nChannelMap* map, int code) {
   return -1;
 }
 
-void m2n_setup_channel_map(int input_count, const int* input_row, int output_count, const int* output_row, float fs,
-                           M2nEngineParams* params, M2nChannelMap* map) {
+void m2n_setup_channel_map(int input_count, const int* input_row, int output_count, const int* output_row,
+                           float fs, M2nEngineParams* params, M2nChannelMap* map) {
   *map = M2nChannelMap{};
   for (int& source : map->system_source) source = -1;
 
@@ -143,7 +143,8 @@ void m2n_setup_channel_map(int input_count, const int* input_row, int output_cou
   for (int i = 0; i < output_count; ++i) {
     const int code = output_row[i];
     if (code < 0) continue;
-    if (code >= M2N_SPK_CODES || map->positions >= M2N_MAX_POSITIONS) inconsistent("Constant NOUTMAX is too small!\n");
+    if (code >= M2N_SPK_CODES || map->positions >= M2N_MAX_POSITIONS)
+      inconsistent("Constant NOUTMAX is too small!\n");
     map->position_of_code[code] = map->positions;
     map->position_channel[map->positions] = i;
     ++map->positions;

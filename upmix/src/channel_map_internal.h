@@ -21,14 +21,14 @@ enum {
 
 /* Kinds of direct path. */
 enum {
-  M2N_DIRECT_OWN = 0,        /* to the same or a downmix loudspeaker */
-  M2N_DIRECT_SPLIT_OWN = 1,  /* side surround to its own position, split with the rear */
-  M2N_DIRECT_SPLIT_REAR = 2  /* side surround to the rear position */
+  M2N_DIRECT_OWN = 0,       /* to the same or a downmix loudspeaker */
+  M2N_DIRECT_SPLIT_OWN = 1, /* side surround to its own position, split with the rear */
+  M2N_DIRECT_SPLIT_REAR = 2 /* side surround to the rear position */
 };
 
 /* Room-signal classes. */
 enum {
-  M2N_ROOM_FRONT = 0x1,   /* front_room_gain_dB */
+  M2N_ROOM_FRONT = 0x1, /* front_room_gain_dB */
   M2N_ROOM_PLAIN = 0x4,
   M2N_ROOM_HEIGHT = 0x8,  /* height_room_gain_dB */
   M2N_ROOM_PRESENT = 0x40 /* the input carries this loudspeaker: present_room_cut_dB */
@@ -38,7 +38,7 @@ typedef struct M2nDirectPath {
   int source;   /* system channel, or -1 at the end of the list */
   int position; /* output position */
   float gain;
-  int kind;     /* M2N_DIRECT_* */
+  int kind; /* M2N_DIRECT_* */
 } M2nDirectPath;
 
 typedef struct M2nChannelMap {
@@ -48,12 +48,12 @@ typedef struct M2nChannelMap {
   int output_channels; /* caller output pointers */
   int room_signals;
   int system_code[M2N_MAX_SYSTEM_CHANNELS];
-  int system_source[M2N_MAX_SYSTEM_CHANNELS];  /* caller input index, -1 when absent */
-  int position_channel[M2N_MAX_POSITIONS];     /* caller output index of each position */
-  int position_of_code[M2N_SPK_CODES];         /* output position of each code, -1 */
-  int out_front_left, out_front_right, out_center; /* positions, -1 when absent */
-  int feed_a_left, feed_a_right; /* positions fed by allpass units 0 and 1 */
-  int feed_b_left, feed_b_right; /* positions fed by allpass units 2 and 3 */
+  int system_source[M2N_MAX_SYSTEM_CHANNELS];                    /* caller input index, -1 when absent */
+  int position_channel[M2N_MAX_POSITIONS];                       /* caller output index of each position */
+  int position_of_code[M2N_SPK_CODES];                           /* output position of each code, -1 */
+  int out_front_left, out_front_right, out_center;               /* positions, -1 when absent */
+  int feed_a_left, feed_a_right;                                 /* positions fed by allpass units 0 and 1 */
+  int feed_b_left, feed_b_right;                                 /* positions fed by allpass units 2 and 3 */
   int in_left, in_right, in_center, in_side_left, in_side_right; /* system channels, -1 */
   int input_has_surround_pair;
   int output_has_side;
@@ -67,8 +67,8 @@ typedef struct M2nChannelMap {
  * (output_count entries) and resets params to the engine defaults with fs,
  * the block size and the flags adjusted to the input. Tables that break the
  * map's capacities or consistency print a message and end the process. */
-void m2n_setup_channel_map(int input_count, const int* input_row, int output_count, const int* output_row, float fs,
-                           M2nEngineParams* params, M2nChannelMap* map);
+void m2n_setup_channel_map(int input_count, const int* input_row, int output_count, const int* output_row,
+                           float fs, M2nEngineParams* params, M2nChannelMap* map);
 
 /* The system channel that carries code, or -1. */
 int m2n_system_channel_of(const M2nChannelMap* map, int code);

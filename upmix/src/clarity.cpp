@@ -47,8 +47,9 @@ M2nClarityBandParams bandDefaults(int b) {
 }
 
 M2nDecayParams decayDefaults(int b) {
-  return M2nDecayParams{0, 0.0f, kDefaultEarlyMs, kDefaultLateGainDb[b], kDefaultRt60Ms[b], 0.0f, -0.0f, 2.0f, 1.0f, 1.2f, -10.0f,
-                        b == 0 ? 10.0f : 0.0f, b == 0 ? 40.0f : 20.0f};
+  return M2nDecayParams{
+      0,    0.0f, kDefaultEarlyMs, kDefaultLateGainDb[b], kDefaultRt60Ms[b],     0.0f, -0.0f, 2.0f,
+      1.0f, 1.2f, -10.0f,          b == 0 ? 10.0f : 0.0f, b == 0 ? 40.0f : 20.0f};
 }
 
 /* Automatic setting: both knees from the amount, the leveller's timing
@@ -224,7 +225,8 @@ int m2n_clarity_init(M2nClarityState* state, M2nClarityParams* params) {
 
   for (int b = 0; b < M2N_CLARITY_MAX_BANDS; ++b) {
     M2nClarityBandParams source = params->band[(paramFlags & M2N_CLARITY_BANDS_FROM_FIRST) ? 0 : b];
-    source.flags = (source.flags & ~M2N_CLARITY_BAND_UNITY) | (params->band[b].flags & M2N_CLARITY_BAND_UNITY);
+    source.flags =
+        (source.flags & ~M2N_CLARITY_BAND_UNITY) | (params->band[b].flags & M2N_CLARITY_BAND_UNITY);
     m2n_clarity_band_coefs(&source, &s->bands[b]);
     if (!(flags & M2N_CLARITY_DETECT)) s->bands[b].flags |= M2N_CLARITY_BAND_UNITY;
     s->bands[b].flags |= bandFlagsFrom(paramFlags);
@@ -243,7 +245,8 @@ int m2n_clarity_init(M2nClarityState* state, M2nClarityParams* params) {
 }
 
 void m2n_clarity_reset(M2nClarityState* state) {
-  for (int b = 0; b < M2N_CLARITY_MAX_BANDS; ++b) m2n_clarity_band_reset(&state->bands[b], &state->detectors[b]);
+  for (int b = 0; b < M2N_CLARITY_MAX_BANDS; ++b)
+    m2n_clarity_band_reset(&state->bands[b], &state->detectors[b]);
   std::memset(state->histories, 0, sizeof state->histories);
   std::memset(state->sidechain_hp_states, 0, sizeof state->sidechain_hp_states);
   std::memset(state->sidechain_lp_states, 0, sizeof state->sidechain_lp_states);

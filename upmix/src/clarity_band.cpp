@@ -116,8 +116,9 @@ void m2n_clarity_band_process(const M2nClarityBandCoefs* coefs, M2nClarityDetect
       peak = std::max(peak, chPeak);
     }
     float decayInput = (flags & M2N_CLARITY_BAND_PEAK_CHANNEL) ? peak * peak : total;
-    float bandLevel = (flags & M2N_CLARITY_BAND_PEAK_LEVEL) ? peak * peak
-                                                          : total / (12.0f * static_cast<float>(hop) * channels);
+    float bandLevel = (flags & M2N_CLARITY_BAND_PEAK_LEVEL)
+                          ? peak * peak
+                          : total / (12.0f * static_cast<float>(hop) * channels);
     bandLevel *= 1e-6f;
     decayInput *= 1e-6f;
     for (int ch = 0; ch < channels; ++ch) channelLevel[ch] *= 1e-6f;
@@ -125,7 +126,8 @@ void m2n_clarity_band_process(const M2nClarityBandCoefs* coefs, M2nClarityDetect
     d->band_power = smoothPower(d->band_power, bandLevel, c->level_rise, c->level_fall);
     float level = d->band_power;
     for (int ch = 0; ch < channels; ++ch) {
-      d->channel_power[ch] = smoothPower(d->channel_power[ch], channelLevel[ch], c->level_rise, c->level_fall);
+      d->channel_power[ch] =
+          smoothPower(d->channel_power[ch], channelLevel[ch], c->level_rise, c->level_fall);
       channelLevel[ch] = d->channel_power[ch];
     }
 
@@ -170,9 +172,11 @@ void m2n_clarity_band_process(const M2nClarityBandCoefs* coefs, M2nClarityDetect
       d->common_gain = g;
     } else {
       for (int ch = 0; ch < channels; ++ch) {
-        const float gainTarget = model ? target * m2n_decay_gain(model, &histories[ch], channelLevel[ch]) : target;
+        const float gainTarget =
+            model ? target * m2n_decay_gain(model, &histories[ch], channelLevel[ch]) : target;
         float g = d->channel_gain[ch];
-        const float k = (gainTarget >= g ? c->gain_rise : c->gain_fall) * std::max(0.25f, std::fabs(gainTarget - g));
+        const float k =
+            (gainTarget >= g ? c->gain_rise : c->gain_fall) * std::max(0.25f, std::fabs(gainTarget - g));
         for (int n = start; n < start + hop; ++n) {
           g = smoothToward(g, gainTarget, k);
           y[ch][n] = x[ch][n] * g;

@@ -32,8 +32,8 @@ enum {
   M2N_CLARITY_BAND0_OWN_DECAY = 0x1000, /* else decay record 1 */
   M2N_CLARITY_BAND2_OWN_DECAY = 0x2000,
   M2N_CLARITY_BAND3_OWN_DECAY = 0x4000,
-  M2N_CLARITY_DECAY_KNEES = 0x8000,     /* two knees with hysteresis; else fixed knee */
-  M2N_CLARITY_DECAY_STEADY = 0x10000,   /* steady state includes the suppression */
+  M2N_CLARITY_DECAY_KNEES = 0x8000,   /* two knees with hysteresis; else fixed knee */
+  M2N_CLARITY_DECAY_STEADY = 0x10000, /* steady state includes the suppression */
   M2N_CLARITY_PEAK_BAND_LEVEL = 0x100000,
   M2N_CLARITY_AUTOMATIC_FIXED_KNEE = 0x200000,
   M2N_CLARITY_WIDE_LEVEL_IN_BANDS = 0x400000,
@@ -47,7 +47,7 @@ enum {
 
 /* Band flags. */
 enum {
-  M2N_CLARITY_BAND_UNITY = 0x1,   /* no band gain, mapping or limiter */
+  M2N_CLARITY_BAND_UNITY = 0x1, /* no band gain, mapping or limiter */
   M2N_CLARITY_BAND_MAPPING = 0x2,
   M2N_CLARITY_BAND_LIMITER = 0x4,
   M2N_CLARITY_BAND_PEAK_LEVEL = 0x400,
@@ -86,21 +86,21 @@ typedef struct M2nClarityBandParams {
 } M2nClarityBandParams;
 
 typedef struct M2nClarityParams {
-  int flags;               /* M2N_CLARITY_* */
-  float amount;            /* automatic setting: 0 strongest, above 0.99 bypass */
+  int flags;    /* M2N_CLARITY_* */
+  float amount; /* automatic setting: 0 strongest, above 0.99 bypass */
   float amount_exponent;
-  float output_gain;       /* dB while active */
-  float bypass_gain;       /* dB while bypassed */
-  float input_gain;        /* dB, before anything else */
-  int band_count;          /* 1 to 4 */
+  float output_gain; /* dB while active */
+  float bypass_gain; /* dB while bypassed */
+  float input_gain;  /* dB, before anything else */
+  int band_count;    /* 1 to 4 */
   int band_mute[M2N_CLARITY_MAX_BANDS];
-  float detect_offset_2ch; /* dB added to the wide-band level with 2 channels */
-  float detect_offset;     /* dB for any other channel count */
-  float sidechain_hp;      /* Hz */
-  float sidechain_lp;      /* Hz */
+  float detect_offset_2ch;                    /* dB added to the wide-band level with 2 channels */
+  float detect_offset;                        /* dB for any other channel count */
+  float sidechain_hp;                         /* Hz */
+  float sidechain_lp;                         /* Hz */
   float crossover[M2N_CLARITY_MAX_BANDS - 1]; /* Hz */
   M2nClarityBandParams band[M2N_CLARITY_MAX_BANDS];
-  float knee_control;      /* scales the decay knees */
+  float knee_control; /* scales the decay knees */
   M2nDecayParams decay[M2N_CLARITY_MAX_BANDS];
 } M2nClarityParams;
 
@@ -109,35 +109,35 @@ typedef struct M2nClarityBandCoefs {
   int band;
   float fs;
   int channels;
-  int length; /* samples per call */
-  int hop;    /* samples per detector step */
+  int length;      /* samples per call */
+  int hop;         /* samples per detector step */
   float band_gain; /* linear */
   float floor;
   float ceiling;
-  float knee_in;   /* clamped to [floor, ceiling] */
-  float knee_out;  /* min(max(knee_in, knee_out), ceiling) */
+  float knee_in;  /* clamped to [floor, ceiling] */
+  float knee_out; /* min(max(knee_in, knee_out), ceiling) */
   float half_knee;
-  float map_rise, map_fall;       /* per step */
-  float map_rise_limit;           /* power factor */
-  float max_boost;                /* dB */
-  float limit_threshold;          /* dB */
-  float half_limit_knee;          /* dB */
-  float limit_rise, limit_fall;   /* per step */
-  float limit_rise_limit;         /* power factor */
-  float norm_rise, norm_fall;     /* per step */
-  float norm_rise_limit;          /* power factor */
-  float level_rise, level_fall;   /* band-level smoother, per step */
-  float gain_rise, gain_fall;     /* gain smoother, per sample */
+  float map_rise, map_fall;     /* per step */
+  float map_rise_limit;         /* power factor */
+  float max_boost;              /* dB */
+  float limit_threshold;        /* dB */
+  float half_limit_knee;        /* dB */
+  float limit_rise, limit_fall; /* per step */
+  float limit_rise_limit;       /* power factor */
+  float norm_rise, norm_fall;   /* per step */
+  float norm_rise_limit;        /* power factor */
+  float level_rise, level_fall; /* band-level smoother, per step */
+  float gain_rise, gain_fall;   /* gain smoother, per sample */
 } M2nClarityBandCoefs;
 
 typedef struct M2nClarityDetector {
-  float wide_level;     /* long-term tracker of the wide-band level */
-  float band_level;     /* long-term tracker of the band level */
+  float wide_level; /* long-term tracker of the wide-band level */
+  float band_level; /* long-term tracker of the band level */
   float mapping_level;
   float limiter_level;
   float common_gain;
   float channel_gain[M2N_CLARITY_MAX_CHANNELS];
-  float band_power;     /* smoothed */
+  float band_power; /* smoothed */
   float channel_power[M2N_CLARITY_MAX_CHANNELS];
 } M2nClarityDetector;
 
@@ -145,7 +145,7 @@ typedef struct M2nClarityState {
   float fs;
   int channels;
   int frame;
-  int flags; /* running */
+  int flags;         /* running */
   float input_gain;  /* linear */
   float output_gain; /* linear */
   int band_count;

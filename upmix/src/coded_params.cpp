@@ -1,6 +1,6 @@
-#include "coded_params_internal.h"
-
 #include <cmath>
+
+#include "coded_params_internal.h"
 
 namespace {
 

@@ -13,16 +13,16 @@ extern "C" {
 enum { M2N_CODED_DISABLED = 0x1, M2N_CODED_STEREO_UPMIX = 0x40, M2N_CODED_REAR_EMPHASIS = 0x400 };
 
 typedef struct M2nCodedParams {
-  int flags; /* M2N_CODED_* */
+  int flags;                                                             /* M2N_CODED_* */
   int center, depth, immersion, immersion_high, immersion_size, clarity; /* 0 to 255 */
-  int balance;        /* always 128 */
-  int clarity_amount; /* always 255 */
-  int input_trim;     /* always 128 */
-  int center_trim;    /* always 128 */
-  int room_model;     /* 1: the tables below apply */
-  int er_units[M2N_ROOM_BANDS];   /* 5 ms */
-  int late_units[M2N_ROOM_BANDS]; /* -0.1 dB */
-  int rt60_units[M2N_ROOM_BANDS]; /* 50 ms */
+  int balance;                                                           /* always 128 */
+  int clarity_amount;                                                    /* always 255 */
+  int input_trim;                                                        /* always 128 */
+  int center_trim;                                                       /* always 128 */
+  int room_model;                                                        /* 1: the tables below apply */
+  int er_units[M2N_ROOM_BANDS];                                          /* 5 ms */
+  int late_units[M2N_ROOM_BANDS];                                        /* -0.1 dB */
+  int rt60_units[M2N_ROOM_BANDS];                                        /* 50 ms */
 } M2nCodedParams;
 
 /* Amounts are truncated (0.5 gives 127); values outside 0 to 1, and values

@@ -1,6 +1,6 @@
-#include "crossover_internal.h"
-
 #include <cstring>
+
+#include "crossover_internal.h"
 
 namespace {
 
@@ -11,7 +11,8 @@ void negate(BiquadCoeffs* c) {
 }
 
 // Runs one filter (1 or 2 identical sections) from in to out.
-void runFilter(const BiquadCoeffs* c, int sections, const float* in, float* out, int count, BiquadState* states) {
+void runFilter(const BiquadCoeffs* c, int sections, const float* in, float* out, int count,
+               BiquadState* states) {
   kv_biquad_run(c, &states[0], in, out, count);
   if (sections == 2) kv_biquad_run(c, &states[1], out, out, count);
 }
@@ -50,5 +51,6 @@ void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count,
     runFilter(&crossover->lowpass[band], sections, in, out, count, &states[2 * band]);
     source = out;
   }
-  if (band > 0) runFilter(&crossover->highpass[band - 1], sections, source, out, count, &states[6 + 2 * (band - 1)]);
+  if (band > 0)
+    runFilter(&crossover->highpass[band - 1], sections, source, out, count, &states[6 + 2 * (band - 1)]);
 }

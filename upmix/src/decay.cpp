@@ -1,15 +1,14 @@
-#include "decay_internal.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "decay_internal.h"
 #include "levels_internal.h"
 
 using namespace m2n;
 
-void m2n_decay_model_init(M2nDecayModel* model, M2nDecayHistory* history,
-                          const M2nDecayParams* params, int frame, float fs) {
+void m2n_decay_model_init(M2nDecayModel* model, M2nDecayHistory* history, const M2nDecayParams* params,
+                          int frame, float fs) {
   model->fs = fs;
   model->frame = frame;
   m2n_decay_model_design(model, params);

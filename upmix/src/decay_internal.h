@@ -17,11 +17,11 @@ extern "C" {
 #endif
 
 enum {
-  M2N_DECAY_TAPS = 140,        /* kernel length in blocks */
-  M2N_DECAY_RING = 139,        /* previous block powers a history keeps */
-  M2N_DECAY_FIXED_GAIN = 0x1,  /* gain fixed at 1 */
-  M2N_DECAY_NO_HOLD = 0x2,     /* no one-step hold of the ratio */
-  M2N_DECAY_FIXED_KNEE = 0x4,  /* knee 1 only, no hysteresis */
+  M2N_DECAY_TAPS = 140,             /* kernel length in blocks */
+  M2N_DECAY_RING = 139,             /* previous block powers a history keeps */
+  M2N_DECAY_FIXED_GAIN = 0x1,       /* gain fixed at 1 */
+  M2N_DECAY_NO_HOLD = 0x2,          /* no one-step hold of the ratio */
+  M2N_DECAY_FIXED_KNEE = 0x4,       /* knee 1 only, no hysteresis */
   M2N_DECAY_SUPPRESSED_STEADY = 0x8 /* steady state includes the suppression factor */
 };
 
@@ -44,11 +44,11 @@ typedef struct M2nDecayParams {
 
 typedef struct M2nDecayModel {
   int flags;
-  float fs;             /* Hz */
-  int frame;            /* samples per block */
-  float makeup;         /* linear */
-  float alpha;          /* suppression factor, power */
-  float floor;          /* linear */
+  float fs;     /* Hz */
+  int frame;    /* samples per block */
+  float makeup; /* linear */
+  float alpha;  /* suppression factor, power */
+  float floor;  /* linear */
   float exponent_a;
   float exponent_b;
   float knee_factor1;
@@ -61,18 +61,18 @@ typedef struct M2nDecayModel {
 
 /* Run-time memory of one channel or pair that a model serves. */
 typedef struct M2nDecayHistory {
-  float gain;                   /* smoothed gain */
-  int write_index;              /* 0 .. M2N_DECAY_RING - 1: the newest power */
-  float ring[M2N_DECAY_RING];   /* previous block powers */
+  float gain;                 /* smoothed gain */
+  int write_index;            /* 0 .. M2N_DECAY_RING - 1: the newest power */
+  float ring[M2N_DECAY_RING]; /* previous block powers */
   int hold;
   float previous_ratio;
-  int knee_mode;                /* 0: knee 2, 1: knee 1 (hysteresis) */
+  int knee_mode; /* 0: knee 2, 1: knee 1 (hysteresis) */
 } M2nDecayHistory;
 
 /* Stores fs (Hz) and frame (samples per block), designs the model and
  * initialises the one history given. */
-void m2n_decay_model_init(M2nDecayModel* model, M2nDecayHistory* history,
-                          const M2nDecayParams* params, int frame, float fs);
+void m2n_decay_model_init(M2nDecayModel* model, M2nDecayHistory* history, const M2nDecayParams* params,
+                          int frame, float fs);
 
 /* Designs the kernel and gain constants of a model whose fs and frame are
  * set; histories are kept, so a redesign does not restart the prediction. */

@@ -34,7 +34,8 @@ int allocateRoom(M2nSystem* s, M2nBuffers* b, float fs) {
   config.channels = map.room_signals & ~1;
   config.frame = s->frame;
   config.fs = fs;
-  for (int j = 0; j < config.channels; ++j) config.channel_map[j] = map.position_channel[map.room_position[j]];
+  for (int j = 0; j < config.channels; ++j)
+    config.channel_map[j] = map.position_channel[map.room_position[j]];
   config.stride = 1;
   // Lines long enough for the largest room size.
   s->room_params.pre_scale = 1.5f;
@@ -86,8 +87,8 @@ int m2n_alloc(M2nEngineParams* p, M2nSystem* s, M2nBuffers* b, M2nWorkspace* w) 
   if (allpass != M2N_OK) return allpass;
 
   const int spectralOutputs = map.out_center >= 0 ? 3 : 2;
-  const int spectral = m2n_spectral_alloc(&s->spectral, &b->spectral, &p->spectral, frame, p->sample_rate,
-                                          spectralOutputs);
+  const int spectral =
+      m2n_spectral_alloc(&s->spectral, &b->spectral, &p->spectral, frame, p->sample_rate, spectralOutputs);
   if (spectral != M2N_OK) return reportNoMemory(spectral, 6);
 
   const M2nClarityConfig clarityConfig{p->sample_rate, map.system_inputs, frame};

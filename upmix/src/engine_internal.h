@@ -24,7 +24,7 @@ extern "C" {
 enum {
   M2N_WORK_A_SLICES = 32,
   M2N_WORK_B_SLICES = 64,
-  M2N_EXTRAS_SLICE = 4,   /* A[4..6]: the spectral stage's extra outputs */
+  M2N_EXTRAS_SLICE = 4, /* A[4..6]: the spectral stage's extra outputs */
   M2N_CENTRE_BAND_SLICE = 7,
   M2N_MULTIBAND_SCRATCH_SLICE = 4 /* A[4..5], free again when the room section runs */
 };
@@ -49,7 +49,7 @@ typedef struct M2nSystem {
   float side_feed_gain;
   M2nFilter extras_shelf, feed_shelf, rear_shelf, feed_peak[M2N_PEAK_FILTERS];
   M2nFilter center_lp, center_hp, room_shelf, room_peak[M2N_PEAK_FILTERS];
-  BiquadCoeffs tilt_low, tilt_high; /* always applied */
+  BiquadCoeffs tilt_low, tilt_high;           /* always applied */
   int room_pair[M2N_MAX_SYSTEM_CHANNELS + 1]; /* system channels, alternately left and right; ended by -1 */
   float room_pair_gain[M2N_MAX_SYSTEM_CHANNELS];
   float pair_center_mix, band_center_mix, spectral_mix;
@@ -111,8 +111,8 @@ void m2n_free_buffers(M2nSystem* system, M2nBuffers* buffers, M2nWorkspace* work
 /* One frame. in: the caller's input channels (read only); out: the caller's
  * output channels extended to 16 entries (entries 14 and 15 hold the extra
  * pair's channels when output_channels is 14). Real-time safe. */
-void m2n_process_frame(M2nSystem* system, M2nBuffers* buffers, M2nWorkspace* workspace, const float* const* in,
-                       float* const* out);
+void m2n_process_frame(M2nSystem* system, M2nBuffers* buffers, M2nWorkspace* workspace,
+                       const float* const* in, float* const* out);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,6 @@
-#include "engine_params_internal.h"
-
 #include <algorithm>
+
+#include "engine_params_internal.h"
 
 void m2n_engine_defaults(M2nEngineParams* p) {
   *p = M2nEngineParams{};

@@ -16,14 +16,14 @@ extern "C" {
 /* Engine flag bits. */
 enum {
   M2N_ENGINE_ENABLED = 0x1,
-  M2N_ENGINE_ROOM = 0x2,            /* room section runs */
-  M2N_ENGINE_ALLPASS = 0x4,         /* the four allpass units exist; depth and side feeds run */
-  M2N_ENGINE_DEPTH_FEED = 0x8,      /* cleared when the input has top front loudspeakers */
-  M2N_ENGINE_REAR_UNITS = 0x10,     /* units 2 and 3; cleared when the input has top rear ones */
-  M2N_ENGINE_ROOM_FRONT = 0x20,     /* room input: front pair */
-  M2N_ENGINE_ROOM_SURROUND = 0x40,  /* room input: side and rear pairs */
-  M2N_ENGINE_ROOM_HEIGHT = 0x80,    /* room input: top pairs */
-  M2N_ENGINE_SIDE_SPLIT = 0x800,    /* side surround split into side and rear at 0.71 each */
+  M2N_ENGINE_ROOM = 0x2,           /* room section runs */
+  M2N_ENGINE_ALLPASS = 0x4,        /* the four allpass units exist; depth and side feeds run */
+  M2N_ENGINE_DEPTH_FEED = 0x8,     /* cleared when the input has top front loudspeakers */
+  M2N_ENGINE_REAR_UNITS = 0x10,    /* units 2 and 3; cleared when the input has top rear ones */
+  M2N_ENGINE_ROOM_FRONT = 0x20,    /* room input: front pair */
+  M2N_ENGINE_ROOM_SURROUND = 0x40, /* room input: side and rear pairs */
+  M2N_ENGINE_ROOM_HEIGHT = 0x80,   /* room input: top pairs */
+  M2N_ENGINE_SIDE_SPLIT = 0x800,   /* side surround split into side and rear at 0.71 each */
   M2N_ENGINE_DIRECT_OFF = 0x10000,
   M2N_ENGINE_CLARITY_LR2 = 0x200000,
   /* Also holds 0x4000000: the spectral stage always writes its extra outputs. */
@@ -43,25 +43,25 @@ typedef struct M2nEngineParams {
   int block;         /* frame size */
   int flags;         /* M2N_ENGINE_* */
   float input_gain_dB;
-  float balance_deg;          /* front balance, clamped to +-30 */
+  float balance_deg; /* front balance, clamped to +-30 */
   float center_input_gain_dB;
-  float output_level_dB;      /* applies while enabled */
-  float depth_weight, depth_exponent;         /* output-level term weight * x^exponent */
+  float output_level_dB;              /* applies while enabled */
+  float depth_weight, depth_exponent; /* output-level term weight * x^exponent */
   float immersion_weight, immersion_exponent;
   float clarity_weight, clarity_exponent;
   float immersion_level_dB;
-  float front_room_gain_dB;   /* room signals of the front class */
-  float height_room_gain_dB;  /* room signals of the height class */
-  float present_room_cut_dB;  /* room signals towards loudspeakers the input has */
-  float front_room_input_dB;  /* front pair in the room input */
-  float band_center_mix_dB;   /* centre into the band-extractor input */
-  float other_room_input_dB;  /* other pairs in the room input */
+  float front_room_gain_dB;  /* room signals of the front class */
+  float height_room_gain_dB; /* room signals of the height class */
+  float present_room_cut_dB; /* room signals towards loudspeakers the input has */
+  float front_room_input_dB; /* front pair in the room input */
+  float band_center_mix_dB;  /* centre into the band-extractor input */
+  float other_room_input_dB; /* other pairs in the room input */
   float depth_level_dB;
   float side_rear_balance_dB; /* side/rear split of the depth feed */
   float feed_center_mix_dB;   /* centre input into the depth feed */
   float pair_center_mix_dB;   /* centre into the pair-extractor input */
   float feed_balance_dB;
-  float side_feed_level_dB;   /* the input's own side surrounds in the depth feed */
+  float side_feed_level_dB; /* the input's own side surrounds in the depth feed */
   float extras_shelf_Hz, extras_shelf_dB;
   M2nPeakSpec room_peak[M2N_PEAK_FILTERS];
   float room_shelf_Hz, room_shelf_dB;

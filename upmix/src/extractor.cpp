@@ -6,11 +6,10 @@
  * AES 123rd Convention, 2007. The remix matrix is a target covariance (direct
  * and ambient parts reweighted) times the inverse input covariance. */
 
-#include "extractor_internal.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "extractor_internal.h"
 #include "levels_internal.h"
 
 using namespace m2n;
@@ -90,8 +89,19 @@ void m2n_extractor_defaults(M2nExtractorParams* params) {
   p.gain_hysteresis = 3.0f;
   p.limiter_hold = 1;
   p.subblock = 3.0f;
-  p.decay = M2nDecayParams{M2N_DECAY_SUPPRESSED_STEADY, 0.0f, 40.0f, 0.0f, 800.0f, 0.0f, 0.0f,
-                           2.0f,                        0.5f, 1.2f,  -12.0f, 0.0f, 20.0f};
+  p.decay = M2nDecayParams{M2N_DECAY_SUPPRESSED_STEADY,
+                           0.0f,
+                           40.0f,
+                           0.0f,
+                           800.0f,
+                           0.0f,
+                           0.0f,
+                           2.0f,
+                           0.5f,
+                           1.2f,
+                           -12.0f,
+                           0.0f,
+                           20.0f};
 }
 
 void m2n_extractor_init(const M2nExtractorParams* params, int frame, M2nExtractorState* state,
@@ -132,8 +142,10 @@ void m2n_extractor_derive(const M2nExtractorParams* params, M2nExtractorState* s
   m2n_limiter_init(&limiter, &state->limiter);
 
   m2n_decay_model_design(&state->decay, &params->decay);
-  if (params->flags & M2N_EXTRACT_DECAY) state->decay.flags &= ~M2N_DECAY_FIXED_GAIN;
-  else state->decay.flags |= M2N_DECAY_FIXED_GAIN;
+  if (params->flags & M2N_EXTRACT_DECAY)
+    state->decay.flags &= ~M2N_DECAY_FIXED_GAIN;
+  else
+    state->decay.flags |= M2N_DECAY_FIXED_GAIN;
 }
 
 void m2n_extractor_reset(const M2nExtractorState* state, M2nExtractorPair* pair) {
@@ -178,7 +190,8 @@ void m2n_extractor_process(const M2nExtractorState* state, M2nExtractorPair* pai
   const float now = energyL + energyR;
   const float before = pair->energy_l + pair->energy_r;
   const float k = now >= before ? s->k_adapt_rise : s->k_adapt_fall;
-  const float alpha = std::max(s->k_adapt_min, k * std::fabs(now - before) / std::max(before, now + kPowerGuard));
+  const float alpha =
+      std::max(s->k_adapt_min, k * std::fabs(now - before) / std::max(before, now + kPowerGuard));
   pair->energy_l = smoothToward(pair->energy_l, energyL, alpha) + kPowerGuard;
   pair->energy_r = smoothToward(pair->energy_r, energyR, alpha) + kPowerGuard;
   pair->cross = smoothToward(pair->cross, cross, alpha) + kPowerGuard;
@@ -191,18 +204,21 @@ void m2n_extractor_process(const M2nExtractorState* state, M2nExtractorPair* pai
     const float differenceDb = std::min(
         30.0f, std::max(-30.0f, 10.0f * std::log10(pair->energy_r) - 10.0f * std::log10(pair->energy_l)));
     v = dbToPower(differenceDb);
-    const float rho = std::min(0.98f, std::max(0.0f, pair->cross / std::sqrt(pair->energy_l * pair->energy_r)));
+    const float rho =
+        std::min(0.98f, std::max(0.0f, pair->cross / std::sqrt(pair->energy_l * pair->energy_r)));
     const float c = rho * std::sqrt(v);
     const float det = v - c * c;
     ambient = ((1.0f + v) - std::sqrt(std::max(0.0f, (1.0f + v) * (1.0f + v) - 4.0f * det))) / 2.0f;
     ambient = std::min({ambient, 1.0f, v});
     directL = 1.0f - ambient;
     directR = v - ambient;
-    const float balanceDb = 10.0f * std::log10(directL + kPowerGuard) - 10.0f * std::log10(directR + kPowerGuard);
+    const float balanceDb =
+        10.0f * std::log10(directL + kPowerGuard) - 10.0f * std::log10(directR + kPowerGuard);
     const double theta = std::min(kPi * std::fabs(balanceDb), kPi / 2.0);
     const double cosine = std::cos(theta);
-    centred = static_cast<float>(cosine * cosine *
-                                 std::pow((directL + directR) / (v + 1.0f), static_cast<double>(s->direct_exponent)));
+    centred = static_cast<float>(
+        cosine * cosine *
+        std::pow((directL + directR) / (v + 1.0f), static_cast<double>(s->direct_exponent)));
     if (flags & M2N_EXTRACT_FIXED_MATRIX) {
       target[1] = target[2] = gd - 1.0f;
     } else {
@@ -235,8 +251,10 @@ void m2n_extractor_process(const M2nExtractorState* state, M2nExtractorPair* pai
       const float centrePower = (directL + directR) * centred;
       const float kc = centrePower > pair->centre_power ? s->k_power_rise : s->k_power_fall;
       pair->centre_power = smoothToward(pair->centre_power, centrePower, kc);
-      pair->centre_power = std::min(pair->centre_power, (1.0f - dbToPower(s->centre_cut_limit)) * pair->out_power);
-      levelTarget = gain * std::sqrt((pair->out_power - pair->centre_power) / (pair->out_power + kPowerGuard));
+      pair->centre_power =
+          std::min(pair->centre_power, (1.0f - dbToPower(s->centre_cut_limit)) * pair->out_power);
+      levelTarget =
+          gain * std::sqrt((pair->out_power - pair->centre_power) / (pair->out_power + kPowerGuard));
     } else {
       levelTarget = s->makeup * dbToGain(s->level_target);
     }
@@ -261,8 +279,10 @@ void m2n_extractor_process(const M2nExtractorState* state, M2nExtractorPair* pai
     const float to = std::fabs(target[i]), from = std::fabs(pair->matrix[i]);
     const float base = to >= from ? s->k_matrix_rise : s->k_matrix_fall;
     float scaled = base;
-    if (s->matrix_mode == 2) scaled = base * std::min(1.0f, std::fabs(to - from));
-    else if (s->matrix_mode == 1) scaled = base * std::min(1.0f, std::fabs(to - from) / std::max(from, to + kPowerGuard));
+    if (s->matrix_mode == 2)
+      scaled = base * std::min(1.0f, std::fabs(to - from));
+    else if (s->matrix_mode == 1)
+      scaled = base * std::min(1.0f, std::fabs(to - from) / std::max(from, to + kPowerGuard));
     km[i] = std::max(s->k_matrix_min, scaled);
   }
 

@@ -20,12 +20,12 @@ extern "C" {
 
 /* Processing bits (the parameter flags and the flags passed to process). */
 enum {
-  M2N_EXTRACT_IDENTITY = 0x1,    /* target matrix identity, analysis still runs */
-  M2N_EXTRACT_ADAPTIVE = 0x2,    /* target matrix from the covariance analysis */
-  M2N_EXTRACT_LEVEL = 0x4,       /* level gain (unless LEVEL_OFF) */
-  M2N_EXTRACT_DECAY = 0x8,       /* decay-model gain on the matrix */
-  M2N_EXTRACT_LIMITER = 0x10,    /* transient limiter */
-  M2N_EXTRACT_LEVEL_OFF = 0x20,  /* overrides LEVEL */
+  M2N_EXTRACT_IDENTITY = 0x1,   /* target matrix identity, analysis still runs */
+  M2N_EXTRACT_ADAPTIVE = 0x2,   /* target matrix from the covariance analysis */
+  M2N_EXTRACT_LEVEL = 0x4,      /* level gain (unless LEVEL_OFF) */
+  M2N_EXTRACT_DECAY = 0x8,      /* decay-model gain on the matrix */
+  M2N_EXTRACT_LIMITER = 0x10,   /* transient limiter */
+  M2N_EXTRACT_LEVEL_OFF = 0x20, /* overrides LEVEL */
   M2N_EXTRACT_FIXED_MATRIX = 0x800
 };
 
@@ -57,13 +57,13 @@ typedef struct M2nExtractorParams {
   float fast_fall;         /* ms */
   float limiter_threshold; /* dB */
   float limiter_ratio;
-  float limiter_floor;     /* dB */
-  float gain_attack;       /* ms, falling limiter gain */
-  float gain_release;      /* ms, rising limiter gain and the level gain */
-  float gain_hysteresis;   /* dB */
+  float limiter_floor;   /* dB */
+  float gain_attack;     /* ms, falling limiter gain */
+  float gain_release;    /* ms, rising limiter gain and the level gain */
+  float gain_hysteresis; /* dB */
   int limiter_hold;
-  float subblock;          /* ms, peak-energy sub-blocks */
-  M2nDecayParams decay;    /* bit 0x1 of its flags is managed by the derive step */
+  float subblock;       /* ms, peak-energy sub-blocks */
+  M2nDecayParams decay; /* bit 0x1 of its flags is managed by the derive step */
 } M2nExtractorParams;
 
 typedef struct M2nExtractorState {
@@ -71,27 +71,27 @@ typedef struct M2nExtractorState {
   float fs;
   int frame;
   M2nDecayModel decay;
-  float direct_gain;   /* g_d, linear */
-  float ambient_gain;  /* g_a, linear */
+  float direct_gain;  /* g_d, linear */
+  float ambient_gain; /* g_a, linear */
   float centre_cut_limit;
   float direct_exponent;
   float level_target;
   float level_floor;
   float level_slope;
   int matrix_mode;
-  float makeup;        /* level make-up, linear */
+  float makeup; /* level make-up, linear */
   float k_power_rise, k_power_fall;
-  float jump;          /* power factor */
+  float jump; /* power factor */
   float k_adapt_rise, k_adapt_fall, k_adapt_min;
   float k_matrix_rise, k_matrix_fall, k_matrix_min;
-  M2nLimiter limiter;  /* transient limiter: make-up, levels, floor, gain, sub-blocks */
+  M2nLimiter limiter; /* transient limiter: make-up, levels, floor, gain, sub-blocks */
 } M2nExtractorState;
 
 /* Run-time record of one channel pair. */
 typedef struct M2nExtractorPair {
   float energy_l, energy_r, cross; /* smoothed frame energies */
   float matrix[4]; /* m_ll, m_lr, m_rl, m_rr: out_l = m_ll x_l + m_rl x_r, out_r = m_lr x_l + m_rr x_r */
-  float in_power, out_power;       /* smoothed powers of the level gain */
+  float in_power, out_power; /* smoothed powers of the level gain */
   float level_gain;
   float centre_power;
   M2nLimiterRun limiter;

@@ -30,7 +30,8 @@ class Handoff {
   // True when a record was waiting; it is copied into out.
   bool take(Record& out) {
     int expected = kFull;
-    if (!state_.compare_exchange_strong(expected, kReading, std::memory_order_acquire, std::memory_order_relaxed))
+    if (!state_.compare_exchange_strong(expected, kReading, std::memory_order_acquire,
+                                        std::memory_order_relaxed))
       return false;
     out = slot_;
     state_.store(kEmpty, std::memory_order_release);

@@ -1,6 +1,6 @@
-#include "layouts_internal.h"
-
 #include <cmath>
+
+#include "layouts_internal.h"
 
 #define X M2N_SPK_NONE
 

@@ -1,15 +1,14 @@
-#include "limiter_internal.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "levels_internal.h"
+#include "limiter_internal.h"
 
 using namespace m2n;
 
 void m2n_limiter_defaults(M2nLimiterParams* params) {
-  *params = M2nLimiterParams{0,     0.0f,   30.0f, 500.0f, 12.0f, 0.0f, 0.0f, -4.0f,
-                             1.0f,  -12.0f, 0.5f,  5.0f,   3.0f,  1,    12.0f};
+  *params = M2nLimiterParams{0,    0.0f,   30.0f, 500.0f, 12.0f, 0.0f, 0.0f, -4.0f,
+                             1.0f, -12.0f, 0.5f,  5.0f,   3.0f,  1,    12.0f};
 }
 
 void m2n_limiter_open(const M2nLimiterParams* params, int frame, M2nLimiter* limiter, M2nLimiterRun* run,
@@ -77,7 +76,8 @@ float m2n_limiter_target(const M2nLimiter* limiter, M2nLimiterRun* run, float pe
   k = peak > run->fast_level ? limiter->k_fast_rise : limiter->k_fast_fall;
   run->fast_level = std::max(kPowerGuard, smoothToward(run->fast_level, peak, k));
 
-  const double excess = 10.0 * std::log10(run->slow_level) + limiter->threshold - 10.0 * std::log10(run->fast_level);
+  const double excess =
+      10.0 * std::log10(run->slow_level) + limiter->threshold - 10.0 * std::log10(run->fast_level);
   const double cut = std::pow(10.0, std::min(0.0, excess) * limiter->ratio / 20.0);
   return limiter->makeup * std::max(limiter->floor, static_cast<float>(cut));
 }

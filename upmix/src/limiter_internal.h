@@ -45,7 +45,7 @@ typedef struct M2nLimiter {
   int hold;
   float k_slow_rise, k_slow_fall, k_fast_rise, k_fast_fall; /* per frame */
   float k_attack, k_release;                                /* per sample */
-  int subblock;     /* samples */
+  int subblock;                                             /* samples */
 } M2nLimiter;
 
 typedef struct M2nLimiterRun {

@@ -60,11 +60,16 @@ bool validLayout(int code) { return code >= 0 && code < M2N_LAYOUT_COUNT; }
 // 4 + 2k and 5 + 2k.
 bool postMixes(int layout, int pair) {
   switch (pair) {
-    case 0: return layout == M2N_LAYOUT_4_0 || layout >= M2N_LAYOUT_5_1;
-    case 1: return layout == M2N_LAYOUT_7_1 || layout >= M2N_LAYOUT_7_1_2;
-    case 2: return layout >= M2N_LAYOUT_5_1_2;
-    case 3: return layout == M2N_LAYOUT_5_1_4 || layout >= M2N_LAYOUT_7_1_4;
-    default: return layout == M2N_LAYOUT_7_1_6;
+    case 0:
+      return layout == M2N_LAYOUT_4_0 || layout >= M2N_LAYOUT_5_1;
+    case 1:
+      return layout == M2N_LAYOUT_7_1 || layout >= M2N_LAYOUT_7_1_2;
+    case 2:
+      return layout >= M2N_LAYOUT_5_1_2;
+    case 3:
+      return layout == M2N_LAYOUT_5_1_4 || layout >= M2N_LAYOUT_7_1_4;
+    default:
+      return layout == M2N_LAYOUT_7_1_6;
   }
 }
 
@@ -150,7 +155,8 @@ int m2n_open(M2nHandle** handle, M2nOpenConfig* config, const M2nParams* params)
   if (!(fs >= 44100.0f && fs <= 96000.0f)) return M2N_FAILED;
   if (m2n_block_size(fs) > M2N_MAX_FRAME) return M2N_BAD_PARAMETER;
   const int layoutOutputs = kM2nOutputChannels[config->output_format];
-  if (config->output_count > M2N_MAX_OUTPUTS || (config->output_count > 0 && config->output_count < layoutOutputs))
+  if (config->output_count > M2N_MAX_OUTPUTS ||
+      (config->output_count > 0 && config->output_count < layoutOutputs))
     return M2N_FAILED;
 
   M2nHandle* h = new (std::nothrow) M2nHandle{};
@@ -225,14 +231,25 @@ int m2n_set_params(M2nHandle* h, const M2nParams* p) {
   spectral.centre_level = p->center_gain_dB;
 
   // Bass path of the front upmix by split mode.
-  const int bass = M2N_SPECTRAL_BASS, firstOrder = M2N_SPECTRAL_BASS_FIRST_ORDER, invert = M2N_SPECTRAL_BASS_INVERT;
+  const int bass = M2N_SPECTRAL_BASS, firstOrder = M2N_SPECTRAL_BASS_FIRST_ORDER,
+            invert = M2N_SPECTRAL_BASS_INVERT;
   int bassBits;
   switch (p->spectral_split_mode) {
-    case 0: bassBits = firstOrder | invert; break;
-    case 1: bassBits = bass; break;
-    case 2: bassBits = bass | firstOrder; break;
-    case 3: bassBits = bass | invert; break;
-    default: bassBits = bass | firstOrder | invert; break;
+    case 0:
+      bassBits = firstOrder | invert;
+      break;
+    case 1:
+      bassBits = bass;
+      break;
+    case 2:
+      bassBits = bass | firstOrder;
+      break;
+    case 3:
+      bassBits = bass | invert;
+      break;
+    default:
+      bassBits = bass | firstOrder | invert;
+      break;
   }
   spectral.flags = (spectral.flags & ~(bass | firstOrder | invert)) | bassBits;
   spectral.bass_crossover = p->spectral_split_Hz;

@@ -1,11 +1,10 @@
-#include "multiband_internal.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "levels_internal.h"
 #include "m2n.h"
+#include "multiband_internal.h"
 #include "samples_internal.h"
 
 using namespace m2n;
@@ -65,9 +64,9 @@ void m2n_multiband_defaults(M2nMultibandConfig* config, M2nMultibandParams* para
   if (config) *config = M2nMultibandConfig{48000.0f, 480, 2};
   if (!params) return;
   M2nMultibandParams& p = *params;
-  p.flags = M2N_MULTIBAND_DECAY | M2N_MULTIBAND_ADAPTIVE | M2N_MULTIBAND_HF_LIMITER | M2N_MULTIBAND_LF_LIMITER |
-            M2N_MULTIBAND_DECAY_STEADY | M2N_MULTIBAND_DECAY_KNEES | M2N_MULTIBAND_LEVEL |
-            M2N_MULTIBAND_LINKWITZ_RILEY;
+  p.flags = M2N_MULTIBAND_DECAY | M2N_MULTIBAND_ADAPTIVE | M2N_MULTIBAND_HF_LIMITER |
+            M2N_MULTIBAND_LF_LIMITER | M2N_MULTIBAND_DECAY_STEADY | M2N_MULTIBAND_DECAY_KNEES |
+            M2N_MULTIBAND_LEVEL | M2N_MULTIBAND_LINKWITZ_RILEY;
   p.band_count = 4;
   p.output_gain = 0.0f;
   for (int b = 0; b < M2N_MULTIBAND_MAX_BANDS; ++b) p.band_mute[b] = 0;
@@ -109,7 +108,8 @@ int m2n_multiband_alloc(M2nMultiband** out, float* scratch, M2nMultibandConfig* 
   config->channels = 2;
   stage->scratch[0] = scratch;
   stage->scratch[1] = scratch + frame;
-  for (M2nExtractorPair& pair : stage->pairs) m2n_extractor_init(&params->extractor, frame, &stage->extractor, &pair, fs);
+  for (M2nExtractorPair& pair : stage->pairs)
+    m2n_extractor_init(&params->extractor, frame, &stage->extractor, &pair, fs);
   m2n_limiter_open(&params->hf_limiter, frame, &stage->hf_limiter, &stage->hf_run, fs);
   m2n_limiter_open(&params->lf_limiter, frame, &stage->lf_limiter, &stage->lf_run, fs);
   stage->fs = fs;
@@ -173,9 +173,11 @@ void m2n_multiband_process(M2nMultiband* stage, float* const* in, float* const* 
     for (int n = 0; n < frame; ++n) in[0][n] = in[1][n] = 0.71f * (in[0][n] + in[1][n]);
   }
   if (flags & M2N_MULTIBAND_HF_LIMITER)
-    runSideChain(stage, stage->hf_on, &stage->hf_filter, stage->hf_states, &stage->hf_limiter, &stage->hf_run, in);
+    runSideChain(stage, stage->hf_on, &stage->hf_filter, stage->hf_states, &stage->hf_limiter, &stage->hf_run,
+                 in);
   if (flags & M2N_MULTIBAND_LF_LIMITER)
-    runSideChain(stage, stage->lf_on, &stage->lf_filter, stage->lf_states, &stage->lf_limiter, &stage->lf_run, in);
+    runSideChain(stage, stage->lf_on, &stage->lf_filter, stage->lf_states, &stage->lf_limiter, &stage->lf_run,
+                 in);
 
   for (int c = 0; c < 2; ++c) std::fill(out[c], out[c] + frame, 0.0f);
   const bool summing = flags & kSumming;
@@ -186,7 +188,8 @@ void m2n_multiband_process(M2nMultiband* stage, float* const* in, float* const* 
     if (!(flags & M2N_MULTIBAND_BYPASS)) {
       stage->extractor.flags = stage->band_flags[b];
       stage->extractor.limiter.threshold = stage->band_threshold[b];
-      m2n_extractor_process(&stage->extractor, &stage->pairs[b], stage->scratch, stage->scratch, stage->band_flags[b]);
+      m2n_extractor_process(&stage->extractor, &stage->pairs[b], stage->scratch, stage->scratch,
+                            stage->band_flags[b]);
     }
     if (summing) {
       if (!stage->band_mute[b]) {

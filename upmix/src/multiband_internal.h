@@ -17,18 +17,18 @@ extern "C" {
 
 /* Stage flags. */
 enum {
-  M2N_MULTIBAND_BYPASS = 0x1,       /* no extraction; output gain 0 dB */
-  M2N_MULTIBAND_DECAY = 0x2,        /* extractor decay gain */
-  M2N_MULTIBAND_LIMITER = 0x4,      /* extractor limiter in bands whose band_limiter is set */
-  M2N_MULTIBAND_ADAPTIVE = 0x10,    /* extractor adaptive decomposition */
-  M2N_MULTIBAND_HF_LIMITER = 0x20,  /* side-chain limiter above hf_corner */
-  M2N_MULTIBAND_LF_LIMITER = 0x40,  /* side-chain limiter below lf_corner */
-  M2N_MULTIBAND_DECAY_STEADY = 0x2000, /* decay flag SUPPRESSED_STEADY */
-  M2N_MULTIBAND_DECAY_KNEES = 0x4000,  /* two knees with hysteresis; else fixed knee */
-  M2N_MULTIBAND_LEVEL = 0x8000,     /* extractor level gain */
+  M2N_MULTIBAND_BYPASS = 0x1,             /* no extraction; output gain 0 dB */
+  M2N_MULTIBAND_DECAY = 0x2,              /* extractor decay gain */
+  M2N_MULTIBAND_LIMITER = 0x4,            /* extractor limiter in bands whose band_limiter is set */
+  M2N_MULTIBAND_ADAPTIVE = 0x10,          /* extractor adaptive decomposition */
+  M2N_MULTIBAND_HF_LIMITER = 0x20,        /* side-chain limiter above hf_corner */
+  M2N_MULTIBAND_LF_LIMITER = 0x40,        /* side-chain limiter below lf_corner */
+  M2N_MULTIBAND_DECAY_STEADY = 0x2000,    /* decay flag SUPPRESSED_STEADY */
+  M2N_MULTIBAND_DECAY_KNEES = 0x4000,     /* two knees with hysteresis; else fixed knee */
+  M2N_MULTIBAND_LEVEL = 0x8000,           /* extractor level gain */
   M2N_MULTIBAND_LINKWITZ_RILEY = 0x10000, /* LR2 crossovers; else two Butterworth sections */
   M2N_MULTIBAND_LEVEL_OFF = 0x20000,
-  M2N_MULTIBAND_MONO = 0x100000,    /* both channels become 0.71 (l + r) */
+  M2N_MULTIBAND_MONO = 0x100000, /* both channels become 0.71 (l + r) */
   M2N_MULTIBAND_FIXED_MATRIX = 0x400000,
   M2N_MULTIBAND_SUM_ALWAYS = 0x800000 /* bands summed even without extraction bits */
 };
@@ -42,18 +42,18 @@ typedef struct M2nMultibandConfig {
 } M2nMultibandConfig;
 
 typedef struct M2nMultibandParams {
-  int flags;          /* M2N_MULTIBAND_* */
-  int band_count;     /* 1 to 4 */
-  float output_gain;  /* dB */
+  int flags;         /* M2N_MULTIBAND_* */
+  int band_count;    /* 1 to 4 */
+  float output_gain; /* dB */
   int band_mute[M2N_MULTIBAND_MAX_BANDS];
   float crossover[M2N_MULTIBAND_MAX_BANDS - 1]; /* Hz */
-  M2nExtractorParams extractor; /* its flags are rewritten from the stage flags */
+  M2nExtractorParams extractor;                 /* its flags are rewritten from the stage flags */
   int band_limiter[M2N_MULTIBAND_MAX_BANDS];
   float band_threshold[M2N_MULTIBAND_MAX_BANDS]; /* dB, limiter threshold per band */
   int band_decay[M2N_MULTIBAND_MAX_BANDS];
-  float hf_corner;    /* Hz; 20.1 or less: detector unfiltered */
+  float hf_corner; /* Hz; 20.1 or less: detector unfiltered */
   M2nLimiterParams hf_limiter;
-  float lf_corner;    /* Hz */
+  float lf_corner; /* Hz */
   M2nLimiterParams lf_limiter;
 } M2nMultibandParams;
 

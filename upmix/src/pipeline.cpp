@@ -60,9 +60,9 @@ void takeInputs(M2nSystem* s, M2nWorkspace* w, const float* const* in, float** c
 }
 
 struct CentreBandPowers {
-  float sides;    // P12: the extra left and right summed
-  float centre;   // P3
-  float band;     // Pb: P12 within the centre band
+  float sides;   // P12: the extra left and right summed
+  float centre;  // P3
+  float band;    // Pb: P12 within the centre band
 };
 
 // Powers of the extra outputs, above the centre band's high-pass corner when
@@ -95,7 +95,8 @@ void addScaled(float* out, const float* x, float gain, int n) {
 
 }  // namespace
 
-void m2n_process_frame(M2nSystem* s, M2nBuffers* b, M2nWorkspace* w, const float* const* in, float* const* out) {
+void m2n_process_frame(M2nSystem* s, M2nBuffers* b, M2nWorkspace* w, const float* const* in,
+                       float* const* out) {
   const M2nChannelMap& map = s->map;
   const int N = s->frame;
   M2nFilterStates& f = b->filters;
@@ -148,8 +149,8 @@ void m2n_process_frame(M2nSystem* s, M2nBuffers* b, M2nWorkspace* w, const float
     addScaled(extras[0], extras[2], mix, N);
     addScaled(extras[1], extras[2], mix, N);
     float* pair[2] = {extras[0], extras[1]};
-    m2n_extractor_level_match(&s->extractor, &b->extractor_pairs[0], pair, mix * mix * powers.centre + powers.sides,
-                              inPower);
+    m2n_extractor_level_match(&s->extractor, &b->extractor_pairs[0], pair,
+                              mix * mix * powers.centre + powers.sides, inPower);
   }
 
   // Direct sound: the previous frame, in step with the spectral stage.
@@ -213,7 +214,8 @@ void m2n_process_frame(M2nSystem* s, M2nBuffers* b, M2nWorkspace* w, const float
     float* roomIn[2] = {A(0), A(1)};
     float* roomOut[2] = {A(2), A(3)};
     std::fill(roomIn[0], roomIn[0] + 2 * N, 0.0f);
-    for (int k = 0; s->room_pair[k] >= 0; ++k) addScaled(roomIn[k % 2], prev[s->room_pair[k]], s->room_pair_gain[k], N);
+    for (int k = 0; s->room_pair[k] >= 0; ++k)
+      addScaled(roomIn[k % 2], prev[s->room_pair[k]], s->room_pair_gain[k], N);
     m2n_multiband_process(s->multiband, roomIn, roomOut);
     for (int c = 0; c < 2; ++c) {
       for (int i = 0; i < N; ++i) roomIn[c][i] = roomOut[c][i] * s->immersion_gain;

@@ -1,16 +1,15 @@
-#include "room_internal.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "m2n.h"
+#include "room_internal.h"
 
 namespace {
 
 constexpr float kDefaultPreDelays[M2N_ROOM_MAX_SIGNALS] = {23, 23, 29, 29, 31, 31, 37, 37,
-                                                          41, 41, 43, 43, 47, 47, 53, 53};
+                                                           41, 41, 43, 43, 47, 47, 53, 53};
 constexpr float kDefaultLoops[4] = {6.0f, 4.7f, 4.3f, 5.8f};
 constexpr float kDefaultCoefficients[8] = {0.6f, 0.6f, 0.7f, 0.7f, 0.6f, 0.6f, 0.5f, 0.5f};
 
@@ -20,9 +19,12 @@ constexpr float kDefaultCoefficients[8] = {0.6f, 0.6f, 0.7f, 0.7f, 0.6f, 0.6f, 0
 void spreadTimes(M2nRoomParams* params, int n, double a, double b, double p) {
   for (int j = 0; j < n; ++j) {
     double f;
-    if (n >= 6) f = static_cast<double>(j) / (n - 1);
-    else if (n == 4) f = 0.2 * j;
-    else f = j == 0 ? 0.4 : 0.6;
+    if (n >= 6)
+      f = static_cast<double>(j) / (n - 1);
+    else if (n == 4)
+      f = 0.2 * j;
+    else
+      f = j == 0 ? 0.4 : 0.6;
     params->pre_delay[j] = static_cast<float>(a + (b - a) * std::pow(f, p));
   }
   const int pairs = n / 2;
@@ -94,8 +96,8 @@ int m2n_room_alloc(const M2nRoomConfig* config, M2nRoomParams* params, M2nRoomSt
   std::memcpy(state->channel_map, config->channel_map, sizeof state->channel_map);
   state->stride = config->stride;
 
-  const M2nAllpassBankConfig bankConfig{n / 2, config->frame, config->fs, config->pre_line_min,
-                                        config->loop_line_min, config->stride};
+  const M2nAllpassBankConfig bankConfig{
+      n / 2, config->frame, config->fs, config->pre_line_min, config->loop_line_min, config->stride};
   M2nAllpassBankValues values;
   bankValues(params, n / 2, 0, &values);
   int result = m2n_bank_alloc(&bankConfig, &values, &state->left, &lines->left);
@@ -167,8 +169,8 @@ int m2n_bank_alloc(const M2nAllpassBankConfig* config, const M2nAllpassBankValue
     for (int i = 0; i < count; ++i) preLineMin = std::max(preLineMin, values->pre_delay[i]);
   }
   // Every unit sizes the line alike, so the shared line fits them all.
-  M2nAllpassConfig unitConfig{config->frame, config->fs, nullptr, 1, preLineMin, config->loop_line_min,
-                              config->stride};
+  M2nAllpassConfig unitConfig{config->frame,         config->fs,    nullptr, 1, preLineMin,
+                              config->loop_line_min, config->stride};
   for (int i = 0; i < count; ++i) {
     unitConfig.shared_line = i == 0 ? nullptr : lines->units[0].pre_line;
     const M2nAllpassParams sizing{10.0f, values->loop[i], 0.7f, 0.0f};
@@ -182,7 +184,8 @@ int m2n_bank_alloc(const M2nAllpassBankConfig* config, const M2nAllpassBankValue
 
 void m2n_bank_set(const M2nAllpassBankValues* values, M2nAllpassBank* bank) {
   for (int i = 0; i < bank->count; ++i) {
-    const M2nAllpassParams params{values->pre_delay[i], values->loop[i], values->coefficient[i], values->gain[i]};
+    const M2nAllpassParams params{values->pre_delay[i], values->loop[i], values->coefficient[i],
+                                  values->gain[i]};
     m2n_allpass_set(&params, &bank->units[i]);
   }
 }

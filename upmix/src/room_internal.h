@@ -18,25 +18,25 @@ extern "C" {
 enum { M2N_ROOM_MAX_SIGNALS = 16, M2N_BANK_MAX_UNITS = 16 };
 
 typedef struct M2nRoomConfig {
-  int channels;         /* room signals n: even, 0 to M2N_ROOM_MAX_SIGNALS */
-  int frame;            /* samples per frame N */
-  float fs;             /* Hz */
-  float pre_line_min;   /* ms, minimum shared pre-delay line; 0: longest pre-delay */
-  float loop_line_min;  /* ms, minimum allpass line */
+  int channels;                          /* room signals n: even, 0 to M2N_ROOM_MAX_SIGNALS */
+  int frame;                             /* samples per frame N */
+  float fs;                              /* Hz */
+  float pre_line_min;                    /* ms, minimum shared pre-delay line; 0: longest pre-delay */
+  float loop_line_min;                   /* ms, minimum allpass line */
   int channel_map[M2N_ROOM_MAX_SIGNALS]; /* output channel of room signal j, or
                                             its sample offset when interleaved */
-  int stride;           /* 1: channel pointers; else one interleaved buffer */
+  int stride;                            /* 1: channel pointers; else one interleaved buffer */
 } M2nRoomConfig;
 
 /* Entry j of each table belongs to room signal j: entry 2i to unit i of the
  * left bank, 2i + 1 to unit i of the right bank. */
 typedef struct M2nRoomParams {
-  float pre_scale;  /* factor on every pre-delay */
-  float loop_scale; /* factor on every loop time */
-  float pre_delay[M2N_ROOM_MAX_SIGNALS];   /* ms, replaced at allocation */
-  float loop[M2N_ROOM_MAX_SIGNALS];        /* ms, replaced at allocation */
+  float pre_scale;                       /* factor on every pre-delay */
+  float loop_scale;                      /* factor on every loop time */
+  float pre_delay[M2N_ROOM_MAX_SIGNALS]; /* ms, replaced at allocation */
+  float loop[M2N_ROOM_MAX_SIGNALS];      /* ms, replaced at allocation */
   float coefficient[M2N_ROOM_MAX_SIGNALS];
-  float gain[M2N_ROOM_MAX_SIGNALS];        /* dB */
+  float gain[M2N_ROOM_MAX_SIGNALS]; /* dB */
 } M2nRoomParams;
 
 typedef struct M2nAllpassBankConfig {
@@ -50,10 +50,10 @@ typedef struct M2nAllpassBankConfig {
 
 /* A bank's value table: one column per unit. */
 typedef struct M2nAllpassBankValues {
-  float pre_delay[M2N_BANK_MAX_UNITS];   /* ms */
-  float loop[M2N_BANK_MAX_UNITS];        /* ms */
+  float pre_delay[M2N_BANK_MAX_UNITS]; /* ms */
+  float loop[M2N_BANK_MAX_UNITS];      /* ms */
   float coefficient[M2N_BANK_MAX_UNITS];
-  float gain[M2N_BANK_MAX_UNITS];        /* dB */
+  float gain[M2N_BANK_MAX_UNITS]; /* dB */
 } M2nAllpassBankValues;
 
 typedef struct M2nAllpassBank {

@@ -26,7 +26,8 @@ int m2n_spectral_band_edges(int* edge, int half, float fs) {
     } else {
       const double lower = (static_cast<double>(d) - 0.5) * fs / size;  // Hz
       fraction = lower > 4000.0 ? 1.0 / 3.0 : 1.0 / 12.0;
-      const long candidate = std::max(roundHalfAway(lower * std::exp2(fraction) * size / fs - 0.5), d + width);
+      const long candidate =
+          std::max(roundHalfAway(lower * std::exp2(fraction) * size / fs - 0.5), d + width);
       const long test = roundHalfAway(lower * std::exp2(1.4 * fraction) * size / fs - 0.5);
       d = test < half ? candidate : half;
     }

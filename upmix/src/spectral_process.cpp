@@ -57,7 +57,8 @@ float statisticsCoefficient(const M2nSpectralState* s, double energy, double pre
   float k = energy < previous ? s->k_stat_fall : s->k_stat_rise;
   const bool adaptive = s->stat_mode == 1 || (s->stat_mode == 2 && energy > s->onset_ratio * tracker);
   if (adaptive) {
-    const double change = s->stat_sensitivity * std::fabs(energy - previous) / std::max(previous, energy + kGuard);
+    const double change =
+        s->stat_sensitivity * std::fabs(energy - previous) / std::max(previous, energy + kGuard);
     k = std::max(s->k_stat_min, static_cast<float>(k * std::min(change, 1.0)));
   } else if (s->stat_mode == 2) {
     k = s->k_stat_steady;
@@ -86,7 +87,8 @@ void bandWeights(const M2nSpectralState* s, int band, double pLL, double pRR, do
   const double det = r - phi * phi;
   const double detGuarded = std::max(kGuard, det);
 
-  double lambda = s->ambience_scale * ((1.0 + r) - std::sqrt(std::max(0.0, (1.0 + r) * (1.0 + r) - 4.0 * det))) / 2.0;
+  double lambda =
+      s->ambience_scale * ((1.0 + r) - std::sqrt(std::max(0.0, (1.0 + r) * (1.0 + r) - 4.0 * det))) / 2.0;
   lambda = std::min(std::max(lambda, 0.0), 1.0);
   lambda = std::min(lambda, r);
   const double dR = r - lambda, dL = 1.0 - lambda;
@@ -96,7 +98,8 @@ void bandWeights(const M2nSpectralState* s, int band, double pLL, double pRR, do
   const double sharpen = (dL + dR) / (dLe + dRe + kGuard);
   const double dLs = dLe * sharpen, dRs = dRe * sharpen;
   const double c = std::min(dLs, dRs);
-  const double sL = std::max(kGuard, dLs - s->centre_factor * c), sR = std::max(kGuard, dRs - s->centre_factor * c);
+  const double sL = std::max(kGuard, dLs - s->centre_factor * c),
+               sR = std::max(kGuard, dRs - s->centre_factor * c);
   const double e2 = c <= sL + sR ? s->split_exponent : s->split_exponent_centre;
   const double sLe = power(sL, e2), sRe = power(sR, e2), ce = power(c, e2);
   const double scale = (sL + sR + c) / (sLe + sRe + ce + kGuard);
@@ -111,7 +114,8 @@ void bandWeights(const M2nSpectralState* s, int band, double pLL, double pRR, do
     const double phiC = (flags & M2N_SPECTRAL_CENTRE_REAL_COHERENCE)
                             ? std::max<double>(s->min_coherence, std::min(xRe / norm, 0.98)) * a
                             : phi;
-    weights[CL] = weights[CR] = 1.41 * gc * std::max(0.032, std::sqrt(centre / std::max(kGuard, 1.0 + r + 2.0 * phiC)));
+    weights[CL] = weights[CR] =
+        1.41 * gc * std::max(0.032, std::sqrt(centre / std::max(kGuard, 1.0 + r + 2.0 * phiC)));
   } else {
     double targetL, targetR;
     const double ambience = 0.04512 * gc * gc * lambda;
@@ -201,7 +205,8 @@ void analyse(const M2nSpectralState* s, M2nSpectralBuffers* b) {
 
     double weights[M2N_SPECTRAL_WEIGHTS];
     bandWeights(s, band, b->p_ll[band], b->p_rr[band], b->x_re[band], b->x_im[band], weights);
-    for (int i = 0; i < M2N_SPECTRAL_WEIGHTS; ++i) b->weights[i][band] = smoothWeight(s, b->weights[i][band], weights[i]);
+    for (int i = 0; i < M2N_SPECTRAL_WEIGHTS; ++i)
+      b->weights[i][band] = smoothWeight(s, b->weights[i][band], weights[i]);
   }
 }
 
@@ -271,8 +276,8 @@ void synthesiseSpectrum(const M2nSpectralState* s, const M2nSpectralBuffers* b, 
     const float step = s->weight[band];
     for (int k = centre; k < next; ++k) {
       const float f = static_cast<float>(k - centre + 1) * step;
-      bin(k, gOwn[band - 1] + f * (gOwn[band] - gOwn[band - 1]), gRe[band - 1] + f * (gRe[band] - gRe[band - 1]),
-          gIm[band - 1] + f * (gIm[band] - gIm[band - 1]));
+      bin(k, gOwn[band - 1] + f * (gOwn[band] - gOwn[band - 1]),
+          gRe[band - 1] + f * (gRe[band] - gRe[band - 1]), gIm[band - 1] + f * (gIm[band] - gIm[band - 1]));
     }
     centre = next;
   }
@@ -290,8 +295,9 @@ void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, cons
   // Bass of the previous frame: it stays out of the analysis and is added
   // back in step with the synthesis.
   if (bass) {
-    const bool silent[2] = {(flags & (M2N_SPECTRAL_MUTE_FRONT | M2N_SPECTRAL_NO_BASS | M2N_SPECTRAL_MUTE_LEFT)) != 0,
-                            (flags & (M2N_SPECTRAL_MUTE_FRONT | M2N_SPECTRAL_NO_BASS | M2N_SPECTRAL_MUTE_RIGHT)) != 0};
+    const bool silent[2] = {
+        (flags & (M2N_SPECTRAL_MUTE_FRONT | M2N_SPECTRAL_NO_BASS | M2N_SPECTRAL_MUTE_LEFT)) != 0,
+        (flags & (M2N_SPECTRAL_MUTE_FRONT | M2N_SPECTRAL_NO_BASS | M2N_SPECTRAL_MUTE_RIGHT)) != 0};
     for (int c = 0; c < 2; ++c) {
       kv_biquad_run(&s->bass_lowpass[0], &b->bass_states[c][0], prev[c], b->bass[c], N);
       kv_biquad_run(&s->bass_lowpass[1], &b->bass_states[c][1], b->bass[c], b->bass[c], N);
@@ -319,11 +325,11 @@ void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, cons
   const float m = s->dry_mix, g2 = s->centre_level, gs = s->side_gain;
   for (int o = 0; o < M2N_SPECTRAL_OUTPUTS; ++o) {
     if (o == 0)
-      synthesiseSpectrum(s, b, b->weights[U], b->weights[T], phaseAlign && !(flags & M2N_SPECTRAL_NO_CROSS_FEED),
-                         false, L, R, Y);
+      synthesiseSpectrum(s, b, b->weights[U], b->weights[T],
+                         phaseAlign && !(flags & M2N_SPECTRAL_NO_CROSS_FEED), false, L, R, Y);
     else if (o == 1)
-      synthesiseSpectrum(s, b, b->weights[V], b->weights[W], phaseAlign && !(flags & M2N_SPECTRAL_NO_CROSS_FEED),
-                         true, R, L, Y);
+      synthesiseSpectrum(s, b, b->weights[V], b->weights[W],
+                         phaseAlign && !(flags & M2N_SPECTRAL_NO_CROSS_FEED), true, R, L, Y);
     else
       synthesiseSpectrum(s, b, b->weights[CL], b->weights[CR],
                          phaseAlign && !(flags & M2N_SPECTRAL_CENTRE_FROM_SUM), false, L, R, Y);
@@ -342,7 +348,8 @@ void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, cons
     if (extra) {
       if (o < 2) {
         const float unscale = 1.0f / (gs + 0.001f);
-        for (int i = 0; i < N; ++i) extra[o][i] = y[i] * unscale + (bass ? b->bass[o][i] * s->extra_bass_gain : 0.0f);
+        for (int i = 0; i < N; ++i)
+          extra[o][i] = y[i] * unscale + (bass ? b->bass[o][i] * s->extra_bass_gain : 0.0f);
       } else if (flags & M2N_SPECTRAL_EXTRA_CENTRE) {
         std::copy(y, y + N, extra[2]);
       } else {

@@ -47,7 +47,8 @@ struct Unit {
   std::vector<float> run(const std::vector<float>& input) {
     const int frame = config.frame;
     std::vector<float> out(input.size(), 0.0f);
-    for (size_t start = 0; start + static_cast<size_t>(frame) <= input.size(); start += static_cast<size_t>(frame))
+    for (size_t start = 0; start + static_cast<size_t>(frame) <= input.size();
+         start += static_cast<size_t>(frame))
       m2n_allpass_process(&unit, &lines, input.data() + start, out.data() + start);
     return out;
   }

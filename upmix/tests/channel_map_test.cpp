@@ -158,9 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
         DownmixCase{"rear_to_side_at_0_dB", M2N_LAYOUT_7_1, M2N_LAYOUT_5_1, 8, {{6, 1.0f}}},
         DownmixCase{"rear_to_front", M2N_LAYOUT_7_1, M2N_LAYOUT_2_0, 9, {{2, kMinus3}}},
         DownmixCase{"top_front_to_front", M2N_LAYOUT_5_1_2, M2N_LAYOUT_5_1, 15, {{0, kMinus3}}},
-        DownmixCase{"top_middle_to_front_and_side", M2N_LAYOUT_7_1_6, M2N_LAYOUT_7_1, 18, {{2, kMinus3}, {7, kMinus3}}},
+        DownmixCase{"top_middle_to_front_and_side",
+                    M2N_LAYOUT_7_1_6,
+                    M2N_LAYOUT_7_1,
+                    18,
+                    {{2, kMinus3}, {7, kMinus3}}},
         DownmixCase{"top_middle_to_front_only", M2N_LAYOUT_9_1_6, M2N_LAYOUT_3_0, 17, {{0, kMinus3}}},
-        DownmixCase{"wide_to_front_and_side", M2N_LAYOUT_9_1, M2N_LAYOUT_7_1, 4, {{0, kMinus3}, {6, kMinus3}}},
+        DownmixCase{
+            "wide_to_front_and_side", M2N_LAYOUT_9_1, M2N_LAYOUT_7_1, 4, {{0, kMinus3}, {6, kMinus3}}},
         DownmixCase{"wide_to_front_only", M2N_LAYOUT_9_1, M2N_LAYOUT_2_0, 5, {{2, kMinus3}}},
         DownmixCase{"side_split_with_rear", M2N_LAYOUT_4_0, M2N_LAYOUT_7_1, 6, {{6, 0.71f}, {8, 0.71f}}}),
     [](const ::testing::TestParamInfo<DownmixCase>& info) { return std::string(info.param.label); });

@@ -41,7 +41,8 @@ struct Clarity {
         std::copy(x[c].begin() + static_cast<long>(start), x[c].begin() + static_cast<long>(start) + kFrame,
                   in[c].begin());
       m2n_clarity_process(state, inP.data(), outP.data(), workP.data());
-      for (size_t c = 0; c < channels; ++c) std::copy(frameOut[c].begin(), frameOut[c].end(), out[c].begin() + static_cast<long>(start));
+      for (size_t c = 0; c < channels; ++c)
+        std::copy(frameOut[c].begin(), frameOut[c].end(), out[c].begin() + static_cast<long>(start));
     }
     return out;
   }
@@ -68,9 +69,12 @@ TEST(ClarityStage, RefusesWhatItsStateCannotHold) {
     float fs;
     int expected;
   } cases[] = {
-      {"no channel", 0, 4, 48000, M2N_BAD_PARAMETER},   {"17 channels", 17, 4, 48000, M2N_BAD_PARAMETER},
-      {"negative channels", -2, 4, 48000, M2N_BAD_PARAMETER}, {"no band", 2, 0, 48000, M2N_BAD_PARAMETER},
-      {"five bands", 2, 5, 48000, M2N_BAD_PARAMETER},   {"rate too low", 2, 4, 22050, M2N_BAD_SAMPLE_RATE},
+      {"no channel", 0, 4, 48000, M2N_BAD_PARAMETER},
+      {"17 channels", 17, 4, 48000, M2N_BAD_PARAMETER},
+      {"negative channels", -2, 4, 48000, M2N_BAD_PARAMETER},
+      {"no band", 2, 0, 48000, M2N_BAD_PARAMETER},
+      {"five bands", 2, 5, 48000, M2N_BAD_PARAMETER},
+      {"rate too low", 2, 4, 22050, M2N_BAD_SAMPLE_RATE},
       {"rate too high", 2, 4, 96001, M2N_BAD_SAMPLE_RATE},
   };
   for (const Case& k : cases) {
@@ -107,7 +111,8 @@ TEST(ClarityStage, AutomaticSettingPlacesTheKnees) {
       {"amount 1: the knees meet", 1.0f, 0, -39.745 * 0.5833333, -39.745 * 0.5833333},
       {"fixed input knee", 0.5f, M2N_CLARITY_AUTOMATIC_FIXED_KNEE, -28.2275,
        (-31.1 * (1 - 0.18489) - 48.39 * 0.18489) * 0.5833333},
-      {"amount 0", 0.0f, 0, (-48.39 * 1.5 - 39.745 * -0.5) * 0.5833333, (-31.1 * 1.5 - 39.745 * -0.5) * 0.5833333},
+      {"amount 0", 0.0f, 0, (-48.39 * 1.5 - 39.745 * -0.5) * 0.5833333,
+       (-31.1 * 1.5 - 39.745 * -0.5) * 0.5833333},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);
@@ -144,7 +149,8 @@ TEST(ClarityStage, BypassIsAnExactIdentity) {
   g.params.input_gain = 2.0f;
   ASSERT_EQ(g.alloc(), M2N_OK);
   const auto out = g.run(x);
-  for (size_t n = 0; n < x[0].size(); n += 13) EXPECT_NEAR(out[0][n], x[0][n] * std::pow(10.0, 6.0 / 20.0), 1e-3);
+  for (size_t n = 0; n < x[0].size(); n += 13)
+    EXPECT_NEAR(out[0][n], x[0][n] * std::pow(10.0, 6.0 / 20.0), 1e-3);
 }
 
 TEST(ClarityStage, UnityBandsSumToTheCrossoverTree) {
@@ -152,7 +158,8 @@ TEST(ClarityStage, UnityBandsSumToTheCrossoverTree) {
     for (int bands = 1; bands <= 4; ++bands) {
       for (int mutedBand : {-1, 1}) {
         if (mutedBand >= bands) continue;
-        SCOPED_TRACE(testing::Message() << (lr2 ? "LR2" : "LR4") << ", " << bands << " bands, muted " << mutedBand);
+        SCOPED_TRACE(testing::Message()
+                     << (lr2 ? "LR2" : "LR4") << ", " << bands << " bands, muted " << mutedBand);
         Clarity s(3);
         s.params.flags = M2N_CLARITY_PROCESS_ALWAYS | M2N_CLARITY_PER_CHANNEL_GAIN |
                          (lr2 ? M2N_CLARITY_LINKWITZ_RILEY : 0);
@@ -172,7 +179,8 @@ TEST(ClarityStage, UnityBandsSumToTheCrossoverTree) {
               upmix_test::crossoverSum(s.state->crossover, bands, s.params.band_mute, f, 48000.0);
           // Single-precision sections: about -70 dB of error at low corners.
           EXPECT_LT(std::abs(upmix_test::dftAt(out[0], f, 48000.0) - expected), 1e-3) << f << " Hz";
-          const std::complex<double> delayed = 2.0 * std::polar(1.0, -2.0 * 3.14159265358979323846 * f * 5.0 / 48000.0);
+          const std::complex<double> delayed =
+              2.0 * std::polar(1.0, -2.0 * 3.14159265358979323846 * f * 5.0 / 48000.0);
           EXPECT_LT(std::abs(upmix_test::dftAt(out[2], f, 48000.0) - delayed * expected), 2e-3) << f << " Hz";
           EXPECT_EQ(upmix_test::dftAt(out[1], f, 48000.0), 0.0);
         }
@@ -199,10 +207,10 @@ TEST(ClarityStage, LevelMappingAndItsEnds) {
     float level_db, max_boost;
     double gain_db;
   } cases[] = {
-      {"below the floor", -70, 20, 0.0},  {"at the floor", -60, 20, 0.0},
-      {"lower segment", -50, 20, 10.0},   {"at the knee", -40, 20, 20.0},
+      {"below the floor", -70, 20, 0.0},      {"at the floor", -60, 20, 0.0},
+      {"lower segment", -50, 20, 10.0},       {"at the knee", -40, 20, 20.0},
       {"capped by max_boost", -40, 15, 15.0}, {"upper segment", -10, 20, 5.0},
-      {"at the ceiling", 0, 20, 0.0},     {"above the ceiling", 6, 20, 0.0},
+      {"at the ceiling", 0, 20, 0.0},         {"above the ceiling", 6, 20, 0.0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);
@@ -214,7 +222,8 @@ TEST(ClarityStage, LevelMappingAndItsEnds) {
     std::vector<float> x(kFrame, 0.0f);
     float* xp[1] = {x.data()};
     const float wide = static_cast<float>(1e6 * std::pow(10.0, k.level_db / 10.0));
-    for (int step = 0; step < 500; ++step) m2n_clarity_band_process(&coefs, &detector, xp, nullptr, history, xp, wide);
+    for (int step = 0; step < 500; ++step)
+      m2n_clarity_band_process(&coefs, &detector, xp, nullptr, history, xp, wide);
     EXPECT_NEAR(20.0 * std::log10(detector.common_gain), k.gain_db, 0.01);
   }
 }
@@ -248,7 +257,8 @@ TEST(ClarityStage, DecayGainPullsDownTheLateTail) {
   std::vector<std::vector<float>> x = {testsupport::gaussianNoise(23, length, 300.0f),
                                        testsupport::gaussianNoise(24, length, 300.0f)};
   for (auto& channel : x)
-    for (size_t n = stop; n < length; ++n) channel[n] *= static_cast<float>(std::pow(10.0, -3.0 * (n - stop) / (0.3 * 48000.0)));
+    for (size_t n = stop; n < length; ++n)
+      channel[n] *= static_cast<float>(std::pow(10.0, -3.0 * (n - stop) / (0.3 * 48000.0)));
   Clarity s;
   engineSetting(&s.params, 1.0f);
   ASSERT_EQ(s.alloc(), M2N_OK);
@@ -277,8 +287,10 @@ TEST(ClarityStage, ProcessingIsDeterministicAndAllocatesNothing) {
   float* work[2] = {w0.data(), w1.data()};
   const std::size_t before = upmix_test::allocationCount();
   for (size_t start = 0; start < x[0].size(); start += kFrame) {
-    std::copy(x[0].begin() + static_cast<long>(start), x[0].begin() + static_cast<long>(start) + kFrame, in0.begin());
-    std::copy(x[1].begin() + static_cast<long>(start), x[1].begin() + static_cast<long>(start) + kFrame, in1.begin());
+    std::copy(x[0].begin() + static_cast<long>(start), x[0].begin() + static_cast<long>(start) + kFrame,
+              in0.begin());
+    std::copy(x[1].begin() + static_cast<long>(start), x[1].begin() + static_cast<long>(start) + kFrame,
+              in1.begin());
     m2n_clarity_process(a.state, in, out, work);
   }
   EXPECT_EQ(upmix_test::allocationCount(), before);

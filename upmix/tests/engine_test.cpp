@@ -29,7 +29,8 @@ struct Engine {
   int result = M2N_FAILED;
   Channels in, out;
 
-  Engine(int input, int output, void (*adjust)(M2nParams&) = nullptr, float fs = 48000.0f, int outputCount = 0) {
+  Engine(int input, int output, void (*adjust)(M2nParams&) = nullptr, float fs = 48000.0f,
+         int outputCount = 0) {
     m2n_default_params(&config, &params);
     config.input_format = input;
     config.output_format = output;
@@ -105,17 +106,18 @@ TEST_P(EngineOpen, ResultAndConfiguration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EngineOpen,
-    ::testing::Values(OpenCase{"stereo_48k", M2N_LAYOUT_2_0, M2N_LAYOUT_2_0, 48000.0f, 0, M2N_OK, 2},
-                      OpenCase{"stereo_44k1", M2N_LAYOUT_2_0, M2N_LAYOUT_2_0, 44100.0f, 0, M2N_OK, 2},
-                      OpenCase{"frame_1024_at_96k", M2N_LAYOUT_2_0, M2N_LAYOUT_2_0, 96000.0f, 0, M2N_BAD_PARAMETER, 0},
-                      OpenCase{"rate_below_range", M2N_LAYOUT_2_0, M2N_LAYOUT_2_0, 32000.0f, 0, M2N_FAILED, 0},
-                      OpenCase{"rate_not_a_number", M2N_LAYOUT_2_0, M2N_LAYOUT_2_0, NAN, 0, M2N_FAILED, 0},
-                      OpenCase{"input_layout_14", M2N_LAYOUT_COUNT, M2N_LAYOUT_2_0, 48000.0f, 0, M2N_FAILED, 0},
-                      OpenCase{"output_layout_minus_1", M2N_LAYOUT_2_0, -1, 48000.0f, 0, M2N_FAILED, 0},
-                      OpenCase{"layout_count", M2N_LAYOUT_2_0, M2N_LAYOUT_7_1_6, 48000.0f, 14, M2N_OK, 14},
-                      OpenCase{"larger_count", M2N_LAYOUT_2_0, M2N_LAYOUT_7_1_6, 48000.0f, 16, M2N_OK, 16},
-                      OpenCase{"count_below_layout", M2N_LAYOUT_2_0, M2N_LAYOUT_7_1_6, 48000.0f, 13, M2N_FAILED, 0},
-                      OpenCase{"count_above_16", M2N_LAYOUT_2_0, M2N_LAYOUT_9_1_6, 48000.0f, 17, M2N_FAILED, 0}),
+    ::testing::Values(
+        OpenCase{"stereo_48k", M2N_LAYOUT_2_0, M2N_LAYOUT_2_0, 48000.0f, 0, M2N_OK, 2},
+        OpenCase{"stereo_44k1", M2N_LAYOUT_2_0, M2N_LAYOUT_2_0, 44100.0f, 0, M2N_OK, 2},
+        OpenCase{"frame_1024_at_96k", M2N_LAYOUT_2_0, M2N_LAYOUT_2_0, 96000.0f, 0, M2N_BAD_PARAMETER, 0},
+        OpenCase{"rate_below_range", M2N_LAYOUT_2_0, M2N_LAYOUT_2_0, 32000.0f, 0, M2N_FAILED, 0},
+        OpenCase{"rate_not_a_number", M2N_LAYOUT_2_0, M2N_LAYOUT_2_0, NAN, 0, M2N_FAILED, 0},
+        OpenCase{"input_layout_14", M2N_LAYOUT_COUNT, M2N_LAYOUT_2_0, 48000.0f, 0, M2N_FAILED, 0},
+        OpenCase{"output_layout_minus_1", M2N_LAYOUT_2_0, -1, 48000.0f, 0, M2N_FAILED, 0},
+        OpenCase{"layout_count", M2N_LAYOUT_2_0, M2N_LAYOUT_7_1_6, 48000.0f, 14, M2N_OK, 14},
+        OpenCase{"larger_count", M2N_LAYOUT_2_0, M2N_LAYOUT_7_1_6, 48000.0f, 16, M2N_OK, 16},
+        OpenCase{"count_below_layout", M2N_LAYOUT_2_0, M2N_LAYOUT_7_1_6, 48000.0f, 13, M2N_FAILED, 0},
+        OpenCase{"count_above_16", M2N_LAYOUT_2_0, M2N_LAYOUT_9_1_6, 48000.0f, 17, M2N_FAILED, 0}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.label); });
 
 // Every pair of layouts opens and runs with finite output; positions a
@@ -186,7 +188,7 @@ TEST(Engine, DisabledLayoutPassesItselfThroughOneFrameLate) {
 struct RouteCase {
   const char* label;
   int input, output, code;
-  std::vector<std::pair<int, float>> targets; // output code, gain
+  std::vector<std::pair<int, float>> targets;  // output code, gain
 };
 
 class EngineDownmix : public ::testing::TestWithParam<RouteCase> {};
@@ -217,7 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"lfe_into_stereo", M2N_LAYOUT_5_1, M2N_LAYOUT_2_0, 3, {{0, kMinus3}, {2, kMinus3}}},
         RouteCase{"side_split_into_rear", M2N_LAYOUT_5_1, M2N_LAYOUT_7_1, 6, {{6, 0.71f}, {8, 0.71f}}},
         RouteCase{"rear_into_side", M2N_LAYOUT_7_1, M2N_LAYOUT_5_1, 9, {{7, 1.0f}}},
-        RouteCase{"top_middle_into_front_and_side", M2N_LAYOUT_9_1_6, M2N_LAYOUT_7_1, 17,
+        RouteCase{"top_middle_into_front_and_side",
+                  M2N_LAYOUT_9_1_6,
+                  M2N_LAYOUT_7_1,
+                  17,
                   {{0, kMinus3}, {6, kMinus3}}},
         RouteCase{"wide_into_front", M2N_LAYOUT_9_1, M2N_LAYOUT_2_0, 5, {{2, kMinus3}}}),
     [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });

@@ -172,7 +172,8 @@ TEST(AmbienceExtractor, LevelMatchAimsAtTheTargetRatio) {
     for (int frame = 0; frame < 3000; ++frame) {
       std::fill(l.begin(), l.end(), 1.0f);
       std::fill(r.begin(), r.end(), 1.0f);
-      m2n_extractor_level_match(&e.state, &e.pair, io, inPower * std::pow(10.0f, k.out_over_in_db / 10.0f), inPower);
+      m2n_extractor_level_match(&e.state, &e.pair, io, inPower * std::pow(10.0f, k.out_over_in_db / 10.0f),
+                                inPower);
     }
     EXPECT_NEAR(20.0 * std::log10(l[kFrame - 1]), k.expected_db, 0.02);
     EXPECT_EQ(l[kFrame - 1], r[kFrame - 1]);

@@ -11,8 +11,8 @@ TEST(Limiter, SubBlockLengthHalvesTheFrameDownToTheTime) {
     float ms, fs;
     int frame, expected;
   } cases[] = {
-      {3.0f, 48000, 512, 128},  {3.0f, 44100, 512, 128}, {12.0f, 48000, 512, 512},
-      {0.01f, 48000, 512, 1},   {3.0f, 96000, 1024, 256}, {3.0f, 48000, 480, 120},
+      {3.0f, 48000, 512, 128}, {3.0f, 44100, 512, 128},  {12.0f, 48000, 512, 512},
+      {0.01f, 48000, 512, 1},  {3.0f, 96000, 1024, 256}, {3.0f, 48000, 480, 120},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.ms << " ms at " << k.fs << " Hz, frame " << k.frame);
@@ -22,9 +22,9 @@ TEST(Limiter, SubBlockLengthHalvesTheFrameDownToTheTime) {
 
 TEST(Limiter, PeakEnergyIsTheLoudestSubBlock) {
   std::vector<float> left(16, 0.0f), right(16, 0.0f);
-  left[5] = 2.0f;   // sub-block 1 of 4: 4 + 1
+  left[5] = 2.0f;  // sub-block 1 of 4: 4 + 1
   right[6] = 1.0f;
-  right[13] = 2.0f; // sub-block 3: 4
+  right[13] = 2.0f;  // sub-block 3: 4
   EXPECT_FLOAT_EQ(m2n_limiter_peak_energy(left.data(), right.data(), 16, 4), 5.0f);
   EXPECT_FLOAT_EQ(m2n_limiter_peak_energy(left.data(), right.data(), 16, 16), 9.0f);
 }

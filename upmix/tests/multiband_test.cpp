@@ -32,8 +32,10 @@ struct Multiband {
     std::vector<std::vector<float>> out(2, std::vector<float>(l.size()));
     std::vector<float> inL(kFrame), inR(kFrame);
     for (size_t start = 0; start + kFrame <= l.size(); start += kFrame) {
-      std::copy(l.begin() + static_cast<long>(start), l.begin() + static_cast<long>(start) + kFrame, inL.begin());
-      std::copy(r.begin() + static_cast<long>(start), r.begin() + static_cast<long>(start) + kFrame, inR.begin());
+      std::copy(l.begin() + static_cast<long>(start), l.begin() + static_cast<long>(start) + kFrame,
+                inL.begin());
+      std::copy(r.begin() + static_cast<long>(start), r.begin() + static_cast<long>(start) + kFrame,
+                inR.begin());
       float* in[2] = {inL.data(), inR.data()};
       float* o[2] = {out[0].data() + start, out[1].data() + start};
       m2n_multiband_process(stage, in, o);
@@ -51,8 +53,8 @@ TEST(MultibandExtractor, RefusesWhatItCannotHold) {
     float fs;
     int expected;
   } cases[] = {
-      {"no band", 0, 48000, M2N_BAD_PARAMETER},      {"five bands", 5, 48000, M2N_BAD_PARAMETER},
-      {"negative bands", -1, 48000, M2N_BAD_PARAMETER}, {"rate too low", 4, 32000, M2N_BAD_SAMPLE_RATE},
+      {"no band", 0, 48000, M2N_BAD_PARAMETER},          {"five bands", 5, 48000, M2N_BAD_PARAMETER},
+      {"negative bands", -1, 48000, M2N_BAD_PARAMETER},  {"rate too low", 4, 32000, M2N_BAD_SAMPLE_RATE},
       {"rate too high", 4, 192000, M2N_BAD_SAMPLE_RATE},
   };
   for (const Case& k : cases) {
@@ -102,10 +104,11 @@ TEST(MultibandExtractor, BandsSumToTheCrossoverTree) {
     for (int bands = 1; bands <= 4; ++bands) {
       for (int mutedBand : {-1, 0, 2}) {
         if (mutedBand >= bands) continue;
-        SCOPED_TRACE(testing::Message() << (lr2 ? "LR2" : "Butterworth") << ", " << bands << " bands, muted "
-                                        << mutedBand);
+        SCOPED_TRACE(testing::Message()
+                     << (lr2 ? "LR2" : "Butterworth") << ", " << bands << " bands, muted " << mutedBand);
         Multiband m;
-        m.params.flags = M2N_MULTIBAND_BYPASS | M2N_MULTIBAND_SUM_ALWAYS | (lr2 ? M2N_MULTIBAND_LINKWITZ_RILEY : 0);
+        m.params.flags =
+            M2N_MULTIBAND_BYPASS | M2N_MULTIBAND_SUM_ALWAYS | (lr2 ? M2N_MULTIBAND_LINKWITZ_RILEY : 0);
         m.params.band_count = bands;
         if (mutedBand >= 0) m.params.band_mute[mutedBand] = 1;
         ASSERT_EQ(m.alloc(), M2N_OK);
@@ -114,12 +117,14 @@ TEST(MultibandExtractor, BandsSumToTheCrossoverTree) {
         r[3] = -0.5f;
         const auto out = m.run(l, r);
         for (double f : {20.0, 95.0, 160.0, 420.0, 800.0, 2000.0, 4000.0, 9000.0, 21000.0}) {
-          const std::complex<double> expected = upmix_test::crossoverSum(m.stage->crossover, bands,
-                                                                         m.params.band_mute, f, 48000.0);
+          const std::complex<double> expected =
+              upmix_test::crossoverSum(m.stage->crossover, bands, m.params.band_mute, f, 48000.0);
           // Single-precision sections: about -70 dB of error at low corners.
           EXPECT_LT(std::abs(upmix_test::dftAt(out[0], f, 48000.0) - expected), 1e-3) << f << " Hz";
-          const std::complex<double> delay = std::polar(1.0, -2.0 * 3.14159265358979323846 * f * 3.0 / 48000.0);
-          EXPECT_LT(std::abs(upmix_test::dftAt(out[1], f, 48000.0) - (-0.5) * delay * expected), 1e-3) << f << " Hz";
+          const std::complex<double> delay =
+              std::polar(1.0, -2.0 * 3.14159265358979323846 * f * 3.0 / 48000.0);
+          EXPECT_LT(std::abs(upmix_test::dftAt(out[1], f, 48000.0) - (-0.5) * delay * expected), 1e-3)
+              << f << " Hz";
         }
       }
     }
@@ -212,8 +217,10 @@ TEST(MultibandExtractor, ProcessingIsDeterministicAndAllocatesNothing) {
   std::vector<float> inL(kFrame), inR(kFrame), outL(kFrame), outR(kFrame);
   const std::size_t before = upmix_test::allocationCount();
   for (size_t start = 0; start < l.size(); start += kFrame) {
-    std::copy(l.begin() + static_cast<long>(start), l.begin() + static_cast<long>(start) + kFrame, inL.begin());
-    std::copy(r.begin() + static_cast<long>(start), r.begin() + static_cast<long>(start) + kFrame, inR.begin());
+    std::copy(l.begin() + static_cast<long>(start), l.begin() + static_cast<long>(start) + kFrame,
+              inL.begin());
+    std::copy(r.begin() + static_cast<long>(start), r.begin() + static_cast<long>(start) + kFrame,
+              inR.begin());
     float* in[2] = {inL.data(), inR.data()};
     float* out[2] = {outL.data(), outR.data()};
     m2n_multiband_process(a.stage, in, out);

@@ -123,10 +123,12 @@ TEST(RoomGenerator, EachSignalIsItsSideDelayedByItsPreDelay) {
   for (int j = 0; j < 6; ++j) {
     SCOPED_TRACE("room signal " + std::to_string(j));
     const int start = j % 2 == 0 ? 0 : frame;
-    const int delay = std::min(static_cast<int>(std::lround(room.params.pre_delay[j] * 0.47 * 48.0)), longest - 1);
+    const int delay =
+        std::min(static_cast<int>(std::lround(room.params.pre_delay[j] * 0.47 * 48.0)), longest - 1);
     const std::vector<float>& y = outputs[static_cast<size_t>(j)];
     for (int n = 0; n < start + delay; ++n) ASSERT_EQ(y[static_cast<size_t>(n)], 0.0f) << "sample " << n;
-    EXPECT_NEAR(y[static_cast<size_t>(start + delay)], room.params.coefficient[j] * std::pow(10.0, -0.1 * j), 1e-6);
+    EXPECT_NEAR(y[static_cast<size_t>(start + delay)], room.params.coefficient[j] * std::pow(10.0, -0.1 * j),
+                1e-6);
   }
 }
 
@@ -159,7 +161,8 @@ TEST(RoomGenerator, InterleavedOutputUsesOffsets) {
     m2n_room_process(&plain.state, &plain.lines, in, out);
     for (int n = 0; n < 64; ++n) {
       for (int j = 0; j < 4; ++j)
-        ASSERT_EQ(interleaved[static_cast<size_t>(5 * n + offsets[j])], separate[static_cast<size_t>(j)][static_cast<size_t>(n)]);
+        ASSERT_EQ(interleaved[static_cast<size_t>(5 * n + offsets[j])],
+                  separate[static_cast<size_t>(j)][static_cast<size_t>(n)]);
       ASSERT_EQ(interleaved[static_cast<size_t>(5 * n + 1)], 0.0f);
     }
   }

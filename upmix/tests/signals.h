@@ -12,7 +12,8 @@ namespace upmix_test {
 inline std::complex<double> dftAt(const std::vector<float>& x, double f, double fs) {
   const double w = -2.0 * 3.14159265358979323846 * f / fs;
   std::complex<double> sum = 0.0;
-  for (size_t n = 0; n < x.size(); ++n) sum += static_cast<double>(x[n]) * std::polar(1.0, w * static_cast<double>(n));
+  for (size_t n = 0; n < x.size(); ++n)
+    sum += static_cast<double>(x[n]) * std::polar(1.0, w * static_cast<double>(n));
   return sum;
 }
 
@@ -25,7 +26,8 @@ inline std::complex<double> sectionResponse(const BiquadCoeffs& c, double f, dou
 }
 
 // Sum of the crossover tree's bands (muted ones left out) at f Hz.
-inline std::complex<double> crossoverSum(const M2nCrossover& xo, int bands, const int* mute, double f, double fs) {
+inline std::complex<double> crossoverSum(const M2nCrossover& xo, int bands, const int* mute, double f,
+                                         double fs) {
   auto filter = [&](const BiquadCoeffs& c) { return std::pow(sectionResponse(c, f, fs), xo.sections); };
   if (bands == 1) return mute[0] ? 0.0 : 1.0;
   std::complex<double> sum = 0.0;

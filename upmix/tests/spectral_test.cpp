@@ -46,9 +46,7 @@ struct Spectral {
   }
 };
 
-double power(const std::vector<float>& x) {
-  return std::inner_product(x.begin(), x.end(), x.begin(), 0.0);
-}
+double power(const std::vector<float>& x) { return std::inner_product(x.begin(), x.end(), x.begin(), 0.0); }
 
 // Output and input powers summed over the last frames of a run.
 struct Powers {
@@ -56,7 +54,8 @@ struct Powers {
   double out[3] = {0, 0, 0};
 };
 
-Powers runSignals(Spectral& s, const std::vector<float>& left, const std::vector<float>& right, int measured) {
+Powers runSignals(Spectral& s, const std::vector<float>& left, const std::vector<float>& right,
+                  int measured) {
   Powers p;
   const int frames = static_cast<int>(left.size()) / kFrame;
   for (int f = 0; f < frames; ++f) {
@@ -86,7 +85,8 @@ TEST_P(SpectralBands, CountPerSampleRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SpectralBands,
-                         ::testing::Values(BandCase{48000.0f, 68}, BandCase{44100.0f, 70}, BandCase{96000.0f, 55}),
+                         ::testing::Values(BandCase{48000.0f, 68}, BandCase{44100.0f, 70},
+                                           BandCase{96000.0f, 55}),
                          [](const ::testing::TestParamInfo<BandCase>& info) {
                            return std::to_string(static_cast<int>(info.param.fs)) + "Hz";
                          });
@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, SpectralBands,
 TEST(SpectralBands, EdgesAt48kHz) {
   std::vector<int> expected;
   for (int b = 1; b <= 43; ++b) expected.push_back(b);
-  for (int e : {45, 47, 49, 51, 53, 55, 57, 59, 61, 64, 67, 70, 73, 76, 79, 83, 87, 108, 135, 169, 212, 266, 334, 420,
-                512})
+  for (int e : {45, 47, 49, 51, 53,  55,  57,  59,  61,  64,  67,  70, 73,
+                76, 79, 83, 87, 108, 135, 169, 212, 266, 334, 420, 512})
     expected.push_back(e);
   int edges[M2N_SPECTRAL_MAX_BANDS];
   const int bands = m2n_spectral_band_edges(edges, kFrame, 48000.0f);
@@ -108,8 +108,8 @@ TEST(SpectralBands, InterpolationWeightsFollowTheBandCentres) {
   m2n_spectral_band_weights(&state);
   EXPECT_EQ(state.direct_bands, 43);  // bins 1..42 map to their own bands
   EXPECT_EQ(state.first_centre, 43);
-  EXPECT_FLOAT_EQ(state.weight[43], 1.0f);        // centre 44 after 43
-  EXPECT_FLOAT_EQ(state.weight[44], 1.0f / 2.0f); // centre 46
+  EXPECT_FLOAT_EQ(state.weight[43], 1.0f);         // centre 44 after 43
+  EXPECT_FLOAT_EQ(state.weight[44], 1.0f / 2.0f);  // centre 46
   EXPECT_FLOAT_EQ(state.weight[67], 1.0f / (466 - 377));
 }
 

@@ -30,8 +30,8 @@ void ConfigurationLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& c
   if (ticked) strokeTick(g, x, y, w, h, juce::Colour(accentBlue));
 }
 
-void ConfigurationLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
-                                                bool down) {
+void ConfigurationLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,
+                                                bool highlighted, bool down) {
   if (button.hasKeyboardFocus(true)) {
     g.setColour(button.findColour(juce::TextEditor::focusedOutlineColourId));
     g.drawRect(0, 0, button.getWidth(), button.getHeight(), 1);
@@ -51,19 +51,21 @@ void ConfigurationLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleB
                    juce::Justification::centredLeft, 10);
 }
 
-void ConfigurationLookAndFeel::drawTableHeaderBackground(juce::Graphics& g, juce::TableHeaderComponent& header) {
+void ConfigurationLookAndFeel::drawTableHeaderBackground(juce::Graphics& g,
+                                                         juce::TableHeaderComponent& header) {
   g.fillAll(juce::Colours::white);
   g.setColour(juce::Colour(0xff222222));
   auto area = header.getLocalBounds();
   g.fillRect(area.getHeight() >= 1 ? area.removeFromBottom(1) : area);
-  for (int i = header.getNumColumns(true); --i >= 0;) g.fillRect(header.getColumnPosition(i).removeFromRight(1));
+  for (int i = header.getNumColumns(true); --i >= 0;)
+    g.fillRect(header.getColumnPosition(i).removeFromRight(1));
 }
 
 // ---- Sliders ----------------------------------------------------------------
 
-void ConfigurationLookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, int y, int width, int height,
-                                                          float, float, float, juce::Slider::SliderStyle,
-                                                          juce::Slider& slider) {
+void ConfigurationLookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, int y, int width,
+                                                          int height, float, float, float,
+                                                          juce::Slider::SliderStyle, juce::Slider& slider) {
   fillSliderTrack(g, x, y, width, height, slider, 5.0f);
 }
 
@@ -79,8 +81,9 @@ void ConfigurationLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, i
   if (style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearVertical) {
     const bool horizontal = style == juce::Slider::LinearHorizontal;
     g.setColour(colour);
-    g.fillEllipse(juce::Rectangle<float>(2.0f * r, 2.0f * r)
-                      .withCentre(horizontal ? juce::Point<float>(sliderPos, ky) : juce::Point<float>(kx, sliderPos)));
+    g.fillEllipse(
+        juce::Rectangle<float>(2.0f * r, 2.0f * r)
+            .withCentre(horizontal ? juce::Point<float>(sliderPos, ky) : juce::Point<float>(kx, sliderPos)));
     return;
   }
   if (style == juce::Slider::ThreeValueHorizontal)
@@ -99,8 +102,9 @@ juce::Label* ConfigurationLookAndFeel::createSliderTextBox(juce::Slider& slider)
 
 // ---- Combo boxes, popup menus, tabs -------------------------------------------
 
-void ConfigurationLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX,
-                                            int buttonY, int buttonW, int buttonH, juce::ComboBox& box) {
+void ConfigurationLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown,
+                                            int buttonX, int buttonY, int buttonW, int buttonH,
+                                            juce::ComboBox& box) {
   g.fillAll(box.findColour(juce::ComboBox::backgroundColourId));
   if (box.isEnabled() && box.hasKeyboardFocus(false)) {
     g.setColour(box.findColour(juce::ComboBox::buttonColourId));
@@ -118,8 +122,8 @@ void ConfigurationLookAndFeel::drawComboBox(juce::Graphics& g, int width, int he
   const auto y = static_cast<float>(buttonY);
   const auto w = static_cast<float>(buttonW);
   const auto h = static_cast<float>(buttonH);
-  drawBarLozenge(g, x + thickness, y + thickness, w - 2.0f * thickness, h - 2.0f * thickness, colour, thickness, -1.0f,
-                 true, true, true, true);
+  drawBarLozenge(g, x + thickness, y + thickness, w - 2.0f * thickness, h - 2.0f * thickness, colour,
+                 thickness, -1.0f, true, true, true, true);
 
   if (box.isEnabled()) {
     juce::Path arrows;
@@ -131,15 +135,15 @@ void ConfigurationLookAndFeel::drawComboBox(juce::Graphics& g, int width, int he
 }
 
 void ConfigurationLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area,
-                                                 bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                                 bool hasSubMenu, const juce::String& text,
-                                                 const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                                                 const juce::Colour* textColour) {
-  juce::LookAndFeel_V2::drawPopupMenuItem(g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
-                                          shortcutKeyText, icon, textColour);
+                                                 bool isSeparator, bool isActive, bool isHighlighted,
+                                                 bool isTicked, bool hasSubMenu, const juce::String& text,
+                                                 const juce::String& shortcutKeyText,
+                                                 const juce::Drawable* icon, const juce::Colour* textColour) {
+  juce::LookAndFeel_V2::drawPopupMenuItem(g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                          text, shortcutKeyText, icon, textColour);
 }
 
-void ConfigurationLookAndFeel::drawTabAreaBehindFrontButton(juce::TabbedButtonBar& bar, juce::Graphics& g, int w,
-                                                            int h) {
+void ConfigurationLookAndFeel::drawTabAreaBehindFrontButton(juce::TabbedButtonBar& bar, juce::Graphics& g,
+                                                            int w, int h) {
   drawTabArea(bar, g, w, h, juce::Colours::black);
 }

@@ -70,7 +70,8 @@ int DoubleSlider::decimalsForStep(double step) {
 }
 
 void DoubleSlider::apply(const LabelRange& range, LabelValue& label) {
-  label.setRange(range.minimum, range.maximum, range.step, range.scale, decimalsForStep(range.step * range.scale));
+  label.setRange(range.minimum, range.maximum, range.step, range.scale,
+                 decimalsForStep(range.step * range.scale));
 }
 
 void DoubleSlider::setRange(double minimum, double maximum) {
@@ -91,8 +92,8 @@ void DoubleSlider::setMaxLabelRange(double minimum, double maximum, double step,
   setLabelRange(maxLabelRange_, *maxLabel, minimum, maximum, step, scale);
 }
 
-void DoubleSlider::setLabelRange(LabelRange& range, LabelValue& label, double minimum, double maximum, double step,
-                                 double scale) {
+void DoubleSlider::setLabelRange(LabelRange& range, LabelValue& label, double minimum, double maximum,
+                                 double step, double scale) {
   range.minimum = std::fmax(minimum, slider->getMinimum());
   range.maximum = std::fmin(maximum, slider->getMaximum());
   range.step = std::fmin(step, range.maximum - range.minimum);

@@ -69,7 +69,8 @@ void KESTROVALookAndFeel::setScheme(bool calibrationEntries) {
 // ---- Buttons ----------------------------------------------------------------
 
 void KESTROVALookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
-                                               const juce::Colour& backgroundColour, bool highlighted, bool down) {
+                                               const juce::Colour& backgroundColour, bool highlighted,
+                                               bool down) {
   const float enabledFactor = button.isEnabled() ? 0.9f : 0.5f;
   auto base = button.getToggleState()
                   ? juce::Colour(toggledBlue)
@@ -118,17 +119,19 @@ juce::Colour KESTROVALookAndFeel::thumbColour(juce::Component& component, float 
   return colour;
 }
 
-void KESTROVALookAndFeel::strokeTick(juce::Graphics& g, float x, float y, float w, float h, juce::Colour colour) {
+void KESTROVALookAndFeel::strokeTick(juce::Graphics& g, float x, float y, float w, float h,
+                                     juce::Colour colour) {
   juce::Path tick;
   tick.startNewSubPath(1.5f, 3.0f);
   tick.lineTo(3.0f, 6.0f);
   tick.lineTo(6.0f, 0.0f);
   g.setColour(colour);
-  g.strokePath(tick, juce::PathStrokeType(2.5f), juce::AffineTransform::scale(w / 9.0f, h / 9.0f).translated(x, y));
+  g.strokePath(tick, juce::PathStrokeType(2.5f),
+               juce::AffineTransform::scale(w / 9.0f, h / 9.0f).translated(x, y));
 }
 
-void KESTROVALookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w,
-                                      float h, bool ticked, bool isEnabled, bool, bool) {
+void KESTROVALookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y,
+                                      float w, float h, bool ticked, bool isEnabled, bool, bool) {
   const float side = 0.7f * w;
   g.setColour(juce::Colour(accentBlue).withMultipliedBrightness(isEnabled ? 1.0f : 0.5f));
   g.fillRoundedRectangle(x, y + (h - side) * 0.5f, side, side, 1.0f);
@@ -155,9 +158,9 @@ void KESTROVALookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label) {
   g.drawRect(label.getLocalBounds());
 }
 
-void KESTROVALookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
-                                                     int titleSpaceX, int titleSpaceW, const juce::Image* icon,
-                                                     bool drawTitleTextOnLeft) {
+void KESTROVALookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w,
+                                                     int h, int titleSpaceX, int titleSpaceW,
+                                                     const juce::Image* icon, bool drawTitleTextOnLeft) {
   const bool isActive = window.isActiveWindow();
   g.fillAll(window.getBackgroundColour());
 

@@ -2,8 +2,8 @@
 
 // ---- Combo boxes ------------------------------------------------------------
 
-void KESTROVALookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY,
-                                       int buttonW, int buttonH, juce::ComboBox& box) {
+void KESTROVALookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, int buttonX,
+                                       int buttonY, int buttonW, int buttonH, juce::ComboBox& box) {
   const auto background = box.findColour(juce::ComboBox::backgroundColourId);
   g.fillAll(background);
   const bool focused = box.isEnabled() && box.hasKeyboardFocus(false);
@@ -25,10 +25,11 @@ void KESTROVALookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int, int) {
   g.fillAll(findColour(juce::PopupMenu::backgroundColourId));
 }
 
-void KESTROVALookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                            bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                            const juce::String& text, const juce::String& shortcutKeyText,
-                                            const juce::Drawable* icon, const juce::Colour* textColour) {
+void KESTROVALookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area,
+                                            bool isSeparator, bool isActive, bool isHighlighted,
+                                            bool isTicked, bool hasSubMenu, const juce::String& text,
+                                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                            const juce::Colour* textColour) {
   if (isSeparator) {
     auto r = area.reduced(5, 0);
     r.removeFromTop(r.getHeight() / 2 - 1);
@@ -55,10 +56,11 @@ void KESTROVALookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Recta
   g.setFont(font);
 
   const int iconWidth = juce::jmin(r.getWidth(), r.getHeight() * 5 / 4);
-  const auto iconArea = juce::Rectangle<int>(r.getX(), r.getY(), iconWidth, r.getHeight()).reduced(3).toFloat();
+  const auto iconArea =
+      juce::Rectangle<int>(r.getX(), r.getY(), iconWidth, r.getHeight()).reduced(3).toFloat();
   if (icon != nullptr) {
-    icon->drawWithin(g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
-                     1.0f);
+    icon->drawWithin(g, iconArea,
+                     juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
   } else if (isTicked) {
     const float side = 0.5f * iconArea.getHeight();
     g.fillRoundedRectangle(iconArea.getX() + 0.25f * iconArea.getWidth(),
@@ -95,9 +97,11 @@ void KESTROVALookAndFeel::drawMenuBarBackground(juce::Graphics& g, int width, in
     drawMenuBarFill(g, base, static_cast<float>(width) + 8.0f, static_cast<float>(height));
 }
 
-void KESTROVALookAndFeel::drawMenuBarFill(juce::Graphics& g, const juce::Colour& baseColour, float w, float h) {
+void KESTROVALookAndFeel::drawMenuBarFill(juce::Graphics& g, const juce::Colour& baseColour, float w,
+                                          float h) {
   if (w <= 0.44f || h <= 0.44f) return;
-  g.setGradientFill(juce::ColourGradient::vertical(baseColour, 0.0f, baseColour.overlaidWith(juce::Colour(0x070000ff)), h));
+  g.setGradientFill(
+      juce::ColourGradient::vertical(baseColour, 0.0f, baseColour.overlaidWith(juce::Colour(0x070000ff)), h));
   g.fillRect(-4.0f, 0.0f, w, h);
   g.setColour(juce::Colour(lineColour));
   g.fillRect(0.0f, h - 1.0f, w, 1.0f);
@@ -106,7 +110,8 @@ void KESTROVALookAndFeel::drawMenuBarFill(juce::Graphics& g, const juce::Colour&
 // ---- Scroll bars -------------------------------------------------------------
 
 void KESTROVALookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width,
-                                        int height, bool isVertical, int thumbStart, int thumbSize, bool, bool) {
+                                        int height, bool isVertical, int thumbStart, int thumbSize, bool,
+                                        bool) {
   g.fillAll(bar.findColour(juce::ScrollBar::backgroundColourId));
 
   const float slotIndent = juce::jmin(width, height) > 15 ? 1.0f : 0.0f;
@@ -123,7 +128,8 @@ void KESTROVALookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar,
   if (isVertical) {
     const float slotWidth = fw - 2.0f * slotIndent;
     const float thumbWidth = fw - 2.0f * thumbIndent;
-    slot.addRoundedRectangle(fx + slotIndent, fy + slotIndent, slotWidth, fh - 2.0f * slotIndent, 0.5f * slotWidth);
+    slot.addRoundedRectangle(fx + slotIndent, fy + slotIndent, slotWidth, fh - 2.0f * slotIndent,
+                             0.5f * slotWidth);
     if (thumbSize > 0)
       thumb.addRoundedRectangle(fx + thumbIndent, start + thumbIndent, thumbWidth, size - 2.0f * thumbIndent,
                                 0.5f * thumbWidth);
@@ -134,7 +140,8 @@ void KESTROVALookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar,
   } else {
     const float slotHeight = fh - 2.0f * slotIndent;
     const float thumbHeight = fh - 2.0f * thumbIndent;
-    slot.addRoundedRectangle(fx + slotIndent, fy + slotIndent, fw - 2.0f * slotIndent, slotHeight, 0.5f * slotHeight);
+    slot.addRoundedRectangle(fx + slotIndent, fy + slotIndent, fw - 2.0f * slotIndent, slotHeight,
+                             0.5f * slotHeight);
     if (thumbSize > 0)
       thumb.addRoundedRectangle(start + thumbIndent, fy + thumbIndent, size - 2.0f * thumbIndent, thumbHeight,
                                 0.5f * thumbHeight);
@@ -146,7 +153,8 @@ void KESTROVALookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar,
 
   const auto thumbColour = bar.findColour(juce::ScrollBar::thumbColourId);
   juce::Colour trackStart, trackEnd;
-  if (bar.isColourSpecified(juce::ScrollBar::trackColourId) || isColourSpecified(juce::ScrollBar::trackColourId)) {
+  if (bar.isColourSpecified(juce::ScrollBar::trackColourId) ||
+      isColourSpecified(juce::ScrollBar::trackColourId)) {
     trackStart = trackEnd = bar.findColour(juce::ScrollBar::trackColourId);
   } else {
     trackStart = thumbColour.overlaidWith(juce::Colour(0x44000000));
@@ -154,8 +162,8 @@ void KESTROVALookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar,
   }
   g.setGradientFill(juce::ColourGradient(trackStart, axisStart, trackEnd, axisEnd, false));
   g.fillPath(slot);
-  g.setGradientFill(
-      juce::ColourGradient(juce::Colours::transparentBlack, shadeStart, juce::Colour(0x19000000), shadeEnd, false));
+  g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, shadeStart,
+                                         juce::Colour(0x19000000), shadeEnd, false));
   g.fillPath(slot);
 
   g.setColour(thumbColour);
@@ -194,8 +202,8 @@ void KESTROVALookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& ale
     // The character is cut out of the shape.
     juce::GlyphArrangement glyphs;
     glyphs.addFittedText(juce::Font(0.9f * r.getHeight(), juce::Font::bold),
-                         juce::String::charToString(static_cast<juce::juce_wchar>(character)), r.getX(), r.getY(),
-                         r.getWidth(), r.getHeight(), juce::Justification::centred, false);
+                         juce::String::charToString(static_cast<juce::juce_wchar>(character)), r.getX(),
+                         r.getY(), r.getWidth(), r.getHeight(), juce::Justification::centred, false);
     glyphs.createPath(icon);
     icon.setUsingNonZeroWinding(false);
     g.setColour(juce::Colour(colour));
@@ -204,9 +212,10 @@ void KESTROVALookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& ale
   }
 
   g.setColour(alert.findColour(juce::AlertWindow::textColourId));
-  const auto area = iconSpace > 0 ? juce::Rectangle<int>(textArea.getX() + iconSpace + 40, textArea.getY() + 20,
-                                                         textArea.getWidth() - iconSpace, textArea.getHeight())
-                                  : textArea.translated(0, 20);
+  const auto area = iconSpace > 0
+                        ? juce::Rectangle<int>(textArea.getX() + iconSpace + 40, textArea.getY() + 20,
+                                               textArea.getWidth() - iconSpace, textArea.getHeight())
+                        : textArea.translated(0, 20);
   textLayout.draw(g, area.toFloat());
 }
 
@@ -221,20 +230,25 @@ void KESTROVALookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar& 
   const auto fw = static_cast<float>(width);
   const auto fh = static_cast<float>(height);
   if (progress >= 0.0 && progress < 1.0) {
-    drawBarLozenge(g, 1.0f, 1.0f, juce::jlimit(0.0f, fw - 2.0f, static_cast<float>(progress) * (fw - 2.0f)), fh - 2.0f,
-                   foreground, 0.5f, 0.0f, true, true, true, true);
+    drawBarLozenge(g, 1.0f, 1.0f, juce::jlimit(0.0f, fw - 2.0f, static_cast<float>(progress) * (fw - 2.0f)),
+                   fh - 2.0f, foreground, 0.5f, 0.0f, true, true, true, true);
   } else {
     // Open-ended work: stripes moving with the clock.
     const int period = 2 * height;
-    const int offset = period > 0 ? static_cast<int>(juce::Time::getMillisecondCounter() / 15 % static_cast<juce::uint32>(period)) : 0;
+    const int offset =
+        period > 0
+            ? static_cast<int>(juce::Time::getMillisecondCounter() / 15 % static_cast<juce::uint32>(period))
+            : 0;
     juce::Path stripes;
-    for (auto x = static_cast<float>(-offset); x < fw + static_cast<float>(period); x += static_cast<float>(period))
+    for (auto x = static_cast<float>(-offset); x < fw + static_cast<float>(period);
+         x += static_cast<float>(period))
       stripes.addQuadrilateral(x, 0.0f, x + 0.5f * static_cast<float>(period), 0.0f, x, fh,
                                x - 0.5f * static_cast<float>(period), fh);
     juce::Image body(juce::Image::ARGB, juce::jmax(1, width), juce::jmax(1, height), true);
     {
       juce::Graphics bodyGraphics(body);
-      drawBarLozenge(bodyGraphics, 1.0f, 1.0f, fw - 2.0f, fh - 2.0f, foreground, 0.5f, 0.0f, true, true, true, true);
+      drawBarLozenge(bodyGraphics, 1.0f, 1.0f, fw - 2.0f, fh - 2.0f, foreground, 0.5f, 0.0f, true, true, true,
+                     true);
     }
     g.setTiledImageFill(body, 0, 0, 0.85f);
     g.fillPath(stripes);
@@ -257,7 +271,8 @@ void KESTROVALookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar& 
 
 void KESTROVALookAndFeel::drawBarLozenge(juce::Graphics& g, float x, float y, float w, float h,
                                          const juce::Colour& colour, float outlineThickness, float cornerSize,
-                                         bool flatOnLeft, bool flatOnRight, bool flatOnTop, bool flatOnBottom) {
+                                         bool flatOnLeft, bool flatOnRight, bool flatOnTop,
+                                         bool flatOnBottom) {
   if (w <= outlineThickness || h <= outlineThickness) return;
   const float cs = cornerSize < 0.0f ? juce::jmin(0.5f * w, 0.5f * h) : cornerSize;
   const float edge = 0.75f * h + (h - 2.0f * cs);
@@ -267,7 +282,8 @@ void KESTROVALookAndFeel::drawBarLozenge(juce::Graphics& g, float x, float y, fl
   const bool roundBottomRight = !(flatOnRight || flatOnBottom);
 
   juce::Path outline;
-  outline.addRoundedRectangle(x, y, w, h, cs, cs, roundTopLeft, roundTopRight, roundBottomLeft, roundBottomRight);
+  outline.addRoundedRectangle(x, y, w, h, cs, cs, roundTopLeft, roundTopRight, roundBottomLeft,
+                              roundBottomRight);
   {
     juce::ColourGradient body(colour.darker(1.0f), 0.0f, y, colour.darker(1.0f), 0.0f, y + h, false);
     body.addColour(0.03, colour);
@@ -280,7 +296,8 @@ void KESTROVALookAndFeel::drawBarLozenge(juce::Graphics& g, float x, float y, fl
   juce::ColourGradient side(juce::Colours::transparentBlack, x + edge, y + 0.5f * h, colour.darker(0.2f), x,
                             y + 0.5f * h, true);
   side.addColour(juce::jlimit(0.0, 1.0, 1.0 - cs * 0.5 / edge), juce::Colours::transparentBlack);
-  side.addColour(juce::jlimit(0.0, 1.0, 1.0 - cs * 0.25 / edge), colour.darker(0.2f).withMultipliedAlpha(0.3f));
+  side.addColour(juce::jlimit(0.0, 1.0, 1.0 - cs * 0.25 / edge),
+                 colour.darker(0.2f).withMultipliedAlpha(0.3f));
   if (!(flatOnLeft || flatOnTop || flatOnBottom)) {
     juce::Graphics::ScopedSaveState saved(g);
     g.setGradientFill(side);
@@ -301,10 +318,11 @@ void KESTROVALookAndFeel::drawBarLozenge(juce::Graphics& g, float x, float y, fl
     const float leftIndent = (flatOnTop || flatOnLeft) ? 0.0f : 0.4f * cs;
     const float rightIndent = (flatOnTop || flatOnRight) ? 0.0f : 0.4f * cs;
     juce::Path highlight;
-    highlight.addRoundedRectangle(x + leftIndent, y + 0.1f * cs, w - leftIndent - rightIndent, 0.4f * h, 0.4f * cs,
-                                  0.4f * cs, roundTopLeft, roundTopRight, roundBottomLeft, roundBottomRight);
-    g.setGradientFill(juce::ColourGradient(colour.brighter(10.0f), 0.0f, y + 0.06f * h, juce::Colours::transparentWhite,
-                                           0.0f, y + 0.4f * h, false));
+    highlight.addRoundedRectangle(x + leftIndent, y + 0.1f * cs, w - leftIndent - rightIndent, 0.4f * h,
+                                  0.4f * cs, 0.4f * cs, roundTopLeft, roundTopRight, roundBottomLeft,
+                                  roundBottomRight);
+    g.setGradientFill(juce::ColourGradient(colour.brighter(10.0f), 0.0f, y + 0.06f * h,
+                                           juce::Colours::transparentWhite, 0.0f, y + 0.4f * h, false));
     g.fillPath(highlight);
   }
 
@@ -314,7 +332,8 @@ void KESTROVALookAndFeel::drawBarLozenge(juce::Graphics& g, float x, float y, fl
 
 // ---- Tabs ----------------------------------------------------------------------
 
-void KESTROVALookAndFeel::drawTabAreaBehindFrontButton(juce::TabbedButtonBar& bar, juce::Graphics& g, int w, int h) {
+void KESTROVALookAndFeel::drawTabAreaBehindFrontButton(juce::TabbedButtonBar& bar, juce::Graphics& g, int w,
+                                                       int h) {
   drawTabArea(bar, g, w, h, juce::Colour(lineColour));
 }
 
@@ -324,8 +343,8 @@ void KESTROVALookAndFeel::drawTabArea(juce::TabbedButtonBar& bar, juce::Graphics
                                       juce::Colour shadowColour) {
   const auto fw = static_cast<float>(w);
   const auto fh = static_cast<float>(h);
-  juce::ColourGradient shadow(shadowColour.withAlpha(static_cast<juce::uint8>(bar.isEnabled() ? 0x00 : 0x26)), 0.0f,
-                              0.0f, juce::Colours::transparentBlack, 0.0f, 0.0f, false);
+  juce::ColourGradient shadow(shadowColour.withAlpha(static_cast<juce::uint8>(bar.isEnabled() ? 0x00 : 0x26)),
+                              0.0f, 0.0f, juce::Colours::transparentBlack, 0.0f, 0.0f, false);
   juce::Rectangle<int> area, line;
   switch (bar.getOrientation()) {
     case juce::TabbedButtonBar::TabsAtLeft:
@@ -357,13 +376,14 @@ void KESTROVALookAndFeel::drawTabArea(juce::TabbedButtonBar& bar, juce::Graphics
   g.fillRect(line);
 }
 
-void KESTROVALookAndFeel::fillTabButtonShape(juce::TabBarButton& button, juce::Graphics& g, const juce::Path& path,
-                                             bool, bool) {
+void KESTROVALookAndFeel::fillTabButtonShape(juce::TabBarButton& button, juce::Graphics& g,
+                                             const juce::Path& path, bool, bool) {
   g.setColour(button.getTabBackgroundColour());
   g.fillPath(path);
   const bool front = button.getToggleState();
-  g.setColour(button.findColour(front ? juce::TabbedButtonBar::frontOutlineColourId
-                                      : juce::TabbedButtonBar::tabOutlineColourId)
+  g.setColour(button
+                  .findColour(front ? juce::TabbedButtonBar::frontOutlineColourId
+                                    : juce::TabbedButtonBar::tabOutlineColourId)
                   .withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f));
   g.strokePath(path, juce::PathStrokeType(front ? 1.0f : 0.5f));
 }

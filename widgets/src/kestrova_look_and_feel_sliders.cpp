@@ -12,8 +12,8 @@ bool isBarStyle(juce::Slider::SliderStyle style) {
 }
 
 // A flat thumb body with a thin outline and a centre mark across it.
-void drawThumbBody(juce::Graphics& g, juce::Rectangle<float> body, juce::Rectangle<float> mark, juce::Colour fill,
-                   juce::Colour markColour) {
+void drawThumbBody(juce::Graphics& g, juce::Rectangle<float> body, juce::Rectangle<float> mark,
+                   juce::Colour fill, juce::Colour markColour) {
   g.setColour(fill);
   g.fillRoundedRectangle(body, 1.0f);
   g.setColour(markColour);
@@ -26,7 +26,8 @@ void drawThumbBody(juce::Graphics& g, juce::Rectangle<float> body, juce::Rectang
 void KESTROVALookAndFeel::fillSliderTrack(juce::Graphics& g, int x, int y, int width, int height,
                                           juce::Slider& slider, float cornerSize) {
   const float r = thumbRadius(slider);
-  const auto shade = juce::Colours::black.withAlpha(static_cast<juce::uint8>(slider.isEnabled() ? 0x1a : 0x80));
+  const auto shade =
+      juce::Colours::black.withAlpha(static_cast<juce::uint8>(slider.isEnabled() ? 0x1a : 0x80));
   const auto fill = slider.findColour(juce::Slider::trackColourId).overlaidWith(shade);
   const auto fx = static_cast<float>(x);
   const auto fy = static_cast<float>(y);
@@ -43,13 +44,15 @@ void KESTROVALookAndFeel::fillSliderTrack(juce::Graphics& g, int x, int y, int w
   g.strokePath(track, juce::PathStrokeType(0.5f));
 }
 
-void KESTROVALookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, int y, int width, int height, float,
-                                                     float, float, juce::Slider::SliderStyle, juce::Slider& slider) {
+void KESTROVALookAndFeel::drawLinearSliderBackground(juce::Graphics& g, int x, int y, int width, int height,
+                                                     float, float, float, juce::Slider::SliderStyle,
+                                                     juce::Slider& slider) {
   fillSliderTrack(g, x, y, width, height, slider, 2.0f);
 }
 
-bool KESTROVALookAndFeel::rangePointers(int x, int y, int width, int height, float minSliderPos, float maxSliderPos,
-                                        juce::Slider::SliderStyle style, float r, std::array<Pointer, 2>& pointers) {
+bool KESTROVALookAndFeel::rangePointers(int x, int y, int width, int height, float minSliderPos,
+                                        float maxSliderPos, juce::Slider::SliderStyle style, float r,
+                                        std::array<Pointer, 2>& pointers) {
   const auto fx = static_cast<float>(x);
   const auto fy = static_cast<float>(y);
   const auto fw = static_cast<float>(width);
@@ -104,15 +107,16 @@ void KESTROVALookAndFeel::drawSliderPointer(juce::Graphics& g, float x, float y,
   p.lineTo(x, y + d);
   p.lineTo(x, y + 0.6f * d);
   p.closeSubPath();
-  p.applyTransform(juce::AffineTransform::rotation(static_cast<float>(direction) * juce::MathConstants<float>::halfPi,
-                                                   x + 0.5f * d, y + 0.5f * d));
+  p.applyTransform(juce::AffineTransform::rotation(
+      static_cast<float>(direction) * juce::MathConstants<float>::halfPi, x + 0.5f * d, y + 0.5f * d));
 
   g.setColour(juce::Colours::white.overlaidWith(fillColour));
   g.fillPath(p);
 
-  juce::ColourGradient shade(juce::Colours::transparentBlack, x + 0.5f * d, y + 0.5f * d,
-                             juce::Colours::black.withAlpha(0.5f * outlineThickness * fillColour.getFloatAlpha()),
-                             x - 0.2f * d, y + 0.5f * d, true);
+  juce::ColourGradient shade(
+      juce::Colours::transparentBlack, x + 0.5f * d, y + 0.5f * d,
+      juce::Colours::black.withAlpha(0.5f * outlineThickness * fillColour.getFloatAlpha()), x - 0.2f * d,
+      y + 0.5f * d, true);
   shade.addColour(0.5, juce::Colours::transparentBlack);
   shade.addColour(0.7, juce::Colours::black.withAlpha(0.07f * outlineThickness));
   g.setGradientFill(shade);
@@ -134,9 +138,11 @@ juce::Label* KESTROVALookAndFeel::createSliderTextBox(juce::Slider& slider) {
   box->setColour(juce::TextEditor::textColourId, text);
   box->setColour(juce::Label::backgroundColourId, bar ? juce::Colours::transparentBlack : background);
   box->setColour(juce::Label::outlineColourId, juce::Colour(0x00333333));
-  box->setColour(juce::TextEditor::backgroundColourId, background.withAlpha(static_cast<juce::uint8>(bar ? 0xb2 : 0xff)));
+  box->setColour(juce::TextEditor::backgroundColourId,
+                 background.withAlpha(static_cast<juce::uint8>(bar ? 0xb2 : 0xff)));
   box->setColour(juce::TextEditor::outlineColourId, slider.findColour(juce::Slider::textBoxOutlineColourId));
-  box->setColour(juce::TextEditor::highlightColourId, slider.findColour(juce::Slider::textBoxHighlightColourId));
+  box->setColour(juce::TextEditor::highlightColourId,
+                 slider.findColour(juce::Slider::textBoxHighlightColourId));
   box->setFont(juce::Font(juce::jlimit(9.0f, 16.0f, static_cast<float>(slider.getTextBoxHeight() - 6))));
   return box;
 }

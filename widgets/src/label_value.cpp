@@ -58,7 +58,8 @@ double LabelValue::getValue() const {
   auto text = getText().trimStart();
   if (text.endsWith(suffix_)) text = text.dropLastCharacters(suffix_.length());
   while (text.startsWithChar('+')) text = text.substring(1).trimStart();
-  const auto number = text.initialSectionContainingOnly("0123456789.,-").upToFirstOccurrenceOf(",", false, false);
+  const auto number =
+      text.initialSectionContainingOnly("0123456789.,-").upToFirstOccurrenceOf(",", false, false);
   return (number.getDoubleValue() + 0.0) / scale_;
 }
 

@@ -1,10 +1,10 @@
 #include "widgets/loudspeaker_setup_dialog_full.h"
 
-#include "loudspeaker_setup_style.h"
-#include "voq_device.h"
-
 #include <bitset>
 #include <cstring>
+
+#include "loudspeaker_setup_style.h"
+#include "voq_device.h"
 
 namespace {
 
@@ -56,12 +56,13 @@ VOQLoudspeakerSetupDialogFull::VOQLoudspeakerSetupDialogFull(int modelCode, cons
   format_.setBounds(172, 16, 150, 24);
   subwoofer_.setBounds(172, 44, 150, 24);
   multiRoom_.setBounds(172, 72, 150, 24);
-  for (auto* child : std::initializer_list<juce::Component*>{&setupLabel_, &subwooferLabel_, &format_, &subwoofer_,
-                                                              &multiRoom_})
+  for (auto* child : std::initializer_list<juce::Component*>{&setupLabel_, &subwooferLabel_, &format_,
+                                                             &subwoofer_, &multiRoom_})
     addAndMakeVisible(child);
 
   for (unsigned f = 0; f < VOQ_SPEAKER_FORMATS; ++f)
-    if (voq_speaker_format_supported(f, modelCode)) format_.addItem(voq_speaker_format_name(f), static_cast<int>(f) + 1);
+    if (voq_speaker_format_supported(f, modelCode))
+      format_.addItem(voq_speaker_format_name(f), static_cast<int>(f) + 1);
   subwoofer_.addItem("OFF", 1);
   subwoofer_.addItem("ON", 2);
   format_.addListener(this);
@@ -110,7 +111,8 @@ void VOQLoudspeakerSetupDialogFull::showSpeakerFormat(const voq_speaker_format& 
   format_.setSelectedId(format.speaker_fmt + 1, juce::dontSendNotification);
   subwoofer_.setSelectedId(format.sub != 0 ? 2 : 1, juce::dontSendNotification);
   for (unsigned o = 0; o <= lastOutput; ++o)
-    for (int c = 0; c < copyCount; ++c) lists_[c]->setItemTicked(itemOf(o), (format.*copyRows[c].map >> o & 1u) != 0);
+    for (int c = 0; c < copyCount; ++c)
+      lists_[c]->setItemTicked(itemOf(o), (format.*copyRows[c].map >> o & 1u) != 0);
   // VOQ08A's own subwoofer output is not a copy.
   if (modelCode_ == VOQ_MODEL_VOQ08A) lists_[copySUB]->setItemTicked(voq08SubItem, false);
   multiRoom_.setToggleState(format.multi_room != 0, juce::dontSendNotification);

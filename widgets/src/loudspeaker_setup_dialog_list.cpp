@@ -1,17 +1,26 @@
 #include "widgets/loudspeaker_setup_dialog_list.h"
 
+#include <cstring>
+
 #include "loudspeaker_setup_style.h"
 #include "voq_device.h"
-
-#include <cstring>
 
 namespace {
 
 constexpr uint32_t output3 = 1u << 2;
 constexpr uint32_t output4 = 1u << 3;
 
-enum SetupId { stereo = 2, stereoSub, stereoTwoSubs, stereoTwice, threeChannels, threeChannelsSub, four, stereoHeights,
-               twoRooms };
+enum SetupId {
+  stereo = 2,
+  stereoSub,
+  stereoTwoSubs,
+  stereoTwice,
+  threeChannels,
+  threeChannelsSub,
+  four,
+  stereoHeights,
+  twoRooms
+};
 
 struct Setup {
   int id;
@@ -44,10 +53,14 @@ int setupMatching(const voq_speaker_format& current) {
       if ((current.fl_map & output3) && (current.fr_map & output4))
         return current.multi_room != 0 ? twoRooms : stereoTwice;
       return stereo;
-    case 1: return stereoHeights;
-    case 2: return subs == 1 ? threeChannelsSub : threeChannels;
-    case 4: return four;
-    default: return stereo;
+    case 1:
+      return stereoHeights;
+    case 2:
+      return subs == 1 ? threeChannelsSub : threeChannels;
+    case 4:
+      return four;
+    default:
+      return stereo;
   }
 }
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-juce::String joinedText(const std::vector<MultiselectComboBox::Item>& items, MultiselectComboBox::Variant variant) {
+juce::String joinedText(const std::vector<MultiselectComboBox::Item>& items,
+                        MultiselectComboBox::Variant variant) {
   juce::String text;
   for (const auto& item : items) {
     if (!item.isTicked) continue;
@@ -64,8 +65,8 @@ void MultiselectComboBox::removeListener(Listener* listener) { listeners_.remove
 
 MultiselectComboBox::Item* MultiselectComboBox::lastItemWithId(int itemId) {
   if (itemId == 0) return nullptr;
-  const auto found =
-      std::find_if(items_.rbegin(), items_.rend(), [itemId](const Item& item) { return item.itemId == itemId; });
+  const auto found = std::find_if(items_.rbegin(), items_.rend(),
+                                  [itemId](const Item& item) { return item.itemId == itemId; });
   return found == items_.rend() ? nullptr : &*found;
 }
 
@@ -98,7 +99,9 @@ int MultiselectComboBox::indexOfItemId(int itemId) const {
   return -1;
 }
 
-void MultiselectComboBox::updateText() { label_.setText(joinedText(items_, variant_), juce::dontSendNotification); }
+void MultiselectComboBox::updateText() {
+  label_.setText(joinedText(items_, variant_), juce::dontSendNotification);
+}
 
 juce::PopupMenu MultiselectComboBox::createPopupMenu() const {
   juce::PopupMenu menu;
@@ -217,10 +220,9 @@ void MultiselectComboBox::paintConfigurationButton(juce::Graphics& g) const {
   if (isButtonDown_) colour = colour.contrasting(0.2f);
   if (!isEnabled()) colour = colour.withMultipliedAlpha(0.5f);
   const auto x = static_cast<float>(label_.getRight());
-  juce::LookAndFeel_V2::drawGlassLozenge(g, x + thickness, thickness,
-                                         static_cast<float>(getWidth()) - x - 2.0f * thickness,
-                                         static_cast<float>(getHeight()) - 2.0f * thickness, colour, thickness,
-                                         -1.0f, true, true, true, true);
+  juce::LookAndFeel_V2::drawGlassLozenge(
+      g, x + thickness, thickness, static_cast<float>(getWidth()) - x - 2.0f * thickness,
+      static_cast<float>(getHeight()) - 2.0f * thickness, colour, thickness, -1.0f, true, true, true, true);
   if (isEnabled()) {
     g.setColour(findColour(juce::ComboBox::arrowColourId));
     g.fillPath(arrows_);

@@ -1,8 +1,8 @@
 #include "widgets/double_slider.h"
 
-#include "widget_test_support.h"
-
 #include <gtest/gtest.h>
+
+#include "widget_test_support.h"
 
 namespace {
 
@@ -10,8 +10,8 @@ TEST(DoubleSlider, DecimalsShowTheStepExactly) {
   const struct {
     double step;
     int decimals;
-  } cases[] = {{0.1, 1}, {0.5, 1}, {0.25, 2}, {1, 0}, {10, -1}, {100 * 0.001, 1}, {0, 7},
-               {1.0 / 3.0, 7}, {0.125, 3}, {1000, -3}};
+  } cases[] = {{0.1, 1},         {0.5, 1}, {0.25, 2},      {1, 0},     {10, -1},
+               {100 * 0.001, 1}, {0, 7},   {1.0 / 3.0, 7}, {0.125, 3}, {1000, -3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     EXPECT_EQ(DoubleSlider::decimalsForStep(c.step), c.decimals);

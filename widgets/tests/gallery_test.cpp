@@ -1,16 +1,15 @@
 // Pictures of every widget in both looks, written to
 // <build>/test-output/screenshots/ for a person to look at.
 
+#include <gtest/gtest.h>
+
+#include "testsupport/gui.h"
 #include "widgets/configuration_look_and_feel.h"
 #include "widgets/double_slider.h"
 #include "widgets/kestrova_look_and_feel.h"
 #include "widgets/label_value.h"
 #include "widgets/multiselect_combo_box.h"
 #include "widgets/slider_with_end_points.h"
-
-#include "testsupport/gui.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -28,9 +27,10 @@ class Gallery : public juce::Component {
   explicit Gallery(Variant variant)
       : ticked_("speakers", variant), empty_("nothing", variant), tabs_(juce::TabbedButtonBar::TabsAtTop) {
     for (auto* c : std::initializer_list<juce::Component*>{
-             &menuBar_, &button_, &toggledButton_, &disabledButton_, &toggle_, &tickedToggle_, &disabledToggle_,
-             &label_, &number_, &slider_, &disabledSlider_, &range_, &combo_, &ticked_, &empty_, &scrollBar_,
-             &progress_, &openProgress_, &tabs_, &header_})
+             &menuBar_,        &button_,         &toggledButton_, &disabledButton_, &toggle_,
+             &tickedToggle_,   &disabledToggle_, &label_,         &number_,         &slider_,
+             &disabledSlider_, &range_,          &combo_,         &ticked_,         &empty_,
+             &scrollBar_,      &progress_,       &openProgress_,  &tabs_,           &header_})
       addAndMakeVisible(c);
     menuBar_.setModel(&menuModel_);
 
@@ -141,16 +141,19 @@ class MenuPicture : public juce::Component {
       const char* shortcut;
     };
     const Entry entries[] = {
-        {"Left", false, true, false, true, false, ""},     {"Right", false, true, true, false, false, ""},
-        {"Centre", false, false, false, true, false, ""},  {"", true, false, false, false, false, ""},
-        {"Presets", false, true, false, false, true, ""},  {"Save", false, true, false, false, false, "Ctrl+S"},
+        {"Left", false, true, false, true, false, ""},
+        {"Right", false, true, true, false, false, ""},
+        {"Centre", false, false, false, true, false, ""},
+        {"", true, false, false, false, false, ""},
+        {"Presets", false, true, false, false, true, ""},
+        {"Save", false, true, false, false, false, "Ctrl+S"},
         {"Disabled", false, false, true, true, false, ""},
     };
     int y = 0;
     for (const auto& e : entries) {
       const int h = e.separator ? 12 : 24;
-      lnf.drawPopupMenuItem(g, {0, y, getWidth(), h}, e.separator, e.active, e.highlighted, e.ticked, e.subMenu,
-                            e.text, e.shortcut, nullptr, nullptr);
+      lnf.drawPopupMenuItem(g, {0, y, getWidth(), h}, e.separator, e.active, e.highlighted, e.ticked,
+                            e.subMenu, e.text, e.shortcut, nullptr, nullptr);
       y += h;
     }
   }

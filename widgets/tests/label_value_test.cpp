@@ -1,11 +1,11 @@
 #include "widgets/label_value.h"
 
-#include "widget_test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "widget_test_support.h"
 
 namespace {
 
@@ -75,8 +75,16 @@ struct ReadCase {
 
 TEST(LabelValue, GetValueReadsTheLeadingNumberWithoutSuffixAndSign) {
   const ReadCase cases[] = {
-      {"3.5 dB", 1, 3.5},  {"+ 3.5 dB", 1, 3.5}, {"  \t7 dB", 1, 7}, {"12.5abc", 1, 12.5}, {"-3", 1, -3},
-      {"abc", 1, 0},       {"", 1, 0},          {"1,5", 1, 1},      {"1e3", 1, 1},        {"?", 1, 0},
+      {"3.5 dB", 1, 3.5},
+      {"+ 3.5 dB", 1, 3.5},
+      {"  \t7 dB", 1, 7},
+      {"12.5abc", 1, 12.5},
+      {"-3", 1, -3},
+      {"abc", 1, 0},
+      {"", 1, 0},
+      {"1,5", 1, 1},
+      {"1e3", 1, 1},
+      {"?", 1, 0},
       {"12.3 dB", 0.001, 12300},
   };
   for (const auto& c : cases) {

@@ -1,12 +1,11 @@
-#include "widgets/configuration_look_and_feel.h"
-#include "widgets/kestrova_look_and_feel.h"
-
-#include "widget_test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+
+#include "widget_test_support.h"
+#include "widgets/configuration_look_and_feel.h"
+#include "widgets/kestrova_look_and_feel.h"
 
 namespace {
 
@@ -31,18 +30,24 @@ struct SchemeRow {
 
 TEST(LookAndFeel, ColourSchemesOfBothVariants) {
   const SchemeRow rows[] = {
-      {0x1000100, 0xff63a8ff, 0xff5d5d5d}, {0x1000101, 0xff63a8ff, 0xff63a8ff}, {0x1000103, 0xffffffff, 0xffffffff},
-      {0x1000102, 0xffffffff, 0xffffffff}, {0x1005701, 0xffffffff, 0xffffffff}, {0x1005400, 0xffffffff, 0xffffffff},
-      {0x1005410, 0xffffffff, 0xffffffff}, {0x1006501, 0xffffffff, 0xffffffff}, {0x1000281, 0xffffffff, 0xffffffff},
-      {0x1000284, 0xffffffff, std::nullopt}, {0x1001400, 0xffffffff, 0xffffffff}, {0x1001700, 0x00222222, 0x00222222},
-      {0x1001500, 0x00222222, 0x00222222}, {0x1001600, 0xff63a8ff, 0xff63a8ff}, {0x1001310, 0xff63a8ff, 0xff63a8ff},
-      {0x1001300, 0xffffffff, 0xffffffff}, {0x1000202, 0xff63a8ff, 0xff63a8ff}, {0x1000203, 0xffffffff, 0xffffffff},
-      {0x1000200, 0xff5d5d5d, 0xff5d5d5d}, {0x1000201, 0xffffffff, 0xffffffff}, {0x1000205, 0xff000000, 0xff000000},
-      {0x1000206, 0xffffffff, 0xffffffff}, {0x1000204, 0xffffffff, 0xffffffff}, {0x1000b00, 0xff5d5d5d, 0xff5d5d5d},
-      {0x1000d00, 0xffffffff, 0xffffffff}, {0x1000a00, 0xffffffff, 0xffffffff}, {0x1000700, 0xff5d5d5d, 0xff5d5d5d},
-      {0x1000900, 0xff505050, 0xff505050}, {0x1000600, 0xffffffff, 0xffffffff}, {0x1000601, 0xffffffff, std::nullopt},
-      {0x1000401, 0xff5d5d5d, 0xff5d5d5d}, {0x1000400, 0xffffffff, 0xffffffff}, {0x1001800, 0xff222222, 0xff222222},
-      {0x1001810, 0xffffffff, 0xffffffff}, {0x1001900, 0xff63a8ff, 0xff63a8ff}, {0x1001a00, 0xffffffff, 0xffffffff},
+      {0x1000100, 0xff63a8ff, 0xff5d5d5d},   {0x1000101, 0xff63a8ff, 0xff63a8ff},
+      {0x1000103, 0xffffffff, 0xffffffff},   {0x1000102, 0xffffffff, 0xffffffff},
+      {0x1005701, 0xffffffff, 0xffffffff},   {0x1005400, 0xffffffff, 0xffffffff},
+      {0x1005410, 0xffffffff, 0xffffffff},   {0x1006501, 0xffffffff, 0xffffffff},
+      {0x1000281, 0xffffffff, 0xffffffff},   {0x1000284, 0xffffffff, std::nullopt},
+      {0x1001400, 0xffffffff, 0xffffffff},   {0x1001700, 0x00222222, 0x00222222},
+      {0x1001500, 0x00222222, 0x00222222},   {0x1001600, 0xff63a8ff, 0xff63a8ff},
+      {0x1001310, 0xff63a8ff, 0xff63a8ff},   {0x1001300, 0xffffffff, 0xffffffff},
+      {0x1000202, 0xff63a8ff, 0xff63a8ff},   {0x1000203, 0xffffffff, 0xffffffff},
+      {0x1000200, 0xff5d5d5d, 0xff5d5d5d},   {0x1000201, 0xffffffff, 0xffffffff},
+      {0x1000205, 0xff000000, 0xff000000},   {0x1000206, 0xffffffff, 0xffffffff},
+      {0x1000204, 0xffffffff, 0xffffffff},   {0x1000b00, 0xff5d5d5d, 0xff5d5d5d},
+      {0x1000d00, 0xffffffff, 0xffffffff},   {0x1000a00, 0xffffffff, 0xffffffff},
+      {0x1000700, 0xff5d5d5d, 0xff5d5d5d},   {0x1000900, 0xff505050, 0xff505050},
+      {0x1000600, 0xffffffff, 0xffffffff},   {0x1000601, 0xffffffff, std::nullopt},
+      {0x1000401, 0xff5d5d5d, 0xff5d5d5d},   {0x1000400, 0xffffffff, 0xffffffff},
+      {0x1001800, 0xff222222, 0xff222222},   {0x1001810, 0xffffffff, 0xffffffff},
+      {0x1001900, 0xff63a8ff, 0xff63a8ff},   {0x1001a00, 0xffffffff, 0xffffffff},
       {0x1005700, 0xff000000, std::nullopt},
   };
   KESTROVALookAndFeel calibration;
@@ -84,8 +89,10 @@ ButtonPixels paintButton(juce::LookAndFeel& lnf, bool toggled, bool enabled) {
 TEST(LookAndFeel, CalibrationButtons) {
   KESTROVALookAndFeel lnf;
   // Untoggled: the button colour with its alpha × 0.9 × 0.75 (× 0.5 × 0.75 disabled).
-  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, false, true).middle, over(black, withAlpha(accent, 0.675))));
-  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, false, false).middle, over(black, withAlpha(accent, 0.375))));
+  EXPECT_TRUE(
+      widgettest::colourNear(paintButton(lnf, false, true).middle, over(black, withAlpha(accent, 0.675))));
+  EXPECT_TRUE(
+      widgettest::colourNear(paintButton(lnf, false, false).middle, over(black, withAlpha(accent, 0.375))));
   // Toggled: a fixed opaque blue, enabled or not.
   EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, true, true).middle, juce::Colour(0xff70b0ffu)));
   EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, true, false).middle, juce::Colour(0xff70b0ffu)));
@@ -97,11 +104,13 @@ TEST(LookAndFeel, ConfigurationButtons) {
   ConfigurationLookAndFeel lnf;
   const auto expected = over(black, withAlpha(grey, 0.9));
   EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, false, true).middle, expected));
-  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, false, false).middle, over(black, withAlpha(grey, 0.5))));
+  EXPECT_TRUE(
+      widgettest::colourNear(paintButton(lnf, false, false).middle, over(black, withAlpha(grey, 0.5))));
   // Pill-shaped: the corner pixel is outside.
   EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, false, true).corner, black));
   // Toggled: the on colour like any other, no fixed blue.
-  EXPECT_TRUE(widgettest::colourNear(paintButton(lnf, true, true).middle, over(black, withAlpha(accent, 0.9))));
+  EXPECT_TRUE(
+      widgettest::colourNear(paintButton(lnf, true, true).middle, over(black, withAlpha(accent, 0.9))));
 }
 
 TEST(LookAndFeel, AButtonOnePixelWideDrawsNothing) {
@@ -110,9 +119,8 @@ TEST(LookAndFeel, AButtonOnePixelWideDrawsNothing) {
   for (KESTROVALookAndFeel* lnf : {&calibration, static_cast<KESTROVALookAndFeel*>(&configuration)}) {
     juce::TextButton button;
     button.setSize(1, 30);
-    const auto image = drawToImage(1, 30, [&](juce::Graphics& g) {
-      lnf->drawButtonBackground(g, button, accent, false, false);
-    });
+    const auto image = drawToImage(
+        1, 30, [&](juce::Graphics& g) { lnf->drawButtonBackground(g, button, accent, false, false); });
     EXPECT_TRUE(pixelNear(image, 0, 15, black, 0));
   }
 }
@@ -135,7 +143,8 @@ TEST(LookAndFeel, TickBoxesOfBothVariants) {
   EXPECT_TRUE(pixelNear(image, 19, 25, accent));
   EXPECT_TRUE(pixelNear(image, 20, 16, white));
   image = paintTickBox(calibration, true, false);
-  EXPECT_TRUE(pixelNear(image, 19, 25, juce::Colour::fromFloatRGBA(0x63 / 510.0f, 0xa8 / 510.0f, 0.5f, 1.0f)));
+  EXPECT_TRUE(
+      pixelNear(image, 19, 25, juce::Colour::fromFloatRGBA(0x63 / 510.0f, 0xa8 / 510.0f, 0.5f, 1.0f)));
   EXPECT_TRUE(pixelNear(image, 20, 16, juce::Colour(0xff808080u)));
   EXPECT_TRUE(pixelNear(paintTickBox(calibration, false, true), 20, 16, accent));
 
@@ -260,7 +269,7 @@ TEST(LookAndFeel, CombosOfBothVariants) {
   ConfigurationLookAndFeel configuration;
   image = paintComboBox(configuration, true);
   EXPECT_TRUE(pixelNear(image, 60, 12, grey));
-  EXPECT_TRUE(pixelNear(image, 133, 17, white, 12));  // the lozenge in the button colour
+  EXPECT_TRUE(pixelNear(image, 133, 17, white, 12));   // the lozenge in the button colour
   EXPECT_LT(brightestIn(image, {139, 9, 2, 1}), 128);  // a dark arrow on it
   image = paintComboBox(configuration, false);
   EXPECT_GT(brightestIn(image, {139, 9, 2, 1}), 128);  // no arrows when disabled
@@ -278,7 +287,8 @@ juce::Image paintMenuItem(juce::LookAndFeel& lnf, bool active, bool highlighted,
 TEST(LookAndFeel, PopupMenusOfBothVariants) {
   KESTROVALookAndFeel calibration;
   ConfigurationLookAndFeel configuration;
-  for (juce::LookAndFeel* lnf : {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
+  for (juce::LookAndFeel* lnf :
+       {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
     EXPECT_TRUE(pixelNear(paintMenuItem(*lnf, true, false, false), 190, 12, grey));
     EXPECT_TRUE(pixelNear(paintMenuItem(*lnf, true, true, false), 190, 12, juce::Colour(0xff505050u)));
     EXPECT_TRUE(pixelNear(paintMenuItem(*lnf, true, true, false), 0, 0, grey));  // the row's 1-pixel margin
@@ -295,7 +305,8 @@ TEST(LookAndFeel, MenuBar) {
   KESTROVALookAndFeel lnf;
   juce::MenuBarComponent bar;
   bar.setSize(200, 24);
-  auto image = drawToImage(200, 24, [&](juce::Graphics& g) { lnf.drawMenuBarBackground(g, 200, 24, false, bar); });
+  auto image =
+      drawToImage(200, 24, [&](juce::Graphics& g) { lnf.drawMenuBarBackground(g, 200, 24, false, bar); });
   EXPECT_TRUE(pixelNear(image, 100, 1, juce::Colour(0xff222222u)));
   EXPECT_TRUE(pixelNear(image, 100, 23, juce::Colour(0xff444444u)));
   bar.setEnabled(false);
@@ -313,11 +324,11 @@ TEST(LookAndFeel, ScrollBarsHaveAFlatSlotAndAWhiteThumb) {
     });
   };
   auto image = draw(18);
-  EXPECT_TRUE(pixelNear(image, 9, 30, white));    // thumb
-  EXPECT_TRUE(pixelNear(image, 4, 150, grey));    // slot
-  EXPECT_TRUE(pixelNear(image, 0, 150, black));   // slot indent 1
+  EXPECT_TRUE(pixelNear(image, 9, 30, white));   // thumb
+  EXPECT_TRUE(pixelNear(image, 4, 150, grey));   // slot
+  EXPECT_TRUE(pixelNear(image, 0, 150, black));  // slot indent 1
   image = draw(12);
-  EXPECT_TRUE(pixelNear(image, 0, 150, grey));    // no indent below 16 pixels
+  EXPECT_TRUE(pixelNear(image, 0, 150, grey));  // no indent below 16 pixels
 }
 
 juce::Image paintAlert(juce::LookAndFeel& lnf, juce::MessageBoxIconType icon, int height) {
@@ -334,7 +345,8 @@ TEST(LookAndFeel, AlertBoxesOfBothVariants) {
   const juce::Colour background(0xff222222u);
   KESTROVALookAndFeel calibration;
   ConfigurationLookAndFeel configuration;
-  for (juce::LookAndFeel* lnf : {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
+  for (juce::LookAndFeel* lnf :
+       {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
     // A tall box: a blue circle of 110 reaching 11 pixels past the corner.
     for (auto icon : {juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::QuestionIcon}) {
       const auto image = paintAlert(*lnf, icon, 150);
@@ -352,7 +364,8 @@ TEST(LookAndFeel, AlertBoxesOfBothVariants) {
   }
 }
 
-juce::Image paintProgressBar(juce::LookAndFeel& lnf, double progress, bool percentage, const juce::String& message) {
+juce::Image paintProgressBar(juce::LookAndFeel& lnf, double progress, bool percentage,
+                             const juce::String& message) {
   juce::ProgressBar bar(progress);
   bar.setLookAndFeel(&lnf);
   bar.setSize(200, 20);
@@ -392,11 +405,13 @@ TEST(LookAndFeel, ProgressBarsShowTheirMessageNeverAPercentage) {
 TEST(LookAndFeel, TabAreaShowsOnlyTheLineWhenEnabled) {
   KESTROVALookAndFeel calibration;
   ConfigurationLookAndFeel configuration;
-  for (juce::LookAndFeel* lnf : {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
+  for (juce::LookAndFeel* lnf :
+       {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
     juce::TabbedButtonBar bar(juce::TabbedButtonBar::TabsAtTop);
     bar.setLookAndFeel(lnf);
     bar.setSize(200, 30);
-    const auto image = drawToImage(200, 30, [&](juce::Graphics& g) { lnf->drawTabAreaBehindFrontButton(bar, g, 200, 30); });
+    const auto image =
+        drawToImage(200, 30, [&](juce::Graphics& g) { lnf->drawTabAreaBehindFrontButton(bar, g, 200, 30); });
     EXPECT_TRUE(pixelNear(image, 100, 29, juce::Colour(0xff444444u)));
     EXPECT_TRUE(pixelNear(image, 100, 27, black, 0));
   }
@@ -424,7 +439,8 @@ TEST(LookAndFeel, ConfigurationToggleButtonsAndTableHeaders) {
   header.addColumn("Hidden", 4, 50);
   header.setColumnVisible(4, false);
   header.setSize(300, 20);
-  const auto image = drawToImage(300, 20, [&](juce::Graphics& g) { configuration.drawTableHeaderBackground(g, header); });
+  const auto image =
+      drawToImage(300, 20, [&](juce::Graphics& g) { configuration.drawTableHeaderBackground(g, header); });
   const juce::Colour line(0xff222222u);
   EXPECT_TRUE(pixelNear(image, 50, 15, white));
   EXPECT_TRUE(pixelNear(image, 50, 19, line));

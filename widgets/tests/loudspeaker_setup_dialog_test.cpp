@@ -1,12 +1,11 @@
-#include "widgets/loudspeaker_setup_dialog_full.h"
-#include "widgets/loudspeaker_setup_dialog_list.h"
-
-#include "voq_device.h"
-#include "widget_test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "voq_device.h"
+#include "widget_test_support.h"
+#include "widgets/loudspeaker_setup_dialog_full.h"
+#include "widgets/loudspeaker_setup_dialog_list.h"
 
 namespace {
 
@@ -32,7 +31,9 @@ voq_speaker_format normalised(voq_speaker_format format, int model) {
   return format;
 }
 
-bool same(const voq_speaker_format& a, const voq_speaker_format& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(const voq_speaker_format& a, const voq_speaker_format& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::vector<int> itemIds(MultiselectComboBox& list) {
   std::vector<int> ids;
@@ -56,8 +57,8 @@ TEST(LoudspeakerSetupFull, OffersTheModelsFormatsAndItsFreeConnectors) {
   EXPECT_EQ(dialog.getWidth(), 620);
   EXPECT_EQ(dialog.getHeight(), 232);
   auto& formats = dialog.formatBox();
-  const juce::StringArray expected{"2", "2 + 2H", "3", "3 + 2H", "4-I", "4-I + 2H", "4-I + 4H", "5-I", "5-I + 2H",
-                                   "6-I", "7-I"};
+  const juce::StringArray expected{"2",        "2 + 2H", "3",        "3 + 2H", "4-I", "4-I + 2H",
+                                   "4-I + 4H", "5-I",    "5-I + 2H", "6-I",    "7-I"};
   ASSERT_EQ(formats.getNumItems(), expected.size());
   for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(formats.getItemText(i), expected[i]);
   EXPECT_EQ(formats.getText(), "5-I");
@@ -100,7 +101,8 @@ TEST(LoudspeakerSetupFull, FourCopiesAtMostWithoutMultiRoom) {
   VOQLoudspeakerSetupDialogFull dialog(voq16, normalised(formatOf(0), voq16), Variant::configuration);
   auto& fl = dialog.copyList(Copy::copyFL);
   for (int out : {3, 4, 5, 6}) {
-    for (int other = 7; other <= 15; ++other) EXPECT_TRUE(itemEnabled(fl, itemOf(other))) << out << " " << other;
+    for (int other = 7; other <= 15; ++other)
+      EXPECT_TRUE(itemEnabled(fl, itemOf(other))) << out << " " << other;
     toggleInPopup(dialog, Copy::copyFL, out);
   }
   for (int out : {3, 4, 5, 6}) EXPECT_TRUE(itemEnabled(fl, itemOf(out)));  // ticked ones can be unticked

@@ -1,11 +1,11 @@
 #include "widgets/multiselect_combo_box.h"
 
-#include "testsupport/gui.h"
-#include "widget_test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "testsupport/gui.h"
+#include "widget_test_support.h"
 
 namespace {
 
@@ -39,8 +39,9 @@ std::vector<std::string> entries(const juce::PopupMenu& menu) {
   std::vector<std::string> result;
   for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
     const auto& item = it.getItem();
-    result.push_back(std::to_string(item.itemID) + ":" + item.text.toStdString() + (item.isEnabled ? "" : "-") +
-                     (item.isTicked ? "*" : "") + (item.isSectionHeader ? "#" : ""));
+    result.push_back(std::to_string(item.itemID) + ":" + item.text.toStdString() +
+                     (item.isEnabled ? "" : "-") + (item.isTicked ? "*" : "") +
+                     (item.isSectionHeader ? "#" : ""));
   }
   return result;
 }
@@ -168,7 +169,8 @@ TEST_F(MultiselectComboBoxTest, LeftClicksOpenThePopupRightClicksNever) {
   parent.setVisible(true);
 
   const juce::Point<float> middle(100, 12);
-  box.mouseDown(widgettest::mouseAt(box, middle, middle, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)));
+  box.mouseDown(
+      widgettest::mouseAt(box, middle, middle, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)));
   EXPECT_FALSE(box.isPopupActive());
 
   box.mouseDown(widgettest::mouseAt(box, middle, middle));

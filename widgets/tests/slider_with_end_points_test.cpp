@@ -1,8 +1,8 @@
 #include "widgets/slider_with_end_points.h"
 
-#include "widget_test_support.h"
-
 #include <gtest/gtest.h>
+
+#include "widget_test_support.h"
 
 namespace {
 

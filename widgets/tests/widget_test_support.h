@@ -8,11 +8,12 @@
 namespace widgettest {
 
 // A left-button event at pos on the component, pressed at downPos.
-inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> pos, juce::Point<float> downPos,
-                                juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)) {
+inline juce::MouseEvent mouseAt(
+    juce::Component& component, juce::Point<float> pos, juce::Point<float> downPos,
+    juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)) {
   const auto now = juce::Time::getCurrentTime();
-  return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), pos, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                          &component, &component, now, downPos, now, 1, pos != downPos);
+  return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), pos, mods, 1.0f, 0.0f, 0.0f,
+                          0.0f, 0.0f, &component, &component, now, downPos, now, 1, pos != downPos);
 }
 
 // Presses at from, drags to to and releases there.
@@ -56,18 +57,18 @@ inline juce::Colour over(juce::Colour destination, juce::Colour source) {
   auto mix = [a](juce::uint8 d, juce::uint8 s) {
     return static_cast<juce::uint8>(std::lround(s * a + d * (1.0 - a)));
   };
-  return juce::Colour(mix(destination.getRed(), source.getRed()), mix(destination.getGreen(), source.getGreen()),
+  return juce::Colour(mix(destination.getRed(), source.getRed()),
+                      mix(destination.getGreen(), source.getGreen()),
                       mix(destination.getBlue(), source.getBlue()), juce::uint8(255));
 }
 
 inline ::testing::AssertionResult colourNear(juce::Colour actual, juce::Colour expected, int tolerance = 3) {
-  const int diff = std::max({std::abs(actual.getRed() - expected.getRed()),
-                             std::abs(actual.getGreen() - expected.getGreen()),
-                             std::abs(actual.getBlue() - expected.getBlue()),
-                             std::abs(actual.getAlpha() - expected.getAlpha())});
+  const int diff = std::max(
+      {std::abs(actual.getRed() - expected.getRed()), std::abs(actual.getGreen() - expected.getGreen()),
+       std::abs(actual.getBlue() - expected.getBlue()), std::abs(actual.getAlpha() - expected.getAlpha())});
   if (diff <= tolerance) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "colour " << actual.toDisplayString(true) << " is not near "
-                                       << expected.toDisplayString(true);
+  return ::testing::AssertionFailure()
+         << "colour " << actual.toDisplayString(true) << " is not near " << expected.toDisplayString(true);
 }
 
 inline ::testing::AssertionResult pixelNear(const juce::Image& image, int x, int y, juce::Colour expected,

@@ -12,7 +12,7 @@ extern "C" {
 #endif
 
 typedef struct base_safe_file {
-  FILE* fp;                 /* write here between open and commit */
+  FILE* fp; /* write here between open and commit */
   char target[PATH_MAX];
   char temp[PATH_MAX];
 } base_safe_file;

@@ -1,7 +1,7 @@
-#include "voq_firmware.h"
-
 #include <array>
 #include <cstring>
+
+#include "voq_firmware.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ int voq_firmware_read_marker(const uint8_t* bytes, size_t available, voq_firmwar
   if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return 1;
   const uint32_t length = u32At(bytes + 12);
   if (length < VOQ_FIRMWARE_MARKER_SIZE || length > available) return 1;
-  if (crc32(bytes + VOQ_FIRMWARE_MARKER_SIZE, length - VOQ_FIRMWARE_MARKER_SIZE) != u32At(bytes + 16)) return 1;
+  if (crc32(bytes + VOQ_FIRMWARE_MARKER_SIZE, length - VOQ_FIRMWARE_MARKER_SIZE) != u32At(bytes + 16))
+    return 1;
   marker->kind = bytes[4];
   marker->major = bytes[5];
   marker->minor = bytes[6];

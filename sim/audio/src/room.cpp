@@ -35,7 +35,9 @@ class History {
     if (frame < begin_ || frame >= end_ || frame < end_ - mask_ - 1) return 0.0f;
     return data_[static_cast<size_t>((frame & mask_) * channels_ + channel)];
   }
-  float& slot(int64_t frame, int channel) { return data_[static_cast<size_t>((frame & mask_) * channels_ + channel)]; }
+  float& slot(int64_t frame, int channel) {
+    return data_[static_cast<size_t>((frame & mask_) * channels_ + channel)];
+  }
   int64_t end() const { return end_; }
   // Marks frames up to `end` as written and the signal as starting at `begin`.
   void setRange(int64_t begin, int64_t end) {
@@ -80,7 +82,8 @@ void addPath(std::vector<float>& taps, double delay_frames, float gain) {
   const int64_t last = delay_frames == base ? first : static_cast<int64_t>(base) + kInterpolationHalfWidth;
   if (last >= static_cast<int64_t>(taps.size())) taps.resize(static_cast<size_t>(last + 1), 0.0f);
   for (int64_t k = std::max<int64_t>(first, 0); k <= last; ++k)
-    taps[static_cast<size_t>(k)] += gain * static_cast<float>(interpolationKernel(static_cast<double>(k) - delay_frames));
+    taps[static_cast<size_t>(k)] +=
+        gain * static_cast<float>(interpolationKernel(static_cast<double>(k) - delay_frames));
 }
 
 struct Room::Impl {
@@ -101,8 +104,8 @@ struct Room::Impl {
   // Loudspeaker feeds are written ahead by the box's delay and read back over
   // the longest response, so the ring spans both.
   void resizeLoudspeakers(int64_t longestResponse) {
-    const int64_t maxDelay =
-        settings.box_latency_frames + static_cast<int64_t>(kMaxBoxDelayMs * settings.sample_rate / 1000.0) + 1;
+    const int64_t maxDelay = settings.box_latency_frames +
+                             static_cast<int64_t>(kMaxBoxDelayMs * settings.sample_rate / 1000.0) + 1;
     loudspeakerMask = nextPowerOfTwo(longestResponse + maxDelay + 4096) - 1;
     loudspeakers.assign(kBoxOutputs, std::vector<float>(static_cast<size_t>(loudspeakerMask + 1), 0.0f));
     rendered = kNotStarted;  // the next render starts afresh
@@ -125,7 +128,8 @@ struct Room::Impl {
     int64_t& cleared = clearedUpTo[static_cast<size_t>(loudspeaker)];
     for (; cleared <= frame; ++cleared) ring[static_cast<size_t>(cleared & loudspeakerMask)] = 0.0f;
     ring[static_cast<size_t>(frame & loudspeakerMask)] += value;
-    if (value != 0.0f) lastFed[static_cast<size_t>(loudspeaker)] = std::max(lastFed[static_cast<size_t>(loudspeaker)], frame);
+    if (value != 0.0f)
+      lastFed[static_cast<size_t>(loudspeaker)] = std::max(lastFed[static_cast<size_t>(loudspeaker)], frame);
   }
 
   float loudspeaker(int index, int64_t frame) const {
@@ -265,8 +269,8 @@ std::vector<Room::ModeChange> Room::modeLog() const {
 int Room::addOutput(int device, int channels, double origin, double ratio) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   const int handle = impl_->nextHandle++;
-  impl_->outputs.emplace(handle,
-                         OutputStream{device, channels, origin, ratio, History(channels, kOutputHistoryFrames)});
+  impl_->outputs.emplace(
+      handle, OutputStream{device, channels, origin, ratio, History(channels, kOutputHistoryFrames)});
   return handle;
 }
 

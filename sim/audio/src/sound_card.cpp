@@ -76,8 +76,8 @@ struct Stream {
   bool waitUntilFrame(double roomFrame);
   // Waits this long or until a close; true on a close.
   bool waitUs(uint64_t duration_us) {
-    return base_clock_wait_us(duration_us, [](void* self) { return static_cast<Stream*>(self)->stopping.load(); },
-                              this);
+    return base_clock_wait_us(
+        duration_us, [](void* self) { return static_cast<Stream*>(self)->stopping.load(); }, this);
   }
 };
 
@@ -151,8 +151,12 @@ struct SoundCard::Impl {
       s->infos.push_back(info);
     }
     snapshot = std::move(s);
-    snapshot->hostApi = {1, paALSA, "Simulated", static_cast<int>(snapshot->infos.size()),
-                         indexOf(defaultInput), indexOf(defaultOutput)};
+    snapshot->hostApi = {1,
+                         paALSA,
+                         "Simulated",
+                         static_cast<int>(snapshot->infos.size()),
+                         indexOf(defaultInput),
+                         indexOf(defaultOutput)};
     return paNoError;
   }
 
@@ -182,8 +186,8 @@ struct SoundCard::Impl {
     return paNoError;
   }
 
-  PaError open(PaStream** result, const PaStreamParameters* input, const PaStreamParameters* output, double rate,
-               unsigned long frames, PaStreamCallback* callback, void* userData) {
+  PaError open(PaStream** result, const PaStreamParameters* input, const PaStreamParameters* output,
+               double rate, unsigned long frames, PaStreamCallback* callback, void* userData) {
     if (PaError error = fault(SoundCardCall::OpenStream)) return error;
     if (!snapshot) return paNotInitialized;
     if (!input && !output) return paInvalidDevice;
@@ -236,9 +240,10 @@ struct SoundCard::Impl {
     s->dropInput = dropInput.load();
     if (s->outputChannels > 0) {
       // Played one block after its callback, plus the output latency.
-      const double origin = s->start + static_cast<double>(s->frames + settings.output_latency_frames) * s->ratio;
-      s->capture =
-          std::make_shared<OutputCapture>(OutputCapture{s->outputDevice, s->outputChannels, s->rate, origin, {}});
+      const double origin =
+          s->start + static_cast<double>(s->frames + settings.output_latency_frames) * s->ratio;
+      s->capture = std::make_shared<OutputCapture>(
+          OutputCapture{s->outputDevice, s->outputChannels, s->rate, origin, {}});
       {
         std::lock_guard<std::mutex> lock(mutex);
         captures.push_back(s->capture);
@@ -286,7 +291,8 @@ struct SoundCard::Impl {
 
   void keep(OutputCapture& capture, const float* block, unsigned long frames) {
     std::lock_guard<std::mutex> lock(mutex);
-    const auto limit = static_cast<size_t>(settings.capture_limit_frames) * static_cast<size_t>(capture.channels);
+    const auto limit =
+        static_cast<size_t>(settings.capture_limit_frames) * static_cast<size_t>(capture.channels);
     const size_t n = std::min(limit - std::min(limit, capture.samples.size()),
                               static_cast<size_t>(frames) * static_cast<size_t>(capture.channels));
     capture.samples.insert(capture.samples.end(), block, block + n);
@@ -370,15 +376,17 @@ void SoundCard::install() {
   };
   b.get_device_info = [](void* self, PaDeviceIndex device) -> const PaDeviceInfo* {
     const auto& snapshot = static_cast<Impl*>(self)->snapshot;
-    if (!snapshot || device < 0 || device >= static_cast<PaDeviceIndex>(snapshot->infos.size())) return nullptr;
+    if (!snapshot || device < 0 || device >= static_cast<PaDeviceIndex>(snapshot->infos.size()))
+      return nullptr;
     return &snapshot->infos[static_cast<size_t>(device)];
   };
   b.get_host_api_info = [](void* self, PaHostApiIndex api) -> const PaHostApiInfo* {
     const auto& snapshot = static_cast<Impl*>(self)->snapshot;
     return snapshot && api == 0 ? &snapshot->hostApi : nullptr;
   };
-  b.open_stream = [](void* self, PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
-                     double rate, unsigned long frames, PaStreamFlags, PaStreamCallback* callback, void* user) {
+  b.open_stream = [](void* self, PaStream** stream, const PaStreamParameters* input,
+                     const PaStreamParameters* output, double rate, unsigned long frames, PaStreamFlags,
+                     PaStreamCallback* callback, void* user) {
     return static_cast<Impl*>(self)->open(stream, input, output, rate, frames, callback, user);
   };
   b.start_stream = [](void* self, PaStream* stream) { return static_cast<Impl*>(self)->start(stream); };
@@ -401,10 +409,12 @@ void SoundCard::setClockPpm(int device, double ppm) {
 }
 
 void SoundCard::unplug(int device) {
-  const int t = impl_->snapshot && device >= 0 && device < static_cast<int>(impl_->snapshot->tableIndex.size())
-                    ? impl_->snapshot->tableIndex[static_cast<size_t>(device)]
-                    : device;
-  if (t >= 0 && t < static_cast<int>(impl_->unplugged.size())) impl_->unplugged[static_cast<size_t>(t)] = true;
+  const int t =
+      impl_->snapshot && device >= 0 && device < static_cast<int>(impl_->snapshot->tableIndex.size())
+          ? impl_->snapshot->tableIndex[static_cast<size_t>(device)]
+          : device;
+  if (t >= 0 && t < static_cast<int>(impl_->unplugged.size()))
+    impl_->unplugged[static_cast<size_t>(t)] = true;
 }
 
 void SoundCard::setRoom(Room* room) { impl_->room = room; }
@@ -422,7 +432,8 @@ std::vector<uint64_t> SoundCard::frameCounters() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   std::vector<const Stream*> open;
   for (const auto& entry : impl_->streams) open.push_back(entry.second.get());
-  std::sort(open.begin(), open.end(), [](const Stream* a, const Stream* b) { return a->openingOrder < b->openingOrder; });
+  std::sort(open.begin(), open.end(),
+            [](const Stream* a, const Stream* b) { return a->openingOrder < b->openingOrder; });
   std::vector<uint64_t> frames;
   for (const Stream* s : open) frames.push_back(s->framesRun.load());
   return frames;

@@ -35,7 +35,7 @@ class SimulatedRoom : public ::testing::Test {
   // Plays `excitation` (channels per frame) through the default duplex device
   // and records as long; `poll` runs every 10 ms with the recorded frames.
   Recorded run(const std::vector<float>& excitation, int channels, int recChannels,
-          const std::function<void(int64_t)>& poll = {}) {
+               const std::function<void(int64_t)>& poll = {}) {
     card_.install();
     card_.setRoom(room_.get());
     playrec_init();
@@ -49,7 +49,8 @@ class SimulatedRoom : public ::testing::Test {
       if (poll) poll(s.rec_pos / recChannels);
     }
     playrec_stop(&s);
-    Recorded result{std::vector<float>(s.rec_buffer, s.rec_buffer + frames * recChannels), card_.captures().at(0)};
+    Recorded result{std::vector<float>(s.rec_buffer, s.rec_buffer + frames * recChannels),
+                    card_.captures().at(0)};
     playrec_free_buffers(&s);
     playrec_terminate();
     return result;
@@ -262,7 +263,8 @@ TEST_F(SimulatedRoom, NoiseFloorMicrophoneGainAndClipping) {
   makeRoom(settings);
   const Recorded quiet = run(std::vector<float>(48000, 0.0f), 1, 2);
   double energy[2] = {};
-  for (size_t i = 0; i < quiet.recording.size(); ++i) energy[i % 2] += double{quiet.recording[i]} * quiet.recording[i];
+  for (size_t i = 0; i < quiet.recording.size(); ++i)
+    energy[i % 2] += double{quiet.recording[i]} * quiet.recording[i];
   const double expectedRms = std::pow(10.0, -54.0 / 20.0);
   for (double e : energy) EXPECT_NEAR(std::sqrt(e / 48000.0), expectedRms, 0.05 * expectedRms);
 

@@ -63,8 +63,8 @@ struct CountingStream {
   std::atomic<int64_t> frames{0};
   std::atomic<uint64_t> firstCallUs{0};
 
-  static int callback(const void*, void*, unsigned long n, const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
-                      void* user) {
+  static int callback(const void*, void*, unsigned long n, const PaStreamCallbackTimeInfo*,
+                      PaStreamCallbackFlags, void* user) {
     auto& self = *reinterpret_cast<CountingStream*>(user);
     if (self.frames == 0) self.firstCallUs = base_clock_now_us();
     self.frames += static_cast<int64_t>(n);

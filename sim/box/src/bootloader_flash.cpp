@@ -3,9 +3,9 @@
 // a write ANDs its data into the memory, so only an erased memory takes an
 // image unchanged.
 
-#include "box_core.h"
-
 #include <algorithm>
+
+#include "box_core.h"
 
 namespace sim::detail {
 namespace {
@@ -14,7 +14,8 @@ namespace {
 bool erasing(BoxCore& box, Exchange& ex) {
   if (!box.flash.pic.busy(ex.now_us)) return false;
   ex.silent = true;
-  box.violation(ex.now_us, "bootloader command " + hexNumber(ex.command()) + " during the microcontroller erase");
+  box.violation(ex.now_us,
+                "bootloader command " + hexNumber(ex.command()) + " during the microcontroller erase");
   return true;
 }
 
@@ -44,8 +45,8 @@ void writePic(BoxCore& box, Exchange& ex) {
   const size_t length = ex.report[6];
   if (length == 0 || length > 56 || ex.report[7] != 0 || ex.report[8] != 0) {
     box.violation(ex.now_us, "microcontroller write at " + hexNumber(address) + " with length byte " +
-                                 std::to_string(length) + " and bytes 7..8 " + std::to_string(ex.report[7]) + ", " +
-                                 std::to_string(ex.report[8]));
+                                 std::to_string(length) + " and bytes 7..8 " + std::to_string(ex.report[7]) +
+                                 ", " + std::to_string(ex.report[8]));
     return;
   }
   if (!insideProgram(address, length)) {

@@ -1,10 +1,10 @@
 #include "sim/box.h"
 
+#include <limits>
+
 #include "base/clock.h"
 #include "box_core.h"
 #include "parameters.h"
-
-#include <limits>
 
 namespace sim {
 
@@ -131,12 +131,14 @@ std::vector<uint8_t> valueIn(const detail::ParameterValues& values, uint8_t grou
 }  // namespace
 
 std::vector<uint8_t> Box::value(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments) const {
-  return locked<std::vector<uint8_t>>(*core_, [&](BoxCore& c) { return valueIn(c.values, group, index, arguments); });
+  return locked<std::vector<uint8_t>>(*core_,
+                                      [&](BoxCore& c) { return valueIn(c.values, group, index, arguments); });
 }
 
-std::vector<uint8_t> Box::storedValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments) const {
-  return locked<std::vector<uint8_t>>(*core_,
-                                      [&](BoxCore& c) { return valueIn(c.storedValues, group, index, arguments); });
+std::vector<uint8_t> Box::storedValue(uint8_t group, uint8_t index,
+                                      const std::vector<uint8_t>& arguments) const {
+  return locked<std::vector<uint8_t>>(
+      *core_, [&](BoxCore& c) { return valueIn(c.storedValues, group, index, arguments); });
 }
 
 void Box::setValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments,
@@ -158,8 +160,9 @@ OutputTrimView Box::outputTrim(int output) const {
   const int gainCode = static_cast<int16_t>(codes & 0xFFFF);
   const int delayCode = static_cast<int16_t>(codes >> 16);
   OutputTrimView view;
-  view.gain_db = gainCode <= detail::kGainCodeOff ? -std::numeric_limits<float>::infinity()
-                                                 : static_cast<float>(gainCode - detail::kGainCodeZero) * 0.05f;
+  view.gain_db = gainCode <= detail::kGainCodeOff
+                     ? -std::numeric_limits<float>::infinity()
+                     : static_cast<float>(gainCode - detail::kGainCodeZero) * 0.05f;
   view.delay_ms = delayCode * 0.01f;
   view.inverted = (core_->room.inverted.load(std::memory_order_relaxed) >> output) & 1u;
   return view;
@@ -188,13 +191,14 @@ int Box::picSegmentEndCount() const {
 std::vector<uint8_t> Box::dspFlash() const {
   return locked<std::vector<uint8_t>>(*core_, [](BoxCore& c) {
     const auto& dsp = c.flash.dsp;
-    return std::vector<uint8_t>(dsp.bytes.begin(), dsp.bytes.begin() + static_cast<std::ptrdiff_t>(dsp.writePosition));
+    return std::vector<uint8_t>(dsp.bytes.begin(),
+                                dsp.bytes.begin() + static_cast<std::ptrdiff_t>(dsp.writePosition));
   });
 }
 
 std::vector<uint8_t> Box::hdmiImage(HdmiImage target) const {
-  return locked<std::vector<uint8_t>>(*core_,
-                                      [target](BoxCore& c) { return c.flash.hdmi.taken[static_cast<size_t>(target)]; });
+  return locked<std::vector<uint8_t>>(
+      *core_, [target](BoxCore& c) { return c.flash.hdmi.taken[static_cast<size_t>(target)]; });
 }
 
 int Box::hdmiPartsWrittenCount() const {
@@ -230,7 +234,9 @@ void Box::setFrameCounterSource(std::function<std::vector<uint64_t>()> source) {
   locked<void>(*core_, [&](BoxCore& c) { c.frameCounterSource = std::move(source); });
 }
 
-BoxBackendScope::BoxBackendScope(Box& box) : previous_(*voq_hid_get_backend()) { detail::activate(box.core_); }
+BoxBackendScope::BoxBackendScope(Box& box) : previous_(*voq_hid_get_backend()) {
+  detail::activate(box.core_);
+}
 
 BoxBackendScope::~BoxBackendScope() {
   detail::activate(nullptr);

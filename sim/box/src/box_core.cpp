@@ -1,11 +1,11 @@
 #include "box_core.h"
-#include "parameters.h"
-
-#include "base/clock.h"
-#include "voq_usb_ids.h"
 
 #include <algorithm>
 #include <cstdio>
+
+#include "base/clock.h"
+#include "parameters.h"
+#include "voq_usb_ids.h"
 
 namespace sim::detail {
 namespace {
@@ -63,7 +63,7 @@ Handle* BoxCore::open(unsigned short vendorId, unsigned short productId) {
   ++counters.openAttempts;
   refreshBus(now);
   const unsigned short present = personality == Personality::Application ? VOQ_USB_APPLICATION_PRODUCT_ID
-                                                                          : VOQ_USB_BOOTLOADER_PRODUCT_ID;
+                                                                         : VOQ_USB_BOOTLOADER_PRODUCT_ID;
   if (!onBus || vendorId != VOQ_USB_VENDOR_ID || productId != present) return nullptr;
   ++counters.opens;
   return new Handle{shared_from_this(), generation_, {}};
@@ -114,7 +114,8 @@ int BoxCore::write(Handle& handle, const unsigned char* data, size_t length) {
     if (fault.kind == FaultKind::StaleReplies) {
       enqueue(handle, {unrelatedTo(exchange.report), now, fault.repeat});
     } else if (reply && fault.kind == FaultKind::ReplaceData) {
-      std::vector<uint8_t> bytes(reply->begin(), reply->begin() + (personality == Personality::Application ? 2 : 0));
+      std::vector<uint8_t> bytes(reply->begin(),
+                                 reply->begin() + (personality == Personality::Application ? 2 : 0));
       bytes.insert(bytes.end(), fault.data.begin(), fault.data.end());
       reply = padded(bytes);
     } else if (reply && fault.kind == FaultKind::ShortReply) {
@@ -224,11 +225,14 @@ void BoxCore::publishRoomView() {
   room.inverted.store(inverted, relaxed);
 }
 
-void BoxCore::violation(uint64_t now_us, std::string text) { violationLog.push_back({now_us, std::move(text)}); }
+void BoxCore::violation(uint64_t now_us, std::string text) {
+  violationLog.push_back({now_us, std::move(text)});
+}
 
 void BoxCore::setMeasurementMode(uint64_t now_us, int mode, int flag) {
   measurementMode.store(static_cast<uint32_t>(mode | flag << 8), std::memory_order_release);
-  modeLog.push_back({now_us, mode, flag, frameCounterSource ? frameCounterSource() : std::vector<uint64_t>{}});
+  modeLog.push_back(
+      {now_us, mode, flag, frameCounterSource ? frameCounterSource() : std::vector<uint64_t>{}});
 }
 
 // ==== Power ====
@@ -281,7 +285,8 @@ void BoxCore::setPresence(Presence presence) {
     leaveBus();
     return;
   }
-  const Personality wanted = presence == Presence::Application ? Personality::Application : Personality::Bootloader;
+  const Personality wanted =
+      presence == Presence::Application ? Personality::Application : Personality::Bootloader;
   if (onBus && personality == wanted) return;
   leaveBus();
   personality = wanted;

@@ -7,9 +7,6 @@
 // the box's lock with the request's clock time, reads the request from an
 // Exchange and fills in the answer.
 
-#include "flash_memory.h"
-#include "sim/box.h"
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -21,6 +18,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "flash_memory.h"
+#include "sim/box.h"
 
 namespace sim::detail {
 

@@ -3,14 +3,14 @@
 // flash, which the bootloader writes, and the HDMI board's images, which the
 // application's HDMI writer takes.
 
-#include "sim/box.h"
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/box.h"
 
 namespace sim::detail {
 

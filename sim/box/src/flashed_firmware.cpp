@@ -1,10 +1,10 @@
 // What the box makes of the images flashed through its bootloader when the
 // application starts: their version markers become the versions it reports.
 
+#include <cstring>
+
 #include "box_core.h"
 #include "voq_firmware.h"
-
-#include <cstring>
 
 namespace sim::detail {
 namespace {
@@ -72,15 +72,15 @@ void takeDsp(BoxCore& box, uint64_t now_us) {
   const std::optional<std::vector<uint8_t>> image = flashedDspImage(box, now_us);
   if (!image) return;
   voq_firmware_marker marker{};
-  if (voq_firmware_read_marker(image->data(), image->size(), &marker) != 0 || marker.kind != VOQ_FIRMWARE_KIND_DSP ||
-      marker.length != image->size()) {
+  if (voq_firmware_read_marker(image->data(), image->size(), &marker) != 0 ||
+      marker.kind != VOQ_FIRMWARE_KIND_DSP || marker.length != image->size()) {
     box.violation(now_us, "DSP image without a valid version marker");
     return;
   }
   if (!suitsModel(marker, persona)) {
     box.violation(now_us, "DSP image for " +
-                              modelText(marker.target, (marker.flags & VOQ_FIRMWARE_FLAG_AES_OUTPUT) != 0) + " in " +
-                              modelText(persona.modelCode, persona.aesOutput));
+                              modelText(marker.target, (marker.flags & VOQ_FIRMWARE_FLAG_AES_OUTPUT) != 0) +
+                              " in " + modelText(persona.modelCode, persona.aesOutput));
     return;
   }
   persona.dspMajor = marker.major;

@@ -8,7 +8,6 @@
 #include "box_core.h"
 #include "voq_firmware.h"
 
-
 namespace sim::detail {
 namespace {
 
@@ -16,7 +15,9 @@ constexpr size_t kMaxChunk = 56;
 
 size_t slot(HdmiImage target) { return static_cast<size_t>(target); }
 
-uint32_t baseOf(HdmiImage target) { return target == HdmiImage::Microcontroller ? kHdmiMicrocontrollerBase : 0; }
+uint32_t baseOf(HdmiImage target) {
+  return target == HdmiImage::Microcontroller ? kHdmiMicrocontrollerBase : 0;
+}
 
 void startWriting(HdmiFlash& hdmi, HdmiImage target) {
   hdmi.writing = target;

@@ -1,8 +1,8 @@
 // The HID backend table that routes the device library to the active box.
 
-#include "box_core.h"
-
 #include <mutex>
+
+#include "box_core.h"
 
 namespace sim::detail {
 namespace {

@@ -54,7 +54,8 @@ void writeParameter(BoxCore& box, Exchange& ex, const ParameterSpec& spec) {
     }
   }
   const uint8_t* value = payload + spec.argumentCount;
-  box.values[parameterKey(ex.group(), ex.index(), arguments[0], arguments[1])].assign(value, value + spec.size);
+  box.values[parameterKey(ex.group(), ex.index(), arguments[0], arguments[1])].assign(value,
+                                                                                      value + spec.size);
   box.publishRoomView();
 }
 
@@ -79,7 +80,8 @@ void put(ParameterValues& values, uint8_t group, uint8_t index, std::vector<uint
   values[parameterKey(group, index, 0, 0)] = std::move(bytes);
 }
 
-void putAt(ParameterValues& values, uint8_t group, uint8_t index, uint8_t argument, std::vector<uint8_t> bytes) {
+void putAt(ParameterValues& values, uint8_t group, uint8_t index, uint8_t argument,
+           std::vector<uint8_t> bytes) {
   values[parameterKey(group, index, argument, 0)] = std::move(bytes);
 }
 

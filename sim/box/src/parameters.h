@@ -5,12 +5,12 @@
 // and one generic write serve them all. Reads echo the arguments, then the
 // value; writes carry the arguments, then the value.
 
-#include "box_core.h"
-
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "box_core.h"
 
 namespace sim::detail {
 
@@ -19,23 +19,25 @@ namespace sim::detail {
 using ValueCheck = std::string (*)(const BoxCore& box, const uint8_t* payload);
 
 struct ParameterSpec {
-  uint8_t argumentCount;     // 0, 1 or 2
-  uint32_t firstArguments;   // the first argument's legal values, bit n for n
+  uint8_t argumentCount;    // 0, 1 or 2
+  uint32_t firstArguments;  // the first argument's legal values, bit n for n
   uint32_t secondArguments;
-  uint8_t size;              // value bytes
+  uint8_t size;  // value bytes
   ValueCheck check;
   uint64_t writeReplyDelay_us;
 };
 
 constexpr uint32_t firstN(unsigned n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1; }
 
-constexpr ParameterSpec plainValue(uint8_t size, ValueCheck check = nullptr, uint64_t writeReplyDelay_us = 0) {
+constexpr ParameterSpec plainValue(uint8_t size, ValueCheck check = nullptr,
+                                   uint64_t writeReplyDelay_us = 0) {
   return {0, 0, 0, size, check, writeReplyDelay_us};
 }
 constexpr ParameterSpec perArgument(uint32_t arguments, uint8_t size, ValueCheck check = nullptr) {
   return {1, arguments, 0, size, check, 0};
 }
-constexpr ParameterSpec perTwoArguments(uint32_t first, uint32_t second, uint8_t size, ValueCheck check = nullptr) {
+constexpr ParameterSpec perTwoArguments(uint32_t first, uint32_t second, uint8_t size,
+                                        ValueCheck check = nullptr) {
   return {2, first, second, size, check, 0};
 }
 
@@ -105,7 +107,8 @@ inline std::vector<uint8_t> nameOf(const char* text, size_t size) {
 
 // Initial values.
 void put(ParameterValues& values, uint8_t group, uint8_t index, std::vector<uint8_t> bytes);
-void putAt(ParameterValues& values, uint8_t group, uint8_t index, uint8_t argument, std::vector<uint8_t> bytes);
+void putAt(ParameterValues& values, uint8_t group, uint8_t index, uint8_t argument,
+           std::vector<uint8_t> bytes);
 void putAt(ParameterValues& values, uint8_t group, uint8_t index, uint8_t first, uint8_t second,
            std::vector<uint8_t> bytes);
 

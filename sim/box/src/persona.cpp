@@ -1,7 +1,7 @@
-#include "sim/box_persona.h"
-
 #include <cctype>
 #include <cstdlib>
+
+#include "sim/box_persona.h"
 
 namespace sim {
 namespace {
@@ -19,7 +19,8 @@ const struct {
 bool sameIgnoringCase(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size() && b[i]; ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
   return i == a.size() && !b[i];
 }
 
@@ -34,7 +35,8 @@ void Persona::setFirmware(uint8_t major, uint8_t minor, uint8_t patch) {
 std::vector<uint8_t> Persona::versionRecord() const {
   std::vector<uint8_t> bytes;
   bytes.reserve(26);
-  for (uint8_t b : {firmwareMajor, firmwareMinor, dspMajor, dspMinor, hdmiHardware, hdmiFirmwareMajor, hdmiFirmwareMinor})
+  for (uint8_t b :
+       {firmwareMajor, firmwareMinor, dspMajor, dspMinor, hdmiHardware, hdmiFirmwareMajor, hdmiFirmwareMinor})
     bytes.push_back(b);
   if (layout == VersionLayout::Newer)
     for (uint8_t b : reserved) bytes.push_back(b);

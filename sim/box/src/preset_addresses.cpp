@@ -56,8 +56,8 @@ void load(const Persona& persona, ParameterValues& values) {
     putAt(values, 2, 8, i, gainOf(p.treble_gain_dB));
     putAt(values, 2, 9, i, wordOf(std::lround(p.treble_freq_Hz)));
     putAt(values, 2, 10, i,
-          byteOf((p.bmgt ? 0x01 : 0) | (p.eq ? 0x02 : 0) | (p.trim ? 0x04 : 0) | (p.immersive_audio ? 0x08 : 0) |
-                 (p.tone_control ? 0x10 : 0) | (p.hide ? 0x80 : 0)));
+          byteOf((p.bmgt ? 0x01 : 0) | (p.eq ? 0x02 : 0) | (p.trim ? 0x04 : 0) |
+                 (p.immersive_audio ? 0x08 : 0) | (p.tone_control ? 0x10 : 0) | (p.hide ? 0x80 : 0)));
     putAt(values, 2, 11, i, nameOf(p.name, kNameBytes));
     putAt(values, 2, 12, i, switchOf(p.broadcast));
     putAt(values, 2, 16, i, byteOf(p.orientation));

@@ -19,7 +19,8 @@ constexpr ParameterSpec kChannelMap = perArgument(kMappedChannels, 2);
 
 void load(const Persona& persona, ParameterValues& values) {
   const voq_speaker_format& f = persona.settings.setup.speaker_format;
-  put(values, 7, 0, {static_cast<uint8_t>(f.speaker_fmt), static_cast<uint8_t>((f.sub ? 1 : 0) | (f.multi_room ? 2 : 0))});
+  put(values, 7, 0,
+      {static_cast<uint8_t>(f.speaker_fmt), static_cast<uint8_t>((f.sub ? 1 : 0) | (f.multi_room ? 2 : 0))});
   const std::pair<uint8_t, uint32_t> maps[] = {{0, f.fl_map}, {1, f.fr_map}, {2, f.fc_map},
                                                {3, f.rl_map}, {4, f.rr_map}, {15, f.sub_map}};
   for (const auto& [channel, mask] : maps) putAt(values, 7, 2, channel, wordOf(mask));

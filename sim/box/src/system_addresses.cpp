@@ -19,7 +19,8 @@ void writeMeasurementMode(BoxCore& box, Exchange& ex) {
   const int mode = ex.payload(0);
   const int flag = ex.payload(1);
   if (mode >= kMeasurementModes || flag > 1) {
-    box.violation(ex.now_us, "measurement mode " + std::to_string(mode) + " with flag " + std::to_string(flag));
+    box.violation(ex.now_us,
+                  "measurement mode " + std::to_string(mode) + " with flag " + std::to_string(flag));
     return;
   }
   box.setMeasurementMode(ex.now_us, mode, flag);
@@ -32,7 +33,8 @@ void readVersion(BoxCore& box, Exchange& ex) { ex.data = box.persona.versionReco
 void switchToBootloader(BoxCore& box, Exchange& ex) { box.switchTo(ex.now_us, Personality::Bootloader); }
 
 void storePermanently(BoxCore& box, Exchange& ex) {
-  if (ex.payload(0) != 0) box.violation(ex.now_us, "permanent store with byte " + std::to_string(ex.payload(0)));
+  if (ex.payload(0) != 0)
+    box.violation(ex.now_us, "permanent store with byte " + std::to_string(ex.payload(0)));
   ++box.stores;
   box.storedValues = box.values;
   ex.replyDelay_us = box.storeDuration_us;

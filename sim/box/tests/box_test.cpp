@@ -1,13 +1,13 @@
 #include "sim/box.h"
 
-#include "base/clock.h"
-#include "sim/clock.h"
-#include "voq.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
+
+#include "base/clock.h"
+#include "sim/clock.h"
+#include "voq.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ class BoxWire : public ::testing::Test {
 
   static const voq_hid_backend& hid() { return *voq_hid_get_backend(); }
 
-  voq_hid_device* open(unsigned short productId) {
-    return hid().open(VOQ_USB_VENDOR_ID, productId, nullptr);
-  }
+  voq_hid_device* open(unsigned short productId) { return hid().open(VOQ_USB_VENDOR_ID, productId, nullptr); }
 
   // Sends one report and returns the reply (empty when none came in 50 ms).
   std::vector<uint8_t> ask(const std::array<unsigned char, 65>& bytes) {
@@ -73,8 +71,8 @@ TEST_F(BoxWire, VersionRecordInBothLayouts) {
   p.hardwareRevision = 1;
   p.aesOutput = true;
   box.setPersona(p);
-  EXPECT_EQ(ask(report(0x00, 6)), reply64({0x00, 6, 3, 9, 5, 1, 0x2C, 0x46, 0x51, 9, 8, 7, 6, 5, 4, 2, 3, 2, 1, 4, 3,
-                                            1, 5, 1, 0x80, 0x41, 0x08, 4}));
+  EXPECT_EQ(ask(report(0x00, 6)), reply64({0x00, 6, 3, 9, 5, 1, 0x2C, 0x46, 0x51, 9, 8,    7,    6,    5,
+                                           4,    2, 3, 2, 1, 4, 3,    1,    5,    1, 0x80, 0x41, 0x08, 4}));
 
   p.layout = sim::VersionLayout::Older;
   box.setPersona(p);
@@ -128,7 +126,7 @@ TEST_F(BoxWire, GatedSettingsAreUnknownToOlderFirmware) {
   const struct {
     uint8_t command, index, major, minor;
     bool known;
-  } cases[] = {{0x00, 23, 3, 1, false}, {0x00, 23, 3, 2, true}, {0x01, 11, 2, 99, false},
+  } cases[] = {{0x00, 23, 3, 1, false}, {0x00, 23, 3, 2, true},  {0x01, 11, 2, 99, false},
                {0x01, 11, 3, 0, true},  {0x02, 19, 2, 7, false}, {0x02, 19, 3, 0, true}};
   for (const auto& c : cases) {
     sim::Persona p = sim::defaultPersona(4161);

@@ -1,16 +1,15 @@
 // The box's flash memories through the device library's own requests, and
 // the checks the box makes of what it is sent.
 
-#include "sim/box.h"
-
-#include "base/clock.h"
-#include "sim/clock.h"
-#include "voq.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "base/clock.h"
+#include "sim/box.h"
+#include "sim/clock.h"
+#include "voq.h"
 
 namespace {
 
@@ -18,7 +17,8 @@ class FlashMemory : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(voq_hid_init(&hid), 0);
-    ASSERT_EQ(voq_hid_open_ids(&hid, VOQ_USB_VENDOR_ID, VOQ_USB_BOOTLOADER_PRODUCT_ID, VOQ_USB_APPLICATION_PRODUCT_ID),
+    ASSERT_EQ(voq_hid_open_ids(&hid, VOQ_USB_VENDOR_ID, VOQ_USB_BOOTLOADER_PRODUCT_ID,
+                               VOQ_USB_APPLICATION_PRODUCT_ID),
               0);
   }
   ~FlashMemory() override { voq_hid_close(&hid); }
@@ -72,8 +72,9 @@ TEST_F(FlashMemory, WritingOnlyClearsBitsAndStaysInTheProgramRegion) {
   EXPECT_EQ(voq_boot_write_pic(&hid, 0x5FFE, first, 2), 0);
   uint8_t eight[8] = {};
   EXPECT_EQ(voq_boot_write_pic(&hid, 0x557F0, eight, 8), 0);
-  EXPECT_EQ(violations(), (std::vector<std::string>{"microcontroller write outside region 2 at 0x5FFE (2 bytes)",
-                                                    "microcontroller write outside region 2 at 0x557F0 (8 bytes)"}));
+  EXPECT_EQ(violations(),
+            (std::vector<std::string>{"microcontroller write outside region 2 at 0x5FFE (2 bytes)",
+                                      "microcontroller write outside region 2 at 0x557F0 (8 bytes)"}));
   EXPECT_EQ(box.picProgram()[0x557F0 - 0x6000], 0xFF);
 }
 

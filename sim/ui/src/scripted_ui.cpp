@@ -31,7 +31,8 @@ class ScriptedUi::TaskHost final : public ui::ProgressTask::Host {
 };
 
 ScriptedUi& ScriptedUi::expectAlert(const juce::String& title, const juce::String& message,
-                                    const juce::String& buttonText, std::function<void(juce::Component*)> prepare) {
+                                    const juce::String& buttonText,
+                                    std::function<void(juce::Component*)> prepare) {
   std::lock_guard<std::mutex> lock(mutex_);
   alerts_.push_back({title, message, buttonText, std::nullopt, std::move(prepare)});
   return *this;
@@ -101,9 +102,10 @@ int ScriptedUi::alert(const ui::Alert& alert) {
 
   if (!expected) {
     fail("Unexpected alert \"" + alert.title + "\": \"" + alert.message + "\"");
-  } else if (expected->title != alert.title || (expected->message != "*" && expected->message != alert.message)) {
-    fail("Expected alert \"" + expected->title + "\": \"" + expected->message + "\" but got \"" + alert.title +
-         "\": \"" + alert.message + "\"");
+  } else if (expected->title != alert.title ||
+             (expected->message != "*" && expected->message != alert.message)) {
+    fail("Expected alert \"" + expected->title + "\": \"" + expected->message + "\" but got \"" +
+         alert.title + "\": \"" + alert.message + "\"");
   } else {
     if (expected->prepare) expected->prepare(alert.content);
     if (!expected->key) {
@@ -124,7 +126,8 @@ int ScriptedUi::alert(const ui::Alert& alert) {
 
 std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request) {
   static const char* const kinds[] = {"open", "save", "folder"};
-  Shown entry{kinds[static_cast<int>(request.kind)], request.title, request.initial.getFullPathName(), {}, 0, {}, {}};
+  Shown entry{
+      kinds[static_cast<int>(request.kind)], request.title, request.initial.getFullPathName(), {}, 0, {}, {}};
   std::optional<std::optional<juce::File>> answer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -164,8 +167,10 @@ bool ScriptedUi::runTask(ui::ProgressTask& task) {
     // boxes the task posts to the message thread get answered.
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
     while (!finished) {
-      if (messages && messages->isThisTheMessageThread()) messages->runDispatchLoopUntil(5);
-      else std::this_thread::yield();
+      if (messages && messages->isThisTheMessageThread())
+        messages->runDispatchLoopUntil(5);
+      else
+        std::this_thread::yield();
     }
     worker.join();
   }

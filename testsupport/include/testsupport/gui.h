@@ -4,12 +4,12 @@
 // that fail the test on any dialog it did not expect; a test that expects
 // dialogs installs its own ScriptedUiScope.
 
-#include "sim/scripted_ui.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <string>
+
+#include "sim/scripted_ui.h"
 
 namespace testsupport {
 

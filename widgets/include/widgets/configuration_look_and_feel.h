@@ -14,8 +14,8 @@ class ConfigurationLookAndFeel : public KESTROVALookAndFeel {
 
   void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                             bool highlighted, bool down) override;
-  void drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
-                   bool isEnabled, bool highlighted, bool down) override;
+  void drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
+                   bool ticked, bool isEnabled, bool highlighted, bool down) override;
   void drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
   void drawTableHeaderBackground(juce::Graphics& g, juce::TableHeaderComponent& header) override;
 

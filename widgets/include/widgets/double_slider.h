@@ -4,11 +4,11 @@
 // the upper. Owners listen to `slider` and read its minimum and maximum
 // values. The thumbs can be kept a minimum distance or ratio apart.
 
-#include "widgets/label_value.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+
+#include "widgets/label_value.h"
 
 class DoubleSlider : public juce::Component, private juce::Label::Listener, private juce::Slider::Listener {
  public:

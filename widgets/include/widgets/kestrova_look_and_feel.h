@@ -32,11 +32,12 @@ class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
   // Buttons, labels, title bars
   void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                             bool highlighted, bool down) override;
-  void drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
-                   bool isEnabled, bool highlighted, bool down) override;
+  void drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
+                   bool ticked, bool isEnabled, bool highlighted, bool down) override;
   void drawLabel(juce::Graphics& g, juce::Label& label) override;
-  void drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h, int titleSpaceX,
-                                  int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
+  void drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
+                                  int titleSpaceX, int titleSpaceW, const juce::Image* icon,
+                                  bool drawTitleTextOnLeft) override;
 
   // Sliders
   void drawLinearSliderBackground(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
@@ -57,25 +58,27 @@ class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
                          const juce::Colour* textColour) override;
   void drawMenuBarBackground(juce::Graphics& g, int width, int height, bool isMouseOverBar,
                              juce::MenuBarComponent& menuBar) override;
-  void drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height, bool isVertical,
-                     int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown) override;
+  void drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
+                     bool isVertical, int thumbStart, int thumbSize, bool isMouseOver,
+                     bool isMouseDown) override;
   void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
                     juce::TextLayout& textLayout) override;
   void drawProgressBar(juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
                        const juce::String& textToShow) override;
   void drawTabAreaBehindFrontButton(juce::TabbedButtonBar& bar, juce::Graphics& g, int w, int h) override;
-  void fillTabButtonShape(juce::TabBarButton& button, juce::Graphics& g, const juce::Path& path, bool isMouseOver,
-                          bool isMouseDown) override;
+  void fillTabButtonShape(juce::TabBarButton& button, juce::Graphics& g, const juce::Path& path,
+                          bool isMouseOver, bool isMouseDown) override;
 
   // The body of progress bars: a lozenge with a vertical shade, side shading
   // on unflattened ends and a highlight along the top.
   virtual void drawBarLozenge(juce::Graphics& g, float x, float y, float width, float height,
-                              const juce::Colour& colour, float outlineThickness, float cornerSize, bool flatOnLeft,
-                              bool flatOnRight, bool flatOnTop, bool flatOnBottom);
+                              const juce::Colour& colour, float outlineThickness, float cornerSize,
+                              bool flatOnLeft, bool flatOnRight, bool flatOnTop, bool flatOnBottom);
   // The thumbs of two- and three-value sliders: a house shape pointing right
   // (direction 1), down (2), left (3) or up (4).
-  virtual void drawSliderPointer(juce::Graphics& g, float x, float y, float diameter, const juce::Colour& fillColour,
-                                 const juce::Colour& outlineColour, float outlineThickness, int direction);
+  virtual void drawSliderPointer(juce::Graphics& g, float x, float y, float diameter,
+                                 const juce::Colour& fillColour, const juce::Colour& outlineColour,
+                                 float outlineThickness, int direction);
 
  protected:
   // The scheme without the entries only VOQ Calibration sets.
@@ -100,7 +103,8 @@ class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
   // the other styles.
   static bool rangePointers(int x, int y, int width, int height, float minSliderPos, float maxSliderPos,
                             juce::Slider::SliderStyle style, float radius, std::array<Pointer, 2>& pointers);
-  static void drawTabArea(juce::TabbedButtonBar& bar, juce::Graphics& g, int w, int h, juce::Colour shadowColour);
+  static void drawTabArea(juce::TabbedButtonBar& bar, juce::Graphics& g, int w, int h,
+                          juce::Colour shadowColour);
 
  private:
   void setScheme(bool calibrationEntries);

@@ -6,13 +6,13 @@
 // outputs the format's own channels use, more than four copies without
 // multi-room, and the lists of channels the format lacks.
 
-#include "widgets/loudspeaker_setup_dialog.h"
-#include "widgets/multiselect_combo_box.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <optional>
+
+#include "widgets/loudspeaker_setup_dialog.h"
+#include "widgets/multiselect_combo_box.h"
 
 class VOQLoudspeakerSetupDialogFull final : public juce::Component,
                                             public VOQLoudspeakerSetupDialog,

@@ -3,9 +3,9 @@
 // set-ups in one combo box ("2", "2.1", "2.2", "2 + 2", "3", "3.1", "4",
 // "2 + 2H", "2 ROOMS").
 
-#include "widgets/loudspeaker_setup_dialog.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "widgets/loudspeaker_setup_dialog.h"
 
 class VOQLoudspeakerSetupDialogList final : public juce::Component, public VOQLoudspeakerSetupDialog {
  public:

@@ -36,7 +36,8 @@ class MultiselectComboBox : public juce::Component,
     virtual void selectionChanged(MultiselectComboBox* box) = 0;
   };
 
-  explicit MultiselectComboBox(const juce::String& componentName = {}, Variant variant = Variant::calibration);
+  explicit MultiselectComboBox(const juce::String& componentName = {},
+                               Variant variant = Variant::calibration);
   ~MultiselectComboBox() override;
 
   // Appends an enabled, unticked item; ignored for id 0 or an empty text.

@@ -49,12 +49,13 @@ class SoundCard {
  public:
   // Fills an input block of a device: `frames` interleaved frames of
   // `channels` channels, the first being the stream's frame `first_frame`.
-  using InputScript = std::function<void(int device, int64_t first_frame, int frames, int channels, float* block)>;
+  using InputScript =
+      std::function<void(int device, int64_t first_frame, int frames, int channels, float* block)>;
 
   struct Settings {
-    int input_latency_frames = 256;   // each way; at least 32 (the room's interpolation needs it)
+    int input_latency_frames = 256;  // each way; at least 32 (the room's interpolation needs it)
     int output_latency_frames = 256;
-    int max_start_skew_blocks = 3;    // each stream starts 0 to this many blocks late
+    int max_start_skew_blocks = 3;  // each stream starts 0 to this many blocks late
     uint32_t skew_seed = 1;
     int64_t capture_limit_frames = int64_t{1} << 21;  // per stream; later frames are not kept
   };

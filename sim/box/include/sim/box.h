@@ -9,9 +9,6 @@
 // Requests come from one thread at a time (the message thread or one task);
 // the measurement mode is also read by the sound-card engine, lock-free.
 
-#include "sim/box_persona.h"
-#include "voq_hid_backend.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -19,6 +16,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/box_persona.h"
+#include "voq_hid_backend.h"
 
 namespace sim {
 
@@ -184,7 +184,8 @@ class Box {
   void setValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments,
                 const std::vector<uint8_t>& bytes);
   // As the last permanent store kept it; empty before any.
-  std::vector<uint8_t> storedValue(uint8_t group, uint8_t index, const std::vector<uint8_t>& arguments = {}) const;
+  std::vector<uint8_t> storedValue(uint8_t group, uint8_t index,
+                                   const std::vector<uint8_t>& arguments = {}) const;
   HidCounters hidCounters() const;
 
   // ---- Flash memories

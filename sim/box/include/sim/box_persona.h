@@ -2,13 +2,13 @@
 // Who the simulated box is: model, firmware and hardware versions, the layout
 // of its version record, power state and network identity.
 
-#include "voq_records.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "voq_records.h"
 
 namespace sim {
 
@@ -38,7 +38,7 @@ struct Persona {
   uint8_t firmwarePatch = 1;
   uint8_t dspMajor = 6;
   uint8_t dspMinor = 0;
-  uint8_t hdmiHardware = 0x38;  // 0x0B HDMI 1.4, 0x2C HDMI 2.0, 0x38 HDMI 2.0b
+  uint8_t hdmiHardware = 0x38;     // 0x0B HDMI 1.4, 0x2C HDMI 2.0, 0x38 HDMI 2.0b
   uint8_t hdmiFirmwareMajor = 46;  // 46.52
   uint8_t hdmiFirmwareMinor = 52;
   std::array<uint8_t, 6> reserved{};

@@ -4,11 +4,11 @@
 // real (on their own thread while the message loop runs, or inline) and can
 // be cancelled at a chosen moment. Everything shown is recorded.
 
-#include "ui/services.h"
-
 #include <deque>
 #include <functional>
 #include <mutex>
+
+#include "ui/services.h"
 
 namespace sim {
 
@@ -30,10 +30,11 @@ class ScriptedUi final : public ui::Services {
   // The next alert must have this title and message ("*" matches any
   // message); the button with this text is pressed. `prepare` may change a
   // custom component before the answer (for example tick or type something).
-  ScriptedUi& expectAlert(const juce::String& title, const juce::String& message, const juce::String& buttonText,
-                          std::function<void(juce::Component*)> prepare = {});
+  ScriptedUi& expectAlert(const juce::String& title, const juce::String& message,
+                          const juce::String& buttonText, std::function<void(juce::Component*)> prepare = {});
   // The same, answered by a key (for example Escape).
-  ScriptedUi& expectAlertKey(const juce::String& title, const juce::String& message, const juce::KeyPress& key);
+  ScriptedUi& expectAlertKey(const juce::String& title, const juce::String& message,
+                             const juce::KeyPress& key);
   // The next file or folder chooser returns this file, or nothing (cancel).
   ScriptedUi& answerChooser(std::optional<juce::File> file);
   // The next task is told to stop after it has set its progress n times.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/program_application.h"
 
 // The application object of VOQ Calibration.
-class CalibrationToolApplication final : public juce::JUCEApplication {
+class CalibrationToolApplication final : public ui::ProgramApplication {
  public:
   class MainWindow;
 
@@ -12,18 +12,17 @@ class CalibrationToolApplication final : public juce::JUCEApplication {
 
   const juce::String getApplicationName() override { return "VOQ Calibration"; }
   const juce::String getApplicationVersion() override { return "9.0.0"; }
-  bool moreThanOneInstanceAllowed() override { return false; }
-  void initialise(const juce::String& commandLine) override;
   void shutdown() override;
-  void anotherInstanceStarted(const juce::String&) override {}
-  void systemRequestedQuit() override { quit(); }
+
+  MainWindow* getMainWindow() const { return mainWindow.get(); }
 
  private:
+  juce::Component& startProgram() override;
+
   std::unique_ptr<MainWindow> mainWindow;
 };
 
-class CalibrationToolApplication::MainWindow final : public juce::DocumentWindow {
+class CalibrationToolApplication::MainWindow final : public ui::ProgramWindow {
  public:
   explicit MainWindow(const juce::String& title);
-  void closeButtonPressed() override;
 };

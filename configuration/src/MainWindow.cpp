@@ -18,7 +18,7 @@ juce::Rectangle<int> primaryUserArea() {
 
 VOQControllerApplication::MainWindow::MainWindow(const juce::String& title,
                                                  juce::ApplicationCommandManager& commands)
-    : DocumentWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons, true),
+    : ProgramWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons, true),
       commandManager(commands),
       delegate(*this) {
   voqState().closeDevice();
@@ -32,10 +32,6 @@ VOQControllerApplication::MainWindow::~MainWindow() {
   delegate.setMainComponent(nullptr);
   clearContentComponent();
   juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-}
-
-void VOQControllerApplication::MainWindow::closeButtonPressed() {
-  juce::JUCEApplication::getInstance()->systemRequestedQuit();
 }
 
 void VOQControllerApplication::MainWindow::parentHierarchyChanged() {

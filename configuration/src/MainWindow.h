@@ -8,7 +8,7 @@
 #include "VOQDelegate.h"
 #include "widgets/configuration_look_and_feel.h"
 
-class VOQControllerApplication::MainWindow final : public juce::DocumentWindow {
+class VOQControllerApplication::MainWindow final : public ui::ProgramWindow {
  public:
   static constexpr int minimumWidth = 481;
   static constexpr int minimumHeight = 644;
@@ -18,7 +18,6 @@ class VOQControllerApplication::MainWindow final : public juce::DocumentWindow {
   MainWindow(const juce::String& title, juce::ApplicationCommandManager& commands);
   ~MainWindow() override;
 
-  void closeButtonPressed() override;
   void parentHierarchyChanged() override;
 
   // The start-up sequence; called once, after the commands are registered.

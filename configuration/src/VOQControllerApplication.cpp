@@ -3,9 +3,6 @@
 #include "MainWindow.h"
 #include "VOQMenuBar.h"
 #include "VOQPreferences.h"
-#include "sim/box.h"
-#include "ui/program_options.h"
-#include "ui/snapshot.h"
 
 VOQControllerApplication::VOQControllerApplication() = default;
 VOQControllerApplication::~VOQControllerApplication() = default;
@@ -14,17 +11,7 @@ VOQControllerApplication* VOQControllerApplication::getApp() {
   return dynamic_cast<VOQControllerApplication*>(juce::JUCEApplicationBase::getInstance());
 }
 
-void VOQControllerApplication::initialise(const juce::String& commandLine) {
-  juce::String error;
-  const auto options = ui::programOptionsFromEnvironment(commandLine, error);
-  if (!options) {
-    std::fprintf(stderr, "Error: %s\n", error.toRawUTF8());
-    setApplicationReturnValue(2);
-    quit();
-    return;
-  }
-  if (options->simulate) sim::installSimulatedBox(options->simulatedModel.toStdString());
-
+juce::Component& VOQControllerApplication::startProgram() {
   commandManager = std::make_unique<juce::ApplicationCommandManager>();
   preferences = std::make_unique<VOQPreferences>(getApplicationName());
   mainWindow = std::make_unique<MainWindow>(getApplicationName(), *commandManager);
@@ -34,7 +21,7 @@ void VOQControllerApplication::initialise(const juce::String& commandLine) {
   mainWindow->startUp();
   // On Linux the menu bar lives inside the main window.
   mainWindow->setMenuBar(menuBar.get());
-  ui::snapshotAndQuitIfAsked(*mainWindow);
+  return *mainWindow;
 }
 
 void VOQControllerApplication::shutdown() {

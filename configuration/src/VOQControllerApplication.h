@@ -1,16 +1,16 @@
 #pragma once
-// The application object of VOQ Configuration: it creates the command
-// manager, the preferences, the main window (which runs the start-up
-// sequence) and the menu bar, and tears them down at shutdown.
-
-#include <juce_gui_basics/juce_gui_basics.h>
+// The application object of VOQ Configuration: after the shared start-up it
+// creates the command manager, the preferences, the main window (which runs
+// the start-up sequence) and the menu bar, and tears them down at shutdown.
 
 #include <memory>
+
+#include "ui/program_application.h"
 
 class VOQMenuBar;
 class VOQPreferences;
 
-class VOQControllerApplication final : public juce::JUCEApplication {
+class VOQControllerApplication final : public ui::ProgramApplication {
  public:
   class MainWindow;
 
@@ -19,11 +19,7 @@ class VOQControllerApplication final : public juce::JUCEApplication {
 
   const juce::String getApplicationName() override { return "VOQ Configuration"; }
   const juce::String getApplicationVersion() override { return "9.0.0"; }
-  bool moreThanOneInstanceAllowed() override { return false; }
-  void initialise(const juce::String& commandLine) override;
   void shutdown() override;
-  void anotherInstanceStarted(const juce::String&) override {}
-  void systemRequestedQuit() override { quit(); }
 
   // The running application, or null when there is none.
   static VOQControllerApplication* getApp();
@@ -34,6 +30,8 @@ class VOQControllerApplication final : public juce::JUCEApplication {
   VOQMenuBar* getMenuBar() const { return menuBar.get(); }
 
  private:
+  juce::Component& startProgram() override;
+
   std::unique_ptr<MainWindow> mainWindow;
   std::unique_ptr<VOQPreferences> preferences;
   std::unique_ptr<VOQMenuBar> menuBar;

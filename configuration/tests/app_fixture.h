@@ -1,28 +1,20 @@
 #pragma once
 // Runs VOQ Configuration in the test process against the simulated box, in
-// virtual time, with scripted dialogs.
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <optional>
+// virtual time, with scripted dialogs (the shared frame is
+// testsupport/program_fixture.h), and reads what reached the box.
 
 #include "MainWindow.h"
 #include "VOQControllerApplication.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQMainComponent.h"
-#include "sim/box.h"
-#include "sim/clock.h"
-#include "testsupport/gui.h"
-#include "testsupport/scratch.h"
+#include "testsupport/program_fixture.h"
 
 // The title of the dialog after a failed transfer.
 inline constexpr const char* communicationError = "An error occured while communicating with VOQ.\n";
 
-class ConfigurationApp : public ::testing::Test {
+class ConfigurationApp : public testsupport::ProgramFixture<VOQControllerApplication> {
  protected:
-  ConfigurationApp() { unsetenv("VOQ_SIMULATE"); }
   ~ConfigurationApp() override { stop(); }
 
   // Answers for the start-up of an absent box: offline with this model
@@ -39,10 +31,6 @@ class ConfigurationApp : public ::testing::Test {
     start();
   }
 
-  void start() {
-    app = std::make_unique<VOQControllerApplication>();
-    app->initialise({});
-  }
   // Starts connected to the box with the tab at `tabIndex` shown, then
   // forgets what the start-up sent.
   void startConnectedOn(int tabIndex) {
@@ -51,10 +39,10 @@ class ConfigurationApp : public ::testing::Test {
     mainComponent().setCurrentTabIndex(tabIndex);
     box.clearLogs();
   }
+  // Stops the program and forgets the device records it left.
   void stop() {
     if (!app) return;
-    app->shutdown();
-    app.reset();
+    ProgramFixture::stop();
     resetVOQDeviceState();
   }
 
@@ -69,26 +57,6 @@ class ConfigurationApp : public ::testing::Test {
     delegate().getCommandInfo(command, info);
     return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
   }
-
-  // Titles of the alerts shown so far, in order.
-  juce::StringArray alertTitles() {
-    juce::StringArray titles;
-    for (const auto& shown : ui->shown())
-      if (shown.kind == "alert") titles.add(shown.title);
-    return titles;
-  }
-  int count(const juce::String& kind, const juce::String& title) {
-    int n = 0;
-    for (const auto& shown : ui->shown()) n += shown.kind == kind && shown.title == title;
-    return n;
-  }
-
-  testsupport::ScratchEnvironment scratch;
-  sim::VirtualClockScope clock;
-  sim::Box box{sim::defaultPersona(VOQ_MODEL_VOQ08A)};
-  sim::BoxBackendScope backend{box};
-  testsupport::ScriptedUiForTest ui;
-  std::unique_ptr<VOQControllerApplication> app;
 };
 
 // Requests the box received, as (group, index, write).

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "widget_test_support.h"
+#include "testsupport/widgets.h"
 
 namespace tabtest {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "widget_test_support.h"
+#include "testsupport/widgets.h"
 
 namespace {
 

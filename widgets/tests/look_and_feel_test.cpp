@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "widget_test_support.h"
+#include "testsupport/widgets.h"
 #include "widgets/configuration_look_and_feel.h"
 #include "widgets/kestrova_look_and_feel.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "testsupport/widgets.h"
 #include "voq_device.h"
-#include "widget_test_support.h"
 #include "widgets/loudspeaker_setup_dialog_full.h"
 #include "widgets/loudspeaker_setup_dialog_list.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "testsupport/gui.h"
-#include "widget_test_support.h"
+#include "testsupport/widgets.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "widget_test_support.h"
+#include "testsupport/widgets.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers for the widget tests: synthetic mouse events, typing into a
-// label, painting into an image and comparing colours.
+// Working widgets in GUI tests: synthetic mouse events, typing into a label,
+// painting into an image and comparing colours.
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

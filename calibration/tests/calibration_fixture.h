@@ -1,0 +1,51 @@
+#pragma once
+// Runs VOQ Calibration in the test process against the simulated box, sound
+// card and room, in virtual time, with scripted dialogs.
+//
+// The shared frame (testsupport/program_fixture.h) gives the scratch
+// environment, the virtual clock, the simulated box behind the HID backend
+// and the scripted UI. This fixture adds the simulated sound card behind
+// playrec's audio backend (the default device table: "Sim Duplex 8x8" is the
+// default input and output) and the room it plays into and records from,
+// with the box between the card's outputs and the loudspeakers: card outputs
+// 0 and 1 are the box's left and right inputs, box output o drives
+// loudspeaker o, and microphone 0 is the card's input 0.
+//
+// A test sets up the room (responses, microphone gain) and the box before
+// start(), then works the program and reads what happened:
+//
+//   class Measuring : public CalibrationApp {};
+//   TEST_F(Measuring, ...) {
+//     std::vector<float> taps;
+//     sim::addPath(taps, 100.0, 0.5f);
+//     room.setResponse(0, 0, 0, taps);       // position 0, loudspeaker 0, microphone 0
+//     ui->expectAlert("...", "*", "OK");      // dialogs the test expects
+//     start();                                // initialise() as main() runs it
+//     ...                                     // box.writeLog(), card.captures(), ...
+//   }
+
+#include "CalibrationToolApplication.h"
+#include "sim/box_room_routing.h"
+#include "sim/room.h"
+#include "sim/sound_card.h"
+#include "testsupport/program_fixture.h"
+
+class CalibrationApp : public testsupport::ProgramFixture<CalibrationToolApplication> {
+ protected:
+  CalibrationApp() {
+    card.install();
+    card.setRoom(&room);
+    sim::connectBoxToRoom(box, routing, room, card);
+  }
+  // The program stops before the card and the room go.
+  ~CalibrationApp() override {
+    stop();
+    box.setFrameCounterSource({});
+  }
+
+  CalibrationToolApplication::MainWindow& window() { return *app->getMainWindow(); }
+
+  sim::Room room{sim::Room::Settings{}};
+  sim::BoxRoomRouting routing{box};
+  sim::SoundCard card;
+};

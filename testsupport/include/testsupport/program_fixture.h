@@ -1,0 +1,64 @@
+#pragma once
+// Runs a program's application object in the test process: in a scratch
+// environment (HOME, preferences and temporary files), on the virtual clock,
+// against the simulated box behind the HID backend (a VOQ08A unless the test
+// gives it another persona before start()), with scripted dialogs that fail
+// the test when one comes unexpected.
+//
+// Each program's fixture derives from ProgramFixture<ItsApplication> and adds
+// what is its own: configuration/tests/app_fixture.h,
+// calibration/tests/calibration_fixture.h.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "sim/box.h"
+#include "sim/clock.h"
+#include "testsupport/gui.h"
+#include "testsupport/scratch.h"
+
+namespace testsupport {
+
+template <typename Application>
+class ProgramFixture : public ::testing::Test {
+ protected:
+  // The test's box, not one the environment asks for.
+  ProgramFixture() { unsetenv("VOQ_SIMULATE"); }
+  ~ProgramFixture() override { stop(); }
+
+  // Starts the program as its main() would, without command-line options.
+  void start() {
+    app = std::make_unique<Application>();
+    app->initialise({});
+  }
+  void stop() {
+    if (!app) return;
+    app->shutdown();
+    app.reset();
+  }
+
+  // Titles of the alerts shown so far, in order.
+  juce::StringArray alertTitles() {
+    juce::StringArray titles;
+    for (const auto& shown : ui->shown())
+      if (shown.kind == "alert") titles.add(shown.title);
+    return titles;
+  }
+  // How often a dialog of this kind ("alert", "task", "open", ...) and title was shown.
+  int count(const juce::String& kind, const juce::String& title) {
+    int n = 0;
+    for (const auto& shown : ui->shown()) n += shown.kind == kind && shown.title == title;
+    return n;
+  }
+
+  ScratchEnvironment scratch;
+  sim::VirtualClockScope clock;
+  sim::Box box{sim::defaultPersona(VOQ_MODEL_VOQ08A)};
+  sim::BoxBackendScope backend{box};
+  ScriptedUiForTest ui;
+  std::unique_ptr<Application> app;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,26 @@
+#include "ui/program_application.h"
+
+#include <cstdio>
+
+#include "sim/box.h"
+#include "ui/program_options.h"
+#include "ui/snapshot.h"
+
+namespace ui {
+
+void ProgramApplication::initialise(const juce::String& commandLine) {
+  juce::String error;
+  const auto options = programOptionsFromEnvironment(commandLine, error);
+  if (!options) {
+    std::fprintf(stderr, "Error: %s\n", error.toRawUTF8());
+    setApplicationReturnValue(2);
+    quit();
+    return;
+  }
+  if (options->simulate) sim::installSimulatedBox(options->simulatedModel.toStdString());
+  snapshotAndQuitIfAsked(startProgram());
+}
+
+void ProgramWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+}  // namespace ui

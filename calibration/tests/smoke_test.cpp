@@ -5,3 +5,7 @@
 TEST(CalibrationProgram, OpensItsMainWindow) {
   testsupport::expectProgramShowsWindow(VOQ_PROGRAM_PATH, "calibration-main");
 }
+
+TEST(CalibrationProgram, RefusesAnUnknownOption) {
+  testsupport::expectProgramRefuses(VOQ_PROGRAM_PATH, "--simulate=VOQ99", "Unknown model \"VOQ99\"");
+}

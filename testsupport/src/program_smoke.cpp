@@ -8,6 +8,17 @@
 #include "testsupport/scratch.h"
 
 namespace testsupport {
+namespace {
+
+// Starts the program with the arguments; its standard error can be read.
+bool startProgram(juce::ChildProcess& program, const std::string& programPath, const std::string& arguments) {
+  juce::StringArray command{juce::String(programPath)};
+  command.addTokens(juce::String(arguments), true);
+  command.removeEmptyStrings();
+  return program.start(command, juce::ChildProcess::wantStdErr);
+}
+
+}  // namespace
 
 void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
                               const std::string& arguments) {
@@ -16,11 +27,8 @@ void expectProgramShowsWindow(const std::string& programPath, const std::string&
   png.deleteFile();
   setenv("VOQ_SNAPSHOT", png.getFullPathName().toRawUTF8(), 1);
 
-  juce::StringArray command{juce::String(programPath)};
-  command.addTokens(juce::String(arguments), true);
-  command.removeEmptyStrings();
   juce::ChildProcess program;
-  ASSERT_TRUE(program.start(command, juce::ChildProcess::wantStdErr)) << programPath;
+  ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
   const bool finished = program.waitForProcessToFinish(60000);
   unsetenv("VOQ_SNAPSHOT");
   if (!finished) program.kill();
@@ -31,6 +39,19 @@ void expectProgramShowsWindow(const std::string& programPath, const std::string&
   ASSERT_TRUE(image.isValid()) << png.getFullPathName();
   EXPECT_GE(image.getWidth(), 400);
   EXPECT_GE(image.getHeight(), 300);
+}
+
+void expectProgramRefuses(const std::string& programPath, const std::string& arguments,
+                          const std::string& reason) {
+  ScratchEnvironment env;
+  juce::ChildProcess program;
+  ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
+  const bool finished = program.waitForProcessToFinish(60000);
+  if (!finished) program.kill();
+  ASSERT_TRUE(finished) << "the program did not quit";
+  EXPECT_EQ(program.getExitCode(), 2u);
+  const juce::String errorOutput = program.readAllProcessOutput();
+  EXPECT_TRUE(errorOutput.contains(reason)) << errorOutput;
 }
 
 }  // namespace testsupport

@@ -10,4 +10,9 @@ namespace testsupport {
 void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
                               const std::string& arguments = {});
 
+// Starts the program with these arguments and checks that it refuses them:
+// exit code 2 and the reason on standard error.
+void expectProgramRefuses(const std::string& programPath, const std::string& arguments,
+                          const std::string& reason);
+
 }  // namespace testsupport

@@ -60,7 +60,10 @@ typedef struct voq_network_info {
 
 /* Opens the box in whichever personality it has and identifies it.
  * VOQ_OK; VOQ_FAILED when no box answers or it cannot be identified (the
- * record is left zero); VOQ_BAD_ARGUMENT without a record; VOQ_NO_MEMORY. */
+ * record is left zero); VOQ_BAD_ARGUMENT without a record; VOQ_NO_MEMORY.
+ * A box the bus lists but that does not open is reported on standard error
+ * ("no permission to open the VOQ device; install the udev rule, see
+ * README"). */
 int voq_open(voq_device* device);
 
 /* Closes the transport and zeroes the record; null is ignored. */

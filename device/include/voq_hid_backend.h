@@ -17,6 +17,9 @@ typedef struct voq_hid_device voq_hid_device;
 typedef struct voq_hid_backend {
   int (*init)(void);
   int (*exit)(void);
+  /* Non-zero when the bus lists a device with these IDs, whether or not it
+   * can be opened (hidapi's hid_enumerate). */
+  int (*listed)(unsigned short vendor_id, unsigned short product_id);
   /* Null when no device with these IDs can be opened. */
   voq_hid_device* (*open)(unsigned short vendor_id, unsigned short product_id, const wchar_t* serial_number);
   /* Bytes written (data[0] is the report ID), or -1. */

@@ -42,6 +42,15 @@ void decodeVersion(const uint8_t* data, bool newer, voq_version* version) {
   version->firmware_patch = voq_firmware_number(version) >= 300 ? data[19 + shift] : 0;
 }
 
+// On Linux a box that is listed but does not open is one whose hidraw node
+// the user may not open.
+void explainUnopenedBox() {
+  const voq_hid_backend* backend = voq_hid_get_backend();
+  if (backend->listed(VOQ_USB_VENDOR_ID, VOQ_USB_APPLICATION_PRODUCT_ID) ||
+      backend->listed(VOQ_USB_VENDOR_ID, VOQ_USB_BOOTLOADER_PRODUCT_ID))
+    std::fputs("no permission to open the VOQ device; install the udev rule, see README\n", stderr);
+}
+
 void freeHid(voq_hid* hid) {
   voq_hid_close(hid);
   delete hid;
@@ -75,6 +84,7 @@ int voq_open(voq_device* device) {
   }
   if (voq_hid_open_ids(hid, VOQ_USB_VENDOR_ID, VOQ_USB_BOOTLOADER_PRODUCT_ID,
                        VOQ_USB_APPLICATION_PRODUCT_ID) != 0) {
+    explainUnopenedBox();
     freeHid(hid);
     return VOQ_FAILED;
   }

@@ -10,6 +10,11 @@ voq_hid_backend hidapiBackend() {
   voq_hid_backend backend{};
   backend.init = [] { return hid_init(); };
   backend.exit = [] { return hid_exit(); };
+  backend.listed = [](unsigned short vendor_id, unsigned short product_id) {
+    hid_device_info* devices = hid_enumerate(vendor_id, product_id);
+    hid_free_enumeration(devices);
+    return devices ? 1 : 0;
+  };
   backend.open = [](unsigned short vendor_id, unsigned short product_id, const wchar_t* serial_number) {
     return reinterpret_cast<voq_hid_device*>(hid_open(vendor_id, product_id, serial_number));
   };

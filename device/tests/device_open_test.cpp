@@ -170,6 +170,40 @@ TEST_F(DeviceOpen, NoBoxLeavesTheRecordZero) {
   EXPECT_EQ(counters.exits, 1);
 }
 
+// Only a box the bus lists but that does not open is blamed on access rights.
+TEST_F(DeviceOpen, ListedBoxThatDoesNotOpenSaysWhy) {
+  const std::string permission = "no permission to open the VOQ device; install the udev rule, see README\n";
+  const struct {
+    const char* name;
+    sim::Presence presence;
+    bool denied;
+    std::string stderrText;
+  } cases[] = {
+      {"application denied", sim::Presence::Application, true, permission},
+      {"bootloader denied", sim::Presence::Bootloader, true, permission},
+      {"absent", sim::Presence::Absent, false, ""},
+      {"absent and denied", sim::Presence::Absent, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    box.setPresence(c.presence);
+    box.setAccessDenied(c.denied);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(voq_open(&device), VOQ_FAILED);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
+    EXPECT_TRUE(isZero(device));
+  }
+  const auto counters = box.hidCounters();
+  EXPECT_EQ(counters.opens, 0);
+  EXPECT_EQ(counters.inits, counters.exits);
+
+  box.setPresence(sim::Presence::Application);
+  box.setAccessDenied(false);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(voq_open(&device), VOQ_OK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(DeviceOpen, ReadVersionFailureLeavesTheDestination) {
   ASSERT_EQ(voq_open(&device), VOQ_OK);
   box.setPersona(sim::defaultPersona(12));

@@ -56,6 +56,10 @@ void Box::setPresence(Presence presence) {
   locked<void>(*core_, [&](BoxCore& c) { c.setPresence(presence); });
 }
 
+void Box::setAccessDenied(bool denied) {
+  locked<void>(*core_, [&](BoxCore& c) { c.accessDenied = denied; });
+}
+
 void Box::setSwitchOutcome(SwitchOutcome outcome) {
   locked<void>(*core_, [&](BoxCore& c) { c.switchOutcome = outcome; });
 }

@@ -57,14 +57,19 @@ void BoxCore::hidExit() {
   ++counters.exits;
 }
 
+bool BoxCore::listed(unsigned short vendorId, unsigned short productId) {
+  const uint64_t now = base_clock_now_us();
+  std::lock_guard<std::mutex> lock(mutex);
+  refreshBus(now);
+  return enumerates(vendorId, productId);
+}
+
 Handle* BoxCore::open(unsigned short vendorId, unsigned short productId) {
   const uint64_t now = base_clock_now_us();
   std::lock_guard<std::mutex> lock(mutex);
   ++counters.openAttempts;
   refreshBus(now);
-  const unsigned short present = personality == Personality::Application ? VOQ_USB_APPLICATION_PRODUCT_ID
-                                                                         : VOQ_USB_BOOTLOADER_PRODUCT_ID;
-  if (!onBus || vendorId != VOQ_USB_VENDOR_ID || productId != present) return nullptr;
+  if (accessDenied || !enumerates(vendorId, productId)) return nullptr;
   ++counters.opens;
   return new Handle{shared_from_this(), generation_, {}};
 }
@@ -266,6 +271,12 @@ void BoxCore::powerOff() {
 }
 
 // ==== The bus ====
+
+bool BoxCore::enumerates(unsigned short vendorId, unsigned short productId) const {
+  const unsigned short present = personality == Personality::Application ? VOQ_USB_APPLICATION_PRODUCT_ID
+                                                                         : VOQ_USB_BOOTLOADER_PRODUCT_ID;
+  return onBus && vendorId == VOQ_USB_VENDOR_ID && productId == present;
+}
 
 void BoxCore::refreshBus(uint64_t now_us) {
   if (onBus || !returnAt_us_ || now_us < *returnAt_us_) return;

@@ -146,6 +146,7 @@ class BoxCore : public std::enable_shared_from_this<BoxCore> {
   // ---- HID entry points (take the lock themselves)
   void hidInit();
   void hidExit();
+  bool listed(unsigned short vendorId, unsigned short productId);
   Handle* open(unsigned short vendorId, unsigned short productId);
   int write(Handle& handle, const unsigned char* data, size_t length);
   int read(Handle& handle, unsigned char* data, size_t length, int timeout_ms);
@@ -203,6 +204,7 @@ class BoxCore : public std::enable_shared_from_this<BoxCore> {
   // ---- The bus
   Personality personality = Personality::Application;
   bool onBus = true;
+  bool accessDenied = false;
   SwitchOutcome switchOutcome = SwitchOutcome::Switches;
   uint64_t reenumerationDelay_us = 1000000;
 
@@ -212,6 +214,7 @@ class BoxCore : public std::enable_shared_from_this<BoxCore> {
 
  private:
   void refreshBus(uint64_t now_us);
+  bool enumerates(unsigned short vendorId, unsigned short productId) const;
   void leaveBus();
   bool alive(const Handle& handle) const { return onBus && handle.generation == generation_; }
   std::optional<std::vector<uint8_t>> answer(Exchange& exchange);

@@ -26,6 +26,10 @@ const voq_hid_backend kBackend = {
       if (auto box = active()) box->hidExit();
       return 0;
     },
+    [](unsigned short vendorId, unsigned short productId) {
+      auto box = active();
+      return box && box->listed(vendorId, productId) ? 1 : 0;
+    },
     [](unsigned short vendorId, unsigned short productId, const wchar_t*) -> voq_hid_device* {
       auto box = active();
       return box ? reinterpret_cast<voq_hid_device*>(box->open(vendorId, productId)) : nullptr;

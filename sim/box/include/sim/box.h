@@ -142,6 +142,9 @@ class Box {
   void setPersona(const Persona& persona);
   // Plugs the box in (in a personality) or pulls it at once.
   void setPresence(Presence presence);
+  // The bus still lists the box, but every open fails, as for a hidraw node
+  // the user has no access to (default: opens succeed).
+  void setAccessDenied(bool denied);
   void setSwitchOutcome(SwitchOutcome outcome);
   // Time off the bus when switching personality (default 1 s).
   void setReenumerationDelay(uint64_t delay_us);

@@ -39,7 +39,7 @@ typedef struct DspParams {
   int32_t apply_eq;
   float apply_eq_gain; /* the box's EQ-on gain */
   int32_t apply_tc;
-  int32_t ch2_uses_ch1_del; /* channel 1 is sent with the delay of channel 0 */
+  int32_t ch2_uses_ch1_del;           /* channel 1 is sent with the delay of channel 0 */
   float gain_trim[DSP_MAX_CHANNELS];  /* -20.1 (output off) .. +20 */
   float delay_trim[DSP_MAX_CHANNELS]; /* -50..+50 */
   int32_t polarity[DSP_MAX_CHANNELS]; /* 1 inverted */
@@ -80,7 +80,7 @@ typedef struct DspParams {
   float er_ms[DSP_CLARITY_BANDS];
   float r_gain_dB[DSP_CLARITY_BANDS];
   float r_rt60_ms[DSP_CLARITY_BANDS];
-  float gain_dB; /* output gain of the headphone auralization */
+  float gain_dB;  /* output gain of the headphone auralization */
   uint64_t spk_L; /* channels rendered to the left headphone signal */
   uint64_t spk_R; /* channels rendered to the right headphone signal */
   float spk_gain[DSP_MAX_CHANNELS];

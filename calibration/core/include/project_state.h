@@ -57,8 +57,8 @@ typedef struct MeasurementSettings {
   int32_t input_offset; /* first sound-card input used for the microphones */
   int32_t measurement_wav;
   int32_t mic_pos_preset;
-  int32_t nchan_mic; /* 0..32 */
-  int32_t nchan_spk; /* 0..16 */
+  int32_t nchan_mic;                       /* 0..32 */
+  int32_t nchan_spk;                       /* 0..16 */
   int32_t chmap_spk[PROJECT_MAX_SPEAKERS]; /* device output of loudspeaker i */
   int32_t bm_xo_spk;                       /* negative for none */
   uint64_t subs;

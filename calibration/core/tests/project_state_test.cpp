@@ -20,10 +20,10 @@ struct FieldLayout {
   bool hasTableType;
 };
 
-#define FIELD(Record, member, TableType)                                       \
-  FieldLayout {                                                                \
-    #member, offsetof(Record, member), sizeof(TableType),                      \
-        std::is_same<decltype(Record::member), TableType>::value               \
+#define FIELD(Record, member, TableType)                                                           \
+  FieldLayout {                                                                                    \
+#member, offsetof(Record, member), sizeof(TableType), std::is_same < decltype(Record::member), \
+        TableType> ::value                                                                         \
   }
 
 using Name = char[25];
@@ -78,10 +78,11 @@ TEST(ProjectRecords, ValueInitialisationZeroesEveryByte) {
 }
 
 TEST(ProjectRecords, CrossoverHasTheDeviceCrossoverLayout) {
-  expectFieldsInOrderWithoutGaps("DspCrossover", sizeof(DspCrossover),
-                                 {FIELD(DspCrossover, order, int32_t), FIELD(DspCrossover, f_Hz, float),
-                                  FIELD(DspCrossover, lp_inv, int32_t), FIELD(DspCrossover, f_overlap, int32_t),
-                                  FIELD(DspCrossover, lp_off, int32_t), FIELD(DspCrossover, hp_off, int32_t)});
+  expectFieldsInOrderWithoutGaps(
+      "DspCrossover", sizeof(DspCrossover),
+      {FIELD(DspCrossover, order, int32_t), FIELD(DspCrossover, f_Hz, float),
+       FIELD(DspCrossover, lp_inv, int32_t), FIELD(DspCrossover, f_overlap, int32_t),
+       FIELD(DspCrossover, lp_off, int32_t), FIELD(DspCrossover, hp_off, int32_t)});
   EXPECT_EQ(sizeof(DspCrossover), sizeof(voq_xover));
   EXPECT_EQ(offsetof(DspCrossover, f_Hz), offsetof(voq_xover, cutoff_Hz));
   EXPECT_EQ(offsetof(DspCrossover, hp_off), offsetof(voq_xover, hp_off));
@@ -89,60 +90,59 @@ TEST(ProjectRecords, CrossoverHasTheDeviceCrossoverLayout) {
 
 TEST(ProjectRecords, DspParamsFollowsTheDspParamsKeyOrder) {
   using D = DspParams;
-  expectFieldsInOrderWithoutGaps(
-      "DspParams", sizeof(D),
-      {FIELD(D, neq, int32_t),
-       FIELD(D, apply_trim, int32_t),
-       FIELD(D, apply_eq, int32_t),
-       FIELD(D, apply_eq_gain, float),
-       FIELD(D, apply_tc, int32_t),
-       FIELD(D, ch2_uses_ch1_del, int32_t),
-       FIELD(D, gain_trim, float[16]),
-       FIELD(D, delay_trim, float[16]),
-       FIELD(D, polarity, int32_t[16]),
-       FIELD(D, eq_cells, EqCell[16][22]),
-       FIELD(D, eq_grps, int32_t[16][22]),
-       FIELD(D, bass_freq, float),
-       FIELD(D, bass_gain, float),
-       FIELD(D, treble_freq, float),
-       FIELD(D, treble_gain, float),
-       FIELD(D, apply_bm, int32_t),
-       FIELD(D, spk_size, int32_t[16]),
-       FIELD(D, limiter, int32_t),
-       FIELD(D, cross_over_1, DspCrossover),
-       FIELD(D, cross_over_2, DspCrossover),
-       FIELD(D, bass_gain_dB, float),
-       FIELD(D, bass_hp_Hz, float),
-       FIELD(D, ignore_subs, int32_t),
-       FIELD(D, sub_overhead_dB, float),
-       FIELD(D, apply_kestrova, int32_t),
-       FIELD(D, center, float),
-       FIELD(D, center_gain_dB, float),
-       FIELD(D, depth, float),
-       FIELD(D, immersion, float),
-       FIELD(D, immersion_high, float),
-       FIELD(D, immersion_size, float),
-       FIELD(D, clarity, float),
-       FIELD(D, mono_upmix, int32_t),
-       FIELD(D, clarity_tuning, int32_t),
-       FIELD(D, trm_on, int32_t),
-       FIELD(D, center_eq, int32_t),
-       FIELD(D, bass2center, int32_t),
-       FIELD(D, center_xo, int32_t),
-       FIELD(D, center_xo_Hz, float),
-       FIELD(D, broadcast_upmix, int32_t),
-       FIELD(D, clarity_res, int32_t),
-       FIELD(D, center_in_dmx, int32_t),
-       FIELD(D, lfe_gain_dB, float),
-       FIELD(D, er_ms, float[4]),
-       FIELD(D, r_gain_dB, float[4]),
-       FIELD(D, r_rt60_ms, float[4]),
-       FIELD(D, gain_dB, float),
-       FIELD(D, spk_L, uint64_t),
-       FIELD(D, spk_R, uint64_t),
-       FIELD(D, spk_gain, float[16]),
-       FIELD(D, hp_immersive_on_gain, float),
-       FIELD(D, tail_padding, uint32_t)});
+  expectFieldsInOrderWithoutGaps("DspParams", sizeof(D),
+                                 {FIELD(D, neq, int32_t),
+                                  FIELD(D, apply_trim, int32_t),
+                                  FIELD(D, apply_eq, int32_t),
+                                  FIELD(D, apply_eq_gain, float),
+                                  FIELD(D, apply_tc, int32_t),
+                                  FIELD(D, ch2_uses_ch1_del, int32_t),
+                                  FIELD(D, gain_trim, float[16]),
+                                  FIELD(D, delay_trim, float[16]),
+                                  FIELD(D, polarity, int32_t[16]),
+                                  FIELD(D, eq_cells, EqCell[16][22]),
+                                  FIELD(D, eq_grps, int32_t[16][22]),
+                                  FIELD(D, bass_freq, float),
+                                  FIELD(D, bass_gain, float),
+                                  FIELD(D, treble_freq, float),
+                                  FIELD(D, treble_gain, float),
+                                  FIELD(D, apply_bm, int32_t),
+                                  FIELD(D, spk_size, int32_t[16]),
+                                  FIELD(D, limiter, int32_t),
+                                  FIELD(D, cross_over_1, DspCrossover),
+                                  FIELD(D, cross_over_2, DspCrossover),
+                                  FIELD(D, bass_gain_dB, float),
+                                  FIELD(D, bass_hp_Hz, float),
+                                  FIELD(D, ignore_subs, int32_t),
+                                  FIELD(D, sub_overhead_dB, float),
+                                  FIELD(D, apply_kestrova, int32_t),
+                                  FIELD(D, center, float),
+                                  FIELD(D, center_gain_dB, float),
+                                  FIELD(D, depth, float),
+                                  FIELD(D, immersion, float),
+                                  FIELD(D, immersion_high, float),
+                                  FIELD(D, immersion_size, float),
+                                  FIELD(D, clarity, float),
+                                  FIELD(D, mono_upmix, int32_t),
+                                  FIELD(D, clarity_tuning, int32_t),
+                                  FIELD(D, trm_on, int32_t),
+                                  FIELD(D, center_eq, int32_t),
+                                  FIELD(D, bass2center, int32_t),
+                                  FIELD(D, center_xo, int32_t),
+                                  FIELD(D, center_xo_Hz, float),
+                                  FIELD(D, broadcast_upmix, int32_t),
+                                  FIELD(D, clarity_res, int32_t),
+                                  FIELD(D, center_in_dmx, int32_t),
+                                  FIELD(D, lfe_gain_dB, float),
+                                  FIELD(D, er_ms, float[4]),
+                                  FIELD(D, r_gain_dB, float[4]),
+                                  FIELD(D, r_rt60_ms, float[4]),
+                                  FIELD(D, gain_dB, float),
+                                  FIELD(D, spk_L, uint64_t),
+                                  FIELD(D, spk_R, uint64_t),
+                                  FIELD(D, spk_gain, float[16]),
+                                  FIELD(D, hp_immersive_on_gain, float),
+                                  FIELD(D, tail_padding, uint32_t)});
   // EqCell is the calibration library's cell: type, freq, gain, qfct.
   expectFieldsInOrderWithoutGaps("EqCell", sizeof(EqCell),
                                  {FIELD(EqCell, type, int32_t), FIELD(EqCell, freq, float),
@@ -151,29 +151,20 @@ TEST(ProjectRecords, DspParamsFollowsTheDspParamsKeyOrder) {
 
 TEST(ProjectRecords, ProjectStateHoldsItsBlocksInRecordOrder) {
   using P = ProjectState;
-  expectFieldsInOrderWithoutGaps("ProjectState", sizeof(P),
-                                 {FIELD(P, n_input_devices, int32_t),
-                                  FIELD(P, input_device_names, char[40][32]),
-                                  FIELD(P, n_output_devices, int32_t),
-                                  FIELD(P, output_device_names, char[40][32]),
-                                  FIELD(P, ir_origin_ms, int32_t),
-                                  FIELD(P, format, FormatSettings),
-                                  FIELD(P, gui, GuiSettings),
-                                  FIELD(P, measurement, MeasurementSettings),
-                                  FIELD(P, dsp, DspParams),
-                                  FIELD(P, main, MainSettings),
-                                  FIELD(P, overview, OverviewSettings),
-                                  FIELD(P, detail, DetailSettings),
-                                  FIELD(P, distortion, DistortionSettings),
-                                  FIELD(P, waterfall, WaterfallSettings),
-                                  FIELD(P, time_domain, TimeDomainSettings),
-                                  FIELD(P, clarity, ClaritySettings),
-                                  FIELD(P, noise, NoiseSettings),
-                                  FIELD(P, presets, DspParams[10])});
+  expectFieldsInOrderWithoutGaps(
+      "ProjectState", sizeof(P),
+      {FIELD(P, n_input_devices, int32_t), FIELD(P, input_device_names, char[40][32]),
+       FIELD(P, n_output_devices, int32_t), FIELD(P, output_device_names, char[40][32]),
+       FIELD(P, ir_origin_ms, int32_t), FIELD(P, format, FormatSettings), FIELD(P, gui, GuiSettings),
+       FIELD(P, measurement, MeasurementSettings), FIELD(P, dsp, DspParams), FIELD(P, main, MainSettings),
+       FIELD(P, overview, OverviewSettings), FIELD(P, detail, DetailSettings),
+       FIELD(P, distortion, DistortionSettings), FIELD(P, waterfall, WaterfallSettings),
+       FIELD(P, time_domain, TimeDomainSettings), FIELD(P, clarity, ClaritySettings),
+       FIELD(P, noise, NoiseSettings), FIELD(P, presets, DspParams[10])});
   using F = FormatSettings;
   expectFieldsInOrderWithoutGaps("FormatSettings", sizeof(F),
-                                 {FIELD(F, speaker_format, voq_speaker_format), FIELD(F, software_type, int32_t),
-                                  FIELD(F, software_fileversion, int32_t)});
+                                 {FIELD(F, speaker_format, voq_speaker_format),
+                                  FIELD(F, software_type, int32_t), FIELD(F, software_fileversion, int32_t)});
   using G = GuiSettings;
   expectFieldsInOrderWithoutGaps("GuiSettings", sizeof(G),
                                  {FIELD(G, selected_tab_1, int32_t), FIELD(G, selected_tab_2, int32_t),
@@ -281,27 +272,29 @@ TEST(ProjectRecords, MainSettingsFollowsItsTable) {
 
 TEST(ProjectRecords, ViewBlocksFollowTheirTables) {
   using O = OverviewSettings;
-  expectFieldsInOrderWithoutGaps("OverviewSettings", sizeof(O),
-                                 {FIELD(O, mic, int32_t), FIELD(O, mean, int32_t), FIELD(O, mean_type, int32_t),
-                                  FIELD(O, phantom, int32_t), FIELD(O, eq_show, int32_t), FIELD(O, legend, int32_t)});
+  expectFieldsInOrderWithoutGaps(
+      "OverviewSettings", sizeof(O),
+      {FIELD(O, mic, int32_t), FIELD(O, mean, int32_t), FIELD(O, mean_type, int32_t),
+       FIELD(O, phantom, int32_t), FIELD(O, eq_show, int32_t), FIELD(O, legend, int32_t)});
   using De = DetailSettings;
-  expectFieldsInOrderWithoutGaps("DetailSettings", sizeof(De),
-                                 {FIELD(De, mic_plot, uint64_t), FIELD(De, mic_mean_plot, int32_t),
-                                  FIELD(De, eq_plot, int32_t), FIELD(De, legend, int32_t),
-                                  FIELD(De, tail_padding, uint32_t)});
+  expectFieldsInOrderWithoutGaps(
+      "DetailSettings", sizeof(De),
+      {FIELD(De, mic_plot, uint64_t), FIELD(De, mic_mean_plot, int32_t), FIELD(De, eq_plot, int32_t),
+       FIELD(De, legend, int32_t), FIELD(De, tail_padding, uint32_t)});
   using Di = DistortionSettings;
   expectFieldsInOrderWithoutGaps(
       "DistortionSettings", sizeof(Di),
-      {FIELD(Di, mic, int32_t), FIELD(Di, spk, int32_t), FIELD(Di, ds_start_ms, float), FIELD(Di, ds_stop_ms, float),
-       FIELD(Di, ds_y_range_dB, float), FIELD(Di, f_min_Hz, float), FIELD(Di, f_max_Hz, float),
-       FIELD(Di, max_dB, float), FIELD(Di, range_dB, float), FIELD(Di, normalize, int32_t),
-       FIELD(Di, n_harmonics, int32_t), FIELD(Di, type, int32_t), FIELD(Di, legend, int32_t)});
+      {FIELD(Di, mic, int32_t), FIELD(Di, spk, int32_t), FIELD(Di, ds_start_ms, float),
+       FIELD(Di, ds_stop_ms, float), FIELD(Di, ds_y_range_dB, float), FIELD(Di, f_min_Hz, float),
+       FIELD(Di, f_max_Hz, float), FIELD(Di, max_dB, float), FIELD(Di, range_dB, float),
+       FIELD(Di, normalize, int32_t), FIELD(Di, n_harmonics, int32_t), FIELD(Di, type, int32_t),
+       FIELD(Di, legend, int32_t)});
   using W = WaterfallSettings;
-  expectFieldsInOrderWithoutGaps("WaterfallSettings", sizeof(W),
-                                 {FIELD(W, mic, int32_t), FIELD(W, eq, int32_t), FIELD(W, normalize, int32_t),
-                                  FIELD(W, ds_start_ms, float), FIELD(W, ds_stop_ms, float), FIELD(W, max_dB, float),
-                                  FIELD(W, range_dB, float), FIELD(W, range_idx, int32_t),
-                                  FIELD(W, legend, int32_t)});
+  expectFieldsInOrderWithoutGaps(
+      "WaterfallSettings", sizeof(W),
+      {FIELD(W, mic, int32_t), FIELD(W, eq, int32_t), FIELD(W, normalize, int32_t),
+       FIELD(W, ds_start_ms, float), FIELD(W, ds_stop_ms, float), FIELD(W, max_dB, float),
+       FIELD(W, range_dB, float), FIELD(W, range_idx, int32_t), FIELD(W, legend, int32_t)});
   using T = TimeDomainSettings;
   expectFieldsInOrderWithoutGaps(
       "TimeDomainSettings", sizeof(T),
@@ -310,11 +303,11 @@ TEST(ProjectRecords, ViewBlocksFollowTheirTables) {
        FIELD(T, ir_filter_Hz, float), FIELD(T, ir_filter_oct, float), FIELD(T, ir_lio_start_ms, float),
        FIELD(T, ir_lio_stop_ms, float), FIELD(T, ir_lio_y_range_dB, float), FIELD(T, legend, int32_t)});
   using C = ClaritySettings;
-  expectFieldsInOrderWithoutGaps("ClaritySettings", sizeof(C),
-                                 {FIELD(C, spk_include, uint64_t), FIELD(C, mic, int32_t), FIELD(C, band, int32_t),
-                                  FIELD(C, ir_stop_ms, float), FIELD(C, ir_y_range_dB, float),
-                                  FIELD(C, sort, int32_t), FIELD(C, dB_lin, int32_t), FIELD(C, legend, int32_t),
-                                  FIELD(C, tail_padding, uint32_t)});
+  expectFieldsInOrderWithoutGaps(
+      "ClaritySettings", sizeof(C),
+      {FIELD(C, spk_include, uint64_t), FIELD(C, mic, int32_t), FIELD(C, band, int32_t),
+       FIELD(C, ir_stop_ms, float), FIELD(C, ir_y_range_dB, float), FIELD(C, sort, int32_t),
+       FIELD(C, dB_lin, int32_t), FIELD(C, legend, int32_t), FIELD(C, tail_padding, uint32_t)});
 }
 
 TEST(ProjectRecords, NoiseSettingsFollowsItsTable) {
@@ -387,14 +380,18 @@ struct Block {
 #define BLOCK(member) \
   Block { #member, offsetof(ProjectState, member), sizeof(ProjectState::member) }
 
-const Block blocksBeforeTheMixer[] = {
-    BLOCK(n_input_devices), BLOCK(input_device_names), BLOCK(n_output_devices), BLOCK(output_device_names),
-    BLOCK(ir_origin_ms),    BLOCK(format),             BLOCK(gui),              BLOCK(measurement)};
+const Block blocksBeforeTheMixer[] = {BLOCK(n_input_devices),
+                                      BLOCK(input_device_names),
+                                      BLOCK(n_output_devices),
+                                      BLOCK(output_device_names),
+                                      BLOCK(ir_origin_ms),
+                                      BLOCK(format),
+                                      BLOCK(gui),
+                                      BLOCK(measurement)};
 
-const Block blocksFromTheMixer[] = {BLOCK(dsp),       BLOCK(main),       BLOCK(overview),
-                                    BLOCK(detail),    BLOCK(distortion), BLOCK(waterfall),
-                                    BLOCK(time_domain), BLOCK(clarity),  BLOCK(noise),
-                                    BLOCK(presets)};
+const Block blocksFromTheMixer[] = {BLOCK(dsp),        BLOCK(main),      BLOCK(overview),    BLOCK(detail),
+                                    BLOCK(distortion), BLOCK(waterfall), BLOCK(time_domain), BLOCK(clarity),
+                                    BLOCK(noise),      BLOCK(presets)};
 
 class QuitComparison : public ::testing::Test {
  protected:

@@ -54,7 +54,7 @@ typedef struct WavHeader {
 typedef struct WavFile {
   WavHeader header;
   char data_id[4];
-  uint32_t data_size;  /* bytes of sample data so far */
+  uint32_t data_size;  /* bytes of sample data: written so far, or held by the file read */
   int64_t data_offset; /* file position of the first sample */
   FILE* file;
   unsigned char* buffer; /* conversion buffer of buffer_size bytes */
@@ -68,7 +68,10 @@ typedef struct WavFile {
  * nothing left allocated or open, when the file cannot be opened, is no
  * RIFF/WAVE file, has an unsupported format or is damaged (truncated
  * headers, no format or data chunk, no channels, a block align of 0 or one
- * that does not fit the sample format, data past the end of the file). */
+ * that does not fit the sample format). A data chunk that claims more bytes
+ * than the file holds (0xFFFFFFFF from a streaming writer, or a file cut
+ * short) is read up to the end of the file: data_size and frames count only
+ * the bytes that are there. */
 WavFile* wav_open(const char* path, int mode, WavFormat* format);
 
 /* Reads up to frames frames from the current position into out (frames x
@@ -92,8 +95,8 @@ int wav_close(WavFile* wav);
 int wav_write_header(WavFile* wav);
 
 /* Maps the fmt fields to a format (frames = data_size / block align).
- * Returns 0 when the format is accepted, nonzero (with a message for
- * unsupported PCM and extensible formats) otherwise. */
+ * Returns 0 when the format is accepted, nonzero (with a message for every
+ * unsupported format tag, PCM width and extensible sub-format) otherwise. */
 int wav_decode_format(const WavHeader* header, uint32_t data_size, WavFormat* out);
 
 #ifdef __cplusplus

@@ -105,7 +105,9 @@ Chunk read_fmt(FILE* f, uint32_t size, WavHeader* h) {
   std::memset(h->subformat, 0, sizeof h->subformat);
   if (size < kFloatFmtSize) return Chunk::kRead;
   if (!read_u16(f, &h->cb_size)) return Chunk::kTruncated;
-  if (h->cb_size < kExtensionSize || size < kExtensibleFmtSize) return Chunk::kRead;
+  // Other formats (ADPCM, for one) keep their own data in the extension.
+  if (h->format_tag != kTagExtensible || h->cb_size < kExtensionSize || size < kExtensibleFmtSize)
+    return Chunk::kRead;
   if (!read_u16(f, &h->valid_bits) || !read_u32(f, &h->channel_mask) ||
       !read_bytes(f, h->subformat, sizeof h->subformat))
     return Chunk::kTruncated;
@@ -153,10 +155,13 @@ WavFile* open_for_reading(const char* path, WavFormat* format) {
     if (start < 0 || fseeko(f, start + size + (size & 1), SEEK_SET) != 0) break;
   }
 
-  // A header that cannot describe its samples, or data the file does not hold.
-  if (!have_fmt || !have_data || h->channels == 0 || h->block_align == 0 ||
-      wav->data_offset + int64_t(wav->data_size) > file_size(f))
+  // A header that cannot describe its samples.
+  const int64_t end = file_size(f);
+  if (!have_fmt || !have_data || h->channels == 0 || h->block_align == 0 || end < wav->data_offset)
     return refuse_damaged(wav, path);
+  // Data that runs past the end of the file (a writer that streamed, or
+  // stopped before it wrote the sizes) counts only the bytes really there.
+  wav->data_size = static_cast<uint32_t>(std::min<int64_t>(wav->data_size, end - wav->data_offset));
   WavFormat decoded;
   if (wav_decode_format(h, wav->data_size, &decoded) != 0) return discard(wav);
   if (h->block_align != h->channels * bytes_per_sample(decoded.code)) return refuse_damaged(wav, path);
@@ -299,6 +304,7 @@ int wav_decode_format(const WavHeader* h, uint32_t data_size, WavFormat* out) {
       return 1;
     }
   } else {
+    std::fprintf(stderr, "%s: Unsupported WAVE format for reading (%#x)\n", program(), h->format_tag);
     return 1;
   }
   out->frames = data_size / h->block_align;

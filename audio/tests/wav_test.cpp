@@ -320,7 +320,6 @@ std::vector<RefusedCase> refusedCases() {
       {"NoChannels", riff(chunk("fmt ", fmtBody(1, 0, 2, 16)) + data), ""},
       {"NoDataChunk", riff(fmt + chunk("LIST", "info")), ""},
       {"NoFormatChunk", riff(data), ""},
-      {"DataPastTheEnd", riff(fmt + "data" + le(1000000, 4) + kSamples16), ""},
       {"TruncatedRiffHeader", "RIFF\x10\x00", ""},
       {"TruncatedFormatChunk", riff("fmt " + le(16, 4) + le(1, 2) + le(1, 2)), ""},
       {"BlockAlignTooSmallForTheChannels", riff(chunk("fmt ", fmtBody(1, 60000, 2, 16)) + data), ""},
@@ -332,6 +331,10 @@ std::vector<RefusedCase> refusedCases() {
        "Unsupported WAVE PCM format for reading (20 bits/sample)\n"},
       {"ExtensibleOtherCode", riff(chunk("fmt ", extensibleBody(1, 16, 2, kGuidTail)) + data),
        "Unsupported WAVE extensible format for reading (0x2)\n"},
+      // A long format chunk of another tag has no GUID to check.
+      {"AdpcmWithItsExtension",
+       riff(chunk("fmt ", fmtBody(2, 1, 256, 4) + le(32, 2) + std::string(32, '\x07')) + data),
+       "Unsupported WAVE format for reading (0x2)\n"},
   };
 }
 
@@ -353,6 +356,70 @@ TEST_P(WavRefused, OpenFailsWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Files, WavRefused, ::testing::ValuesIn(refusedCases()),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Data chunks that claim more than the file holds, as streaming writers and
+// interrupted recordings leave them: the frames that are there are read.
+struct CutShortCase {
+  const char* label;
+  std::string file;
+  int64_t frames;
+  std::vector<float> samples;
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.label; }
+
+std::vector<CutShortCase> cutShortCases() {
+  const std::string mono = chunk("fmt ", fmtBody(1, 1, 2, 16));
+  const std::string stereo = chunk("fmt ", fmtBody(1, 2, 4, 16));
+  const std::vector<float> all{0.5f, -0.5f, 1.0f / 32768};
+  return {
+      {"Truncated", riff(mono + "data" + le(1000000, 4) + kSamples16), 3, all},
+      {"StreamedSize", riff(mono + "data" + le(0xFFFFFFFF, 4) + kSamples16), 3, all},
+      {"StreamedRiffAndDataSizes",
+       "RIFF" + le(0xFFFFFFFF, 4) + "WAVE" + mono + "data" + le(0xFFFFFFFF, 4) + kSamples16, 3, all},
+      // Six bytes of two-channel 16-bit data: one whole frame.
+      {"PartialLastFrame", riff(stereo + "data" + le(0xFFFFFFFF, 4) + kSamples16), 1, {0.5f, -0.5f}},
+      {"NoSamplesYet", riff(mono + "data" + le(0xFFFFFFFF, 4)), 0, {}},
+  };
+}
+
+class WavCutShort : public ::testing::TestWithParam<CutShortCase> {};
+
+TEST_P(WavCutShort, OpensAndReadsTheFramesThatAreThere) {
+  ScratchEnvironment env;
+  const std::string path = env.path("short.wav");
+  ASSERT_TRUE(writeFile(path, GetParam().file));
+  WavFormat format{};
+  WavFile* wav = wav_open(path.c_str(), 0, &format);
+  ASSERT_NE(wav, nullptr);
+  EXPECT_EQ(format.frames, GetParam().frames);
+  EXPECT_EQ(format.channels * format.frames, int64_t(GetParam().samples.size()));
+  // Asked for more, the read stops at the end of the file.
+  std::vector<float> out(GetParam().samples.size() + 4, 7.0f);
+  wav_read_float(wav, out.data(), format.frames + 2);
+  std::vector<float> expected = GetParam().samples;
+  expected.resize(out.size(), 7.0f);
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(wav_close(wav), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WavCutShort, ::testing::ValuesIn(cutShortCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// sox writes MS-ADPCM with a 50-byte format chunk: refused as a format we do
+// not read, not as a damaged extensible chunk.
+TEST(WavRead, RefusesAdpcmFromSoxAsUnsupported) {
+  ScratchEnvironment env;
+  const std::string path = env.path("adpcm.wav");
+  const std::string command = "sox -n -r 8000 -c 1 -e ms-adpcm " + path + " synth 0.05 sine 440 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(u32(readFile(path), 16), 50u);
+  WavFormat format{};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(wav_open(path.c_str(), 0, &format), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string(program_invocation_short_name) + ": Unsupported WAVE format for reading (0x2)\n");
+}
 
 TEST(WavRead, NonWaveFilesFailQuietly) {
   ScratchEnvironment env;

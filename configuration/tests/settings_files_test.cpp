@@ -94,6 +94,47 @@ TEST_F(SettingsFiles, SaveWritesTheWritersOutputAndRemembersTheFolder) {
   EXPECT_FLOAT_EQ(loaded.volume_dB, -33.0f);
 }
 
+TEST_F(SettingsFiles, SaveAsGivesANameWithoutExtensionTheOneTheOpenChooserLists) {
+  startOffline("VOQ 4");
+  ui->answerChooser(juce::File(file("saved16")));
+  ASSERT_TRUE(invoke(VOQDelegate::saveSettingsAsCommand));
+  EXPECT_TRUE(std::filesystem::exists(file("saved16.voq")));
+  EXPECT_FALSE(std::filesystem::exists(file("saved16")));
+  EXPECT_EQ(delegate().getFilePath(), juce::String(file("saved16.voq")));
+  EXPECT_EQ(window().getName(), "VOQ Configuration  -  saved16");
+  // The open chooser's patterns list it (the scripted chooser refuses a file
+  // they do not list).
+  openWith(file("saved16.voq"));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(delegate().getFilePath(), juce::String(file("saved16.voq")));
+
+  // A name with an extension is kept as typed.
+  ui->answerChooser(juce::File(file("notes.txt")));
+  ASSERT_TRUE(invoke(VOQDelegate::saveSettingsAsCommand));
+  EXPECT_TRUE(std::filesystem::exists(file("notes.txt")));
+  EXPECT_FALSE(std::filesystem::exists(file("notes.txt.voq")));
+}
+
+// The chooser warned about the name as typed; the completed name is asked
+// about before it is overwritten.
+TEST_F(SettingsFiles, SaveAsAsksBeforeOverwritingTheCompletedName) {
+  startOffline("VOQ 4");
+  const auto existing = file("saved16.voq");
+  ASSERT_TRUE(testsupport::writeFile(existing, "keep"));
+  const char* question = "File already exists";
+  ui->answerChooser(juce::File(file("saved16")));
+  ui->expectAlert(question, "*", "Cancel");
+  ASSERT_TRUE(invoke(VOQDelegate::saveSettingsAsCommand));
+  EXPECT_EQ(testsupport::readFile(existing), "keep");
+  EXPECT_TRUE(delegate().getFilePath().isEmpty());
+
+  ui->answerChooser(juce::File(file("saved16")));
+  ui->expectAlert(question, "*", "Overwrite");
+  ASSERT_TRUE(invoke(VOQDelegate::saveSettingsAsCommand));
+  EXPECT_NE(testsupport::readFile(existing), "keep");
+  EXPECT_EQ(delegate().getFilePath(), juce::String(existing));
+}
+
 TEST_F(SettingsFiles, OpeningAFileAppliesItToTheBox) {
   start();
   const auto path = file("jazz.voq");

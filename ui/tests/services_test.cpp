@@ -73,6 +73,22 @@ TEST(UiServices, ChoosersReturnScriptedFilesOrCancel) {
   EXPECT_EQ(shown[1].kind, "open");
 }
 
+TEST(UiServices, OpenChoosersOfferOnlyTheFilesTheirPatternsList) {
+  juce::StringArray failures;
+  sim::ScriptedUiScope script([&](const juce::String& text) { failures.add(text); });
+  ui::FileRequest request{ui::FileRequest::Kind::open, "Open Settings", juce::File("/tmp"), "*.voq", true};
+  script->answerChooser(juce::File("/tmp/a.voq")).answerChooser(juce::File("/tmp/saved16"));
+  EXPECT_EQ(ui::services().chooseFile(request), juce::File("/tmp/a.voq"));
+  EXPECT_EQ(ui::services().chooseFile(request), std::nullopt);
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(failures[0].contains("does not list saved16"));
+  // Saving may name any file.
+  request.kind = ui::FileRequest::Kind::save;
+  script->answerChooser(juce::File("/tmp/saved16"));
+  EXPECT_EQ(ui::services().chooseFile(request), juce::File("/tmp/saved16"));
+  EXPECT_EQ(failures.size(), 1);
+}
+
 class CountingTask final : public ui::ProgressTask {
  public:
   CountingTask() : ProgressTask("Reading VOQ", true, false) {}

@@ -137,6 +137,13 @@ std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request)
     }
   }
   if (!answer) fail("Unexpected file chooser \"" + request.title + "\"");
+  // An open chooser lists only the files its patterns match: a user cannot
+  // pick another one.
+  if (answer && *answer && request.kind == ui::FileRequest::Kind::open && request.patterns.isNotEmpty() &&
+      !juce::WildcardFileFilter(request.patterns, "*", {}).isFileSuitable(**answer)) {
+    fail("File chooser \"" + request.title + "\" does not list " + (*answer)->getFileName());
+    answer = std::optional<juce::File>();
+  }
   entry.result = answer && *answer ? 1 : 0;
   record(entry);
   return answer ? *answer : std::nullopt;

@@ -36,6 +36,8 @@ class ScriptedUi final : public ui::Services {
   ScriptedUi& expectAlertKey(const juce::String& title, const juce::String& message,
                              const juce::KeyPress& key);
   // The next file or folder chooser returns this file, or nothing (cancel).
+  // An open chooser whose patterns do not match the file fails the test and
+  // returns nothing, as its list would not show the file.
   ScriptedUi& answerChooser(std::optional<juce::File> file);
   // The next task is told to stop after it has set its progress n times.
   ScriptedUi& cancelNextTaskAfter(int progressUpdates);

@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include "VOQDeviceState.h"
 #include "VOQMainComponent.h"
 #include "VOQStartUpSequence.h"
 
@@ -21,7 +20,6 @@ VOQControllerApplication::MainWindow::MainWindow(const juce::String& title,
     : ProgramWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons, true),
       commandManager(commands),
       delegate(*this) {
-  voqState().closeDevice();
   juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
   setUsingNativeTitleBar(true);
   addKeyListener(commandManager.getKeyMappings());
@@ -51,7 +49,7 @@ void VOQControllerApplication::MainWindow::startUp() {
 
   VOQStartUpSequence(delegate).run();
   buildContent(width, height);
-  delegate.updateWindowTitle(voqState().connected());
+  delegate.updateWindowTitle(delegate.records().connected());
   setVisible(true);
 }
 

@@ -63,13 +63,13 @@ class VOQChannelComponent final : public juce::Component,
   void tellChannelChanged();
   bool isVOQ02A() const;
 
-  juce::Label name{"name label"};
-  juce::ComboBox speakerSize{"speaker size menu"};
-  juce::Label gainDelayTitle{"gain/delay label", "Gain/Delay"};
+  juce::Label name;
+  juce::ComboBox speakerSize;
+  juce::Label gainDelayTitle{{}, "Gain/Delay"};
   SliderWithEndPoints gain;
-  juce::Label gainLabel{"gain label", "g"};
+  juce::Label gainLabel{{}, "g"};
   juce::Slider delay;
-  juce::Label delayLabel{"delay label", "d"};
+  juce::Label delayLabel{{}, "d"};
   juce::TextButton polarity{"polarity button"};
   std::array<VOQEQComponent, VOQ_MAX_EQ_CELLS> bands;
   const int modelCode;

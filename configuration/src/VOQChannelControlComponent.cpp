@@ -1,7 +1,6 @@
 #include "VOQChannelControlComponent.h"
 
 #include "VOQDelegate.h"
-#include "VOQDeviceState.h"
 
 VOQChannelControlComponent::VOQChannelControlComponent(VOQDelegate& owner) : delegate(owner) {
   for (auto& bandLinks : link)
@@ -48,26 +47,15 @@ void VOQChannelControlComponent::resized() {
 // ==== Sending a strip ====
 
 void VOQChannelControlComponent::channelChanged(int channel) {
-  if (channel < 0 || channel >= strips.size() || channel >= delegate.getOutputCount()) return;
+  if (!exists(channel)) return;
   auto& strip = *strips.getUnchecked(channel);
-  const float gain = static_cast<float>(strip.gainSlider().getValue());
-  const float delay = static_cast<float>(strip.delaySlider().getValue());
-  const int polarity = strip.polarityButton().getToggleState() ? 1 : 0;
   const int sizeId = strip.speakerSizeMenu().getSelectedId();
-  const int size = sizeId == 2 ? 1 : sizeId == 3 ? 2 : 0;
-  const int output = delegate.deviceOutputOf(channel);
-
-  auto& record = voqState().currentCalibration.outputs[output];
-  record.gain_dB = gain;
-  record.delay_ms = delay;
-  record.polarity = polarity;
-  // The sixteenth output keeps its size in the record; the box still gets
-  // the menu's.
-  if (output < VOQ_MAX_OUTPUTS - 1) record.spk_size = size;
-  delegate.writeWithRetry({{"the output settings", [=](voq_device* device) {
-                              return voq_set_output(device, polarity, size, static_cast<unsigned>(output),
-                                                    gain, delay);
-                            }}});
+  delegate.setOutput(channel, static_cast<float>(strip.gainSlider().getValue()),
+                     static_cast<float>(strip.delaySlider().getValue()),
+                     strip.polarityButton().getToggleState() ? 1 : 0,
+                     sizeId == 2   ? 1
+                     : sizeId == 3 ? 2
+                                   : 0);
 }
 
 void VOQChannelControlComponent::eqBandChanged(int channel, int band) {

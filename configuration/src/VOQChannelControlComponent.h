@@ -1,6 +1,6 @@
 #pragma once
-// The output strips of the Outputs tab side by side. It sends every change
-// of a strip to the box and keeps the channel links: for each equaliser
+// The output strips of the Outputs tab side by side. It hands every change
+// of a strip to the delegate and keeps the channel links: for each equaliser
 // band, channels can be linked into groups that share that band's settings.
 // Links live only here and end with the next rebuild.
 
@@ -37,7 +37,7 @@ class VOQChannelControlComponent final : public juce::Component, private VOQChan
   void channelLinkChanged(int channel, int band) override;
   void channelChanged(int channel) override;
 
-  bool exists(int channel) const { return channel < strips.size(); }
+  bool exists(int channel) const { return channel >= 0 && channel < strips.size(); }
   MultiselectComboBox& linkMenu(int channel, int band) {
     return strips.getUnchecked(channel)->band(band).linkMenu();
   }

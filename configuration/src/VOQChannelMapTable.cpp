@@ -1,8 +1,7 @@
 #include "VOQChannelMapTable.h"
 
-#include <cstring>
-
 #include "VOQColours.h"
+#include "VOQModelInfo.h"
 
 namespace {
 constexpr int headerHeight = 21;
@@ -48,16 +47,10 @@ juce::String VOQChannelMapTable::cellText(int row, int columnId) const {
   switch (columnId) {
     case numberColumn:
       return juce::String(row + 1);
-    case connectorColumn: {
-      char name[VOQ_CONNECTOR_NAME_SIZE] = {};
-      voq_output_connector_name(name, &format, modelCode, output, 0);
-      return name;
-    }
-    case channelColumn: {
-      char name[VOQ_CHANNEL_NAME_SIZE] = {};
-      voq_output_channel_name(name, &format, modelCode, output);
-      return std::strcmp(name, "UNUSED") == 0 ? juce::String() : juce::String(name);
-    }
+    case connectorColumn:
+      return voq_model_info::connectorName(format, modelCode, output);
+    case channelColumn:
+      return voq_model_info::channelName(format, modelCode, output);
     default:
       return {};
   }

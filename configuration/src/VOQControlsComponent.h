@@ -1,34 +1,33 @@
 #pragma once
-// The "Misc" tab: controls (input, preset, volume, mute), the setup (display,
-// remote, locks, output level, clarity tuning, rooms), the common input
-// settings, the ad-hoc values, the box's identification and the channel map,
-// in one fixed form. It keeps no record: every edit changes one field of a
-// fresh copy of a program-wide record and hands it to the delegate, whose
-// refresh puts the stored values back without notifications.
+// The "Misc" tab: the groups Controls, Setup, Adhoc Settings, Clarity,
+// Rooms / Zones, Channel Map and Info in one fixed form, chosen for the
+// model and hardware revision when the tab is built. It keeps no record:
+// every edit in a
+// group changes one field of a fresh copy of a program-wide record and
+// hands it to the delegate, whose refresh puts the stored values back
+// without notifications.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
-
+#include "VOQAdhocGroup.h"
 #include "VOQChannelMapTable.h"
-#include "voq.h"
+#include "VOQClarityGroup.h"
+#include "VOQControlsGroup.h"
+#include "VOQInfoGroup.h"
+#include "VOQRoomsGroup.h"
+#include "VOQSetupGroup.h"
 
 class VOQDelegate;
 
-class VOQControlsComponent final : public juce::Component,
-                                   public juce::TextEditor::Listener,
-                                   public juce::ComboBox::Listener,
-                                   public juce::Slider::Listener,
-                                   public juce::Button::Listener {
+class VOQControlsComponent final : public juce::Component {
  public:
-  // Builds, lays out for the model and hardware revision of the program's
-  // version record and fills the tab (reading the network record while
+  // Builds the groups for the model and hardware revision of the program's
+  // version record and fills them (reading the network record while
   // connected).
   explicit VOQControlsComponent(VOQDelegate& delegate);
   ~VOQControlsComponent() override;
 
   void paint(juce::Graphics& g) override;
-  void resized() override;
 
   // Refresh operations: they set the controls without notifications.
   // Input and preset lists, volume, mute, common input settings.
@@ -38,85 +37,28 @@ class VOQControlsComponent final : public juce::Component,
   // Model and version texts.
   void updateVersionInfo(const voq_version& version);
 
-  void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
-  void textEditorFocusLost(juce::TextEditor& editor) override;
-  void textEditorTextChanged(juce::TextEditor& editor) override;
-  void sliderDragEnded(juce::Slider* slider) override;
-  void comboBoxChanged(juce::ComboBox* comboBox) override;
-  void sliderValueChanged(juce::Slider* slider) override;
-  void buttonClicked(juce::Button* button) override;
+  VOQControlsGroup& controls() { return controlsGroup; }
+  VOQSetupGroup& setup() { return setupGroup; }
+  VOQAdhocGroup& adhoc() { return adhocGroup; }
+  VOQClarityGroup& clarity() { return clarityGroup; }
+  VOQRoomsGroup& rooms() { return roomsGroup; }
+  juce::GroupComponent& channelMapGroup() { return channelMapFrame; }
+  VOQChannelMapTable& channelMap() { return channelMapTable; }
+  VOQInfoGroup& info() { return infoGroup; }
 
  private:
-  struct ClarityBand {
-    juce::Label erCaption, reverbGainCaption, reverbTimeCaption;
-    juce::Slider er, reverbGain, reverbTime;
-    juce::Label heading;
-  };
-  struct Room {
-    juce::TextEditor name;
-    juce::Label gainCaption;
-    juce::Slider gain;
-    juce::ToggleButton mute;
-    juce::Label caption;
-    std::array<juce::Component*, 5> children() { return {&name, &gainCaption, &gain, &mute, &caption}; }
-  };
-
-  void createChildren();
-  void placeChildren();
-  void addItems();
-  void hideForModel(int modelCode);
   void fill();
-  void showNetworkInfo(const voq_network_info& info);
-  void setRoomVisible(Room& room, bool visible);
-  void setRoomEnabled(Room& room, bool enabled);
-  // Commits a name editor: the sanitised text goes back into the editor
-  // and to the box.
-  void commitName(juce::TextEditor& editor);
 
-  VOQDelegate* delegate;
-
-  juce::GroupComponent groupClarity, groupInfo, groupSetup, groupControls;
-  juce::Label labelPhonoType, labelUSBAudioClass, labelOutputLineLevel;
-  juce::ComboBox comboBoxPhonoType, comboBoxUSBAudioClass, comboBoxOutputLineLevel;
-  juce::Label labelCurrentInput;
-  juce::ComboBox comboBoxCurrentInput;
-  juce::Label labelDisplayBrightness, labelDisplaySleep, labelRemoteID;
-  juce::Slider sliderBrightness;
-  juce::Label labelRemotePairing;
-  juce::ToggleButton toggleButtonRemotePairing, toggleButtonDisplaySleep;
-  juce::TextEditor textEditorRemoteID;
-  juce::Label labelVersionPIC, labelVersionDSP, labelModel, labelVersionHDMI, labelVersionNMR, labelIPAddress,
-      labelMacAddress;
-  juce::Label textModel, textVersionPIC, textVersionDSP, textVersionHDMI, textVersionNMR, textIPAddress,
-      textMACAddress;
-  juce::Label labelStandbyLED;
-  juce::Slider sliderStandbyLED;
-  juce::Label labelCurrentPreset;
-  juce::ComboBox comboBoxPreset;
-  juce::Label labelNetworkName;
-  juce::TextEditor textEditorDLNAName;
-  juce::Label labelLockSettings;
-  juce::ToggleButton toggleButtonLockSettings;
-  juce::Label labelAnalogFilter;
-  juce::ComboBox comboBoxAnalogFilter;
-  juce::GroupComponent groupChannelMap;
-  VOQChannelMapTable channelMap;
-  juce::ToggleButton toggleClarityTuning;
-  std::array<ClarityBand, VOQ_CLARITY_BANDS> bands;
-  juce::GroupComponent groupRooms, groupAdhoc;
-  juce::Label labelAdhocSub;
-  juce::Slider sliderAdhocSub;
-  juce::Label labelAdhocBalance;
-  juce::Slider sliderAdhocBalance;
-  std::array<Room, VOQ_ROOMS> rooms;
-  juce::Label labelVolume;
-  juce::ToggleButton toggleButtonMute;
-  juce::Slider sliderVolume;
-  juce::ToggleButton toggleVolumeLock;
-  juce::Label labelForgetChanges;
-  juce::ToggleButton toggleForgetChanges;
-  juce::Label labelOutputDigital;
-  juce::ComboBox comboBoxOutputDigital;
+  VOQDelegate& delegate;
+  const voq_misc::Form form;
+  VOQControlsGroup controlsGroup;
+  VOQSetupGroup setupGroup;
+  VOQAdhocGroup adhocGroup;
+  VOQClarityGroup clarityGroup;
+  VOQRoomsGroup roomsGroup;
+  juce::GroupComponent channelMapFrame;
+  VOQChannelMapTable channelMapTable;
+  VOQInfoGroup infoGroup;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VOQControlsComponent)
 };

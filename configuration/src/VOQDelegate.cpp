@@ -52,7 +52,7 @@ juce::String applicationName() {
 
 }  // namespace
 
-VOQDelegate::VOQDelegate(juce::DocumentWindow& mainWindow) : window(mainWindow) {}
+VOQDelegate::VOQDelegate(juce::DocumentWindow& mainWindow) : window(mainWindow) { voqState().closeDevice(); }
 
 VOQDelegate::~VOQDelegate() { voqState().closeDevice(); }
 

@@ -4,12 +4,15 @@
 // values in the program-wide records, writes them while connected and lets
 // the user reconnect or go offline when a transfer fails), the background
 // tasks, and the settings-file flows with their saved and initial copies.
+// It is the tabs' one route to the box and to the program-wide records,
+// which they read through records() and change only through the setters.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
 
+#include "VOQDeviceState.h"
 #include "voq.h"
 
 class VOQMainComponent;
@@ -42,6 +45,7 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   };
 
   // The window whose title tells the connection state and the open file.
+  // The program starts offline: a device left open is closed.
   explicit VOQDelegate(juce::DocumentWindow& window);
   ~VOQDelegate() override;
 
@@ -55,6 +59,9 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   void updateWindowTitle(bool connected);
   void setMainComponent(VOQMainComponent* component) { mainComponent = component; }
   VOQMainComponent* getMainComponent() const { return mainComponent; }
+
+  // The program-wide records and the connection, for reading.
+  const VOQDeviceState& records() const { return voqState(); }
 
   // ---- Setters: store, write while connected, refresh the tabs
   void setSpeakerFormat(const voq_speaker_format& format);
@@ -76,6 +83,20 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   // Phono type, analog filter, USB audio class and network name.
   void setInputsCommon(const voq_inputs& inputs);
   void getInputs(voq_inputs& inputs) const;
+  // One preset as its column shows it: while connected, one write per
+  // field that differs from the stored preset, then the activation check;
+  // then the preset is stored and the tabs show it.
+  void setPreset(const voq_preset& preset, unsigned index);
+  // Gain, delay, polarity and loudspeaker size (0 large, 1 small 1, 2
+  // small 2) of the output strip at `position`.
+  void setOutput(int position, float gainDb, float delayMs, int polarity, int speakerSize);
+  void setEqOnGain(float gainDb);
+  // Crossover 0 or 1; stored, and sent once it has an order (the box has no
+  // "off" crossover).
+  void setCrossover(const voq_xover& crossover, int which);
+  // The box's network record, read again after a reconnect; zero offline
+  // and after the user went offline.
+  voq_network_info readNetworkInfo();
 
   // ---- The used outputs of the loudspeaker format
   // Names and kinds of the used outputs in output order; also rebuilds the

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "VOQControlsComponent.h"
 #include "VOQDelegate.h"
@@ -76,6 +77,53 @@ void adopt(const DeviceRecords& r) {
   s.currentCalibration = r.calibration;
   s.currentVersion = r.version;
   s.currentAdhoc = r.adhoc;
+}
+
+// One device call for each field of the shown preset that differs from the
+// stored one, then the activation check.
+std::vector<VOQDelegate::DeviceWrite> presetWrites(const voq_preset& s, const voq_preset& n, unsigned index) {
+  const juce::String ofPreset = " of preset " + juce::String(index + 1);
+  std::vector<VOQDelegate::DeviceWrite> writes;
+  if (n.bmgt != s.bmgt || n.eq != s.eq || n.trim != s.trim || n.immersive_audio != s.immersive_audio ||
+      n.tone_control != s.tone_control || n.hide != s.hide)
+    writes.push_back({"the switches" + ofPreset, [n, index](voq_device* d) {
+                        return voq_set_preset_flags(d, index, n.bmgt, n.eq, n.trim, n.immersive_audio,
+                                                    n.tone_control, n.hide);
+                      }});
+  using FloatSetter = int (*)(voq_device*, unsigned, float);
+  // Floats differ when they compare unequal or unordered.
+  auto addFloat = [&](float newValue, float oldValue, const char* what, FloatSetter setter) {
+    if (newValue != oldValue)
+      writes.push_back({juce::String(what) + ofPreset,
+                        [setter, index, newValue](voq_device* d) { return setter(d, index, newValue); }});
+  };
+  using SwitchSetter = int (*)(voq_device*, int, unsigned);
+  auto addSwitch = [&](int newValue, int oldValue, const char* what, SwitchSetter setter) {
+    if (newValue != oldValue)
+      writes.push_back({juce::String(what) + ofPreset,
+                        [setter, index, newValue](voq_device* d) { return setter(d, newValue, index); }});
+  };
+  addFloat(n.center, s.center, "the center", voq_set_preset_center);
+  addFloat(n.depth_3d, s.depth_3d, "the depth", voq_set_preset_depth);
+  addFloat(n.immersion_gain, s.immersion_gain, "the immersion", voq_set_preset_immersion);
+  addFloat(n.clarity, s.clarity, "the clarity", voq_set_preset_clarity);
+  addFloat(n.dynamic_range, s.dynamic_range, "the dynamic range", voq_set_preset_dynamic_range);
+  addFloat(n.lowcut_Hz, s.lowcut_Hz, "the low cut", voq_set_preset_lowcut);
+  addFloat(n.center_dB, s.center_dB, "the center gain", voq_set_preset_center_gain);
+  addSwitch(n.broadcast, s.broadcast, "the broadcast upmix", voq_set_preset_broadcast);
+  addSwitch(n.wide_stereo, s.wide_stereo, "the wide stereo", voq_set_preset_wide_stereo);
+  addFloat(n.gain_dB, s.gain_dB, "the gain", voq_set_preset_gain);
+  addFloat(n.bass_gain_dB, s.bass_gain_dB, "the bass gain", voq_set_preset_bass_gain);
+  addFloat(n.bass_freq_Hz, s.bass_freq_Hz, "the bass frequency", voq_set_preset_bass_freq);
+  addFloat(n.treble_gain_dB, s.treble_gain_dB, "the treble gain", voq_set_preset_treble_gain);
+  addFloat(n.treble_freq_Hz, s.treble_freq_Hz, "the treble frequency", voq_set_preset_treble_freq);
+  addSwitch(n.orientation, s.orientation, "the mode", voq_set_preset_orientation);
+  if (std::strncmp(n.name, s.name, sizeof n.name) != 0)
+    writes.push_back(
+        {"the name" + ofPreset, [n, index](voq_device* d) { return voq_set_preset_name(d, n.name, index); }});
+  writes.push_back(
+      {"the activation" + ofPreset, [index](voq_device* d) { return voq_apply_preset_if_active(d, index); }});
+  return writes;
 }
 
 void validateEverything() {
@@ -325,6 +373,61 @@ void VOQDelegate::setInputsCommon(const voq_inputs& common) {
 }
 
 void VOQDelegate::getInputs(voq_inputs& inputs) const { inputs = voqState().currentInputs; }
+
+void VOQDelegate::setPreset(const voq_preset& preset, unsigned index) {
+  auto& presets = voqState().currentPresets;
+  if (index >= presets.num_presets) {
+    std::fprintf(stderr, "Error: invalid preset index (%u >= %u)\n", index, presets.num_presets);
+    return;
+  }
+  if (voqState().connected()) writeWithRetry(presetWrites(presets.presets[index], preset, index));
+  presets.presets[index] = preset;
+  if (mainComponent) mainComponent->updatePresets();
+}
+
+void VOQDelegate::setOutput(int position, float gainDb, float delayMs, int polarity, int speakerSize) {
+  if (position < 0 || position >= outputCount) return;
+  const int output = outputMap[position];
+  auto& record = voqState().currentCalibration.outputs[output];
+  record.gain_dB = gainDb;
+  record.delay_ms = delayMs;
+  record.polarity = polarity;
+  // The sixteenth output keeps its size in the record; the box still gets
+  // the strip's.
+  if (output < VOQ_MAX_OUTPUTS - 1) record.spk_size = speakerSize;
+  writeWithRetry({{"the output settings", [=](voq_device* device) {
+                     return voq_set_output(device, polarity, speakerSize, static_cast<unsigned>(output),
+                                           gainDb, delayMs);
+                   }}});
+}
+
+void VOQDelegate::setEqOnGain(float gainDb) {
+  voqState().currentCalibration.eq_on_gain_dB = gainDb;
+  writeWithRetry({{"the equalizer gain", [](voq_device* device) {
+                     return voq_set_eq_on_gain(device, voqState().currentCalibration.eq_on_gain_dB);
+                   }}});
+}
+
+void VOQDelegate::setCrossover(const voq_xover& crossover, int which) {
+  if (which < 0 || which >= 2) return;
+  voqState().currentCalibration.xover[which] = crossover;
+  if (crossover.order == 0) return;
+  writeWithRetry({{"crossover " + juce::String(which + 1), [which](voq_device* device) {
+                     return voq_set_xover(device, &voqState().currentCalibration.xover[which],
+                                          static_cast<unsigned>(which));
+                   }}});
+}
+
+voq_network_info VOQDelegate::readNetworkInfo() {
+  auto& state = voqState();
+  voq_network_info network{};
+  while (state.connected()) {
+    if (voq_get_network_info(state.deviceHandle, &network) == VOQ_OK) break;
+    network = voq_network_info{};
+    handleCommunicationError();
+  }
+  return network;
+}
 
 // ==== Used outputs ====
 

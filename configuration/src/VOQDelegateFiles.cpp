@@ -3,6 +3,7 @@
 #include "VOQControllerApplication.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
+#include "VOQModelInfo.h"
 #include "VOQOpenSettingsDialog.h"
 #include "VOQPreferences.h"
 #include "ui/services.h"
@@ -23,12 +24,6 @@ juce::File chooserFolder() {
 }
 
 void showError(const juce::String& message) { ui::showMessage(ui::Icon::info, "Error", message); }
-
-juce::String modelName(int modelCode) {
-  char name[32] = {};
-  voq_model_name(name, sizeof name - 1, modelCode);
-  return name;
-}
 
 bool isSupportedModel(int modelCode) {
   return modelCode == VOQ_MODEL_VOQ02A || modelCode == VOQ_MODEL_VOQ04A || modelCode == VOQ_MODEL_VOQ08A ||
@@ -58,11 +53,10 @@ std::optional<juce::File> chooseFileToSave() {
   const auto chosen = ui::services().chooseFile(request);
   if (!chosen || chosen->getFileExtension().isNotEmpty()) return chosen;
   const auto completed = chosen->withFileExtension(settingsExtension);
-  if (completed.exists() &&
-      !ui::askOkCancel(ui::Icon::warning, "File already exists",
-                       "There's already a file called: " + completed.getFullPathName() +
-                           "\n\nAre you sure you want to overwrite it?",
-                       "Overwrite", "Cancel"))
+  if (completed.exists() && !ui::askOkCancel(ui::Icon::warning, "File already exists",
+                                             "There's already a file called: " + completed.getFullPathName() +
+                                                 "\n\nAre you sure you want to overwrite it?",
+                                             "Overwrite", "Cancel"))
     return std::nullopt;
   return completed;
 }
@@ -137,13 +131,14 @@ void VOQDelegate::openSettings() {
   }
   if (!isSupportedModel(fileModel)) {
     showError("This file is for an VOQ model not supported by this software.\n\nModel: " +
-              modelName(fileModel));
+              voq_model_info::modelName(fileModel));
     return;
   }
   if (fileModel != programModel)
     ui::showMessage(ui::Icon::info, "Warning",
-                    "This file is from an " + modelName(fileModel) + ", but you are using an \n" +
-                        modelName(programModel) + ".\n\nDOUBLE CHECK OUTPUT SETTINGS!");
+                    "This file is from an " + voq_model_info::modelName(fileModel) +
+                        ", but you are using an \n" + voq_model_info::modelName(programModel) +
+                        ".\n\nDOUBLE CHECK OUTPUT SETTINGS!");
 
   const LoadedSettings file(path, programModel);
   if (!file.setupLoaded) {

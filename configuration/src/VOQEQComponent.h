@@ -52,14 +52,14 @@ class VOQEQComponent final : public juce::Component,
   void sliderValueChanged(juce::Slider*) override;
   void tellEqBandChanged();
 
-  juce::ComboBox type{"eq type menu"};
-  MultiselectComboBox link{"channel link menu", MultiselectComboBox::Variant::configuration};
+  juce::ComboBox type;
+  MultiselectComboBox link{{}, MultiselectComboBox::Variant::configuration};
   FreqSlider frequency;
-  juce::Label frequencyLabel{"frequency label", "f"};
+  juce::Label frequencyLabel{{}, "f"};
   juce::Slider gain;
-  juce::Label gainLabel{"gain label", "g"};
+  juce::Label gainLabel{{}, "g"};
   QFactorSlider q;
-  juce::Label qLabel{"q factor label", "q"};
+  juce::Label qLabel{{}, "q"};
   int channel = 0;
   int band = 0;
   juce::ListenerList<Listener> listeners;

@@ -4,8 +4,8 @@
 
 #include "VOQColours.h"
 #include "VOQDelegate.h"
-#include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
+#include "VOQModelInfo.h"
 #include "VOQNameList.h"
 #include "VOQSliderStyle.h"
 
@@ -113,7 +113,7 @@ class VOQInputsComponent::PhysicalInputComponent final : public ComboCell {
  public:
   explicit PhysicalInputComponent(VOQInputsComponent& tab) : ComboCell(tab) {
     for (unsigned physical = 0; physical < VOQ_PHYSICAL_INPUTS; ++physical)
-      box.addItem(voq_physical_input_name(physical), static_cast<int>(physical) + 1);
+      box.addItem(voq_model_info::physicalInputName(physical), static_cast<int>(physical) + 1);
   }
   void fill() override {
     box.setSelectedId(entry().physical + 1, juce::dontSendNotification);
@@ -129,13 +129,13 @@ class VOQInputsComponent::HDMIOutputComponent final : public ComboCell {
   explicit HDMIOutputComponent(VOQInputsComponent& tab) : ComboCell(tab) {
     box.addItem("OFF", 1);
     for (int i = 0; i < hdmiOutputs; ++i)
-      box.addItem(voq_input_default_name(static_cast<unsigned>(firstHdmiInput + i)), i + 2);
+      box.addItem(voq_model_info::inputDefaultName(static_cast<unsigned>(firstHdmiInput + i)), i + 2);
   }
   void fill() override {
     const int physical = entry().physical;
     if (physical >= firstHdmiPhysical && physical < VOQ_PHYSICAL_INPUTS) {
       // An HDMI source plays on its own connector.
-      const int input = voq_physical_input_split(static_cast<unsigned>(physical), nullptr, nullptr);
+      const int input = voq_model_info::inputOfPhysical(static_cast<unsigned>(physical));
       box.setSelectedId(input - firstHdmiInput + 2, juce::dontSendNotification);
       box.setEnabled(false);
     } else {
@@ -194,7 +194,7 @@ class VOQInputsComponent::SliderComponent final : public Cell, private juce::Sli
 
 VOQInputsComponent::VOQInputsComponent(VOQDelegate& owner) : delegate(owner), table({}, nullptr) {
   delegate.getInputs(inputs);
-  presets = voqState().currentPresets;
+  presets = delegate.records().currentPresets;
   addAndMakeVisible(table);
   table.setModel(this);
   table.setAutoSizeMenuOptionShown(false);

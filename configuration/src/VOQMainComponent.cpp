@@ -3,7 +3,6 @@
 #include "VOQColours.h"
 #include "VOQControlsComponent.h"
 #include "VOQDelegate.h"
-#include "VOQDeviceState.h"
 #include "VOQInputsComponent.h"
 #include "VOQLogo.h"
 #include "VOQOutputsComponent.h"
@@ -57,7 +56,7 @@ void VOQMainComponent::currentTabChanged(int newCurrentTabIndex, const juce::Str
 }
 
 void VOQMainComponent::updatePresets() {
-  auto& state = voqState();
+  const auto& state = delegate->records();
   voq_inputs inputsCopy;
   delegate->getInputs(inputsCopy);
   soundSettingsTab->presetControls().update(state.currentPresets);
@@ -67,7 +66,7 @@ void VOQMainComponent::updatePresets() {
 
 void VOQMainComponent::updateControls(const voq_inputs* inputs, const voq_control* control,
                                       const voq_presets* presets) {
-  auto& state = voqState();
+  const auto& state = delegate->records();
   voq_inputs inputsCopy;
   delegate->getInputs(inputsCopy);
   const voq_control controlCopy = state.currentControl;
@@ -77,7 +76,7 @@ void VOQMainComponent::updateControls(const voq_inputs* inputs, const voq_contro
 }
 
 void VOQMainComponent::updateInputs() {
-  auto& state = voqState();
+  const auto& state = delegate->records();
   const voq_presets presetsCopy = state.currentPresets;
   inputsTab->update(state.currentInputs, presetsCopy);
   updateControls(&state.currentInputs, nullptr, nullptr);

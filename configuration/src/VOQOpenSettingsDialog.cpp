@@ -2,9 +2,8 @@
 
 namespace {
 
-void setUpSwitch(juce::Component& panel, juce::ToggleButton& button, const char* id, const char* text,
-                 const char* tooltip, int y) {
-  button.setComponentID(id);
+void setUpSwitch(juce::Component& panel, juce::ToggleButton& button, const char* text, const char* tooltip,
+                 int y) {
   button.setButtonText(TRANS(text));
   button.setTooltip(TRANS(tooltip));
   button.setToggleState(true, juce::dontSendNotification);
@@ -15,7 +14,6 @@ void setUpSwitch(juce::Component& panel, juce::ToggleButton& button, const char*
 }  // namespace
 
 VOQOpenSettingsDialog::VOQOpenSettingsDialog() {
-  heading.setComponentID("new label");
   heading.setText(TRANS("Load the following settings:"), juce::dontSendNotification);
   heading.setFont(juce::Font(15.0f, juce::Font::plain).withTypefaceStyle("Regular"));
   heading.setJustificationType(juce::Justification::centredRight);
@@ -23,12 +21,12 @@ VOQOpenSettingsDialog::VOQOpenSettingsDialog() {
   heading.setBounds(24, 32, 184, 24);
   addAndMakeVisible(heading);
 
-  setUpSwitch(*this, soundSettings, "soundSettings", "Sound Settings",
+  setUpSwitch(*this, soundSettings, "Sound Settings",
               "Immersive audio, tone control, ON/OFF for bass management and calibration", 32);
-  setUpSwitch(*this, inputs, "inputs", "Inputs", "Name, mappings, gain/delay", 56);
-  setUpSwitch(*this, outputs, "outputs", "Outputs", "Gain/delay, equalizers, bass management", 80);
-  setUpSwitch(*this, controls, "controls", "Misc", "Current input, display, remote settings, ...", 128);
-  setUpSwitch(*this, loudspeakerSetup, "loudspeakerSetup", "Loudspeaker Setup", "Loudspeaker setup", 104);
+  setUpSwitch(*this, inputs, "Inputs", "Name, mappings, gain/delay", 56);
+  setUpSwitch(*this, outputs, "Outputs", "Gain/delay, equalizers, bass management", 80);
+  setUpSwitch(*this, controls, "Misc", "Current input, display, remote settings, ...", 128);
+  setUpSwitch(*this, loudspeakerSetup, "Loudspeaker Setup", "Loudspeaker setup", 104);
   setSize(384, 152);
 }
 

@@ -4,7 +4,6 @@
 
 #include "VOQColours.h"
 #include "VOQDelegate.h"
-#include "VOQDeviceState.h"
 #include "VOQSliderStyle.h"
 
 namespace {
@@ -28,14 +27,11 @@ VOQOutputsComponent::VOQOutputsComponent(VOQDelegate& owner, int width, int heig
   for (int which = 0; which < 2; ++which) {
     auto& x = crossovers[which];
     const juce::String number(which + 1);
-    x.title.setName("xover " + number + " label");
     x.title.setText("Crossover " + number + " (for Small " + number + ")", juce::dontSendNotification);
-    x.order.setName("xover " + number + " order menu");
     // The item id is the crossover's order code; "off" is never offered.
     for (int order = 1; order <= 5; ++order) x.order.addItem(orderTexts[order - 1], order);
     voq_slider_style::setUp(x.frequency, 20, 300, 1, " Hz");
     voq_slider_style::useVelocityMode(x.frequency);
-    x.frequencyLabel.setName("xover " + number + " freq label");
     x.frequencyLabel.setText("f", juce::dontSendNotification);
   }
   voq_slider_style::setUp(bassGain, -10, 10, 0.1, " dB");
@@ -90,11 +86,11 @@ VOQOutputsComponent::VOQOutputsComponent(VOQDelegate& owner, int width, int heig
 
 VOQOutputsComponent::~VOQOutputsComponent() = default;
 
-bool VOQOutputsComponent::isVOQ02A() const { return voqState().modelCode() == VOQ_MODEL_VOQ02A; }
+bool VOQOutputsComponent::isVOQ02A() const { return delegate->records().modelCode() == VOQ_MODEL_VOQ02A; }
 
 int VOQOutputsComponent::bandCount() const {
   return juce::jlimit(1, static_cast<int>(VOQ_MAX_EQ_CELLS),
-                      static_cast<int>(voqState().currentCalibration.num_eq));
+                      static_cast<int>(delegate->records().currentCalibration.num_eq));
 }
 
 void VOQOutputsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
@@ -172,7 +168,7 @@ void VOQOutputsComponent::update(const juce::StringArray& names, const voq_calib
   voq_slider_style::load(subsonic, atLeastMinimum(subsonic, view.subsonic_freq_Hz));
   limiter.setSelectedId(view.limiter + 1, juce::dontSendNotification);
 
-  channelControl.rebuild(names, kinds, bandCount(), voqState().modelCode());
+  channelControl.rebuild(names, kinds, bandCount(), delegate->records().modelCode());
   channelControl.loadOutputs(view);
   viewport.setViewedComponent(&channelControl, false);
   // The height first: it decides whether a vertical scroll bar takes width.
@@ -226,26 +222,12 @@ void VOQOutputsComponent::sendBassManagement() {
                               static_cast<float>(bassGain.getValue()));
 }
 
-void VOQOutputsComponent::sendEqGain() {
-  voqState().currentCalibration.eq_on_gain_dB = static_cast<float>(eqGain.getValue());
-  delegate->writeWithRetry({{"the equalizer gain", [](voq_device* device) {
-                               return voq_set_eq_on_gain(device, voqState().currentCalibration.eq_on_gain_dB);
-                             }}});
-}
+void VOQOutputsComponent::sendEqGain() { delegate->setEqOnGain(static_cast<float>(eqGain.getValue())); }
 
 void VOQOutputsComponent::sendCrossover(int which) {
   const auto& x = crossovers[which];
-  voq_xover& record = voqState().currentCalibration.xover[which];
-  record.order = x.order.getSelectedId();
-  record.cutoff_Hz = static_cast<float>(x.frequency.getValue());
-  record.lp_inv = x.lpInv.getToggleState() ? 1 : 0;
-  record.f_overlap = x.fOverlap.getToggleState() ? 1 : 0;
-  record.lp_off = x.lpOff.getToggleState() ? 1 : 0;
-  record.hp_off = x.hpOff.getToggleState() ? 1 : 0;
-  // The box has no "off" crossover: it gets this one once an order is chosen.
-  if (record.order == 0) return;
-  delegate->writeWithRetry({{"crossover " + juce::String(which + 1), [which](voq_device* device) {
-                               return voq_set_xover(device, &voqState().currentCalibration.xover[which],
-                                                    static_cast<unsigned>(which));
-                             }}});
+  const voq_xover record{x.order.getSelectedId(),          static_cast<float>(x.frequency.getValue()),
+                         x.lpInv.getToggleState() ? 1 : 0, x.fOverlap.getToggleState() ? 1 : 0,
+                         x.lpOff.getToggleState() ? 1 : 0, x.hpOff.getToggleState() ? 1 : 0};
+  delegate->setCrossover(record, which);
 }

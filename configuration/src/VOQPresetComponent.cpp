@@ -1,15 +1,9 @@
 #include "VOQPresetComponent.h"
 
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <vector>
-
 #include "VOQColours.h"
 #include "VOQDelegate.h"
-#include "VOQDeviceState.h"
 #include "VOQInputFilters.h"
-#include "VOQMainComponent.h"
+#include "VOQModelInfo.h"
 #include "VOQSliderStyle.h"
 
 namespace {
@@ -136,7 +130,7 @@ void VOQPresetComponent::paint(juce::Graphics& g) {
 }
 
 void VOQPresetComponent::resized() {
-  const int modelCode = voqState().modelCode();
+  const int modelCode = delegate.records().modelCode();
   const bool small = isTwoOutputModel(modelCode);
   const ColumnRows rows(modelCode);
   auto placeSlider = [](juce::Component& slider, juce::Component& label, int y, int labelX = 6) {
@@ -235,10 +229,7 @@ voq_preset VOQPresetComponent::read() const {
 }
 
 void VOQPresetComponent::updateControlStates() {
-  const unsigned format = static_cast<unsigned>(voqState().currentSetup.speaker_format.speaker_fmt);
-  const bool hasCentre = voq_format_has_center(format) != 0;
-  const bool hasRearPair = voq_format_has_rear_pair(format) != 0;
-  const bool surround = voq_format_has_surround(format) != 0;
+  const auto format = voq_model_info::traitsOf(delegate.records().currentSetup.speaker_format.speaker_fmt);
 
   const bool shown = !hideSwitch.getToggleState();
   for (juce::Component* c : std::initializer_list<juce::Component*>{&nameLabel, &nameField, &gainSlider,
@@ -251,10 +242,10 @@ void VOQPresetComponent::updateControlStates() {
            &dynamicRangeSlider, &dynamicRangeLabel, &lowCutSlider, &lowCutLabel, &centreGainSlider,
            &centreGainLabel, &broadcastSwitch})
     c->setEnabled(processing);
-  wideStereoSwitch.setEnabled(processing && surround);
+  wideStereoSwitch.setEnabled(processing && format.surround);
 
-  const bool width = surround && wideStereoSwitch.getToggleState();
-  centreSlider.setEnabled(processing && (hasCentre || width));
+  const bool width = format.surround && wideStereoSwitch.getToggleState();
+  centreSlider.setEnabled(processing && (format.centre || width));
   centreLabel.setEnabled(centreSlider.isEnabled());
   centreLabel.setText(TRANS(width ? "Width" : "Center"), juce::dontSendNotification);
   centreSlider.setMinValueText(juce::String(width ? "Default" : "Off"));
@@ -269,8 +260,8 @@ void VOQPresetComponent::updateControlStates() {
   for (juce::Component* c :
        std::initializer_list<juce::Component*>{&gainDelaySwitch, &equalizerSwitch, &bassManagementSwitch})
     c->setEnabled(shown);
-  modeLabel.setEnabled(hasRearPair);
-  modeMenu.setEnabled(hasRearPair);
+  modeLabel.setEnabled(format.rearPair);
+  modeMenu.setEnabled(format.rearPair);
 }
 
 // ==== Sending ====
@@ -279,64 +270,7 @@ void VOQPresetComponent::parameterChanged() {
   voq_preset cleaned{};
   copySanitizedName(nameField.getText(), cleaned.name);
   nameField.setText(nameText(cleaned.name), juce::dontSendNotification);
-  const voq_preset n = read();
-
-  auto& state = voqState();
-  if (static_cast<unsigned>(presetIndex) >= state.currentPresets.num_presets) {
-    std::fprintf(stderr, "Error: invalid preset index (%u >= %u)\n", static_cast<unsigned>(presetIndex),
-                 state.currentPresets.num_presets);
-    return;
-  }
-
-  if (state.connected()) {
-    const voq_preset s = state.currentPresets.presets[presetIndex];
-    const auto index = static_cast<unsigned>(presetIndex);
-    const juce::String ofPreset = " of preset " + juce::String(presetIndex + 1);
-    std::vector<VOQDelegate::DeviceWrite> writes;
-    if (n.bmgt != s.bmgt || n.eq != s.eq || n.trim != s.trim || n.immersive_audio != s.immersive_audio ||
-        n.tone_control != s.tone_control || n.hide != s.hide)
-      writes.push_back({"the switches" + ofPreset, [n, index](voq_device* d) {
-                          return voq_set_preset_flags(d, index, n.bmgt, n.eq, n.trim, n.immersive_audio,
-                                                      n.tone_control, n.hide);
-                        }});
-    using FloatSetter = int (*)(voq_device*, unsigned, float);
-    // Floats differ when they compare unequal or unordered.
-    auto addFloat = [&](float newValue, float oldValue, const char* what, FloatSetter setter) {
-      if (newValue != oldValue)
-        writes.push_back({juce::String(what) + ofPreset,
-                          [setter, index, newValue](voq_device* d) { return setter(d, index, newValue); }});
-    };
-    using SwitchSetter = int (*)(voq_device*, int, unsigned);
-    auto addSwitch = [&](int newValue, int oldValue, const char* what, SwitchSetter setter) {
-      if (newValue != oldValue)
-        writes.push_back({juce::String(what) + ofPreset,
-                          [setter, index, newValue](voq_device* d) { return setter(d, newValue, index); }});
-    };
-    addFloat(n.center, s.center, "the center", voq_set_preset_center);
-    addFloat(n.depth_3d, s.depth_3d, "the depth", voq_set_preset_depth);
-    addFloat(n.immersion_gain, s.immersion_gain, "the immersion", voq_set_preset_immersion);
-    addFloat(n.clarity, s.clarity, "the clarity", voq_set_preset_clarity);
-    addFloat(n.dynamic_range, s.dynamic_range, "the dynamic range", voq_set_preset_dynamic_range);
-    addFloat(n.lowcut_Hz, s.lowcut_Hz, "the low cut", voq_set_preset_lowcut);
-    addFloat(n.center_dB, s.center_dB, "the center gain", voq_set_preset_center_gain);
-    addSwitch(n.broadcast, s.broadcast, "the broadcast upmix", voq_set_preset_broadcast);
-    addSwitch(n.wide_stereo, s.wide_stereo, "the wide stereo", voq_set_preset_wide_stereo);
-    addFloat(n.gain_dB, s.gain_dB, "the gain", voq_set_preset_gain);
-    addFloat(n.bass_gain_dB, s.bass_gain_dB, "the bass gain", voq_set_preset_bass_gain);
-    addFloat(n.bass_freq_Hz, s.bass_freq_Hz, "the bass frequency", voq_set_preset_bass_freq);
-    addFloat(n.treble_gain_dB, s.treble_gain_dB, "the treble gain", voq_set_preset_treble_gain);
-    addFloat(n.treble_freq_Hz, s.treble_freq_Hz, "the treble frequency", voq_set_preset_treble_freq);
-    addSwitch(n.orientation, s.orientation, "the mode", voq_set_preset_orientation);
-    if (std::strncmp(n.name, s.name, sizeof n.name) != 0)
-      writes.push_back({"the name" + ofPreset,
-                        [n, index](voq_device* d) { return voq_set_preset_name(d, n.name, index); }});
-    writes.push_back({"the activation" + ofPreset,
-                      [index](voq_device* d) { return voq_apply_preset_if_active(d, index); }});
-    delegate.writeWithRetry(std::move(writes));
-  }
-
-  state.currentPresets.presets[presetIndex] = n;
-  if (auto* main = delegate.getMainComponent()) main->updatePresets();
+  delegate.setPreset(read(), static_cast<unsigned>(presetIndex));
 }
 
 // ==== Listeners ====

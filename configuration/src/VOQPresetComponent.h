@@ -1,8 +1,8 @@
 #pragma once
 // One column of the Sound Settings tab: the name, switches, upmix sliders,
-// tone control, gain and listening mode of one preset. Every change writes
-// the fields that differ from the stored preset to the box, one device call
-// each, and then stores the preset in the program-wide presets record.
+// tone control, gain and listening mode of one preset. Every change hands
+// the preset as shown to the delegate, which writes the fields that differ
+// from the stored preset to the box, one device call each, and stores it.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,7 +29,8 @@ class VOQPresetComponent final : public juce::Component,
   void show(const voq_preset& preset);
   // The preset as the column shows it.
   voq_preset read() const;
-  // Reads the column, writes the changed fields, stores the preset.
+  // Shows the name as it will be stored and hands the column's preset to
+  // the delegate.
   void parameterChanged();
   // Enables the controls the switches and the loudspeaker format allow.
   void updateControlStates();

@@ -1,7 +1,7 @@
 #include "VOQSoundSettingsComponent.h"
 
 #include "VOQColours.h"
-#include "VOQDeviceState.h"
+#include "VOQDelegate.h"
 
 namespace {
 constexpr int margin = 4;
@@ -9,7 +9,7 @@ constexpr int margin = 4;
 
 VOQSoundSettingsComponent::VOQSoundSettingsComponent(VOQDelegate& owner) : delegate(owner) {
   viewport.setComponentID("presets viewport");
-  const voq_presets presets = voqState().currentPresets;
+  const voq_presets presets = delegate.records().currentPresets;
   const unsigned count = std::min<unsigned>(presets.num_presets, VOQ_MAX_PRESETS);
   for (unsigned i = 0; i < count; ++i) row.addColumn(delegate);
   viewport.setViewedComponent(&row, false);
@@ -17,7 +17,7 @@ VOQSoundSettingsComponent::VOQSoundSettingsComponent(VOQDelegate& owner) : deleg
   // Tall enough for every control of a column, which is more than the
   // smallest window leaves: the view then scrolls down to them.
   row.setSize(VOQPresetComponent::columnWidth * row.columnCount() - 1,
-              VOQPresetComponent::contentHeight(voqState().modelCode()));
+              VOQPresetComponent::contentHeight(delegate.records().modelCode()));
   addAndMakeVisible(viewport);
 }
 
@@ -26,7 +26,7 @@ VOQSoundSettingsComponent::~VOQSoundSettingsComponent() = default;
 void VOQSoundSettingsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
 
 void VOQSoundSettingsComponent::resized() {
-  const int minimumHeight = VOQPresetComponent::contentHeight(voqState().modelCode());
+  const int minimumHeight = VOQPresetComponent::contentHeight(delegate.records().modelCode());
   // Twice: the row's height follows the visible height once the scroll bars
   // have appeared or gone.
   for (int pass = 0; pass < 2; ++pass) {

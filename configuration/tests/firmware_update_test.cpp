@@ -93,9 +93,9 @@ TEST_F(FirmwareUpdate, FromTheAboutBoxEndToEnd) {
 
   EXPECT_TRUE(state().connected());
   EXPECT_TRUE(hasVersions(4, 0, 1, 6));
-  auto& misc = mainComponent().misc();
-  EXPECT_EQ(tabtest::child<juce::Label>(misc, "textVersionPIC").getText(), "4.0.1");
-  EXPECT_EQ(tabtest::child<juce::Label>(misc, "textVersionDSP").getText(), "6.0");
+  auto& info = mainComponent().misc().info();
+  EXPECT_EQ(info.value(VOQInfoGroup::firmwareVersion).getText(), "4.0.1");
+  EXPECT_EQ(info.value(VOQInfoGroup::dspVersion).getText(), "6.0");
   const auto persona = box.persona();
   EXPECT_EQ(persona.firmwarePatch, 1);
   EXPECT_EQ(persona.dspMajor, 6);

@@ -4,11 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "VOQChannelMapTable.h"
 #include "VOQControlsComponent.h"
 #include "tab_test_support.h"
-
-using tabtest::child;
 
 namespace {
 
@@ -35,9 +32,10 @@ class MiscTab : public ConfigurationApp {
   }
   VOQControlsComponent& misc() { return mainComponent().misc(); }
   template <typename T>
-  T& get(const juce::String& name, int nth = 0) {
-    return child<T>(misc(), name, nth);
+  T& setupControl(VOQSetupGroup::Row row) {
+    return misc().setup().control<T>(row);
   }
+  juce::Label& infoText(VOQInfoGroup::Item item) { return misc().info().value(item); }
   // One whole setup written and the preset applied after it.
   void expectOneSetupWrite() {
     const auto addresses = tabtest::writeAddresses(box);
@@ -62,7 +60,7 @@ class MiscTab : public ConfigurationApp {
 
 TEST_F(MiscTab, VolumeRisesByAtMostOneDecibelPerChange) {
   startOn();
-  auto& volume = get<juce::Slider>("sliderVolume");
+  auto& volume = misc().controls().volumeSlider();
   ASSERT_EQ(volume.getValue(), -40.0);
 
   tabtest::dragTo(volume, -30.0);
@@ -88,21 +86,21 @@ TEST_F(MiscTab, VolumeRisesByAtMostOneDecibelPerChange) {
 TEST_F(MiscTab, InputMuteAndPresetChoicesSendTheirRecords) {
   startOn();
   const float volume = state().currentControl.volume_dB;
-  tabtest::choose(get<juce::ComboBox>("comboBoxCurrentInput"), 3);
+  tabtest::choose(misc().controls().inputMenu(), 3);
   EXPECT_EQ(state().currentControl.input, 2u);
   EXPECT_FLOAT_EQ(state().currentControl.volume_dB, volume);
   EXPECT_EQ(tabtest::writeAddresses(box), (std::vector<std::string>{"(1,1)", "(1,2)", "(1,5)"}));
   EXPECT_EQ(head(box.value(1, 1), 1), std::vector<uint8_t>{2});
 
   box.clearLogs();
-  tabtest::click(get<juce::ToggleButton>("toggleButtonMute"));
+  tabtest::click(misc().controls().muteSwitch());
   EXPECT_EQ(state().currentControl.mute, 1);
   EXPECT_EQ(head(box.value(1, 5), 1), std::vector<uint8_t>{1});
   EXPECT_EQ(head(box.value(1, 2), 2), gainCode(volume));
 
   // The preset list edits the current input's preset (input 3 now).
   box.clearLogs();
-  tabtest::choose(get<juce::ComboBox>("comboBoxPreset"), 2);
+  tabtest::choose(misc().controls().presetMenu(), 2);
   EXPECT_EQ(state().currentInputs.inputs[2].preset, 1);
   for (const auto& w : tabtest::writes(box)) {
     EXPECT_EQ(w.group, 3);
@@ -122,11 +120,11 @@ TEST_F(MiscTab, HiddenCurrentInputAndPresetAreListedInRed) {
   state().currentPresets.presets[inputs.inputs[current].preset].hide = 1;
   mainComponent().updateControls(nullptr, nullptr, nullptr);
 
-  auto& inputList = get<juce::ComboBox>("comboBoxCurrentInput");
+  auto& inputList = misc().controls().inputMenu();
   EXPECT_EQ(inputList.getSelectedId(), static_cast<int>(current) + 1);
   EXPECT_EQ(inputList.getNumItems(), shown);
   EXPECT_EQ(inputList.findColour(juce::ComboBox::textColourId), juce::Colour(0xffff0000));
-  auto& presetList = get<juce::ComboBox>("comboBoxPreset");
+  auto& presetList = misc().controls().presetMenu();
   EXPECT_EQ(presetList.getSelectedId(), inputs.inputs[current].preset + 1);
   EXPECT_EQ(presetList.findColour(juce::ComboBox::textColourId), juce::Colour(0xffff0000));
 
@@ -141,14 +139,14 @@ TEST_F(MiscTab, HiddenCurrentInputAndPresetAreListedInRed) {
 
 TEST_F(MiscTab, CommonInputSettingsGoOutInTheirOrder) {
   startOn();
-  tabtest::choose(get<juce::ComboBox>("comboBoxPhonoType"), 4);
+  tabtest::choose(setupControl<juce::ComboBox>(VOQSetupGroup::phonoType), 4);
   EXPECT_EQ(state().currentInputs.phono_type, 3);
   EXPECT_EQ(tabtest::writeAddresses(box), (std::vector<std::string>{"(3,8)", "(3,11)", "(3,9)", "(3,10)"}));
   EXPECT_EQ(head(box.value(3, 8), 1), std::vector<uint8_t>{3});
 
   box.clearLogs();
-  tabtest::choose(get<juce::ComboBox>("Analog Filter"), 2);
-  tabtest::choose(get<juce::ComboBox>("comboBoxUSBAudioClass"), 2);
+  tabtest::choose(setupControl<juce::ComboBox>(VOQSetupGroup::analogFilter), 2);
+  tabtest::choose(setupControl<juce::ComboBox>(VOQSetupGroup::usbAudioClass), 2);
   EXPECT_EQ(state().currentInputs.analog_filter, 1);
   EXPECT_EQ(state().currentInputs.usb_audio_class, 1);
   EXPECT_EQ(tabtest::writeAddresses(box).size(), 8u);
@@ -157,7 +155,7 @@ TEST_F(MiscTab, CommonInputSettingsGoOutInTheirOrder) {
 TEST_F(MiscTab, NamesAreCommittedByReturnOrFocusLossNotByEscape) {
   startOn();
   useTwoRooms();
-  auto& network = get<juce::TextEditor>("textEditorDLNAName");
+  auto& network = setupControl<juce::TextEditor>(VOQSetupGroup::networkName);
   // Text the program sets is not filtered; the commit makes it legal.
   network.setText("lounge_1", false);
   tabtest::pressReturn(network);
@@ -167,7 +165,7 @@ TEST_F(MiscTab, NamesAreCommittedByReturnOrFocusLossNotByEscape) {
   const auto name = box.value(3, 10);
   EXPECT_EQ(std::string(name.begin(), name.begin() + 9), std::string("LOUNGE 1\0", 9));
 
-  auto& room = get<juce::TextEditor>("textEditorRoom1", 1);
+  auto& room = misc().rooms().room(1).name;
   box.clearLogs();
   room.setText("an escaped name", false);
   room.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
@@ -186,7 +184,7 @@ TEST_F(MiscTab, NamesAreCommittedByReturnOrFocusLossNotByEscape) {
 
 TEST_F(MiscTab, RemoteIdIsSentAtEveryChangeAndShownAsStored) {
   startOn();
-  auto& editor = get<juce::TextEditor>("textEditorRemoteID");
+  auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
   tabtest::type(editor, "12");
   EXPECT_EQ(state().currentSetup.remote_id, 12);
   EXPECT_EQ(head(box.value(0, 3), 2)[1], 12);
@@ -213,7 +211,7 @@ TEST_F(MiscTab, RemoteIdIsSentAtEveryChangeAndShownAsStored) {
 
 TEST_F(MiscTab, SlidersSendOnceWhenTheDragEnds) {
   startOn();
-  auto& er = get<juce::Slider>("slider ER 1");
+  auto& er = misc().clarity().band(0).er;
   const float y = 0.5f * static_cast<float>(er.getHeight());
   const juce::Point<float> from{er.getPositionOfValue(er.getValue()), y};
   er.mouseDown(widgettest::mouseAt(er, from, from));
@@ -229,24 +227,24 @@ TEST_F(MiscTab, SlidersSendOnceWhenTheDragEnds) {
 
   // A typed value counts as a completed drag.
   box.clearLogs();
-  tabtest::typeValue(get<juce::Slider>("slider reverb gain 3"), "-7.5");
+  tabtest::typeValue(misc().clarity().band(2).reverbGain, "-7.5");
   EXPECT_FLOAT_EQ(state().currentSetup.clarity_r_gain_dB[2], -7.5f);
   expectOneSetupWrite();
 
   box.clearLogs();
-  tabtest::dragTo(get<juce::Slider>("sliderBrightness"), 0.5);
+  tabtest::dragTo(setupControl<juce::Slider>(VOQSetupGroup::displayBrightness), 0.5);
   EXPECT_FLOAT_EQ(state().currentSetup.display_brightness, 0.5f);
   EXPECT_EQ(head(box.value(0, 0), 1), std::vector<uint8_t>{50});
 }
 
 TEST_F(MiscTab, AdhocValuesApplyThePresetOnlyForTheBalance) {
   startOn();
-  tabtest::typeValue(get<juce::Slider>("slider adhoc sub"), "2.5");
+  tabtest::typeValue(misc().adhoc().subGainSlider(), "2.5");
   EXPECT_FLOAT_EQ(state().currentAdhoc.sub_gain_dB, 2.5f);
   EXPECT_EQ(tabtest::writeAddresses(box), (std::vector<std::string>{"(1,11)", "(1,10)"}));
 
   box.clearLogs();
-  tabtest::typeValue(get<juce::Slider>("slider adhoc balance"), "-3");
+  tabtest::typeValue(misc().adhoc().balanceSlider(), "-3");
   EXPECT_FLOAT_EQ(state().currentAdhoc.balance, -3.0f);
   EXPECT_EQ(tabtest::writeAddresses(box), (std::vector<std::string>{"(1,11)", "(1,10)", "(2,14)"}));
   EXPECT_EQ(head(box.value(1, 11), 1), std::vector<uint8_t>{97});
@@ -257,35 +255,38 @@ TEST_F(MiscTab, SwitchesAndSetupListsSendTheSetup) {
   useTwoRooms();
   const struct {
     const char* name;
-    int nth;
+    juce::ToggleButton& button;
     int32_t voq_setup::*field;
-  } switches[] = {{"toggleButton", 0, &voq_setup::volume_off},
-                  {"toggleButtonDisplaySleep", 0, &voq_setup::display_sleep},
-                  {"toggleButtonRemotePairing", 0, &voq_setup::remote_pairing},
-                  {"toggleButtonLockSettings", 0, &voq_setup::lock_settings},
-                  {"clarity tuning on", 0, &voq_setup::clarity_tuning}};
+  } switches[] = {{"volume lock", misc().controls().volumeLockSwitch(), &voq_setup::volume_off},
+                  {"display sleep", setupControl<juce::ToggleButton>(VOQSetupGroup::displaySleep),
+                   &voq_setup::display_sleep},
+                  {"remote pairing", setupControl<juce::ToggleButton>(VOQSetupGroup::remotePairing),
+                   &voq_setup::remote_pairing},
+                  {"lock settings", setupControl<juce::ToggleButton>(VOQSetupGroup::lockSettings),
+                   &voq_setup::lock_settings},
+                  {"clarity tuning", misc().clarity().tuningSwitch(), &voq_setup::clarity_tuning}};
   for (const auto& s : switches) {
     SCOPED_TRACE(s.name);
     box.clearLogs();
     const int32_t before = state().currentSetup.*s.field;
-    tabtest::click(get<juce::ToggleButton>(s.name, s.nth));
+    tabtest::click(s.button);
     EXPECT_EQ(state().currentSetup.*s.field, before ? 0 : 1);
     expectOneSetupWrite();
   }
 
   box.clearLogs();
-  tabtest::click(get<juce::ToggleButton>("room mute toggle button", 1));
+  tabtest::click(misc().rooms().room(1).mute);
   EXPECT_EQ(state().currentSetup.room_mute[1], 1);
   EXPECT_EQ(head(box.value(1, 6, {1}), 1), std::vector<uint8_t>{1});
 
   box.clearLogs();
-  tabtest::typeValue(get<juce::Slider>("slider room gain", 0), "-12.5");
+  tabtest::typeValue(misc().rooms().room(0).gain, "-12.5");
   EXPECT_FLOAT_EQ(state().currentSetup.room_gain_dB[0], -12.5f);
   expectOneSetupWrite();
 
   box.clearLogs();
-  tabtest::choose(get<juce::ComboBox>("comboBoxOutputLineLevel"), 1);
-  tabtest::choose(get<juce::ComboBox>("comboBox"), 2);
+  tabtest::choose(setupControl<juce::ComboBox>(VOQSetupGroup::lineLevel), 1);
+  tabtest::choose(setupControl<juce::ComboBox>(VOQSetupGroup::outputDigital), 2);
   EXPECT_EQ(state().currentSetup.line_level, 0);
   EXPECT_EQ(state().currentSetup.output_digital, 1);
   EXPECT_EQ(head(box.value(0, 23), 1), std::vector<uint8_t>{1});
@@ -293,21 +294,21 @@ TEST_F(MiscTab, SwitchesAndSetupListsSendTheSetup) {
 
 TEST_F(MiscTab, ForgetChangesSwitchedOnStoresPermanentlyInATask) {
   startOn();
-  tabtest::click(get<juce::ToggleButton>("toggleButton", 1));
+  tabtest::click(setupControl<juce::ToggleButton>(VOQSetupGroup::forgetChanges));
   EXPECT_EQ(state().currentSetup.save_off, 1);
   EXPECT_EQ(count("task", "Saving VOQ settings permanently..."), 1);
   EXPECT_EQ(head(box.value(0, 22), 1), std::vector<uint8_t>{1});
-  tabtest::click(get<juce::ToggleButton>("toggleButton", 1));
+  tabtest::click(setupControl<juce::ToggleButton>(VOQSetupGroup::forgetChanges));
   EXPECT_EQ(count("task", "Saving VOQ settings permanently..."), 1);
 }
 
 TEST_F(MiscTab, RoomsAndSubGainFollowTheLoudspeakerFormat) {
   startOn();
-  auto roomEnabled = [this](int k) { return get<juce::Slider>("slider room gain", k).isEnabled(); };
+  auto roomEnabled = [this](int k) { return misc().rooms().room(k).gain.isEnabled(); };
   // One room: the whole group is off.
-  EXPECT_FALSE(get<juce::Component>("group rooms").isEnabled());
+  EXPECT_FALSE(misc().rooms().isEnabled());
   for (int k = 0; k < 4; ++k) EXPECT_FALSE(roomEnabled(k));
-  EXPECT_TRUE(get<juce::Slider>("slider adhoc sub").isEnabled());
+  EXPECT_TRUE(misc().adhoc().subGainSlider().isEnabled());
 
   // Three rooms without subwoofer.
   voq_speaker_format format = state().currentSetup.speaker_format;
@@ -317,19 +318,19 @@ TEST_F(MiscTab, RoomsAndSubGainFollowTheLoudspeakerFormat) {
   format.fl_map = 0x1 | 0x4 | 0x10;
   format.fr_map = 0x2 | 0x8 | 0x20;
   delegate().setSpeakerFormat(format);
-  EXPECT_TRUE(get<juce::Component>("group rooms").isEnabled());
+  EXPECT_TRUE(misc().rooms().isEnabled());
   EXPECT_TRUE(roomEnabled(0));
   EXPECT_TRUE(roomEnabled(1));
   EXPECT_TRUE(roomEnabled(2));
   EXPECT_FALSE(roomEnabled(3));
-  EXPECT_FALSE(get<juce::TextEditor>("textEditorRoom1", 3).isEnabled());
-  EXPECT_FALSE(get<juce::Slider>("slider adhoc sub").isEnabled());
-  EXPECT_FALSE(get<juce::Label>("label adhoc sub").isEnabled());
+  EXPECT_FALSE(misc().rooms().room(3).name.isEnabled());
+  EXPECT_FALSE(misc().adhoc().subGainSlider().isEnabled());
+  EXPECT_FALSE(misc().adhoc().subGainCaption().isEnabled());
 }
 
 TEST_F(MiscTab, ChannelMapShowsEveryOutputOfTheModel) {
   startOn();
-  auto& table = get<VOQChannelMapTable>("channel map");
+  auto& table = misc().channelMap();
   ASSERT_EQ(table.getNumRows(), 8);
   EXPECT_EQ(table.cellText(0, VOQChannelMapTable::numberColumn), "1");
   EXPECT_EQ(table.cellText(0, VOQChannelMapTable::connectorColumn), "FL");
@@ -370,7 +371,7 @@ TEST_F(MiscTab, VersionTexts) {
     version.hardware_revision = static_cast<uint8_t>(c.revision);
     version.hardware_flags = static_cast<uint8_t>(c.flags);
     misc().updateVersionInfo(version);
-    EXPECT_EQ(get<juce::Label>("textModel").getText(), c.expected);
+    EXPECT_EQ(infoText(VOQInfoGroup::model).getText(), c.expected);
   }
   voq_version version{};
   version.firmware_major = 4;
@@ -384,12 +385,12 @@ TEST_F(MiscTab, VersionTexts) {
   version.nmr_build1 = 210;
   version.nmr_build2 = 4;
   misc().updateVersionInfo(version);
-  EXPECT_EQ(get<juce::Label>("textVersionPIC").getText(), "4.0.1");
-  EXPECT_EQ(get<juce::Label>("textVersionDSP").getText(), "6.0");
-  EXPECT_EQ(get<juce::Label>("textVersionHDMI").getText(), "38-2E-34");
-  EXPECT_EQ(get<juce::Label>("textVersionNMR").getText(), "1.7 210 004");
-  EXPECT_EQ(get<juce::Label>("textIPAddress").getText(), "192.168.1.23");
-  EXPECT_EQ(get<juce::Label>("textMACAddress").getText(), "00 1E C0 4A 10 2B");
+  EXPECT_EQ(infoText(VOQInfoGroup::firmwareVersion).getText(), "4.0.1");
+  EXPECT_EQ(infoText(VOQInfoGroup::dspVersion).getText(), "6.0");
+  EXPECT_EQ(infoText(VOQInfoGroup::hdmiVersion).getText(), "38-2E-34");
+  EXPECT_EQ(infoText(VOQInfoGroup::networkModuleVersion).getText(), "1.7 210 004");
+  EXPECT_EQ(infoText(VOQInfoGroup::ipAddress).getText(), "192.168.1.23");
+  EXPECT_EQ(infoText(VOQInfoGroup::macAddress).getText(), "00 1E C0 4A 10 2B");
 }
 
 // ==== The network read while the tab is built ====
@@ -403,7 +404,7 @@ TEST_F(ConfigurationApp, MiscTabReadsTheNetworkAgainAfterRetry) {
   ui->expectAlert(communicationError, "*", "Retry");
   start();
   ASSERT_TRUE(state().connected());
-  EXPECT_EQ(child<juce::Label>(mainComponent().misc(), "textIPAddress").getText(), "192.168.1.23");
+  EXPECT_EQ(mainComponent().misc().info().value(VOQInfoGroup::ipAddress).getText(), "192.168.1.23");
 }
 
 TEST_F(ConfigurationApp, MiscTabShowsZeroAddressesAfterGoingOffline) {
@@ -411,9 +412,9 @@ TEST_F(ConfigurationApp, MiscTabShowsZeroAddressesAfterGoingOffline) {
   ui->expectAlert(communicationError, "*", "Go to Offline Mode");
   start();
   EXPECT_FALSE(state().connected());
-  auto& misc = mainComponent().misc();
-  EXPECT_EQ(child<juce::Label>(misc, "textIPAddress").getText(), "0.0.0.0");
-  EXPECT_EQ(child<juce::Label>(misc, "textMACAddress").getText(), "00 00 00 00 00 00");
+  auto& info = mainComponent().misc().info();
+  EXPECT_EQ(info.value(VOQInfoGroup::ipAddress).getText(), "0.0.0.0");
+  EXPECT_EQ(info.value(VOQInfoGroup::macAddress).getText(), "00 00 00 00 00 00");
 }
 
 // ==== Offline ====
@@ -424,28 +425,29 @@ TEST_F(ConfigurationApp, OfflineMiscEditsChangeTheRecordsAndSendNothing) {
   box.setPresence(sim::Presence::Application);
   box.clearLogs();
   auto& misc = mainComponent().misc();
-  EXPECT_EQ(child<juce::Label>(misc, "textIPAddress").getText(), "0.0.0.0");
-  EXPECT_EQ(child<juce::Label>(misc, "textMACAddress").getText(), "00 00 00 00 00 00");
-  EXPECT_EQ(child<juce::TextEditor>(misc, "textEditorDLNAName").getTextToShowWhenEmpty(), "VOQ 8");
+  auto& setup = misc.setup();
+  EXPECT_EQ(misc.info().value(VOQInfoGroup::ipAddress).getText(), "0.0.0.0");
+  EXPECT_EQ(misc.info().value(VOQInfoGroup::macAddress).getText(), "00 00 00 00 00 00");
+  auto& network = setup.control<juce::TextEditor>(VOQSetupGroup::networkName);
+  EXPECT_EQ(network.getTextToShowWhenEmpty(), "VOQ 8");
 
   const float volume = state().currentControl.volume_dB;
-  tabtest::dragTo(child<juce::Slider>(misc, "sliderVolume"), volume + 10.0);
+  tabtest::dragTo(misc.controls().volumeSlider(), volume + 10.0);
   EXPECT_FLOAT_EQ(state().currentControl.volume_dB, volume + 1.0f);
-  tabtest::typeValue(child<juce::Slider>(misc, "slider reverb time 2"), "1500");
+  tabtest::typeValue(misc.clarity().band(1).reverbTime, "1500");
   EXPECT_FLOAT_EQ(state().currentSetup.clarity_rt60_ms[1], 1500.0f);
-  auto& network = child<juce::TextEditor>(misc, "textEditorDLNAName");
   network.setText("den", false);
   tabtest::pressReturn(network);
   EXPECT_STREQ(state().currentInputs.dlna_name, "DEN");
-  tabtest::type(child<juce::TextEditor>(misc, "textEditorRemoteID"), "9");
+  tabtest::type(setup.control<juce::TextEditor>(VOQSetupGroup::remoteId), "9");
   EXPECT_EQ(state().currentSetup.remote_id, 9);
-  tabtest::click(child<juce::ToggleButton>(misc, "toggleButtonLockSettings"));
+  tabtest::click(setup.control<juce::ToggleButton>(VOQSetupGroup::lockSettings));
   EXPECT_EQ(state().currentSetup.lock_settings, 1);
-  tabtest::choose(child<juce::ComboBox>(misc, "comboBoxPhonoType"), 2);
+  tabtest::choose(setup.control<juce::ComboBox>(VOQSetupGroup::phonoType), 2);
   EXPECT_EQ(state().currentInputs.phono_type, 1);
-  tabtest::typeValue(child<juce::Slider>(misc, "slider adhoc balance"), "4");
+  tabtest::typeValue(misc.adhoc().balanceSlider(), "4");
   EXPECT_FLOAT_EQ(state().currentAdhoc.balance, 4.0f);
-  tabtest::click(child<juce::ToggleButton>(misc, "toggleButton", 1));
+  tabtest::click(setup.control<juce::ToggleButton>(VOQSetupGroup::forgetChanges));
   EXPECT_EQ(state().currentSetup.save_off, 1);
 
   EXPECT_TRUE(box.requestLog().empty());

@@ -1,11 +1,8 @@
 // The Misc tab's form for each model code and hardware revision, connected
 // to a box of that kind.
 
-#include "VOQChannelMapTable.h"
 #include "VOQControlsComponent.h"
 #include "tab_test_support.h"
-
-using tabtest::child;
 
 namespace {
 
@@ -43,98 +40,96 @@ const LayoutCase layoutCases[] = {
 
 class MiscTabLayout : public ConfigurationApp, public ::testing::WithParamInterface<LayoutCase> {
  protected:
-  juce::Rectangle<int> bounds(const juce::String& name, int nth = 0) {
-    return child<juce::Component>(misc(), name, nth).getBounds();
-  }
-  bool visible(const juce::String& name, int nth = 0) {
-    return child<juce::Component>(misc(), name, nth).isVisible();
-  }
-  int y(const juce::String& name, int nth = 0) { return bounds(name, nth).getY(); }
   VOQControlsComponent& misc() { return mainComponent().misc(); }
+  // A child's bounds in the tab's coordinates.
+  juce::Rectangle<int> bounds(juce::Component& c) { return misc().getLocalArea(&c, c.getLocalBounds()); }
 
   void checkForm() {
     const auto& c = GetParam();
     const bool mk3 = c.revision >= 2;
+    auto& setup = misc().setup();
+    auto& info = misc().info();
 
     // Rooms, sub gain and channel map by model.
-    EXPECT_EQ(visible("group rooms"), c.roomsShown > 0);
+    EXPECT_EQ(misc().rooms().isVisible(), c.roomsShown > 0);
     for (int k = 0; k < 4; ++k)
-      for (const char* element :
-           {"textEditorRoom1", "label room gain", "slider room gain", "room mute toggle button", "label rom"})
-        EXPECT_EQ(visible(element, k), k < c.roomsShown) << element << " of room " << k + 1;
-    EXPECT_EQ(visible("label adhoc sub"), c.model != 577);
-    EXPECT_EQ(visible("slider adhoc sub"), c.model != 577);
-    EXPECT_EQ(visible("Channel Map"), c.model != 577);
-    EXPECT_EQ(visible("channel map"), c.model != 577);
+      for (auto* element : misc().rooms().room(k).children())
+        EXPECT_EQ(element->isVisible(), k < c.roomsShown) << "room " << k + 1;
+    EXPECT_EQ(misc().adhoc().subGainCaption().isVisible(), c.model != 577);
+    EXPECT_EQ(misc().adhoc().subGainSlider().isVisible(), c.model != 577);
+    EXPECT_EQ(misc().channelMapGroup().isVisible(), c.model != 577);
+    EXPECT_EQ(misc().channelMap().isVisible(), c.model != 577);
 
     // The Output Digital row only on MK3, never in the compact form.
-    EXPECT_EQ(visible("label", 1), mk3 && !c.compact);
-    EXPECT_EQ(visible("comboBox"), mk3 && !c.compact);
-    EXPECT_EQ(child<juce::ComboBox>(misc(), "comboBoxPhonoType").getNumItems(), mk3 ? 4 : 2);
+    EXPECT_EQ(setup.caption(VOQSetupGroup::outputDigital).isVisible(), mk3 && !c.compact);
+    EXPECT_EQ(setup.control(VOQSetupGroup::outputDigital).isVisible(), mk3 && !c.compact);
+    EXPECT_EQ(setup.control<juce::ComboBox>(VOQSetupGroup::phonoType).getNumItems(), mk3 ? 4 : 2);
 
     // Rows that the compact form hides or moves.
-    for (const char* name :
-         {"labelPhonoType", "comboBoxPhonoType", "labelAnalogFilter", "Analog Filter", "labelUSBAudioClass",
-          "comboBoxUSBAudioClass", "labelOutputLineLevel", "comboBoxOutputLineLevel", "labelNetworkName",
-          "textEditorDLNAName", "labelVersionNMR", "textVersionNMR", "labelIPAddress", "textIPAddress",
-          "labelMacAddress", "textMACAddress"})
-      EXPECT_EQ(visible(name), !c.compact) << name;
-    EXPECT_EQ(visible("toggleButton", 0), !c.compact);  // Volume Lock
+    for (auto row : {VOQSetupGroup::phonoType, VOQSetupGroup::analogFilter, VOQSetupGroup::usbAudioClass,
+                     VOQSetupGroup::lineLevel, VOQSetupGroup::networkName}) {
+      EXPECT_EQ(setup.caption(row).isVisible(), !c.compact) << "setup row " << row;
+      EXPECT_EQ(setup.control(row).isVisible(), !c.compact) << "setup row " << row;
+    }
+    for (auto item :
+         {VOQInfoGroup::networkModuleVersion, VOQInfoGroup::ipAddress, VOQInfoGroup::macAddress}) {
+      EXPECT_EQ(info.caption(item).isVisible(), !c.compact) << "info item " << item;
+      EXPECT_EQ(info.value(item).isVisible(), !c.compact) << "info item " << item;
+    }
+    EXPECT_EQ(misc().controls().volumeLockSwitch().isVisible(), !c.compact);
 
-    const std::pair<const char*, const char*> movedRows[] = {
-        {"labelDisplaySleep", "toggleButtonDisplaySleep"},
-        {"labelDisplayBrightness", "sliderBrightness"},
-        {"labelStandbyLED", "sliderStandbyLED"},
-        {"labelRemotePairing", "toggleButtonRemotePairing"},
-        {"labelRemoteID", "textEditorRemoteID"},
-        {"labelLockSettings", "toggleButtonLockSettings"}};
+    const VOQSetupGroup::Row movedRows[] = {VOQSetupGroup::displaySleep, VOQSetupGroup::displayBrightness,
+                                            VOQSetupGroup::standbyLed,   VOQSetupGroup::remotePairing,
+                                            VOQSetupGroup::remoteId,     VOQSetupGroup::lockSettings};
     const int fullRowY[] = {334, 361, 389, 417, 445, 474};
     for (size_t i = 0; i < std::size(movedRows); ++i) {
       const int expected = c.compact ? 165 + 28 * static_cast<int>(i) : fullRowY[i];
-      EXPECT_EQ(bounds(movedRows[i].first), juce::Rectangle<int>(20, expected, 156, 24))
-          << movedRows[i].first;
-      EXPECT_EQ(bounds(movedRows[i].second), juce::Rectangle<int>(184, expected, 176, 24))
-          << movedRows[i].second;
+      EXPECT_EQ(bounds(setup.caption(movedRows[i])), juce::Rectangle<int>(20, expected, 156, 24))
+          << "setup row " << movedRows[i];
+      EXPECT_EQ(bounds(setup.control(movedRows[i])), juce::Rectangle<int>(184, expected, 176, 24))
+          << "setup row " << movedRows[i];
     }
-    EXPECT_EQ(y("label", 0), c.compact ? 333 : 499);  // Forget Changes
-    EXPECT_EQ(y("toggleButton", 1), c.compact ? 333 : 499);
-    EXPECT_EQ(bounds("groupSetup"), juce::Rectangle<int>(8, 148, 364, c.compact ? 224 : 380));
-    EXPECT_EQ(bounds("group adhoc"), juce::Rectangle<int>(8, c.compact ? 377 : 532, 364, 124));
-    EXPECT_EQ(bounds("label adhoc balance"), juce::Rectangle<int>(24, c.compact ? 412 : 567, 120, 24));
-    EXPECT_EQ(bounds("slider adhoc balance"), juce::Rectangle<int>(148, c.compact ? 412 : 567, 212, 24));
-    EXPECT_EQ(bounds("slider adhoc sub"), juce::Rectangle<int>(148, c.compact ? 447 : 604, 212, 24));
-    EXPECT_EQ(bounds("groupInfo"), juce::Rectangle<int>(760, 432, 260, c.compact ? 145 : 224));
+    EXPECT_EQ(bounds(setup.caption(VOQSetupGroup::forgetChanges)).getY(), c.compact ? 333 : 499);
+    EXPECT_EQ(bounds(setup.control(VOQSetupGroup::forgetChanges)).getY(), c.compact ? 333 : 499);
+    EXPECT_EQ(bounds(setup), juce::Rectangle<int>(8, 148, 364, c.compact ? 224 : 380));
+    EXPECT_EQ(bounds(misc().adhoc()), juce::Rectangle<int>(8, c.compact ? 377 : 532, 364, 124));
+    EXPECT_EQ(bounds(misc().adhoc().balanceCaption()),
+              juce::Rectangle<int>(24, c.compact ? 412 : 567, 120, 24));
+    EXPECT_EQ(bounds(misc().adhoc().balanceSlider()),
+              juce::Rectangle<int>(148, c.compact ? 412 : 567, 212, 24));
+    EXPECT_EQ(bounds(misc().adhoc().subGainSlider()),
+              juce::Rectangle<int>(148, c.compact ? 447 : 604, 212, 24));
+    EXPECT_EQ(bounds(info), juce::Rectangle<int>(760, 432, 260, c.compact ? 145 : 224));
 
     // Before MK3 the rows below Phono Type stand 35 pixels apart.
     if (!c.compact) {
       const int rowY[] = {mk3 ? 193 : 200, mk3 ? 221 : 235, mk3 ? 249 : 270};
-      const std::pair<const char*, const char*> rows[] = {
-          {"labelAnalogFilter", "Analog Filter"},
-          {"labelUSBAudioClass", "comboBoxUSBAudioClass"},
-          {"labelOutputLineLevel", "comboBoxOutputLineLevel"}};
+      const VOQSetupGroup::Row rows[] = {VOQSetupGroup::analogFilter, VOQSetupGroup::usbAudioClass,
+                                         VOQSetupGroup::lineLevel};
       for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(bounds(rows[i].first), juce::Rectangle<int>(20, rowY[i], 156, 24)) << rows[i].first;
-        EXPECT_EQ(bounds(rows[i].second), juce::Rectangle<int>(184, rowY[i], 176, 24)) << rows[i].second;
+        EXPECT_EQ(bounds(setup.caption(rows[i])), juce::Rectangle<int>(20, rowY[i], 156, 24)) << rows[i];
+        EXPECT_EQ(bounds(setup.control(rows[i])), juce::Rectangle<int>(184, rowY[i], 176, 24)) << rows[i];
       }
       if (mk3) {
-        EXPECT_EQ(bounds("comboBox"), juce::Rectangle<int>(184, 277, 176, 24));
+        EXPECT_EQ(bounds(setup.control(VOQSetupGroup::outputDigital)),
+                  juce::Rectangle<int>(184, 277, 176, 24));
       }
     }
 
     // Fixed places.
-    EXPECT_EQ(bounds("groupControls"), juce::Rectangle<int>(8, 4, 364, 140));
-    EXPECT_EQ(bounds("Clarity Map"), juce::Rectangle<int>(380, 4, 372, 424));
-    EXPECT_EQ(bounds("group rooms"), juce::Rectangle<int>(380, 432, 372, 224));
-    EXPECT_EQ(bounds("Channel Map"), juce::Rectangle<int>(760, 4, 260, 424));
-    EXPECT_EQ(bounds("channel map"), juce::Rectangle<int>(776, 24, 230, 392));
-    EXPECT_EQ(bounds("sliderVolume"), juce::Rectangle<int>(84, 90, 276, 24));
-    EXPECT_EQ(bounds("labelVolume"), juce::Rectangle<int>(24, 89, 60, 24));
-    EXPECT_EQ(bounds("toggleButtonMute"), juce::Rectangle<int>(84, 112, 60, 24));
-    EXPECT_EQ(bounds("slider reverb time 4"), juce::Rectangle<int>(520, 381, 212, 24));
-    EXPECT_EQ(bounds("label band 3"), juce::Rectangle<int>(400, 225, 120, 24));
-    EXPECT_EQ(bounds("slider room gain", 3), juce::Rectangle<int>(508, 616, 232, 24));
-    EXPECT_EQ(bounds("labelModel"), juce::Rectangle<int>(764, 452, 100, 24));
-    EXPECT_EQ(bounds("textMACAddress"), juce::Rectangle<int>(872, 620, 130, 24));
+    EXPECT_EQ(bounds(misc().controls()), juce::Rectangle<int>(8, 4, 364, 140));
+    EXPECT_EQ(bounds(misc().clarity()), juce::Rectangle<int>(380, 4, 372, 424));
+    EXPECT_EQ(bounds(misc().rooms()), juce::Rectangle<int>(380, 432, 372, 224));
+    EXPECT_EQ(bounds(misc().channelMapGroup()), juce::Rectangle<int>(760, 4, 260, 424));
+    EXPECT_EQ(bounds(misc().channelMap()), juce::Rectangle<int>(776, 24, 230, 392));
+    EXPECT_EQ(bounds(misc().controls().volumeSlider()), juce::Rectangle<int>(84, 90, 276, 24));
+    EXPECT_EQ(bounds(misc().controls().volumeCaption()), juce::Rectangle<int>(24, 89, 60, 24));
+    EXPECT_EQ(bounds(misc().controls().muteSwitch()), juce::Rectangle<int>(84, 112, 60, 24));
+    EXPECT_EQ(bounds(misc().clarity().band(3).reverbTime), juce::Rectangle<int>(520, 381, 212, 24));
+    EXPECT_EQ(bounds(misc().clarity().band(2).heading), juce::Rectangle<int>(400, 225, 120, 24));
+    EXPECT_EQ(bounds(misc().rooms().room(3).gain), juce::Rectangle<int>(508, 616, 232, 24));
+    EXPECT_EQ(bounds(info.caption(VOQInfoGroup::model)), juce::Rectangle<int>(764, 452, 100, 24));
+    EXPECT_EQ(bounds(info.value(VOQInfoGroup::macAddress)), juce::Rectangle<int>(872, 620, 130, 24));
   }
 };
 
@@ -154,10 +149,12 @@ TEST_P(MiscTabLayout, FollowsTheModelAndTheHardwareRevision) {
   window().setSize(window().getWidth() - 50, window().getHeight() - 20);
   checkForm();
 
-  EXPECT_EQ(child<juce::Label>(misc(), "textModel").getText(), c.modelText);
-  EXPECT_EQ(child<juce::TextEditor>(misc(), "textEditorDLNAName").getTextToShowWhenEmpty(), c.placeholder);
-  EXPECT_EQ(child<juce::TextEditor>(misc(), "textEditorRemoteID").getTextToShowWhenEmpty(), "0");
-  auto& table = child<VOQChannelMapTable>(misc(), "channel map");
+  EXPECT_EQ(misc().info().value(VOQInfoGroup::model).getText(), c.modelText);
+  auto& setup = misc().setup();
+  EXPECT_EQ(setup.control<juce::TextEditor>(VOQSetupGroup::networkName).getTextToShowWhenEmpty(),
+            c.placeholder);
+  EXPECT_EQ(setup.control<juce::TextEditor>(VOQSetupGroup::remoteId).getTextToShowWhenEmpty(), "0");
+  auto& table = misc().channelMap();
   EXPECT_EQ(table.getNumRows(), c.channelMapRows);
   // The table ends below its last row: header plus rows.
   EXPECT_EQ(table.getTable().getHeight(), 21 + c.channelMapRows * table.getTable().getRowHeight());
@@ -173,11 +170,13 @@ TEST_F(ConfigurationApp, MiscTabOfAnUnknownModelHidesNothingForTheModel) {
   state().currentVersion.model_code = 4097;
   VOQControlsComponent misc(delegate());
   misc.setSize(1100, 700);
-  EXPECT_EQ(child<juce::TextEditor>(misc, "textEditorDLNAName").getTextToShowWhenEmpty(), "");
-  for (const char* name : {"group rooms", "Channel Map", "slider adhoc sub", "comboBox", "textVersionNMR"})
-    EXPECT_TRUE(child<juce::Component>(misc, name).isVisible()) << name;
-  EXPECT_TRUE(child<juce::Component>(misc, "label rom", 3).isVisible());
-  EXPECT_EQ(child<VOQChannelMapTable>(misc, "channel map").getNumRows(), 2);
-  EXPECT_EQ(child<juce::Label>(misc, "textModel").getText(), "UNKNOWN MK3");
+  EXPECT_EQ(misc.setup().control<juce::TextEditor>(VOQSetupGroup::networkName).getTextToShowWhenEmpty(), "");
+  for (juce::Component* shown : std::initializer_list<juce::Component*>{
+           &misc.rooms(), &misc.channelMapGroup(), &misc.adhoc().subGainSlider(),
+           &misc.setup().control(VOQSetupGroup::outputDigital),
+           &misc.info().value(VOQInfoGroup::networkModuleVersion), &misc.rooms().room(3).caption})
+    EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(misc.channelMap().getNumRows(), 2);
+  EXPECT_EQ(misc.info().value(VOQInfoGroup::model).getText(), "UNKNOWN MK3");
   state().currentVersion.model_code = VOQ_MODEL_VOQ08A;
 }

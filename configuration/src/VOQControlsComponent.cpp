@@ -36,7 +36,7 @@ VOQControlsComponent::VOQControlsComponent(VOQDelegate& owner)
   for (juce::Component* group :
        std::initializer_list<juce::Component*>{&controlsGroup, &setupGroup, &adhocGroup, &clarityGroup,
                                                &roomsGroup, &channelMapFrame, &channelMapTable, &infoGroup})
-    addAndMakeVisible(group);
+    content.addAndMakeVisible(group);
   roomsGroup.setVisible(form.roomsShown > 0);
   channelMapFrame.setVisible(form.channelMap);
   channelMapTable.setVisible(form.channelMap);
@@ -51,6 +51,10 @@ VOQControlsComponent::VOQControlsComponent(VOQDelegate& owner)
   channelMapFrame.setBounds(760, 4, 260, 424);
   channelMapTable.setBounds(776, 24, 230, 392);
   infoGroup.setBounds(760, 432, 260, form.compact ? 145 : 224);
+  content.setSize(formWidth, formHeight);
+
+  viewport.setViewedComponent(&content, false);
+  addAndMakeVisible(viewport);
   setSize(600, 400);
   fill();
 }
@@ -75,6 +79,8 @@ void VOQControlsComponent::fill() {
 }
 
 void VOQControlsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
+
+void VOQControlsComponent::resized() { viewport.setBounds(getLocalBounds()); }
 
 // ==== Refresh ====
 

@@ -1,11 +1,11 @@
 #pragma once
 // The "Misc" tab: the groups Controls, Setup, Adhoc Settings, Clarity,
 // Rooms / Zones, Channel Map and Info in one fixed form, chosen for the
-// model and hardware revision when the tab is built. It keeps no record:
-// every edit in a
-// group changes one field of a fresh copy of a program-wide record and
-// hands it to the delegate, whose refresh puts the stored values back
-// without notifications.
+// model and hardware revision when the tab is built, in a view that scrolls
+// when the tab is smaller than the form. It keeps no record: every edit in a
+// group changes one field of a fresh copy of a program-wide record and hands
+// it to the delegate, whose refresh puts the stored values back without
+// notifications.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,6 +21,9 @@ class VOQDelegate;
 
 class VOQControlsComponent final : public juce::Component {
  public:
+  // The size of the form, margins included.
+  static constexpr int formWidth = 1028, formHeight = 660;
+
   // Builds the groups for the model and hardware revision of the program's
   // version record and fills them (reading the network record while
   // connected).
@@ -28,6 +31,7 @@ class VOQControlsComponent final : public juce::Component {
   ~VOQControlsComponent() override;
 
   void paint(juce::Graphics& g) override;
+  void resized() override;
 
   // Refresh operations: they set the controls without notifications.
   // Input and preset lists, volume, mute, common input settings.
@@ -45,6 +49,7 @@ class VOQControlsComponent final : public juce::Component {
   juce::GroupComponent& channelMapGroup() { return channelMapFrame; }
   VOQChannelMapTable& channelMap() { return channelMapTable; }
   VOQInfoGroup& info() { return infoGroup; }
+  juce::Viewport& view() { return viewport; }
 
  private:
   void fill();
@@ -59,6 +64,9 @@ class VOQControlsComponent final : public juce::Component {
   juce::GroupComponent channelMapFrame;
   VOQChannelMapTable channelMapTable;
   VOQInfoGroup infoGroup;
+  // The groups in form coordinates, viewed through the viewport.
+  juce::Component content;
+  juce::Viewport viewport;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VOQControlsComponent)
 };

@@ -1,7 +1,11 @@
 // The Misc tab's form for each model code and hardware revision, connected
 // to a box of that kind.
 
+#include <functional>
+
+#include "MainWindow.h"
 #include "VOQControlsComponent.h"
+#include "VOQModelInfo.h"
 #include "tab_test_support.h"
 
 namespace {
@@ -180,3 +184,62 @@ TEST_F(ConfigurationApp, MiscTabOfAnUnknownModelHidesNothingForTheModel) {
   EXPECT_EQ(misc.info().value(VOQInfoGroup::model).getText(), "UNKNOWN MK3");
   state().currentVersion.model_code = VOQ_MODEL_VOQ08A;
 }
+
+// ==== The smallest window ====
+
+namespace {
+
+// Calls visit for every shown control below the component; groups are
+// looked into, controls (a table included) are not.
+void forEachControl(juce::Component& parent, const std::function<void(juce::Component&)>& visit) {
+  for (auto* c : parent.getChildren()) {
+    if (!c->isVisible()) continue;
+    if (dynamic_cast<juce::GroupComponent*>(c) != nullptr)
+      forEachControl(*c, visit);
+    else
+      visit(*c);
+  }
+}
+
+}  // namespace
+
+class MiscTabAtTheSmallestWindow : public ConfigurationApp, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MiscTabAtTheSmallestWindow, ScrollsEveryControlIntoView) {
+  box.setPersona(sim::defaultPersona(static_cast<uint16_t>(GetParam())));
+  start();
+  ASSERT_TRUE(state().connected());
+  mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
+  using MainWindow = VOQControllerApplication::MainWindow;
+  window().setSize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+  tabtest::pump();
+
+  auto& misc = mainComponent().misc();
+  auto& view = misc.view();
+  // The tab lies inside the window and the view fills it; the form does
+  // not fit, so both scroll bars are needed.
+  ASSERT_TRUE(window().getLocalBounds().contains(window().getLocalArea(&misc, misc.getLocalBounds())));
+  EXPECT_EQ(view.getBounds(), misc.getLocalBounds());
+  ASSERT_LT(view.getViewWidth(), VOQControlsComponent::formWidth);
+  ASSERT_LT(view.getViewHeight(), VOQControlsComponent::formHeight);
+  testsupport::saveSnapshot(window(), "configuration-" + voq_model_info::modelName(GetParam()).toStdString() +
+                                          "-misc-smallest-window");
+
+  auto& form = *view.getViewedComponent();
+  forEachControl(form, [&](juce::Component& control) {
+    const auto area = form.getLocalArea(&control, control.getLocalBounds());
+    // As far as the scroll bars go towards the control's corner.
+    view.setViewPosition(area.getPosition());
+    EXPECT_TRUE(view.getViewArea().contains(area))
+        << "control at " << area.toString() << " outside " << view.getViewArea().toString();
+  });
+  // The last corner of the form is in reach as well.
+  view.setViewPosition(VOQControlsComponent::formWidth, VOQControlsComponent::formHeight);
+  EXPECT_EQ(view.getViewArea().getBottomRight(),
+            juce::Point<int>(VOQControlsComponent::formWidth, VOQControlsComponent::formHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MiscTabAtTheSmallestWindow,
+                         ::testing::Values(VOQ_MODEL_VOQ16A, VOQ_MODEL_VOQ02A), [](const auto& info) {
+                           return voq_model_info::modelName(info.param).toStdString();
+                         });

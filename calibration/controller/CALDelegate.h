@@ -1,0 +1,264 @@
+#pragma once
+// The controller of VOQ Calibration. The main window holds the one instance;
+// every page gets a reference to it. It owns the working copy of the project
+// that the pages edit, the flags of the open project and of playback, values
+// several pages share, the page registry and the listener list, and it serves
+// the menu commands. The live and saved copies of the project, the device and
+// the audio state lie beside it in the program-wide state (CALProgramState).
+//
+// One source file per area: object, commands, report, project files, opening
+// and saving, dialogs, device, setters, equaliser cells, playback settings,
+// measurement, test signals, mixer application, responses, WAVE input.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+#include "playrec.h"
+#include "project_state.h"
+
+class AudioComponent;
+class CalibrateComponent;
+class CalibrateLayoutComponent;
+class DemoComponent;
+class EQPaneComponent;
+class EQPaneComponentSmall;
+class MainComponent;
+class MeasurementComponent;
+class NORVComponent;
+class NoiseComponent;
+
+class CALDelegate final : public juce::ApplicationCommandTarget {
+ public:
+  // What a change notification says changed.
+  enum ChangeType {
+    analysisChanged = 2,       // analysis data, a view setting or a selection
+    mixerChanged = 3,          // the mixer record as a whole
+    eqCellChanged = 4,         // one equaliser cell
+    positionsChanged = 5,      // measurement positions or loudspeaker names
+    channelLayoutChanged = 6,  // the loudspeaker channel layout
+    tabControlsChanged = 7,    // a page's call to its own handler, never sent here
+    playbackStarted = 8,
+    playbackStopped = 9
+  };
+
+  enum CommandIDs : juce::CommandID {
+    openMeasurementCommand = 0x200010,
+    saveMeasurementCommand = 0x200020,
+    saveMeasurementAsCommand = 0x200021,
+    saveReportCommand = 0x200022,
+    revertToSavedCommand = 0x200023,
+    exportVoqCommand = 0x200024,
+    importVoqCommand = 0x200025,
+    aboutCommand = 0x200030,
+    resetMixerCommand = 0x200050,
+    revertMixerCommand = 0x200051,
+    revertMixerToVoqCommand = 0x200052,
+    computeGainsDelaysCommand = 0x200060,
+    showMeasurementCommand = 0x200070,
+    showCalibrationCommand = 0x200080,
+    showTestingCommand = 0x200090,
+    testSweepCommand = 0x2000c0,
+    measureCommand = 0x2000c1,
+    verificationCommand = 0x2000c2,
+    beforeAfterCommand = 0x2000c3,
+    startStopCommand = 0x2000c4
+  };
+
+  // A page that wants change notifications; it adds itself when it is built
+  // and removes itself when it is destroyed.
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    virtual void delegateChanged(int changeType) = 0;
+  };
+
+  CALDelegate();
+  ~CALDelegate() override;
+  CALDelegate(const CALDelegate&) = delete;
+  CALDelegate& operator=(const CALDelegate&) = delete;
+
+  // ==== Object: registry, listeners, notification (CALDelegateObject.cpp)
+  // Stores the page in the slot of its class; null and other classes are
+  // ignored.
+  void registerComponent(juce::Component* page);
+  void addListener(Listener* listener);
+  void removeListener(Listener* listener);
+  // Calls every listener, the last added first.
+  void notifyListeners(int changeType);
+
+  // ==== Commands (CALDelegateCommands.cpp)
+  juce::ApplicationCommandTarget* getNextCommandTarget() override;
+  void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+  void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+  bool perform(const InvocationInfo& info) override;
+  void showAboutBox();
+
+  // ==== Text report (CALDelegateReport.cpp)
+  // Cell `cell` of channel `channel` of the live mixer record as one line of
+  // text, or null; valid until the next call.
+  const char* formatEqLine(int channel, int cell, bool withLinks, bool padded);
+
+  // ==== Project files: microphone calibration (CALDelegateProjectFiles.cpp)
+  void readMicCalibrationFile(const char* path);
+
+  // ==== Opening and saving (CALDelegateOpenSave.cpp)
+  bool openMeasurementPrompt();
+  bool openMeasurementProject(const juce::File& projectFile);
+  // False only when the user cancelled the file chooser.
+  bool saveMeasurement();
+
+  // ==== Dialogs (CALDelegateDialogs.cpp)
+  void editLoudspeakerGroups();
+  void editSpkMicSelections();
+  // mode 0 auralization presets, 1 channel-link sets, 2 mixer presets
+  void editPresets(int mode);
+  void showCopyPresetsDialog();
+
+  // ==== Device (CALDelegateDevice.cpp)
+  // Sends what differs from the device copy; returns at once offline.
+  static void sendToVOQ(bool withProgress);
+  void readFromVOQ();
+  void buildLoudspeakerList(ProjectState& state);
+  void convertDeviceEqTypes(bool send);
+  // Refills the sound-card lists of `target` unless `playing`.
+  void rescanSoundDevices(bool playing, ProjectState& target);
+  // Retry or offline; the device handle tells the callers which.
+  void showDeviceError();
+
+  // ==== Setters (CALDelegateSetters.cpp)
+  void setMixerSettings(const DspParams& params, bool recordGuiAndNotify);
+  void updateCalParams(bool includedOnly);
+  void validateSelections();
+  void setMainSettings(const MainSettings& settings);
+  // -1 the main configuration, 0..9 a mixer preset
+  void selectPreset(int preset);
+  void setOverviewSettings(const OverviewSettings& settings);
+  void setDistortionSettings(const DistortionSettings& settings);
+  void setWaterfallSettings(const WaterfallSettings& settings);
+  void setTimeDomainSettings(const TimeDomainSettings& settings);
+  void setClaritySettings(const ClaritySettings& settings, bool fitRequest);
+
+  // ==== Equaliser cells (CALDelegateEqCells.cpp); c channel, k cell
+  void setEqFreqGain(int c, int k, bool notify, float freqHz, float gainDb);
+  void setEqQ(int c, int k, bool notify, float q);
+  void changeEqType(int c, int type, int k);
+  void deleteEq(int c, int k);
+  void addEq(int c, int type, float freqKHz);
+  void copyEqToChannel(int c, int k, int targetChannel);
+  void pasteEq(int c);
+  void selectEq(int k);
+  void unlinkEq(int c, int k);
+  void unlinkEqGroup(int c, int k);
+  static bool canCopyEq(int c, int k);
+  static int isEqLinkedTo(int c, int k, int otherChannel);
+  static bool isEqUnlinked(int c, int k);
+  static bool isEqLinkedToAll(int c, int k);
+  // Type name and linked loudspeaker names, or null; valid until the next call.
+  static const char* getEqTitle(int c, int k);
+  static float getEqHandleLevel(bool comparison, int c, int k, float offsetDb);
+  // view 0 overview, 1 detail, 2 decay
+  bool isOnEqCurve(int view, float freqKHz, float levelDb) const;
+  // 1 + the cell of the handle hit, 0 for none; the out values may be null.
+  static int findEqHandle(int view, float* outFreqKHz, float* outLevelDb, float freqKHz, float levelDb);
+
+  // ==== Playback settings (CALDelegatePlayback.cpp)
+  void stopNoise(bool keepTracker);
+  void setNoiseSettings(NoiseSettings& settings);
+  void startBufferPlayback();
+  void stopBufferPlayback();
+  static int bufferPlaybackCallback(const void* input, void* output, unsigned long frames,
+                                    const PaStreamCallbackTimeInfo* timeInfo,
+                                    PaStreamCallbackFlags statusFlags, void* userData);
+  bool chooseAudioFile();
+  void selectSoundDevices(MeasurementSettings& chosen);
+  void setHeadOrientation(float yawDeg, float pitchDeg, float rollDeg);
+
+  // ==== Measurement (CALDelegateMeasurement.cpp)
+  // Peak in dBFS, or 100 when cancelled or failed; mic -1: all inputs.
+  float testSweep(int mic);
+  static int testSweepCallback(const void* input, void* output, unsigned long frames,
+                               const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
+                               void* userData);
+  void updateExcitationFilters();
+  void newMeasurement();
+  void initCalLibrary(float* sweep, int length, int discard);
+  void callibSubmitMeasurement(int count, unsigned long long* masks);
+  void submitAllMeasurements();
+  void bypassDeviceProcessing();
+  bool testMeasurement();
+  void setMeasurementSettings(MeasurementSettings& block);
+
+  // ==== Test signals (CALDelegateTestSignals.cpp)
+  bool startNoise();
+  static int testSignalCallback(const void* input, void* output, unsigned long frames,
+                                const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
+                                void* userData);
+  void initDepthImmersion();
+  void freeDepthImmersion();
+
+  // ==== Mixer application (CALDelegateMixer.cpp)
+  void applyMixerSettings(const DspParams& params, bool clarityChanged);
+  // 0 the live record, 1..10 a preset record
+  void detectLinkedEqBands(int record);
+
+  // ==== Responses (CALDelegateResponses.cpp)
+  void computeTimePlot(float** curves, int* count, int* length, const char** names, int type, float* yRange);
+  void countLoudspeakerKinds(int* large, int* small, int* subs, int* frontLarge);
+  // part 1 or 2
+  void computeBinauralResponses(int part);
+  void prepareAuralizationResponses();
+  void prepareBinauralPlayback();
+
+  // ==== WAVE input, road noise and rendering (CALDelegateWave.cpp)
+  bool wavLoad(const juce::File& file);
+  // The channels of the loaded road noise, 0 when nothing was loaded.
+  int wavRoadLoad(const juce::File& file);
+  // Renders the play range into the open render file.
+  void wavSave();
+  // pair from 1 (0 none)
+  void setRoadNoiseChannel(int pair, float gainDb);
+  void fadeOutPlayback();
+  void fadeOutRoadNoise();
+  // Seconds; any pointer may be null.
+  void getPlaybackTimes(float* length, float* position, float* loopStart, float* loopEnd, float* remaining);
+  void setPlaybackRange(float positionS, float startS, float endS);
+
+  // ==== Members
+  ProjectState workingState{};  // what the pages edit and hand to the setters
+  bool showVerification = false;
+  float verificationOffsetDb = 0.0f;
+  int verificationCurveCount = 0;
+  bool verificationBassManaged = false;
+  bool comparisonActive = false;  // the Before / After comparison
+  bool hasProjectFile = false;
+  float viewLevelOffsetDb[3] = {0.0f, 0.0f, 0.0f};  // overview, detail, decay
+  float roomLevelsDb[DSP_CLARITY_BANDS] = {};
+  // Written by the head trackers' threads too.
+  std::atomic<float> headYawDeg{0.0f}, headPitchDeg{0.0f}, headRollDeg{0.0f};
+  int oscSendPort1 = 0, oscReceivePort1 = 0;
+  juce::String oscAddress1;
+  int oscSendPort2 = 0, oscReceivePort2 = 0;
+  juce::String oscAddress2;
+  int softwareType = 0;  // device outputs x 1000
+  bool overviewDirty = false, decayDirty = false, detailDirty = false, distortionDirty = false,
+       timeDomainDirty = false, clarityDirty = false;
+  bool clarityFitRequest = false;
+  bool wavFilesCurrent = false;
+  juce::String projectPath;
+  bool testSignalPlaying = false;
+  bool bufferPlaying = false;
+  CalibrateComponent* calibrateComponent = nullptr;
+  AudioComponent* audioComponent = nullptr;
+  MeasurementComponent* measurementComponent = nullptr;
+  DemoComponent* demoComponent = nullptr;
+  NORVComponent* norvComponent = nullptr;
+  EQPaneComponent* eqPaneComponent = nullptr;
+  EQPaneComponentSmall* eqPaneComponentSmall = nullptr;
+  MainComponent* mainComponent = nullptr;
+  CalibrateLayoutComponent* calibrateLayoutComponent = nullptr;
+  NoiseComponent* noiseComponent = nullptr;
+  juce::Array<Listener*> listeners;
+  EqCell eqClipboard{};      // the copied cell
+  int eqClipboardCount = 0;  // 0 nothing, 1, or 2 for a two-section type
+};

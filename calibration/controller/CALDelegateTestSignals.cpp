@@ -1,0 +1,14 @@
+#include "CALDelegate.h"
+
+// Placeholders until test signals and depth immersion are built: nothing
+// starts.
+
+bool CALDelegate::startNoise() { return false; }
+
+int CALDelegate::testSignalCallback(const void*, void*, unsigned long, const PaStreamCallbackTimeInfo*,
+                                    PaStreamCallbackFlags, void*) {
+  return paContinue;
+}
+
+void CALDelegate::initDepthImmersion() {}
+void CALDelegate::freeDepthImmersion() {}

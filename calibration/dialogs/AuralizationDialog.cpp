@@ -1,0 +1,3 @@
+#include "AuralizationDialog.h"
+
+AuralizationDialog::AuralizationDialog(CALDelegate&, int listMode) : mode(listMode) {}

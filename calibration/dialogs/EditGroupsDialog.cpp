@@ -1,0 +1,3 @@
+#include "EditGroupsDialog.h"
+
+EditGroupsDialog::EditGroupsDialog(CALDelegate&, int groupKind) : kind(groupKind) {}

@@ -1,0 +1,3 @@
+#include "EditGroupsDialog2.h"
+
+EditGroupsDialog2::EditGroupsDialog2(CALDelegate&) {}

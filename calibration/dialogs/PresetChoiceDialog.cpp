@@ -1,0 +1,3 @@
+#include "PresetChoiceDialog.h"
+
+PresetChoiceDialog::~PresetChoiceDialog() { deleteAllChildren(); }

@@ -1,0 +1,3 @@
+#include "ResetMixerDialog.h"
+
+ResetMixerDialog::~ResetMixerDialog() { deleteAllChildren(); }

@@ -1,0 +1,6 @@
+#include "VerificationMeasurementDialog.h"
+
+VerificationMeasurementDialog::VerificationMeasurementDialog(CALDelegate& controller)
+    : delegate(controller) {}
+
+VerificationMeasurementDialog::~VerificationMeasurementDialog() { deleteAllChildren(); }

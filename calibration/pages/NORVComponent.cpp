@@ -1,0 +1,5 @@
+#include "NORVComponent.h"
+
+NORVComponent::NORVComponent(CALDelegate& delegate) { delegate.registerComponent(this); }
+
+void NORVComponent::updateGUI() {}

@@ -1,0 +1,3 @@
+#include "NoiseComponent.h"
+
+NoiseComponent::NoiseComponent(CALDelegate& delegate) { delegate.registerComponent(this); }

@@ -1,0 +1,84 @@
+// The pages and dialogs in their least form: each is built with the
+// controller, offers what the controller and the shell call on it, and goes
+// again.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "AudioComponent.h"
+#include "AuralizationDialog.h"
+#include "CALDelegate.h"
+#include "CalibrateComponent.h"
+#include "CalibrateLayoutComponent.h"
+#include "DemoComponent.h"
+#include "EQPaneComponent.h"
+#include "EQPaneComponentSmall.h"
+#include "EditGroupsDialog.h"
+#include "EditGroupsDialog2.h"
+#include "MainComponent.h"
+#include "MeasurementComponent.h"
+#include "NORVComponent.h"
+#include "NoiseComponent.h"
+#include "PresetChoiceDialog.h"
+#include "ResetMixerDialog.h"
+#include "SplitterBar.h"
+#include "VerificationMeasurementDialog.h"
+
+namespace {
+
+TEST(PageStandIns, BuildWithTheControllerAndOfferTheirOperations) {
+  CALDelegate delegate;
+  {
+    MainComponent main(delegate);
+    main.setCurrentTabIndex(0);
+    CalibrateLayoutComponent layout(delegate);
+    layout.setMinimised(true);
+    EXPECT_TRUE(layout.isMinimised());
+    MeasurementComponent measurement(delegate);
+    measurement.updateGUI();
+    measurement.showPeakLevel(MeasurementComponent::subwooferMeter, 100.0f);
+    CalibrateComponent tuning(delegate);
+    tuning.updateGUI();
+    if (tuning.getNumAnalysisTabs() > 0) tuning.setAnalysisTabIndex(0);
+    EXPECT_LT(tuning.getAnalysisTabIndex(), tuning.getNumAnalysisTabs());
+    EQPaneComponent pane(delegate);
+    pane.refreshFromDelegate();
+    EXPECT_EQ(pane.getGainDelayWidths().scrollBarThickness, 10);
+    EQPaneComponentSmall smallPane(delegate);
+    smallPane.refreshToggles();
+    SplitterBar splitter;
+    EXPECT_TRUE(splitter.getClickingTogglesState());
+    AudioComponent testing(delegate);
+    testing.updateGUI();
+    testing.showFirstTab();
+    static_cast<void>(testing.isFirstTabShown());
+    NoiseComponent auralization(delegate);
+    DemoComponent demo(delegate);
+    demo.loadSong(0);
+    demo.updateGUI();
+    EXPECT_EQ(demo.loadedSong, -1);
+    NORVComponent inCar(delegate);
+    inCar.updateGUI();
+  }
+  EXPECT_EQ(AuralizationDialog(delegate, 2).getMode(), 2);
+  EXPECT_EQ(EditGroupsDialog(delegate, 0).getKind(), 0);
+  EditGroupsDialog2 selections(delegate);
+}
+
+// The callers build these dialogs' contents and leave them to the dialog.
+TEST(PageStandIns, DialogsDeleteTheChildrenTheirCallersAdd) {
+  CALDelegate delegate;
+  const auto deletesItsChild = [](std::unique_ptr<juce::Component> dialog) {
+    auto* child = new juce::Label("child", "text");
+    dialog->addAndMakeVisible(child);
+    juce::Component::SafePointer<juce::Label> watcher(child);
+    dialog.reset();
+    return watcher == nullptr;
+  };
+  EXPECT_TRUE(deletesItsChild(std::make_unique<PresetChoiceDialog>()));
+  EXPECT_TRUE(deletesItsChild(std::make_unique<ResetMixerDialog>()));
+  EXPECT_TRUE(deletesItsChild(std::make_unique<VerificationMeasurementDialog>(delegate)));
+}
+
+}  // namespace

@@ -10,16 +10,17 @@ ConfigurationLookAndFeel::~ConfigurationLookAndFeel() = default;
 
 // ---- Buttons ----------------------------------------------------------------
 
+juce::Colour ConfigurationLookAndFeel::buttonFace(juce::Button& button, juce::Colour backgroundColour,
+                                                  bool highlighted, bool down) const {
+  return withPressState(backgroundColour.withMultipliedAlpha(button.isEnabled() ? 0.9f : 0.5f), highlighted,
+                        down);
+}
+
 void ConfigurationLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
                                                     const juce::Colour& backgroundColour, bool highlighted,
                                                     bool down) {
-  auto base = backgroundColour.withMultipliedAlpha(button.isEnabled() ? 0.9f : 0.5f);
-  if (down)
-    base = base.contrasting(0.2f);
-  else if (highlighted)
-    base = base.contrasting(0.1f);
   const float corner = 0.5f * static_cast<float>(juce::jmin(button.getWidth() - 1, button.getHeight() - 1));
-  fillButtonShape(g, button, base, corner);
+  fillButtonShape(g, button, buttonFace(button, backgroundColour, highlighted, down), corner);
 }
 
 void ConfigurationLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y,

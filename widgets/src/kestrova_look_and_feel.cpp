@@ -1,5 +1,8 @@
 #include "widgets/kestrova_look_and_feel.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 struct SchemeEntry {
@@ -41,7 +44,7 @@ constexpr SchemeEntry scheme[] = {
     {juce::PopupMenu::backgroundColourId, LnF::panelGrey, false},
     {juce::PopupMenu::highlightedBackgroundColourId, 0xff505050, false},
     {juce::PopupMenu::textColourId, 0xffffffff, false},
-    {juce::PopupMenu::headerTextColourId, 0xffffffff, true},
+    {juce::PopupMenu::headerTextColourId, 0xffffffff, false},
     {juce::ScrollBar::trackColourId, LnF::panelGrey, false},
     {juce::ScrollBar::thumbColourId, 0xffffffff, false},
     {juce::AlertWindow::backgroundColourId, 0xff222222, false},
@@ -49,7 +52,26 @@ constexpr SchemeEntry scheme[] = {
     {juce::ProgressBar::backgroundColourId, LnF::accentBlue, false},
     {juce::ProgressBar::foregroundColourId, 0xffffffff, false},
     {juce::ResizableWindow::backgroundColourId, 0xff000000, true},
+    // The file chooser's title, on the dialog background.
+    {juce::FileChooserDialogBox::titleTextColourId, 0xffffffff, false},
 };
+
+constexpr double readableContrast = 4.5;
+
+// WCAG 2.x relative luminance of the colour's RGB.
+double luminance(juce::Colour colour) {
+  auto linear = [](juce::uint8 channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.getRed()) + 0.7152 * linear(colour.getGreen()) +
+         0.0722 * linear(colour.getBlue());
+}
+
+double contrast(juce::Colour a, juce::Colour b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 }  // namespace
 
@@ -61,6 +83,14 @@ KESTROVALookAndFeel::KESTROVALookAndFeel(SharedColoursOnly) { setScheme(false); 
 
 KESTROVALookAndFeel::~KESTROVALookAndFeel() = default;
 
+juce::Colour KESTROVALookAndFeel::readableOn(juce::Colour preferred, juce::Colour background) {
+  const auto under = juce::Colours::black.overlaidWith(background);
+  const auto seen = under.overlaidWith(preferred);
+  if (contrast(seen, under) >= readableContrast) return preferred;
+  const auto black = juce::Colours::black, white = juce::Colours::white;
+  return contrast(black, under) >= contrast(white, under) ? black : white;
+}
+
 void KESTROVALookAndFeel::setScheme(bool calibrationEntries) {
   for (const auto& entry : scheme)
     if (calibrationEntries || !entry.calibrationOnly) setColour(entry.id, juce::Colour(entry.argb));
@@ -68,18 +98,50 @@ void KESTROVALookAndFeel::setScheme(bool calibrationEntries) {
 
 // ---- Buttons ----------------------------------------------------------------
 
+juce::Colour KESTROVALookAndFeel::buttonFace(juce::Button& button, juce::Colour backgroundColour,
+                                             bool highlighted, bool down) const {
+  const float enabledFactor = button.isEnabled() ? 0.9f : 0.5f;
+  return withPressState(button.getToggleState()
+                            ? juce::Colour(toggledBlue)
+                            : backgroundColour.withMultipliedAlpha(enabledFactor).withMultipliedAlpha(0.75f),
+                        highlighted, down);
+}
+
+juce::Colour KESTROVALookAndFeel::withPressState(juce::Colour face, bool highlighted, bool down) {
+  if (down) return face.contrasting(0.2f);
+  return highlighted ? face.contrasting(0.1f) : face;
+}
+
 void KESTROVALookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
                                                const juce::Colour& backgroundColour, bool highlighted,
                                                bool down) {
-  const float enabledFactor = button.isEnabled() ? 0.9f : 0.5f;
-  auto base = button.getToggleState()
-                  ? juce::Colour(toggledBlue)
-                  : backgroundColour.withMultipliedAlpha(enabledFactor).withMultipliedAlpha(0.75f);
-  if (down)
-    base = base.contrasting(0.2f);
-  else if (highlighted)
-    base = base.contrasting(0.1f);
-  fillButtonShape(g, button, base, 2.0f);
+  fillButtonShape(g, button, buttonFace(button, backgroundColour, highlighted, down), 2.0f);
+}
+
+// The framework's layout of the text; its colour made readable on the face
+// as it shows over the dark background of the programs' windows and dialogs.
+void KESTROVALookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted,
+                                         bool down) {
+  const auto font = getTextButtonFont(button, button.getHeight());
+  g.setFont(font);
+  const bool on = button.getToggleState();
+  const auto face = buttonFace(
+      button, button.findColour(on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId),
+      highlighted, down);
+  const auto under = findColour(juce::AlertWindow::backgroundColourId).overlaidWith(face);
+  const auto text = readableOn(
+      button.findColour(on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId), under);
+  g.setColour(text.withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f));
+
+  const int yIndent = juce::jmin(4, button.proportionOfHeight(0.3f));
+  const int cornerSize = juce::jmin(button.getHeight(), button.getWidth()) / 2;
+  const int fontHeight = juce::roundToInt(font.getHeight() * 0.6f);
+  const int leftIndent = juce::jmin(fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+  const int rightIndent = juce::jmin(fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+  const int textWidth = button.getWidth() - leftIndent - rightIndent;
+  if (textWidth > 0)
+    g.drawFittedText(button.getButtonText(), leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2,
+                     juce::Justification::centred, 2);
 }
 
 void KESTROVALookAndFeel::fillButtonShape(juce::Graphics& g, juce::Button& button, juce::Colour base,

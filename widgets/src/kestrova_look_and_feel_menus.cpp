@@ -181,6 +181,8 @@ void KESTROVALookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& ale
   int iconSize = juce::jmin(110, alert.getHeight() + 20);
   if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
     iconSize = juce::jmin(iconSize, textArea.getHeight() + 50);
+  // The icon stands over the top-left corner by a tenth of its size: the
+  // window cuts it there by design.
   const juce::Rectangle<int> iconRect(iconSize / -10, iconSize / -10, iconSize, iconSize);
 
   int iconSpace = 0;
@@ -386,4 +388,49 @@ void KESTROVALookAndFeel::fillTabButtonShape(juce::TabBarButton& button, juce::G
                                     : juce::TabbedButtonBar::tabOutlineColourId)
                   .withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f));
   g.strokePath(path, juce::PathStrokeType(front ? 1.0f : 0.5f));
+}
+
+// ---- File chooser rows -----------------------------------------------------------
+
+void KESTROVALookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int height, const juce::File&,
+                                             const juce::String& filename, juce::Image* icon,
+                                             const juce::String& fileSizeDescription,
+                                             const juce::String& fileTimeDescription, bool isDirectory,
+                                             bool isItemSelected, int,
+                                             juce::DirectoryContentsDisplayComponent& list) {
+  auto* listComponent = dynamic_cast<juce::Component*>(&list);
+  auto colourOf = [&](int id) { return listComponent ? listComponent->findColour(id) : findColour(id); };
+  auto row = colourOf(juce::ListBox::backgroundColourId);
+  if (isItemSelected) {
+    const auto highlight = colourOf(juce::DirectoryContentsDisplayComponent::highlightColourId);
+    g.fillAll(highlight);
+    row = row.overlaidWith(highlight);
+  }
+
+  constexpr int textX = 32;
+  const juce::Rectangle<float> iconArea(2.0f, 2.0f, textX - 4.0f, static_cast<float>(height) - 4.0f);
+  const auto placement = juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize;
+  if (icon != nullptr && icon->isValid())
+    g.drawImage(*icon, iconArea, placement);
+  else if (const auto* image = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+    image->drawWithin(g, iconArea, placement, 1.0f);
+
+  g.setColour(
+      readableOn(colourOf(isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                         : juce::DirectoryContentsDisplayComponent::textColourId),
+                 row));
+  g.setFont(static_cast<float>(height) * 0.7f);
+  // Wide rows show the size and the date of a file beside its name, smaller.
+  if (width <= 450 || isDirectory) {
+    g.drawFittedText(filename, textX, 0, width - textX, height, juce::Justification::centredLeft, 1);
+    return;
+  }
+  const int sizeX = juce::roundToInt(static_cast<float>(width) * 0.7f);
+  const int dateX = juce::roundToInt(static_cast<float>(width) * 0.8f);
+  g.drawFittedText(filename, textX, 0, sizeX - textX, height, juce::Justification::centredLeft, 1);
+  g.setFont(static_cast<float>(height) * 0.5f);
+  g.drawFittedText(fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height,
+                   juce::Justification::centredRight, 1);
+  g.drawFittedText(fileTimeDescription, dateX, 0, width - 8 - dateX, height,
+                   juce::Justification::centredRight, 1);
 }

@@ -34,4 +34,8 @@ class ConfigurationLookAndFeel : public KESTROVALookAndFeel {
                          const juce::String& shortcutKeyText, const juce::Drawable* icon,
                          const juce::Colour* textColour) override;
   void drawTabAreaBehindFrontButton(juce::TabbedButtonBar& bar, juce::Graphics& g, int w, int h) override;
+
+ protected:
+  juce::Colour buttonFace(juce::Button& button, juce::Colour backgroundColour, bool highlighted,
+                          bool down) const override;
 };

@@ -2,9 +2,11 @@
 // The dark, blue-accented look of both programs, on juce::LookAndFeel_V2:
 // a colour scheme set in the constructor and the drawing of buttons, tick
 // boxes, labels, title bars, linear sliders and their value box, combo boxes,
-// popup menus, the menu bar, scroll bars, alert boxes, progress bars and
-// tabs. Everything else is juce::LookAndFeel_V2's. This is VOQ Calibration's
-// variant; VOQ Configuration installs ConfigurationLookAndFeel.
+// popup menus, the menu bar, scroll bars, alert boxes, progress bars, tabs
+// and the rows of the file chooser. Button and file-row texts keep their
+// colour where it reads on what lies under them and turn black or white
+// where it would not. Everything else is juce::LookAndFeel_V2's. This is VOQ
+// Calibration's variant; VOQ Configuration installs ConfigurationLookAndFeel.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,9 +31,15 @@ class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
   KESTROVALookAndFeel();
   ~KESTROVALookAndFeel() override;
 
+  // The preferred colour when text in it reads on the background (a
+  // contrast ratio of at least 4.5:1 after WCAG 2.x), else black or white,
+  // whichever reads better. The background counts as opaque.
+  static juce::Colour readableOn(juce::Colour preferred, juce::Colour background);
+
   // Buttons, labels, title bars
   void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                             bool highlighted, bool down) override;
+  void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
   void drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
                    bool ticked, bool isEnabled, bool highlighted, bool down) override;
   void drawLabel(juce::Graphics& g, juce::Label& label) override;
@@ -69,6 +77,14 @@ class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
   void fillTabButtonShape(juce::TabBarButton& button, juce::Graphics& g, const juce::Path& path,
                           bool isMouseOver, bool isMouseDown) override;
 
+  // File chooser rows: name, size and date in the list's text colour, made
+  // readable on the row.
+  void drawFileBrowserRow(juce::Graphics& g, int width, int height, const juce::File& file,
+                          const juce::String& filename, juce::Image* icon,
+                          const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                          bool isDirectory, bool isItemSelected, int itemIndex,
+                          juce::DirectoryContentsDisplayComponent& component) override;
+
   // The body of progress bars: a lozenge with a vertical shade, side shading
   // on unflattened ends and a highlight along the top.
   virtual void drawBarLozenge(juce::Graphics& g, float x, float y, float width, float height,
@@ -85,6 +101,12 @@ class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
   struct SharedColoursOnly {};
   explicit KESTROVALookAndFeel(SharedColoursOnly);
 
+  // The colour a button's shape is filled with, from the colour the button
+  // asks for; it may be translucent.
+  virtual juce::Colour buttonFace(juce::Button& button, juce::Colour backgroundColour, bool highlighted,
+                                  bool down) const;
+  // The face contrasted by 0.2 while pressed, by 0.1 under the mouse.
+  static juce::Colour withPressState(juce::Colour face, bool highlighted, bool down);
   // Fills and outlines a text button's rounded shape in the base colour.
   static void fillButtonShape(juce::Graphics& g, juce::Button& button, juce::Colour base, float cornerSize);
   // The component's thumb colour, contrasted while pressed and dimmed to

@@ -1,0 +1,39 @@
+#pragma once
+// Finding every text a component paints, with the colour it lands in and the
+// background under it, to check that the text is readable: contrast ratios
+// after WCAG 2.x (relative luminance of sRGB colours).
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace testsupport {
+
+// WCAG 2.x relative luminance (0 black .. 1 white) of the colour's RGB.
+double relativeLuminance(juce::Colour colour);
+// (L1 + 0.05) / (L2 + 0.05) with L1 the lighter one: 1 to 21.
+double contrastRatio(juce::Colour a, juce::Colour b);
+
+// One run of glyphs drawn with one fill.
+struct PaintedText {
+  juce::Rectangle<int> area;  // the pixels the glyphs cover
+  juce::Colour text;          // the fill as it lands on the background (opaque)
+  juce::Colour background;    // what lay under the glyphs (the median by luminance)
+  double contrast() const { return contrastRatio(text, background); }
+};
+
+struct PaintedTexts {
+  std::vector<PaintedText> texts;
+  // Runs drawn inside a transparency layer, which are not measured.
+  int unmeasured = 0;
+  juce::Image image;  // the picture painted
+};
+
+// Paints the component and its children over an opaque background and
+// returns every visible text run that covers at least one pixel. Each run is
+// drawn once more in a probe colour to find its pixels, so text in the
+// colour of its background is found too; text drawn fully transparent (the
+// framework's labels for screen readers) is left out.
+PaintedTexts paintTexts(juce::Component& component, juce::Colour background = juce::Colours::black);
+
+}  // namespace testsupport

@@ -1,0 +1,146 @@
+#pragma once
+// The program-wide state of VOQ Calibration beside its controller: the live
+// and saved project, the mixer records held aside, the box and its records,
+// the buffer-playback stream, the measurement, response and verification
+// buffers, head tracking, the auralization engines, the WAVE input, road
+// noise and rendering, and the main window. One instance per process;
+// resetProgramState() brings it back to how the program starts (tests).
+//
+// The play-and-record layer's main state (playrec_main_state()) and the
+// calibration library's main pair (cal_main_state(), cal_main_buffers())
+// stay the libraries' own; the reset releases them too. Fields that the
+// audio callbacks share with other threads are atomics.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "ht.h"
+#include "kv.h"
+#include "m2n.h"
+#include "playrec.h"
+#include "project_state.h"
+#include "voq.h"
+#include "wav.h"
+
+enum {
+  CAL_RESPONSE_SLOT_SAMPLES = 192000, /* 2 s at 96000 Hz */
+  CAL_TIME_RESPONSE_SLOTS = 18,
+  CAL_AURALIZATION_CONVOLVERS = 8,
+  CAL_EXCITATION_FILTER_STATE = 64,
+  CAL_RENDER_OUTPUT_SAMPLES = 65536,
+  CAL_RENDER_INPUT_FRAMES = 2048
+};
+
+// One FFT convolver for room responses.
+struct RirConvolver {
+  RirConvSetup setup;
+  RirConvFilter filter;
+  RirConvWork work;
+};
+
+// One parametric binaural renderer.
+struct HrtfRenderer {
+  HrtfConfig config;
+  HrtfState state;
+};
+
+// The road-noise file while it is being read.
+struct RoadNoiseLoad {
+  WavFile* handle = nullptr;
+  int channels = 0;
+  int frames = 0;
+  std::vector<float> samples;  // interleaved
+};
+
+struct CALProgramState {
+  CALProgramState() = default;
+  CALProgramState(const CALProgramState&) = delete;
+  CALProgramState& operator=(const CALProgramState&) = delete;
+
+  // ---- Project copies
+  ProjectState live{};            // what audio, device, library and file code read
+  ProjectState saved{};           // as last saved, opened or read from the box
+  DspParams mainConfiguration{};  // the main configuration while a mixer preset is active
+  DspParams comparisonBackup{};   // the edited mixer record while Before / After shows the saved one
+  DspParams deviceCopy{};         // what the box was last given
+  DspParams sendBackup{};         // the live record as it was before a send
+
+  // ---- The box
+  voq_device* deviceHandle = nullptr;  // points to deviceRecord while connected
+  voq_device deviceRecord{};
+  int currentModelCode = 0;
+  int deviceSettingsSource = 0;  // 0 none, 1 read from the box, 2 held without it
+  voq_calibration currentCalibration{};
+  voq_control currentControl{};
+  voq_setup currentSetup{};
+  voq_inputs currentInputs{};
+  voq_presets currentPresets{};
+
+  // ---- Buffer playback (the in-car page's road noise, beside the main stream)
+  PlayrecState bufferPlayback;
+
+  // ---- Measurement
+  std::vector<float> measurementData;   // nchan_mic x nchan_spk x segment, position major
+  uint64_t measurementSerial = 0;       // new value whenever measurementData is replaced; 0 none
+  uint64_t savedMeasurementSerial = 0;  // the measurement the saved copy belongs to
+  std::vector<float> excitation;        // the program's copy of the sweep, one segment
+  BiquadCoeffs excitationFilters[PROJECT_MAX_SPEAKERS]{};  // low cut and gain per loudspeaker
+  float excitationFilterState[CAL_EXCITATION_FILTER_STATE]{};
+
+  // ---- Computed responses
+  std::vector<float> timeResponses;  // CAL_TIME_RESPONSE_SLOTS slots once computed
+  int verificationPointCount[PROJECT_MAX_SPEAKERS]{};
+  float verificationFreqCurves[PROJECT_MAX_SPEAKERS][CAL_AXIS_MAX_POINTS]{};  // dB
+  float verificationOffsets[PROJECT_MAX_SPEAKERS]{};
+  std::vector<float> verificationTimeCurves;  // PROJECT_MAX_SPEAKERS slots once measured
+  int verificationTimeLength = 0;             // valid samples per time curve
+
+  // ---- Head tracking: the records of ht.h, one per process
+  static ht_config& trackerConfig() { return *ht_global_config(); }
+  static ht_state& trackerState() { return *ht_global_state(); }
+
+  // ---- Auralization
+  std::atomic<M2nHandle*> depthImmersionHandle{nullptr};  // the upmix engine; null when not set up
+  RirConvolver auralizationConvolvers[CAL_AURALIZATION_CONVOLVERS]{};
+  HrtfParams auralizationParams{};
+  HrtfRenderer auralizationRenderer{};
+  HrtfParams binauralPlaybackParams{};
+  HrtfRenderer binauralPlaybackRenderer{};
+  std::atomic<bool> binauralPlaybackReady{false};
+
+  // ---- WAVE input, played by the test-signal callback
+  std::vector<float> wavInput;  // interleaved
+  std::atomic<int> wavInputChannels{0}, wavInputFrames{0};
+  std::atomic<int> wavPlayPos{0}, wavLoopStart{0}, wavLoopEnd{0};  // frames
+  std::atomic<float> playbackFadeGain{1.0f}, playbackFadeStep{0.0f};
+
+  // ---- Road noise, played by the buffer-playback callback
+  RoadNoiseLoad roadNoiseLoad;
+  std::vector<float> roadNoise;  // interleaved
+  std::atomic<int> roadNoiseChannels{0}, roadNoiseFrames{0}, roadNoisePos{0};
+  std::atomic<int> roadPair{0}, roadPrevPair{0};  // from 1; 0 none
+  std::atomic<float> roadFadeIn{0.0f}, roadFadeOut{0.0f}, roadGain{0.0f};
+  std::atomic<float> roadFadeGain{0.0f}, roadFadeStep{0.0f};
+
+  // ---- Offline rendering of the auralization into a WAVE file
+  WavFile* renderFile = nullptr;
+  int renderBlock = 0;  // frames per block
+  float renderOutput[CAL_RENDER_OUTPUT_SAMPLES]{};
+  float renderInput[CAL_RENDER_INPUT_FRAMES * 2]{};
+
+  // ---- The window the device-error dialog retitles; null without one
+  juce::DocumentWindow* mainWindow = nullptr;
+
+  bool connected() const { return deviceHandle != nullptr; }
+};
+
+// The one instance.
+CALProgramState& programState();
+
+// Closes the box, stops and releases every stream, engine, file and buffer
+// (the libraries' main play-and-record state and calibration pair included)
+// and sets everything to its start value.
+void resetProgramState();

@@ -1,5 +1,7 @@
 #include "CalibrationToolApplication.h"
 
+#include "MidiPortBackend.h"
+
 CalibrationToolApplication::CalibrationToolApplication() = default;
 CalibrationToolApplication::~CalibrationToolApplication() = default;
 
@@ -7,6 +9,8 @@ juce::Component& CalibrationToolApplication::startProgram() {
   mainWindow = std::make_unique<MainWindow>(getApplicationName());
   return *mainWindow;
 }
+
+void CalibrationToolApplication::installSimulators() { Midi::installSimulatedHeadTracker(); }
 
 void CalibrationToolApplication::shutdown() { mainWindow.reset(); }
 

@@ -18,6 +18,7 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
 
  private:
   juce::Component& startProgram() override;
+  void installSimulators() override;
 
   std::unique_ptr<MainWindow> mainWindow;
 };

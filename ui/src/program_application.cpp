@@ -18,6 +18,7 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
     return;
   }
   if (options->simulate) sim::installSimulatedBox(options->simulatedModel.toStdString());
+  if (options->simulate) installSimulators();
   snapshotAndQuitIfAsked(startProgram());
 }
 

@@ -20,6 +20,8 @@ class ProgramApplication : public juce::JUCEApplication {
  protected:
   // The program's own start: builds its windows and returns the main one.
   virtual juce::Component& startProgram() = 0;
+  // With --simulate, after the simulated box: the program's own simulators.
+  virtual void installSimulators() {}
 };
 
 // A program's main window: its close button asks the application to quit.

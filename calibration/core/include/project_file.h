@@ -4,10 +4,12 @@
 // open and is not flushed), read back from a file path.
 //
 // Writers return 0 when everything was written, 5 when the dictionary cannot
-// be created, another non-zero value when a key cannot be set; nothing is
-// written then. Readers write the given record in place and return 0 when
-// the file was read, 1 when it cannot be loaded or a required key is missing
-// or invalid (fields read before the failure stay written).
+// be created, 1 when a key cannot be set or a count of the record does not
+// fit its arrays; nothing is written then. Readers write the given record in
+// place and return 0 when the file was read, 1 when it cannot be loaded, a
+// required key is missing or invalid, or a count in the file does not fit
+// the record's arrays (fields read before the failure stay written; nothing
+// is written past an array).
 
 #include <stdio.h>
 
@@ -18,12 +20,15 @@ int writeProjectSettings(const ProjectState& state, FILE* file);
 int readProjectSettings(const char* path, ProjectState& state);
 
 // Sections "mixer" and "bmgt": the current DspParams of the main
-// configuration, for the state's nchan_spk loudspeakers.
+// configuration, for the state's nchan_spk loudspeakers. The reader refuses
+// more than 20 cells in use.
 int writeProjectMixer(const ProjectState& state, FILE* file);
 int readProjectMixer(const char* path, ProjectState& state);
 
-// Sections "preset_1" to "preset_10". The reader returns the number of
-// leading complete presets, 0 to 10.
+// Sections "preset_1" to "preset_10", for the state's nchan_spk loudspeakers
+// and the current record's neq cells. The reader sets each preset to a copy
+// of the current record before reading its section and returns the number
+// of leading complete presets, 0 to 10.
 int writeProjectPresets(const ProjectState& state, FILE* file);
 int readProjectPresets(const char* path, ProjectState& state);
 

@@ -1,0 +1,26 @@
+#pragma once
+// Microphone calibration files: text lines of a frequency (Hz) and a level
+// (dB), resampled by nearest neighbour onto the project's grid of 60
+// frequencies, 10 Hz to 20 kHz in equal logarithmic steps.
+//
+// Lines are read in pieces of at most 999 characters. A line whose first
+// character is '"', '#' or ';' is a comment; every other line, an empty one
+// included, is a data line parsed as "%lf %lf": a line without two numbers
+// still gives a point, with 0 for what it lacks. At most 1023 data lines.
+
+#include "project_state.h"
+
+enum { MIC_CAL_MAX_LINES = 1023 };
+
+// Grid frequency j (0..59): 10 * 2000^(j/59) Hz, computed in float.
+float micCalibrationGridHz(int j);
+
+// Reads the file into `measurement`. mic_cal_loaded becomes 0 first; when
+// the file was read to its end, mic_cal_Hz gets the grid, mic_cal_dB the
+// level of the point nearest to each grid frequency (of equally near points
+// the earlier one; 0 dB when the file has no point) and mic_cal_loaded 1.
+// A file that cannot be opened or has more than 1023 data lines changes
+// nothing else. mic_cal_on is never touched. Writes each point read, or
+// "Could not read line %d in mic cal file!", and "Error opening mic data
+// file." on standard output. Returns mic_cal_loaded.
+bool readMicCalibration(const char* path, MeasurementSettings& measurement);

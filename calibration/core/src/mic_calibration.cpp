@@ -1,0 +1,75 @@
+#include "mic_calibration.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "numbers.h"
+
+namespace {
+
+struct Point {
+  double hz = 0.0;
+  double dB = 0.0;
+};
+
+struct FileClose {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+
+bool isComment(const char* line) { return line[0] == '"' || line[0] == '#' || line[0] == ';'; }
+
+// The data lines of the file; false when there are more than fit.
+bool readPoints(FILE* file, std::vector<Point>& points) {
+  char line[1000];
+  while (std::fgets(line, sizeof line, file)) {
+    if (isComment(line)) continue;
+    if (points.size() == MIC_CAL_MAX_LINES) return false;
+    Point point;
+    if (std::sscanf(line, "%lf %lf", &point.hz, &point.dB) == 2)
+      std::printf("%lf Hz %lf dB\n", point.hz, point.dB);
+    else
+      std::printf("Could not read line %d in mic cal file!\n", static_cast<int>(points.size()));
+    points.push_back(point);
+  }
+  return true;
+}
+
+// The level of the point nearest to the frequency; distances compare as
+// floats and the earlier of equally near points wins.
+float nearestLevel(const std::vector<Point>& points, float hz) {
+  float best = 1e20f;
+  double level = 0.0;
+  for (const Point& point : points) {
+    const float distance = projectfile::narrowToFloat(std::fabs(point.hz - static_cast<double>(hz)));
+    if (distance < best) {
+      best = distance;
+      level = point.dB;
+    }
+  }
+  return projectfile::narrowToFloat(level);
+}
+
+}  // namespace
+
+float micCalibrationGridHz(int j) {
+  return 10.0f * std::pow(2000.0f, static_cast<float>(j) / static_cast<float>(PROJECT_MIC_CAL_POINTS - 1));
+}
+
+bool readMicCalibration(const char* path, MeasurementSettings& measurement) {
+  measurement.mic_cal_loaded = 0;
+  const std::unique_ptr<FILE, FileClose> file(path ? std::fopen(path, "r") : nullptr);
+  if (!file) {
+    std::printf("Error opening mic data file.\n");
+    return false;
+  }
+  std::vector<Point> points;
+  if (!readPoints(file.get(), points)) return false;
+  for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
+    measurement.mic_cal_Hz[j] = micCalibrationGridHz(j);
+    measurement.mic_cal_dB[j] = nearestLevel(points, measurement.mic_cal_Hz[j]);
+  }
+  measurement.mic_cal_loaded = 1;
+  return true;
+}

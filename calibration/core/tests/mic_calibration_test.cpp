@@ -1,0 +1,171 @@
+#include "mic_calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "project_file_fixture.h"
+
+namespace {
+
+struct Point {
+  double hz, dB;
+};
+
+class MicCalibration : public projectfiletest::ScratchFileTest {
+ protected:
+  MicCalibration() {
+    // A curve loaded before, and the switch the page owns.
+    for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
+      measurement_.mic_cal_Hz[j] = 1.0f + j;
+      measurement_.mic_cal_dB[j] = -1.0f - j;
+    }
+    measurement_.mic_cal_loaded = 1;
+    measurement_.mic_cal_on = 1;
+  }
+
+  bool read(const std::string& text, std::string* output = nullptr) {
+    const std::string path = file(text, "mic.txt");
+    testing::internal::CaptureStdout();
+    const bool loaded = readMicCalibration(path.c_str(), measurement_);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (output) *output = printed;
+    return loaded;
+  }
+
+  void expectPreviousCurve() {
+    for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
+      EXPECT_EQ(measurement_.mic_cal_Hz[j], 1.0f + j);
+      EXPECT_EQ(measurement_.mic_cal_dB[j], -1.0f - j);
+    }
+  }
+
+  MeasurementSettings measurement_{};
+};
+
+std::string lines(const std::vector<Point>& points) {
+  std::string text;
+  char line[128];
+  for (const Point& p : points) {
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", p.hz, p.dB);
+    text += line;
+  }
+  return text;
+}
+
+// The level of the listed frequency nearest to hz, for points listed in
+// increasing frequency: the lower of two equally near ones.
+double nearestInSortedList(const std::vector<Point>& points, double hz) {
+  const auto above =
+      std::lower_bound(points.begin(), points.end(), hz, [](const Point& p, double f) { return p.hz < f; });
+  if (above == points.begin()) return above->dB;
+  if (above == points.end()) return points.back().dB;
+  const auto below = above - 1;
+  return hz - below->hz <= above->hz - hz ? below->dB : above->dB;
+}
+
+TEST_F(MicCalibration, GridRunsFrom10HzTo20kHzInEqualLogSteps) {
+  for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
+    const double reference = 10.0 * std::pow(2000.0, j / 59.0);
+    EXPECT_NEAR(micCalibrationGridHz(j), reference, reference * 1e-6) << j;
+  }
+  EXPECT_EQ(micCalibrationGridHz(0), 10.0f);
+  EXPECT_EQ(micCalibrationGridHz(59), 20000.0f);
+}
+
+TEST_F(MicCalibration, TakesTheLevelOfTheNearestListedFrequency) {
+  std::vector<Point> points;
+  for (double hz = 20.0; hz <= 20000.0; hz *= 1.07) points.push_back({hz, std::sin(hz / 300.0) * 6.0});
+  std::string output;
+  ASSERT_TRUE(read("\"Calibration of mic 1234\"\n# Hz dB\n;\n" + lines(points), &output));
+  EXPECT_EQ(measurement_.mic_cal_loaded, 1);
+  EXPECT_EQ(measurement_.mic_cal_on, 1);
+  for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
+    EXPECT_EQ(measurement_.mic_cal_Hz[j], micCalibrationGridHz(j));
+    EXPECT_EQ(measurement_.mic_cal_dB[j],
+              static_cast<float>(nearestInSortedList(points, measurement_.mic_cal_Hz[j])))
+        << j;
+  }
+  EXPECT_EQ(measurement_.mic_cal_dB[0], static_cast<float>(points[0].dB));
+  char first[128];
+  std::snprintf(first, sizeof first, "%f Hz %f dB\n", points[0].hz, points[0].dB);
+  EXPECT_EQ(output.substr(0, output.find('\n') + 1), first);
+}
+
+TEST_F(MicCalibration, OfEquallyNearPointsTheEarlierWins) {
+  const double grid = micCalibrationGridHz(30);
+  ASSERT_TRUE(read(lines({{grid + 100.0, 4.0}, {grid - 100.0, -4.0}})));
+  EXPECT_EQ(measurement_.mic_cal_dB[30], 4.0f);
+  ASSERT_TRUE(read(lines({{grid - 100.0, -4.0}, {grid + 100.0, 4.0}})));
+  EXPECT_EQ(measurement_.mic_cal_dB[30], -4.0f);
+}
+
+// Only the first character makes a comment; a line that is not two numbers
+// is still a point, with 0 for what it lacks.
+TEST_F(MicCalibration, LinesThatAreNotTwoNumbersStillGivePoints) {
+  std::string output;
+  ASSERT_TRUE(read(" # not a comment\n1000,5\n30000 7 extra words\n", &output));
+  EXPECT_EQ(output,
+            "Could not read line 0 in mic cal file!\n"
+            "Could not read line 1 in mic cal file!\n"
+            "30000.000000 Hz 7.000000 dB\n");
+  EXPECT_EQ(measurement_.mic_cal_dB[0], 0.0f);   // 10 Hz: the point at 0 Hz
+  EXPECT_EQ(measurement_.mic_cal_dB[45], 0.0f);  // about 3.3 kHz: 1000 Hz, 0 dB
+  EXPECT_EQ(measurement_.mic_cal_dB[59], 7.0f);  // 20 kHz: 30000 Hz
+}
+
+TEST_F(MicCalibration, ReadsAtMost1023DataLines) {
+  std::vector<Point> points;
+  for (int i = 0; i < MIC_CAL_MAX_LINES; ++i) points.push_back({10.0 + 20.0 * i, 0.001 * i});
+  ASSERT_TRUE(read("# header\n" + lines(points)));
+  EXPECT_EQ(measurement_.mic_cal_loaded, 1);
+
+  MeasurementSettings loaded = measurement_;
+  points.push_back({1.0, 1.0});
+  EXPECT_FALSE(read(lines(points)));
+  EXPECT_EQ(measurement_.mic_cal_loaded, 0);
+  EXPECT_EQ(std::memcmp(measurement_.mic_cal_dB, loaded.mic_cal_dB, sizeof loaded.mic_cal_dB), 0);
+}
+
+TEST_F(MicCalibration, AFileThatCannotBeOpenedUnloadsTheCurve) {
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(readMicCalibration(scratch_.path("absent.txt").c_str(), measurement_));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening mic data file.\n");
+  EXPECT_EQ(measurement_.mic_cal_loaded, 0);
+  EXPECT_EQ(measurement_.mic_cal_on, 1);
+  expectPreviousCurve();
+}
+
+// A file without a data line gives a flat curve: no level comes from
+// outside the points read.
+TEST_F(MicCalibration, AFileWithoutDataIsFlat) {
+  for (const char* text : {"", "# only\n\"comments\"\n"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(read(text));
+    for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
+      EXPECT_EQ(measurement_.mic_cal_Hz[j], micCalibrationGridHz(j));
+      EXPECT_EQ(measurement_.mic_cal_dB[j], 0.0f);
+    }
+  }
+}
+
+// Garbage and very long lines read as points without ever overrunning.
+TEST_F(MicCalibration, SurvivesGarbageAndLongLines) {
+  std::mt19937 random(110);
+  std::string garbage(8192, '\0');
+  for (char& c : garbage) c = static_cast<char>(random() & 0xff);
+  const std::string longLine = std::string(5000, '9') + " " + std::string(5000, '1') + "\n";
+  for (const std::string& text : {garbage, longLine, std::string("1e999 -1e999\nnan 3\n")}) {
+    read(text);
+    for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) EXPECT_FALSE(std::isinf(measurement_.mic_cal_dB[j]));
+  }
+}
+
+}  // namespace

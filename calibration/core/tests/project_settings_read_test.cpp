@@ -1,0 +1,375 @@
+// Reading the settings sections "format" to "noise" back: the round trip,
+// and the reader's rules on small files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "project_file.h"
+#include "project_file_fixture.h"
+
+namespace {
+
+using projectfiletest::IniText;
+using projectfiletest::makeProject;
+using projectfiletest::minimalSettings;
+using projectfiletest::patternedProject;
+using projectfiletest::written;
+
+constexpr uint64_t kAllBits = ~uint64_t{0};
+constexpr unsigned char kPattern = 0x5a;
+
+class SettingsReader : public projectfiletest::ScratchFileTest {
+ protected:
+  int read(const std::string& text, ProjectState& state) {
+    return readProjectSettings(file(text).c_str(), state);
+  }
+};
+
+// Keys and section names in upper case.
+std::string upperCaseKeys(const std::string& dump) {
+  std::string text = dump;
+  size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    size_t end = text.find('\n', lineStart);
+    if (end == std::string::npos) end = text.size();
+    const size_t equals = text.find(" = ", lineStart);
+    const size_t keyEnd = equals < end ? equals : end;
+    std::transform(text.begin() + lineStart, text.begin() + keyEnd, text.begin() + lineStart,
+                   [](unsigned char c) { return std::toupper(c); });
+    lineStart = end + 1;
+  }
+  return text;
+}
+
+// What the settings sections hold, read into a record of other bytes,
+// writes the same text again. The current DspParams comes from the mixer
+// sections, so the record starts with it.
+TEST_F(SettingsReader, ReadsBackEverythingItWrote) {
+  auto original = makeProject();
+  original->format.speaker_format.sub = 0;  // follows the subwoofer map
+  original->main.eq_edit = 1;
+  const std::string text = written(writeProjectSettings, *original);
+
+  auto read = patternedProject(kPattern);
+  read->dsp = original->dsp;
+  ASSERT_EQ(this->read(text, *read), 0);
+  EXPECT_EQ(projectfiletest::firstDifference(text, written(writeProjectSettings, *read)), "");
+  EXPECT_EQ(read->format.speaker_format.sub, 1);
+  EXPECT_EQ(read->main.eq_edit, 0);
+  EXPECT_STREQ(read->measurement.names_spk[2], "Subwoofer in the corner!");
+  EXPECT_EQ(read->measurement.subs, original->measurement.subs);
+  // Fields without keys keep what the record held.
+  EXPECT_EQ(read->measurement.input_device_index, 0x5a5a5a5a);
+  EXPECT_EQ(read->ir_origin_ms, 0x5a5a5a5a);
+}
+
+TEST_F(SettingsReader, MatchesKeysWithoutRegardToCase) {
+  const auto original = makeProject();
+  const std::string text = written(writeProjectSettings, *original);
+  auto lower = patternedProject(kPattern);
+  auto upper = patternedProject(kPattern);
+  ASSERT_EQ(read(text, *lower), 0);
+  ASSERT_EQ(read(upperCaseKeys(text), *upper), 0);
+  EXPECT_EQ(std::memcmp(lower.get(), upper.get(), sizeof(ProjectState)), 0);
+}
+
+// One row per rule: the minimal file changed by `edit`, the result and what
+// the record holds afterwards. The record starts with every byte 0x5a.
+struct ReaderRule {
+  const char* label;
+  std::function<void(IniText&)> edit;
+  int result;
+  std::function<void(const ProjectState&)> check;
+};
+
+void oneLoudspeaker(IniText& ini) {
+  ini.set("measurement:nchan_spk", "1")
+      .set("measurement:chmap_spk_1", "4")
+      .set("measurement:names_spk_1", "L");
+}
+
+void oneMicrophone(IniText& ini) {
+  ini.set("measurement:nchan_mic", "1").set("measurement:names_mic_1", "M");
+}
+
+const int32_t kUntouched = 0x5a5a5a5a;
+
+const ReaderRule kReaderRules[] = {
+    {"no loudspeakers and no microphone positions", [](IniText&) {}, 0,
+     [](const ProjectState& s) {
+       EXPECT_EQ(s.measurement.nchan_spk, 0);
+       EXPECT_EQ(s.format.software_type, 16000);
+       EXPECT_FLOAT_EQ(s.dsp.gain_dB, -6.0f);
+     }},
+    {"leading zero is octal", [](IniText& f) { f.set("format:voq_multi_room", "010"); }, 0,
+     [](const ProjectState& s) { EXPECT_EQ(s.format.speaker_format.multi_room, 8); }},
+    {"leading 0x is hexadecimal", [](IniText& f) { f.set("format:voq_multi_room", "0x10"); }, 0,
+     [](const ProjectState& s) { EXPECT_EQ(s.format.speaker_format.multi_room, 16); }},
+    {"masks read all 64 bits",
+     [](IniText& f) {
+       f.set("main:spk_include", "9223372036854775808").set("main:mic_include", "18446744073709551615");
+     },
+     0,
+     [](const ProjectState& s) {
+       EXPECT_EQ(s.main.spk_include, uint64_t{1} << 63);
+       EXPECT_EQ(s.main.mic_include, kAllBits);
+     }},
+    {"the subwoofer switch follows the subwoofer map",
+     [](IniText& f) { f.set("format:voq_sub_map", "0x80"); }, 0,
+     [](const ProjectState& s) { EXPECT_EQ(s.format.speaker_format.sub, 1); }},
+    {"no subwoofer map, no subwoofer", [](IniText&) {}, 0,
+     [](const ProjectState& s) { EXPECT_EQ(s.format.speaker_format.sub, 0); }},
+    {"booleans by their first character",
+     [](IniText& f) {
+       f.set("overview:mean", "Yes").set("overview:phantom", "false").set("detail:mic_mean_plot", "10");
+     },
+     0,
+     [](const ProjectState& s) {
+       EXPECT_EQ(s.overview.mean, 1);
+       EXPECT_EQ(s.overview.phantom, 0);
+       EXPECT_EQ(s.detail.mic_mean_plot, 1);
+     }},
+    {"a boolean of 2 counts as missing", [](IniText& f) { f.set("overview:mean", "2"); }, 1,
+     [](const ProjectState& s) { EXPECT_EQ(s.overview.mean, kUntouched); }},
+    {"names end at ; and #",
+     [](IniText& f) { f.set("main:preset_name_1", "Late;night").set("main:preset_name_2", "Day#time"); }, 0,
+     [](const ProjectState& s) {
+       EXPECT_STREQ(s.main.preset_name[0], "Late");
+       EXPECT_STREQ(s.main.preset_name[1], "Day");
+     }},
+    {"names are cut to 24 characters",
+     [](IniText& f) { f.set("main:spk_group_name_3", "A name of thirty characters!!!"); }, 0,
+     [](const ProjectState& s) { EXPECT_STREQ(s.main.spk_group_name[2], "A name of thirty charact"); }},
+    {"a required key holding the missing mark", [](IniText& f) { f.set("main:smoothing", "-1000"); }, 1,
+     [](const ProjectState& s) { EXPECT_EQ(s.main.smoothing, -1000); }},
+    {"one loudspeaker", oneLoudspeaker, 0,
+     [](const ProjectState& s) {
+       EXPECT_EQ(s.measurement.chmap_spk[0], 4);
+       EXPECT_STREQ(s.measurement.names_spk[0], "L");
+       EXPECT_EQ(s.measurement.chmap_spk[1], kUntouched);
+       // Missing per-loudspeaker keys: low cut and headphone gain 0,
+       // azimuth and elevation kept.
+       EXPECT_EQ(s.measurement.low_cut_spk_Hz[0], 0.0f);
+       EXPECT_EQ(s.dsp.spk_gain[0], 0.0f);
+       float untouched;
+       std::memset(&untouched, kPattern, sizeof untouched);
+       EXPECT_EQ(s.noise.spk_azi[0][0], untouched);
+       EXPECT_EQ(s.noise.spk_ele[0][9], untouched);
+     }},
+    {"a loudspeaker without a name",
+     [](IniText& f) {
+       oneLoudspeaker(f);
+       f.remove("measurement:names_spk_1");
+     },
+     1, [](const ProjectState&) {}},
+    {"the channel map stops at its first missing entry",
+     [](IniText& f) {
+       f.set("measurement:nchan_spk", "3")
+           .set("measurement:chmap_spk_1", "5")
+           .set("measurement:chmap_spk_3", "7");
+     },
+     1,
+     [](const ProjectState& s) {
+       EXPECT_EQ(s.measurement.chmap_spk[0], 5);
+       EXPECT_EQ(s.measurement.chmap_spk[1], -1000);
+       EXPECT_EQ(s.measurement.chmap_spk[2], kUntouched);
+       // Reading went on with the single keys of the section.
+       EXPECT_FLOAT_EQ(s.measurement.sfreq_Hz, 48000.0f);
+     }},
+    {"an old level offset gives position 1 its level",
+     [](IniText& f) {
+       oneMicrophone(f);
+       f.set("measurement:spl_calibrator", "100").set("measurement:spl_offset", "30");
+     },
+     0, [](const ProjectState& s) { EXPECT_FLOAT_EQ(s.measurement.mic_calibrator[0], 64.0f); }},
+    {"an old level offset does not replace a level",
+     [](IniText& f) {
+       oneMicrophone(f);
+       f.set("measurement:mic_calibrator_1", "-20").set("measurement:spl_offset", "30");
+     },
+     0, [](const ProjectState& s) { EXPECT_FLOAT_EQ(s.measurement.mic_calibrator[0], -20.0f); }},
+    {"an old level offset of 20 or less is no level",
+     [](IniText& f) {
+       oneMicrophone(f);
+       f.set("measurement:spl_offset", "20");
+     },
+     0, [](const ProjectState& s) { EXPECT_FLOAT_EQ(s.measurement.mic_calibrator[0], -120.0f); }},
+    {"the old window keys",
+     [](IniText& f) {
+       f.set("main:ir_offset_ms", "5").set("main:ir_len_ms", "100");
+       f.set("timedomain:ir_offset_ms", "-3").set("timedomain:ir_len_ms", "40");
+     },
+     0,
+     [](const ProjectState& s) {
+       EXPECT_FLOAT_EQ(s.main.ir_start_ms, 5.0f);
+       EXPECT_FLOAT_EQ(s.main.ir_stop_ms, 105.0f);
+       EXPECT_FLOAT_EQ(s.time_domain.ir_start_ms, -3.0f);
+       EXPECT_FLOAT_EQ(s.time_domain.ir_stop_ms, 37.0f);
+       // The auralization window defaults to the analysis window.
+       EXPECT_FLOAT_EQ(s.noise.auralization_ir_start_ms, 5.0f);
+       EXPECT_FLOAT_EQ(s.noise.auralization_ir_stop_ms, 105.0f);
+     }},
+    {"the current window keys win over the old ones",
+     [](IniText& f) {
+       f.set("main:ir_start_ms", "1").set("main:ir_stop_ms", "2");
+       f.set("main:ir_offset_ms", "50").set("main:ir_len_ms", "500");
+     },
+     0,
+     [](const ProjectState& s) {
+       EXPECT_FLOAT_EQ(s.main.ir_start_ms, 1.0f);
+       EXPECT_FLOAT_EQ(s.main.ir_stop_ms, 2.0f);
+     }},
+    {"no window keys", [](IniText&) {}, 0,
+     [](const ProjectState& s) {
+       EXPECT_FLOAT_EQ(s.main.ir_start_ms, -1000.0f);
+       EXPECT_FLOAT_EQ(s.main.ir_stop_ms, -1000.0f);
+       EXPECT_FLOAT_EQ(s.time_domain.ir_start_ms, -1000.0f);
+       EXPECT_FLOAT_EQ(s.time_domain.ir_stop_ms, -1000.0f);
+       EXPECT_FLOAT_EQ(s.main.ir_len_max_ms, 600.0f);
+     }},
+    {"a missing room has every loudspeaker",
+     [](IniText& f) { f.set("measurement:nrooms", "2").set("measurement:rooms_1", "5"); }, 0,
+     [](const ProjectState& s) {
+       EXPECT_EQ(s.measurement.rooms[0], 5u);
+       EXPECT_EQ(s.measurement.rooms[1], kAllBits);
+       EXPECT_EQ(s.measurement.rooms[2], 0x5a5a5a5a5a5a5a5au);
+     }},
+    {"defaults of missing keys", [](IniText&) {}, 0,
+     [](const ProjectState& s) {
+       const int presetOn[] = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+       const int linkShow[] = {1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+       const int auralizationOn[] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+       for (int k = 0; k < 10; ++k) {
+         EXPECT_EQ(s.main.preset_on[k], presetOn[k]) << k;
+         EXPECT_EQ(s.main.spk_auto_link_show[k], linkShow[k]) << k;
+         EXPECT_EQ(s.noise.auralization_on[k], auralizationOn[k]) << k;
+       }
+       EXPECT_STREQ(s.main.spk_auto_link_name[0], "Link Channels 1");
+       EXPECT_STREQ(s.main.spk_group_name[27], "Group 28");
+       EXPECT_STREQ(s.main.mic_group_name[0], "Group 1");
+       EXPECT_STREQ(s.main.preset_name[9], "Preset 10");
+       EXPECT_STREQ(s.main.gui_preset_name[13], "Selection 14");
+       EXPECT_STREQ(s.noise.auralization_name[2], "Auralization 3");
+       EXPECT_EQ(s.main.spk_group[5], 3u);
+       EXPECT_EQ(s.main.preset, -1);
+       EXPECT_EQ(s.main.eq_select, -1);
+       const float rGain[] = {-3, -4, -5, -6}, rt60[] = {800, 600, 400, 300};
+       for (int b = 0; b < 4; ++b) {
+         EXPECT_FLOAT_EQ(s.dsp.er_ms[b], 40.0f);
+         EXPECT_FLOAT_EQ(s.dsp.r_gain_dB[b], rGain[b]);
+         EXPECT_FLOAT_EQ(s.dsp.r_rt60_ms[b], rt60[b]);
+       }
+       EXPECT_EQ(s.dsp.clarity_tuning, 0);
+       EXPECT_EQ(s.clarity.legend, 17);
+       EXPECT_EQ(s.clarity.spk_include, 3u);
+     }},
+    {"upmix defaults", [](IniText&) {}, 0,
+     [](const ProjectState& s) {
+       const DspParams& d = s.dsp;
+       EXPECT_EQ(d.apply_kestrova, 0);
+       EXPECT_FLOAT_EQ(d.center, 1.0f);
+       EXPECT_FLOAT_EQ(d.center_gain_dB, 0.0f);
+       EXPECT_FLOAT_EQ(d.lfe_gain_dB, 0.0f);
+       EXPECT_FLOAT_EQ(d.depth, 0.5f);
+       EXPECT_FLOAT_EQ(d.immersion, 0.5f);
+       EXPECT_FLOAT_EQ(d.immersion_high, 0.5f);
+       EXPECT_FLOAT_EQ(d.immersion_size, 0.5f);
+       EXPECT_NEAR(d.clarity, 0.3076923, 1e-7);
+       EXPECT_EQ(d.mono_upmix, 0);
+       EXPECT_EQ(d.trm_on, 1);
+       EXPECT_EQ(d.center_eq, 0);
+       EXPECT_EQ(d.bass2center, 0);
+       EXPECT_EQ(d.center_xo, 2);
+       EXPECT_FLOAT_EQ(d.center_xo_Hz, 105.0f);
+       EXPECT_EQ(d.broadcast_upmix, 0);
+       EXPECT_EQ(d.clarity_res, 1);
+       EXPECT_EQ(d.center_in_dmx, 1);
+       EXPECT_EQ(d.spk_L, 1u);
+       EXPECT_EQ(d.spk_R, 2u);
+       EXPECT_FLOAT_EQ(d.hp_immersive_on_gain, 0.0f);
+     }},
+    {"without noise:gain_dB the file is read to its end",
+     [](IniText& f) { f.remove("noise:gain_dB").set("noise:hp_eq_hs_dB", "7.5"); }, 1,
+     [](const ProjectState& s) {
+       EXPECT_FLOAT_EQ(s.noise.hp_eq_hs_dB, 7.5f);
+       EXPECT_FLOAT_EQ(s.dsp.gain_dB, -1000.0f);
+     }},
+    {"link entries are skipped after a missing required key",
+     [](IniText& f) {
+       oneLoudspeaker(f);
+       f.remove("main:smoothing").set("main:spk_auto_link_1_1", "2");
+     },
+     1,
+     [](const ProjectState& s) {
+       EXPECT_EQ(s.main.spk_auto_link[0][0], kUntouched);
+       EXPECT_EQ(s.main.spk_auto_link_show[0], 1);
+     }},
+    {"link entries are read",
+     [](IniText& f) {
+       oneLoudspeaker(f);
+       f.set("main:spk_auto_link_1_1", "2");
+     },
+     0, [](const ProjectState& s) { EXPECT_EQ(s.main.spk_auto_link[0][0], 2); }},
+};
+
+TEST_F(SettingsReader, FollowsItsRules) {
+  for (const ReaderRule& rule : kReaderRules) {
+    SCOPED_TRACE(rule.label);
+    IniText ini = minimalSettings();
+    rule.edit(ini);
+    auto state = patternedProject(kPattern);
+    EXPECT_EQ(read(ini.text(), *state), rule.result);
+    rule.check(*state);
+  }
+}
+
+// Each required key missing fails the file; what was read before it stays.
+TEST_F(SettingsReader, FailsWithoutEachRequiredKey) {
+  const char* required[] = {"format:software_type",
+                            "format:software_fileversion",
+                            "format:voq_speaker_fmt",
+                            "measurement:nchan_mic",
+                            "measurement:nchan_spk",
+                            "measurement:subs",
+                            "measurement:sweep_len_s",
+                            "measurement:sfreq_Hz",
+                            "measurement:spk_test_sweep",
+                            "main:spk_include",
+                            "main:mic_include",
+                            "main:smoothing",
+                            "overview:mic",
+                            "overview:mean",
+                            "overview:phantom",
+                            "detail:mic_plot",
+                            "detail:mic_mean_plot",
+                            "detail:eq_plot",
+                            "timedomain:mic",
+                            "noise:type",
+                            "noise:gain_dB"};
+  for (const char* key : required) {
+    SCOPED_TRACE(key);
+    IniText ini = minimalSettings();
+    ini.remove(key);
+    auto state = patternedProject(kPattern);
+    EXPECT_EQ(read(ini.text(), *state), 1);
+    if (std::strcmp(key, "format:software_type") != 0) {
+      EXPECT_EQ(state->format.software_type, 16000);
+    }
+  }
+}
+
+TEST_F(SettingsReader, FailsOnAFileItCannotLoad) {
+  auto state = patternedProject(kPattern);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readProjectSettings(scratch_.path("missing.voqc").c_str(), *state), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: could not load config file.\n"),
+            std::string::npos);
+  EXPECT_EQ(state->format.software_type, kUntouched);
+}
+
+}  // namespace

@@ -42,13 +42,14 @@ function(voq_test name)
     PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()
 
-# voq_benchmark(name SOURCES ... DEPENDS ...): built by default, never run by CTest.
+# voq_benchmark(name SOURCES ... DEPENDS ...): built by default, never run by CTest;
+# the main of voq_bench_support checks outputs and prints the table of ratios.
 function(voq_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   if(NOT benchmark_FOUND)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} voq_bench_support)
   voq_warnings(${name})
 endfunction()

@@ -1,6 +1,6 @@
 /* Submission of a 16-loudspeaker, 4-position measurement at 48 kHz (3 s
  * sweeps with 1 s of silence) against a plain FFTW deconvolution of the same
- * recordings; prints the ratio of the two times at the end. */
+ * recordings. */
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -9,11 +9,10 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "cal.h"
+#include "testsupport/bench_table.h"
 
 namespace {
 
@@ -61,90 +60,117 @@ Measurement& measurement() {
   return m;
 }
 
+void submitAll(Measurement& m) {
+  for (int mic = 0; mic < kMics; ++mic) {
+    for (int spk = 0; spk < kSpks; ++spk) {
+      const std::vector<float>& r = m.recordings[static_cast<size_t>(mic * kSpks + spk)];
+      cal_submitresponses(&m.state, &m.buffers, nullptr, nullptr, r.data(), static_cast<int32_t>(r.size()),
+                          0.0f, mic, spk, 0);
+    }
+  }
+}
+
 void BM_CalSubmitResponses(benchmark::State& st) {
   Measurement& m = measurement();
   for (auto _ : st) {
-    for (int mic = 0; mic < kMics; ++mic) {
-      for (int spk = 0; spk < kSpks; ++spk) {
-        const std::vector<float>& r = m.recordings[static_cast<size_t>(mic * kSpks + spk)];
-        cal_submitresponses(&m.state, &m.buffers, nullptr, nullptr, r.data(), static_cast<int32_t>(r.size()),
-                            0.0f, mic, spk, 0);
-      }
-    }
+    submitAll(m);
     benchmark::ClobberMemory();
   }
 }
 
 /* The same deconvolution with FFTW: recording 20 ms into the buffer, r2c,
  * product with the regularised inverse of the excitation, c2r. */
-void BM_PlainFftwDeconvolution(benchmark::State& st) {
-  Measurement& m = measurement();
-  const int n = m.state.fft_seg.n;
-  const int lead = static_cast<int>(kFs * 0.02f);
-  const int len = m.state.segment_len;
-  float* in = fftwf_alloc_real(static_cast<size_t>(n));
-  fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
-  fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, in, spectrum, FFTW_MEASURE);
-  fftwf_plan backward = fftwf_plan_dft_c2r_1d(n, spectrum, in, FFTW_MEASURE);
-
-  std::vector<std::complex<float>> inverse(static_cast<size_t>(n / 2 + 1));
-  std::copy(m.buffers.excitation, m.buffers.excitation + n, in);
-  fftwf_execute(forward);
-  double mean_power = 0.0;
-  for (int k = 0; k <= n / 2; ++k)
-    mean_power += spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
-  const double floor = 1e-6 * mean_power / (n / 2);
-  for (int k = 0; k <= n / 2; ++k) {
-    const std::complex<double> x(spectrum[k][0], spectrum[k][1]);
-    inverse[static_cast<size_t>(k)] = std::complex<float>(std::conj(x) / (std::max(std::norm(x), floor) * n));
+class PlainFftwDeconvolution {
+ public:
+  PlainFftwDeconvolution(const Measurement& m, unsigned flags)
+      : m_(m),
+        n_(m.state.fft_seg.n),
+        in_(fftwf_alloc_real(static_cast<size_t>(n_))),
+        spectrum_(fftwf_alloc_complex(static_cast<size_t>(n_ / 2 + 1))),
+        forward_(fftwf_plan_dft_r2c_1d(n_, in_, spectrum_, flags)),
+        backward_(fftwf_plan_dft_c2r_1d(n_, spectrum_, in_, flags)),
+        inverse_(static_cast<size_t>(n_ / 2 + 1)),
+        out_(kMics * kSpks, std::vector<float>(static_cast<size_t>(n_))) {
+    std::copy(m.buffers.excitation, m.buffers.excitation + n_, in_);
+    fftwf_execute(forward_);
+    double mean_power = 0.0;
+    for (int k = 0; k <= n_ / 2; ++k)
+      mean_power += spectrum_[k][0] * spectrum_[k][0] + spectrum_[k][1] * spectrum_[k][1];
+    const double floor = 1e-6 * mean_power / (n_ / 2);
+    for (int k = 0; k <= n_ / 2; ++k) {
+      const std::complex<double> x(spectrum_[k][0], spectrum_[k][1]);
+      inverse_[static_cast<size_t>(k)] =
+          std::complex<float>(std::conj(x) / (std::max(std::norm(x), floor) * n_));
+    }
+  }
+  ~PlainFftwDeconvolution() {
+    fftwf_destroy_plan(forward_);
+    fftwf_destroy_plan(backward_);
+    fftwf_free(in_);
+    fftwf_free(spectrum_);
   }
 
-  std::vector<std::vector<float>> out(kMics * kSpks, std::vector<float>(static_cast<size_t>(n)));
-  for (auto _ : st) {
-    for (size_t k = 0; k < out.size(); ++k) {
-      const std::vector<float>& r = m.recordings[k];
-      std::fill(in, in + lead, 0.0f);
-      std::copy(r.begin(), r.end(), in + lead);
-      std::fill(in + lead + len, in + n, 0.0f);
-      fftwf_execute(forward);
-      auto* bins = reinterpret_cast<std::complex<float>*>(spectrum);
-      for (int b = 0; b <= n / 2; ++b) bins[b] *= inverse[static_cast<size_t>(b)];
-      fftwf_execute(backward);
-      std::copy(in, in + n, out[k].begin());
+  void run() {
+    const int lead = static_cast<int>(kFs * 0.02f);
+    const int len = m_.state.segment_len;
+    for (size_t k = 0; k < out_.size(); ++k) {
+      const std::vector<float>& r = m_.recordings[k];
+      std::fill(in_, in_ + lead, 0.0f);
+      std::copy(r.begin(), r.end(), in_ + lead);
+      std::fill(in_ + lead + len, in_ + n_, 0.0f);
+      fftwf_execute(forward_);
+      auto* bins = reinterpret_cast<std::complex<float>*>(spectrum_);
+      for (int b = 0; b <= n_ / 2; ++b) bins[b] *= inverse_[static_cast<size_t>(b)];
+      fftwf_execute(backward_);
+      std::copy(in_, in_ + n_, out_[k].begin());
     }
+  }
+
+  const std::vector<float>& response(size_t k) const { return out_[k]; }
+
+ private:
+  const Measurement& m_;
+  const int n_;
+  float* in_;
+  fftwf_complex* spectrum_;
+  fftwf_plan forward_, backward_;
+  std::vector<std::complex<float>> inverse_;
+  std::vector<std::vector<float>> out_;
+};
+
+void BM_PlainFftwDeconvolution(benchmark::State& st) {
+  PlainFftwDeconvolution plain(measurement(), FFTW_MEASURE);
+  for (auto _ : st) {
+    plain.run();
     benchmark::ClobberMemory();
   }
-  fftwf_destroy_plan(forward);
-  fftwf_destroy_plan(backward);
-  fftwf_free(in);
-  fftwf_free(spectrum);
+}
+
+/* Every response of both. */
+voq_bench::Agreement responsesAgree() {
+  Measurement& m = measurement();
+  PlainFftwDeconvolution plain(m, FFTW_ESTIMATE);
+  submitAll(m);
+  plain.run();
+  voq_bench::Agreement result{0.0, 1.0};
+  for (int mic = 0; mic < kMics; ++mic)
+    for (int spk = 0; spk < kSpks; ++spk) {
+      const std::vector<float>& reference = plain.response(static_cast<size_t>(mic * kSpks + spk));
+      result = voq_bench::worse(
+          result, voq_bench::compareOutputs(m.buffers.ir[mic][spk], reference.data(), reference.size()));
+    }
+  return result;
 }
 
 BENCHMARK(BM_CalSubmitResponses)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PlainFftwDeconvolution)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-/* Console output plus the real time per iteration of each benchmark. */
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+[[maybe_unused]] const bool registered =
+    voq_bench::addRow({"cal_submitresponses 16 x 4 at 48 kHz, 4 s segments",
+                       "BM_CalSubmitResponses",
+                       "BM_PlainFftwDeconvolution",
+                       0.0,
+                       {voq_bench::Target::at_most, 1.2}}) &&
+    voq_bench::addCheck("cal_submitresponses against a plain FFTW deconvolution", responsesAgree);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto lib = reporter.times.find("BM_CalSubmitResponses");
-  const auto plain = reporter.times.find("BM_PlainFftwDeconvolution");
-  if (lib != reporter.times.end() && plain != reporter.times.end() && plain->second > 0.0) {
-    printf("cal_submitresponses / plain FFTW: %.2f (%d responses of %d samples)\n",
-           lib->second / plain->second, kMics * kSpks, measurement().state.segment_len);
-  }
-  benchmark::Shutdown();
-  return 0;
-}

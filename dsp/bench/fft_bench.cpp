@@ -1,108 +1,131 @@
 // Forward plus inverse real transform of kv_fft against FFTW (single
-// precision, one thread, measured plans). Prints the time ratio per size.
+// precision, one thread, measured plans), from 2^10 to 2^20 points (the
+// calibration's transform sizes).
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
-#include <cstdio>
-#include <map>
+#include <algorithm>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "kv_fft.h"
+#include "testsupport/bench_table.h"
 
 namespace {
+
+constexpr int kSmallest = 10, kLargest = 20;
 
 std::vector<float> noise(int n) {
   std::mt19937 random(1);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-  std::vector<float> x(n);
+  std::vector<float> x(static_cast<size_t>(n));
   for (float& v : x) v = uniform(random);
   return x;
 }
 
+struct KvTables {
+  FftSetup setup{};
+  explicit KvTables(int n) {
+    if (kv_fft_alloc(&setup, 0, n) == 0) kv_fft_init(&setup, 0, n, 0, 0);
+  }
+  ~KvTables() { kv_fft_free(&setup); }
+  bool ok() const { return setup.costab != nullptr; }
+};
+
+struct FftwPair {
+  float* x;
+  float* y;
+  fftwf_complex* spectrum;
+  fftwf_plan forward, inverse;
+  FftwPair(int n, unsigned flags)
+      : x(fftwf_alloc_real(static_cast<size_t>(n))),
+        y(fftwf_alloc_real(static_cast<size_t>(n))),
+        spectrum(fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1))),
+        forward(fftwf_plan_dft_r2c_1d(n, x, spectrum, flags)),
+        inverse(fftwf_plan_dft_c2r_1d(n, spectrum, y, flags)) {}
+  ~FftwPair() {
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    fftwf_free(x);
+    fftwf_free(y);
+    fftwf_free(spectrum);
+  }
+};
+
 void BM_KvFft(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  FftSetup setup{};
-  if (kv_fft_alloc(&setup, 0, n) != 0) {
+  KvTables tables(n);
+  if (!tables.ok()) {
     state.SkipWithError("allocation failed");
     return;
   }
-  kv_fft_init(&setup, 0, n, 0, 0);
-  std::vector<float> x = noise(n), spectrum(n), y(n);
+  std::vector<float> x = noise(n), spectrum(static_cast<size_t>(n)), y(static_cast<size_t>(n));
   for (auto _ : state) {
-    kv_fft_complex(x.data(), spectrum.data(), n, setup.costab, setup.bitrev);
-    kv_fft_realpack(spectrum.data(), y.data(), n, setup.costab, setup.bitrev);
+    kv_fft_complex(x.data(), spectrum.data(), n, tables.setup.costab, tables.setup.bitrev);
+    kv_fft_realpack(spectrum.data(), y.data(), n, tables.setup.costab, tables.setup.bitrev);
     benchmark::DoNotOptimize(y.data());
     benchmark::ClobberMemory();
   }
-  kv_fft_free(&setup);
 }
 
 void BM_Fftw(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  float* x = fftwf_alloc_real(n);
-  float* y = fftwf_alloc_real(n);
-  fftwf_complex* spectrum = fftwf_alloc_complex(n / 2 + 1);
-  fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, x, spectrum, FFTW_MEASURE);
-  fftwf_plan inverse = fftwf_plan_dft_c2r_1d(n, spectrum, y, FFTW_MEASURE);
+  FftwPair fftw(n, FFTW_MEASURE);
   const std::vector<float> input = noise(n);
-  std::copy(input.begin(), input.end(), x);
+  std::copy(input.begin(), input.end(), fftw.x);  // planning overwrote x
   for (auto _ : state) {
-    fftwf_execute(forward);
-    fftwf_execute(inverse);
-    benchmark::DoNotOptimize(y);
+    fftwf_execute(fftw.forward);
+    fftwf_execute(fftw.inverse);
+    benchmark::DoNotOptimize(fftw.y);
     benchmark::ClobberMemory();
   }
-  fftwf_destroy_plan(forward);
-  fftwf_destroy_plan(inverse);
-  fftwf_free(x);
-  fftwf_free(y);
-  fftwf_free(spectrum);
 }
 
-// Repeated runs, since the machine may be shared: the ratios use the fastest.
-BENCHMARK(BM_KvFft)->Arg(1 << 10)->Arg(1 << 14)->Arg(1 << 18)->Repetitions(5);
-BENCHMARK(BM_Fftw)->Arg(1 << 10)->Arg(1 << 14)->Arg(1 << 18)->Repetitions(5);
+BENCHMARK(BM_KvFft)->RangeMultiplier(4)->Range(1 << kSmallest, 1 << kLargest);
+BENCHMARK(BM_Fftw)->RangeMultiplier(4)->Range(1 << kSmallest, 1 << kLargest);
 
-// Prints as usual and keeps the fastest time per iteration of each
-// benchmark and size for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const auto key = std::make_pair(run.run_name.function_name, run.run_name.args);
-      const double time = run.GetAdjustedRealTime();
-      const auto found = fastest_.find(key);
-      if (found == fastest_.end() || time < found->second) fastest_[key] = time;
+// The spectra in kv_fft's packed form and the round trips (FFTW's inverse is
+// unscaled) of every size.
+voq_bench::Agreement transformsAgree() {
+  voq_bench::Agreement result{0.0, 1.0};
+  for (int bits = kSmallest; bits <= kLargest; bits += 2) {
+    const int n = 1 << bits;
+    KvTables tables(n);
+    FftwPair fftw(n, FFTW_ESTIMATE);
+    const std::vector<float> x = noise(n);
+    std::vector<float> kvSpectrum(static_cast<size_t>(n)), kvBack(static_cast<size_t>(n));
+    kv_fft_complex(x.data(), kvSpectrum.data(), n, tables.setup.costab, tables.setup.bitrev);
+    kv_fft_realpack(kvSpectrum.data(), kvBack.data(), n, tables.setup.costab, tables.setup.bitrev);
+    std::copy(x.begin(), x.end(), fftw.x);
+    fftwf_execute(fftw.forward);
+    std::vector<float> packed(static_cast<size_t>(n));
+    packed[0] = fftw.spectrum[0][0];
+    packed[1] = fftw.spectrum[n / 2][0];
+    for (int k = 1; k < n / 2; ++k) {
+      packed[2 * static_cast<size_t>(k)] = fftw.spectrum[k][0];
+      packed[2 * static_cast<size_t>(k) + 1] = fftw.spectrum[k][1];
     }
-    ConsoleReporter::ReportRuns(runs);
+    fftwf_execute(fftw.inverse);
+    for (int i = 0; i < n; ++i) fftw.y[i] /= static_cast<float>(n);
+    result =
+        voq_bench::worse(result, voq_bench::compareOutputs(kvSpectrum.data(), packed.data(), packed.size()));
+    result = voq_bench::worse(result, voq_bench::compareOutputs(kvBack.data(), fftw.y, kvBack.size()));
   }
+  return result;
+}
 
-  void PrintRatios() const {
-    std::printf("\nkv_fft_complex + kv_fft_realpack time / FFTW time (fastest runs):\n");
-    for (const char* size : {"1024", "16384", "262144"}) {
-      const auto kv = fastest_.find({"BM_KvFft", size});
-      const auto fftw = fastest_.find({"BM_Fftw", size});
-      if (kv != fastest_.end() && fftw != fastest_.end())
-        std::printf("  n = %-7s %.2f\n", size, kv->second / fftw->second);
-    }
+[[maybe_unused]] const bool registered = [] {
+  for (int bits = kSmallest; bits <= kLargest; bits += 2) {
+    const std::string size = std::to_string(1 << bits);
+    const voq_bench::Target target = bits == 10   ? voq_bench::Target{voq_bench::Target::at_most, 1.2}
+                                     : bits >= 14 ? voq_bench::Target{voq_bench::Target::at_most, 1.0}
+                                                  : voq_bench::Target{voq_bench::Target::none, 0.0};
+    voq_bench::addRow({"kv_fft forward + inverse, n = 2^" + std::to_string(bits), "BM_KvFft/" + size,
+                       "BM_Fftw/" + size, 0.0, target});
   }
-
- private:
-  std::map<std::pair<std::string, std::string>, double> fastest_;
-};
+  return voq_bench::addCheck("kv_fft against FFTW, 2^10 to 2^20 points", transformsAgree);
+}();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "kv.h"
+#include "testsupport/bench_table.h"
 
 namespace {
 
+constexpr int kBlock = 2048, kChannels = 16, kIrLen = 48000;
+constexpr double kFs = 48000.0;
+
 void BM_Renderer16(benchmark::State& state) {
-  constexpr int kBlock = 2048, kChannels = 16, kIrLen = 48000;
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> dist(-0.1f, 0.1f);
   std::vector<std::vector<float>> irs(2 * kChannels, std::vector<float>(kIrLen));
@@ -38,22 +41,36 @@ void BM_Renderer16(benchmark::State& state) {
     state.SkipWithError("set-up failed");
     return;
   }
+  // Input blocks made beforehand and looped; the renderer filters its
+  // inputs in place, so each block is copied in.
+  constexpr int kInputBlocks = 4;
+  std::vector<std::vector<float>> source(kInputBlocks * kChannels, std::vector<float>(kBlock));
+  for (auto& v : source)
+    for (float& x : v) x = dist(rng);
   std::vector<std::vector<float>> in(kChannels, std::vector<float>(kBlock)),
       out(4, std::vector<float>(kBlock));
   std::vector<float*> ins, outs;
   for (auto& v : in) ins.push_back(v.data());
   for (auto& v : out) outs.push_back(v.data());
+  size_t block = 0;
   for (auto _ : state) {
-    for (auto& v : in)
-      for (float& x : v) x = dist(rng);
+    for (size_t k = 0; k < in.size(); ++k) in[k] = source[(block % kInputBlocks) * kChannels + k];
+    ++block;
     for (auto& v : out) std::fill(v.begin(), v.end(), 0.0f);
     kv_hrtf_process(c.get(), s.get(), ins.data(), outs.data());
     benchmark::DoNotOptimize(outs[0]);
   }
-  state.counters["realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / 48000.0,
-                                                  benchmark::Counter::kIsRate);
+  state.counters["realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kFs, benchmark::Counter::kIsRate);
   kv_hrtf_free(c.get(), s.get());
 }
 BENCHMARK(BM_Renderer16)->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool registered =
+    voq_bench::addRow({"binaural renderer, 16 channels, 1 s room responses (x real time)",
+                       "BM_Renderer16",
+                       "",
+                       kBlock / kFs,
+                       {voq_bench::Target::at_least, 25.0}});
 
 }  // namespace

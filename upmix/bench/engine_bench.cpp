@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "m2n.h"
+#include "testsupport/bench_table.h"
 
 namespace {
 
@@ -50,5 +51,11 @@ void BM_UpmixStereoTo916(benchmark::State& state) {
   m2n_close(engine);
 }
 BENCHMARK(BM_UpmixStereoTo916)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+[[maybe_unused]] const bool registered = voq_bench::addRow({"upmix stereo to 9.1.6 at 48 kHz (x real time)",
+                                                            "BM_UpmixStereoTo916",
+                                                            "",
+                                                            512 / 48000.0,
+                                                            {voq_bench::Target::at_least, 100.0}});
 
 }  // namespace

@@ -132,6 +132,7 @@ typedef struct HrtfState {
   BiquadState headphone_eq_mem[2][2]; /* per ear: low shelf, high shelf */
   RirConvFilter rir_filter[KV_HRTF_CHANNELS][2];
   RirConvWork rir_work[KV_HRTF_CHANNELS][2];
+  int32_t rir_resting[KV_HRTF_CHANNELS][2]; /* muted: the convolver waits for a reset */
   BiquadState woofer_lp_mem[2][4];
   Gd1State delay[3]; /* left ear, subwoofer alignment, right ear */
   DynState dyn[2];

@@ -1,6 +1,8 @@
 // Block processing of the binaural renderer.
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "kv_hrtf.h"
@@ -57,6 +59,14 @@ void cueStage(float* x, int n, float* weight, float target, const BiquadCoeffs& 
     x[i] = (1.0f - omega) * x[i] + y;
     omega = omega * (1.0f - alpha) + alpha * goal;
   }
+  // A weight within the smallest normal float of its goal takes it: the glide
+  // would otherwise stop at the smallest subnormal above zero and keep the
+  // stage running. A silent stage's ringing ends the same way.
+  if (std::fabs(omega - goal) < FLT_MIN) omega = goal;
+  if (omega == 0.0f) {
+    for (float* m : {&x1, &x2, &y1, &y2})
+      if (std::fabs(*m) < FLT_MIN) *m = 0.0f;
+  }
   *memory = BiquadState{x1, x2, y1, y2};
   *weight = negativeMode ? -omega : omega;
 }
@@ -109,9 +119,15 @@ void renderEar(HrtfConfig* c, HrtfState* s, float** in, float* ear_out, int ear,
     }
     headShadow(scratch, n, s->shadow[ear][k], c->shadow[ear][k], s->shadow_mem[ear][k]);
     if (room) {
+      // A muted channel's convolver rests; it is reset once, when the
+      // channel is heard again, so it restarts from silence with the latest
+      // response.
+      int32_t& resting = s->rir_resting[k][ear];
       if (c->mute[k]) {
-        kv_rirconv_reset(c->conv[k][ear].fft_size, &s->rir_filter[k][ear]);
+        resting = 1;
       } else {
+        if (resting) kv_rirconv_reset(c->conv[k][ear].fft_size, &s->rir_filter[k][ear]);
+        resting = 0;
         kv_rirconv_process(&c->conv[k][ear], &s->rir_filter[k][ear], &s->rir_work[k][ear], scratch, scratch,
                            0);
       }

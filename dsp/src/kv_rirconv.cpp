@@ -1,6 +1,7 @@
 #include "kv_rirconv.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +77,19 @@ KV_RIRCONV_CLONES void multiplyPartitions(float* y, const float* fdl, int newest
   }
   y[0] = dc;
   y[1] = nyquist;
+}
+
+/* One block of the cross-fade of current toward target. A value within the
+ * smallest normal float of its target takes the target: otherwise the
+ * placeholder's weight of a fade with xfade below 0.5 stops at the smallest
+ * subnormal above zero (and its transform pair runs on every block), and
+ * every fade toward zero spends many blocks in subnormal arithmetic. */
+void crossFade(float* current, const float* target, int count, float xfade) {
+  const float a = xfade, b = 1.0f - xfade;
+  for (int i = 0; i < count; ++i) {
+    const float faded = a * target[i] + b * current[i];
+    current[i] = std::fabs(faded - target[i]) < FLT_MIN ? target[i] : faded;
+  }
 }
 
 /* The placeholder's share of the output: the last N history samples through
@@ -188,8 +202,7 @@ void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   float* H = reinterpret_cast<float*>(filter->target);
   if (!(setup->xfade > 0.99f)) {
     float* current = reinterpret_cast<float*>(filter->current);
-    const float a = setup->xfade, b = 1.0f - setup->xfade;
-    for (int i = 0; i < filter->spectrum_len; ++i) current[i] = a * H[i] + b * current[i];
+    crossFade(current, H, filter->spectrum_len, setup->xfade);
     H = current;
   }
 

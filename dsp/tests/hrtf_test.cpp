@@ -199,6 +199,36 @@ TEST(Hrtf, CueWeightsGlideAndChangeSetsOnlyThroughZero) {
   }
 }
 
+// A cue weight gliding to zero ends at zero with its filter memory silent,
+// so the stage goes idle (it used to stop at the smallest subnormal and run
+// on every block).
+TEST(Hrtf, CueWeightsFadingToZeroLeaveTheStageIdle) {
+  Renderer r([](HrtfParams& p) { p.channels = 1, p.block = 480; });
+  std::mt19937 rng(4);
+  std::vector<float> in(480), left(480), right(480);
+  float* ins[] = {in.data()};
+  float* outs[] = {left.data(), right.data()};
+  auto block = [&] {
+    const std::vector<float> x = streams::noise(480, rng);
+    std::copy(x.begin(), x.end(), in.begin());
+    kv_hrtf_process(r.c.get(), r.s.get(), ins, outs);
+  };
+  r.c->rear_target[0][0] = 1.0f;
+  r.c->up_target[0][0] = -0.5f;
+  for (int b = 0; b < 20; ++b) block();
+  r.c->rear_target[0][0] = 0.0f;
+  r.c->up_target[0][0] = 0.0f;
+  for (int b = 0; b < 400; ++b) block();  // 4 s: 200 time constants
+  EXPECT_EQ(r.s->rear_weight[0][0], 0.0f);
+  EXPECT_EQ(r.s->up_weight[0][0], 0.0f);
+  for (const BiquadState& m : {r.s->rear_mem[0][0], r.s->up_mem[0][0]}) {
+    EXPECT_EQ(m.x1, 0.0f);
+    EXPECT_EQ(m.x2, 0.0f);
+    EXPECT_EQ(m.y1, 0.0f);
+    EXPECT_EQ(m.y2, 0.0f);
+  }
+}
+
 TEST(Hrtf, HeadTurnsGlideWithoutSteps) {
   for (int flags : {0, static_cast<int>(KV_HRTF_FRACTIONAL)}) {
     SCOPED_TRACE(flags);

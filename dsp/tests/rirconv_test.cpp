@@ -182,6 +182,28 @@ TEST(RirConv, CrossFadesTheSpectraBlockByBlock) {
   }
 }
 
+// A fade from the placeholder ends with its weight at zero, so its extra
+// transform pair stops (with xfade below 0.5 the weight used to stop at the
+// smallest subnormal), and the output is the response's alone.
+TEST(RirConv, FadeFromThePlaceholderEndsAtZeroWeight) {
+  for (float xfade : {0.3f, 0.45f, 0.6f, 0.99f}) {
+    SCOPED_TRACE(xfade);
+    std::mt19937 rng(13);
+    const int L = 16, M = 40, blocks = 2000;
+    Conv conv(L, M);
+    const Signal ir = streams::noise(M, rng);
+    conv.load(ir);
+    conv.setup.xfade = xfade;
+    const Signal x = streams::noise(L * blocks, rng);
+    Signal out(L);
+    for (int b = 0; b < blocks; ++b) conv.process(x.data() + b * L, out.data());
+    const float* current = reinterpret_cast<const float*>(conv.filter.current);
+    EXPECT_EQ(current[conv.filter.spectrum_len - 2], 0.0f);
+    expectBlockNear(out.data(), direct(x, widen(ir), static_cast<size_t>(blocks - 1) * L, L), 2e-5,
+                    blocks - 1);
+  }
+}
+
 // The N-point overlap-save with the placeholder spectrum 1/N in every float,
 // by a double-precision DFT of the last N input samples.
 std::vector<double> placeholderBlock(const Signal& x, size_t end, int N, int L) {

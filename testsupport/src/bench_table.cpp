@@ -83,8 +83,12 @@ Line lineOf(const Row& row, const MedianReporter& reporter) {
   const double project = reporter.median(row.project);
   const bool realTime = row.peer.empty();
   const double peer = realTime ? row.audio_seconds : reporter.median(row.peer);
-  Line line{row.figure, formatTime(project), realTime ? "real time " + formatTime(peer) : formatTime(peer),
-            "-", "-", ""};
+  Line line{row.figure,
+            formatTime(project),
+            realTime ? "real time " + formatTime(peer) : formatTime(peer),
+            "-",
+            "-",
+            ""};
   char text[32];
   if (project > 0.0 && peer > 0.0) {
     const double ratio = realTime ? peer / project : project / peer;
@@ -96,7 +100,8 @@ Line lineOf(const Row& row, const MedianReporter& reporter) {
                      : "NO";
   }
   if (row.target.kind != Target::none) {
-    std::snprintf(text, sizeof text, "%s %g", row.target.kind == Target::at_most ? "<=" : ">=", row.target.bound);
+    std::snprintf(text, sizeof text, "%s %g",
+                  row.target.kind == Target::at_most ? "<=" : ">=", row.target.bound);
     line.target = text;
   }
   return line;

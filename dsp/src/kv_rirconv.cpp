@@ -1,3 +1,7 @@
+// The vector helpers below are internal and inlined, so the ABI of passing
+// 32-byte vectors between functions does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "kv_rirconv.h"
 
 #include <algorithm>
@@ -55,12 +59,22 @@ void readRing(const float* ring, int mask, int end, int count, float* to) {
   std::memcpy(to + first, ring, sizeof(float) * static_cast<size_t>(count - first));
 }
 
-/* y = sum over the P partitions of input spectrum times response partition
- * (kv_fft's packed spectra of F floats), the newest input (slot newest) with
- * the first partition. Element 0 holds the real bins 0 and F/2, multiplied
- * apart. */
-KV_RIRCONV_CLONES void multiplyPartitions(float* y, const float* fdl, int newest, const float* H, int P,
-                                          int F) {
+// Four complex values {re, im} in one vector.
+typedef float v8 __attribute__((vector_size(32)));
+typedef int vi8 __attribute__((vector_size(32)));
+
+inline v8 load8(const float* p) {
+  v8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store8(float* p, const v8& v) { std::memcpy(p, &v, sizeof v); }
+
+inline v8 swapPairs(const v8& v) { return __builtin_shuffle(v, vi8{1, 0, 3, 2, 5, 4, 7, 6}); }
+
+/* The product of spectra shorter than a step of the loop below. */
+void multiplyShortPartitions(float* y, const float* fdl, int newest, const float* H, int P, int F) {
   std::fill(y, y + F, 0.0f);
   float dc = 0.0f, nyquist = 0.0f;
   int slot = newest;
@@ -77,6 +91,46 @@ KV_RIRCONV_CLONES void multiplyPartitions(float* y, const float* fdl, int newest
   }
   y[0] = dc;
   y[1] = nyquist;
+}
+
+/* Complex values per step of the product loop: the sums of a step stay in
+ * registers over all partitions. */
+constexpr int kProductStep = 16;
+
+/* y = sum over the P partitions of input spectrum times response partition
+ * (kv_fft's packed spectra of F floats), the newest input (slot newest) with the first partition. The sums
+ * are kept as x h and x swap(h) by element, {xr hr, xi hi} and {xr hi, xi hr}, so no value is shuffled but h;
+ * their differences and sums give the real and imaginary parts at the end. Element 0 holds the real bins 0
+ * and F/2, which the element products give directly. */
+KV_RIRCONV_CLONES void multiplyPartitions(float* y, const float* fdl, int newest, const float* H, int P,
+                                          int F) {
+  if (F < 2 * kProductStep) {
+    multiplyShortPartitions(y, fdl, newest, H, P, F);
+    return;
+  }
+  constexpr int kVectors = kProductStep / 4;
+  for (int k = 0; k < F; k += 2 * kProductStep) {
+    v8 same[kVectors] = {}, crossed[kVectors] = {};
+    const float* h = H + k;
+    int slot = newest;
+    for (int p = 0; p < P; ++p, h += F) {
+      const float* x = fdl + static_cast<long>(slot) * F + k;
+      for (int v = 0; v < kVectors; ++v) {
+        const v8 xv = load8(x + 8 * v), hv = load8(h + 8 * v);
+        same[v] += xv * hv;
+        crossed[v] += xv * swapPairs(hv);
+      }
+      slot = slot == 0 ? P - 1 : slot - 1;
+    }
+    for (int v = 0; v < kVectors; ++v) {
+      const v8 re = same[v] - swapPairs(same[v]), im = crossed[v] + swapPairs(crossed[v]);
+      store8(y + k + 8 * v, __builtin_shuffle(re, im, vi8{0, 9, 2, 11, 4, 13, 6, 15}));
+    }
+    if (k == 0) {
+      y[0] = same[0][0];
+      y[1] = same[0][1];
+    }
+  }
 }
 
 /* One block of the cross-fade of current toward target. A value within the

@@ -11,7 +11,9 @@
 
 namespace {
 
-void BM_UpmixStereoTo916(benchmark::State& state) {
+// Frames of stereo to 9.1.6; with changing_params a parameter record with
+// another depth is posted before every frame, as a slider being moved does.
+void upmix(benchmark::State& state, bool changing_params) {
   M2nOpenConfig config;
   M2nParams params;
   m2n_default_params(&config, &params);
@@ -40,6 +42,10 @@ void BM_UpmixStereoTo916(benchmark::State& state) {
 
   int f = 0;
   for (auto _ : state) {
+    if (changing_params) {
+      params.depth = f % 2 ? 0.4f : 0.6f;
+      m2n_post_params(engine, &params);
+    }
     const float* inputs[2] = {left.data() + f * frame, right.data() + f * frame};
     m2n_process(engine, inputs, outputs);
     benchmark::DoNotOptimize(outputs[0][0]);
@@ -50,12 +56,21 @@ void BM_UpmixStereoTo916(benchmark::State& state) {
       benchmark::Counter(audioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   m2n_close(engine);
 }
+void BM_UpmixStereoTo916(benchmark::State& state) { upmix(state, false); }
+void BM_UpmixStereoTo916NewParamsEveryFrame(benchmark::State& state) { upmix(state, true); }
 BENCHMARK(BM_UpmixStereoTo916)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_UpmixStereoTo916NewParamsEveryFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-[[maybe_unused]] const bool registered = voq_bench::addRow({"upmix stereo to 9.1.6 at 48 kHz (x real time)",
-                                                            "BM_UpmixStereoTo916",
-                                                            "",
-                                                            512 / 48000.0,
-                                                            {voq_bench::Target::at_least, 100.0}});
+[[maybe_unused]] const bool registered =
+    voq_bench::addRow({"upmix stereo to 9.1.6 at 48 kHz (x real time)",
+                       "BM_UpmixStereoTo916",
+                       "",
+                       512 / 48000.0,
+                       {voq_bench::Target::at_least, 100.0}}) &&
+    voq_bench::addRow({"upmix, a new parameter record every frame (x real time)",
+                       "BM_UpmixStereoTo916NewParamsEveryFrame",
+                       "",
+                       512 / 48000.0,
+                       {voq_bench::Target::none, 0.0}});
 
 }  // namespace

@@ -11,20 +11,25 @@ void m2n_decay_model_init(M2nDecayModel* model, M2nDecayHistory* history, const 
                           int frame, float fs) {
   model->fs = fs;
   model->frame = frame;
+  model->kernel_fs = 0.0f;
   m2n_decay_model_design(model, params);
   m2n_decay_history_init(history);
 }
 
-void m2n_decay_model_design(M2nDecayModel* model, const M2nDecayParams* params) {
+namespace {
+
+bool kernelDesignedFrom(const M2nDecayModel* model, const M2nDecayParams* params) {
+  return model->kernel_fs == model->fs && model->kernel_frame == model->frame &&
+         model->kernel_er_ms == params->er_ms && model->kernel_r_gain_dB == params->r_gain_dB &&
+         model->kernel_r_rt60_ms == params->r_rt60_ms;
+}
+
+/* Designs the kernel unless it was designed from the same values; returns
+ * the sum of its taps. */
+double kernelSum(M2nDecayModel* model, const M2nDecayParams* params) {
+  if (kernelDesignedFrom(model, params)) return model->kernel_sum;
   const double samplesPerMs = 0.001 * model->fs;
   const double frame = model->frame;
-
-  model->flags = params->flags;
-  model->alpha = dbToPower(params->suppression);
-  model->floor = dbToGain(params->floor);
-  model->rise_coefficient = timeCoefficient(params->rise, frame, model->fs);
-  model->fall_coefficient = timeCoefficient(params->fall, frame, model->fs);
-
   // Room model h1: the direct block, then the tail inside the early window
   // only. Inverse h2 of the full (untruncated) model 1 + g*r*z^-1/(1 - r*z^-1).
   // Their convolution is 1 at lag 0, zero inside the window and the negated
@@ -52,6 +57,27 @@ void m2n_decay_model_design(M2nDecayModel* model, const M2nDecayParams* params) 
     steady += c;
   }
 
+  model->kernel_fs = model->fs;
+  model->kernel_frame = model->frame;
+  model->kernel_er_ms = params->er_ms;
+  model->kernel_r_gain_dB = params->r_gain_dB;
+  model->kernel_r_rt60_ms = params->r_rt60_ms;
+  model->kernel_sum = steady;
+  return steady;
+}
+
+}  // namespace
+
+void m2n_decay_model_design(M2nDecayModel* model, const M2nDecayParams* params) {
+  const double frame = model->frame;
+
+  model->flags = params->flags;
+  model->alpha = dbToPower(params->suppression);
+  model->floor = dbToGain(params->floor);
+  model->rise_coefficient = timeCoefficient(params->rise, frame, model->fs);
+  model->fall_coefficient = timeCoefficient(params->fall, frame, model->fs);
+
+  double steady = kernelSum(model, params);
   if ((params->flags & M2N_DECAY_SUPPRESSED_STEADY) && steady != 1.0)
     steady = std::max(0.0, 1.0 + (steady - 1.0) * std::min<double>(model->alpha, -0.99 / (steady - 1.0)));
   const double steadyDb = 10.0 * std::log10(steady);

@@ -57,6 +57,13 @@ typedef struct M2nDecayModel {
   float fall_coefficient;
   float kernel[M2N_DECAY_TAPS];
   float hold_threshold;
+  /* What the kernel was designed from (fs 0: nothing yet). A redesign from
+   * the same window, tail, fs and frame keeps the kernel, which costs the
+   * most of a design. */
+  float kernel_fs;
+  int kernel_frame;
+  float kernel_er_ms, kernel_r_gain_dB, kernel_r_rt60_ms;
+  double kernel_sum;
 } M2nDecayModel;
 
 /* Run-time memory of one channel or pair that a model serves. */
@@ -75,7 +82,8 @@ void m2n_decay_model_init(M2nDecayModel* model, M2nDecayHistory* history, const 
                           int frame, float fs);
 
 /* Designs the kernel and gain constants of a model whose fs and frame are
- * set; histories are kept, so a redesign does not restart the prediction. */
+ * set; histories are kept, so a redesign does not restart the prediction.
+ * The kernel is computed again only when what it depends on changed. */
 void m2n_decay_model_design(M2nDecayModel* model, const M2nDecayParams* params);
 
 /* Smoothed gain 1, empty ring, no hold, previous ratio 1, knee mode 0. */

@@ -166,6 +166,7 @@ typedef struct CalChannelFilterState {
 typedef struct CalBuffers {
   float* excitation;                     /* N1 values: the excitation segment, zero beyond L */
   float* excitation_inv;                 /* N1/2 complex: regularised inverse spectrum */
+  float* spectrum;                       /* N1 values: cal_submitresponses' work area */
   int32_t harmonic_delay[CAL_HARMONICS]; /* samples harmonics 2..7 arrive early */
   float harmonic_delay_ms[CAL_HARMONICS];
   float* ir[CAL_MAX_MIC][CAL_MAX_SPK]; /* N1 values per (mic, spk) in use */

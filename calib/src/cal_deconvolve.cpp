@@ -61,6 +61,31 @@ int cal_invertspectrum(float* X, const float* x, const float* y, const FftSetup*
   return CAL_OK;
 }
 
+namespace {
+
+/* Rebuilds the stored inverse spectrum from the excitation scaled by
+ * gain_db, or with a reference the inverse of the reference regularised by
+ * it into reference_inverse (N1 values). */
+int rebuildInverse(CalState* state, CalBuffers* buffers, const float* excitation, const float* reference,
+                   float gain_db, CalWorkBuffer& reference_inverse) {
+  const FftSetup* fft = &state->fft_seg;
+  const int32_t len = state->segment_len, n1 = fft->n;
+  CalWorkBuffer a = CAL_WORK_BUFFER(n1);
+  if (!a) return CAL_ERR_ALLOC;
+  const float g = powf(10.0f, gain_db / 20.0f);
+  for (int32_t i = 0; i < len; ++i) a[i] = excitation[i] * g;
+  std::fill(a.get() + len, a.get() + n1, 0.0f);
+  if (reference == nullptr) return cal_invertspectrum(buffers->excitation_inv, a.get(), nullptr, fft);
+  CalWorkBuffer b = CAL_WORK_BUFFER(n1);
+  reference_inverse = CAL_WORK_BUFFER(n1);
+  if (!b || !reference_inverse) return CAL_ERR_ALLOC;
+  std::copy(reference, reference + len, b.get());
+  std::fill(b.get() + len, b.get() + n1, 0.0f);
+  return cal_invertspectrum(reference_inverse.get(), b.get(), a.get(), fft);
+}
+
+}  // namespace
+
 int cal_submitresponses(CalState* state, CalBuffers* buffers, const float* excitation, const float* reference,
                         const float* recording, int32_t length, float gain_db, int32_t mic, int32_t spk,
                         int32_t use_miccal) {
@@ -80,46 +105,37 @@ int cal_submitresponses(CalState* state, CalBuffers* buffers, const float* excit
 
   const FftSetup* fft = &state->fft_seg;
   const int32_t n1 = fft->n;
-  CalWorkBuffer a = CAL_WORK_BUFFER(n1);
-  CalWorkBuffer b = CAL_WORK_BUFFER(n1);
-  CalWorkBuffer s = CAL_WORK_BUFFER(n1);
-  if (!a || !b || !s) return CAL_ERR_ALLOC;
-
   const float* inverse = buffers->excitation_inv;
   CalWorkBuffer reference_inverse;
   if (excitation != nullptr) {
-    const float g = powf(10.0f, gain_db / 20.0f);
-    for (int32_t i = 0; i < len; ++i) a[i] = excitation[i] * g;
-    std::fill(a.get() + len, a.get() + n1, 0.0f);
-    if (reference != nullptr) {
-      reference_inverse = CAL_WORK_BUFFER(n1);
-      if (!reference_inverse) return CAL_ERR_ALLOC;
-      std::copy(reference, reference + len, b.get());
-      std::fill(b.get() + len, b.get() + n1, 0.0f);
-      const int result = cal_invertspectrum(reference_inverse.get(), b.get(), a.get(), fft);
-      if (result != CAL_OK) return result;
-      inverse = reference_inverse.get();
-    } else {
-      cal_invertspectrum(buffers->excitation_inv, a.get(), nullptr, fft);
-    }
+    const int result = rebuildInverse(state, buffers, excitation, reference, gain_db, reference_inverse);
+    if (result != CAL_OK) return result;
+    if (reference_inverse) inverse = reference_inverse.get();
   }
 
-  /* The response starts 20 ms in, so that the direct sound of a loudspeaker
-   * that plays a little early is not wrapped to the end. */
+  /* The recording is transformed from the response buffer and the response
+   * transformed back into it. The response starts 20 ms in, so that the
+   * direct sound of a loudspeaker that plays a little early is not wrapped
+   * to the end. */
+  float* ir = buffers->ir[mic][spk];
+  float* s = buffers->spectrum;
   const int32_t lead = std::min(static_cast<int32_t>(state->fs * 20 * 0.001), n1);
   const int32_t copied = std::min(length, n1 - lead);
-  std::fill(a.get(), a.get() + lead, 0.0f);
-  std::copy(recording, recording + copied, a.get() + lead);
-  std::fill(a.get() + lead + copied, a.get() + n1, 0.0f);
+  std::fill(ir, ir + lead, 0.0f);
+  std::copy(recording, recording + copied, ir + lead);
+  std::fill(ir + lead + copied, ir + n1, 0.0f);
+  kv_fft_complex(ir, s, n1, fft->costab, fft->bitrev);
 
-  kv_fft_complex(a.get(), s.get(), n1, fft->costab, fft->bitrev);
-  s[0] *= inverse[0];
-  s[1] *= inverse[1];
+  /* The product with the inverse, times N1 to undo the scaling of the
+   * inverse transform (a power of two, so no value rounds differently). */
+  const float scale = static_cast<float>(n1);
+  s[0] *= inverse[0] * scale;
+  s[1] *= inverse[1] * scale;
   for (int32_t i = 2; i < n1; i += 2) {
     const float re = s[i] * inverse[i] - s[i + 1] * inverse[i + 1];
     const float im = s[i] * inverse[i + 1] + s[i + 1] * inverse[i];
-    s[i] = re;
-    s[i + 1] = im;
+    s[i] = re * scale;
+    s[i + 1] = im * scale;
   }
   const float* correction = state->miccal_curve;
   if (use_miccal != 0 && correction != nullptr) {
@@ -130,10 +146,6 @@ int cal_submitresponses(CalState* state, CalBuffers* buffers, const float* excit
       s[2 * k + 1] *= correction[k];
     }
   }
-
-  kv_fft_realpack(s.get(), a.get(), n1, fft->costab, fft->bitrev);
-  float* ir = buffers->ir[mic][spk];
-  const float scale = static_cast<float>(n1);
-  for (int32_t i = 0; i < n1; ++i) ir[i] = scale * a[i];
+  kv_fft_realpack(s, ir, n1, fft->costab, fft->bitrev);
   return CAL_OK;
 }

@@ -162,6 +162,8 @@ int cal_init(CalState* state, CalBuffers* buffers, const CalInitParams* params) 
   if (buffers->excitation == nullptr) return CAL_ERR_ALLOC;
   buffers->excitation_inv = allocate<float>(static_cast<size_t>(n1));
   if (buffers->excitation_inv == nullptr) return CAL_ERR_ALLOC;
+  buffers->spectrum = allocate<float>(static_cast<size_t>(n1));
+  if (buffers->spectrum == nullptr) return CAL_ERR_ALLOC;
   for (int32_t k = 0; k < p.nmic; ++k) {
     for (int32_t l = 0; l < p.nspk; ++l) {
       buffers->ir[k][l] = allocate<float>(static_cast<size_t>(n1));
@@ -229,6 +231,8 @@ void cal_free(CalState* state, CalBuffers* buffers) {
   buffers->excitation = nullptr;
   free(buffers->excitation_inv);
   buffers->excitation_inv = nullptr;
+  free(buffers->spectrum);
+  buffers->spectrum = nullptr;
   /* Every slot, not only nmic x nspk: a partly set-up pair may hold fewer. */
   for (int32_t k = 0; k < CAL_MAX_MIC; ++k) {
     for (int32_t l = 0; l < CAL_MAX_SPK; ++l) {

@@ -187,3 +187,37 @@ TEST(DecayModel, RedesignKeepsTheHistory) {
   m2n_decay_model_design(&d.model, &p);
   EXPECT_EQ(0, std::memcmp(&before, &d.history, sizeof before));
 }
+
+// A parameter record applied on the audio thread redesigns every model; the
+// kernel, the costly part, is computed again only when the window, the tail,
+// the rate or the frame changed, and a chain of redesigns ends where a fresh
+// design of the last record does.
+TEST(DecayModel, RedesignComputesTheKernelOnlyWhenItsInputsChanged) {
+  Designed d(bandZero());
+  M2nDecayParams p = bandZero();
+  p.knee2 = 0.5f;  // not an input of the kernel
+  d.model.kernel[3] = 42.0f;
+  m2n_decay_model_design(&d.model, &p);
+  EXPECT_EQ(d.model.kernel[3], 42.0f);
+
+  struct Change {
+    const char* label;
+    void (*apply)(M2nDecayParams&, M2nDecayModel&);
+  };
+  const Change changes[] = {
+      {"early window", [](M2nDecayParams& q, M2nDecayModel&) { q.er_ms = 60.0f; }},
+      {"tail gain", [](M2nDecayParams& q, M2nDecayModel&) { q.r_gain_dB = -6.0f; }},
+      {"reverberation time", [](M2nDecayParams& q, M2nDecayModel&) { q.r_rt60_ms = 300.0f; }},
+      {"frame", [](M2nDecayParams&, M2nDecayModel& m) { m.frame = 256; }},
+      {"rate", [](M2nDecayParams&, M2nDecayModel& m) { m.fs = 44100.0f; }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.label);
+    Designed chained(bandZero());
+    M2nDecayParams q = p;
+    change.apply(q, chained.model);
+    m2n_decay_model_design(&chained.model, &q);
+    Designed fresh(q, chained.model.frame, chained.model.fs);
+    EXPECT_EQ(0, std::memcmp(&chained.model, &fresh.model, sizeof fresh.model));
+  }
+}

@@ -59,6 +59,18 @@ void kv_biquad_run(const BiquadCoeffs* coeffs, BiquadState* state, const float* 
 void kv_biquad_run_strided(const BiquadCoeffs* coeffs, BiquadState* state, const float* in, float* out,
                            int count, int stride);
 
+enum { KV_BIQUAD_CHAIN_MAX = 4 };
+
+/* Runs `lanes` signals (1 to KV_BIQUAD_CHAIN_MAX) through the same chain of
+ * `sections` biquads (1 to KV_BIQUAD_CHAIN_MAX) in step: lane l reads in[l]
+ * and writes out[l] (the same buffer is allowed; lanes must not share one),
+ * with the state of section s at states[l * sections + s]. The results are
+ * those of kv_biquad_run per lane and section, bit for bit, but the
+ * recursions of all lanes and sections overlap, so the whole chain takes
+ * little longer than one filter on one signal. count <= 0 does nothing. */
+void kv_biquad_run_chain(const BiquadCoeffs* const* coeffs, int sections, BiquadState* const* states,
+                         int lanes, const float* const* in, float* const* out, int count);
+
 #ifdef __cplusplus
 }
 #endif

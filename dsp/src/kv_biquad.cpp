@@ -100,9 +100,78 @@ void run(const BiquadCoeffs* coeffs, BiquadState* state, const float* in, float*
   *state = {x1, x2, y1, y2};
 }
 
+// Four lanes of single-precision values: the element operations round as
+// the scalar ones do.
+typedef float v4 __attribute__((vector_size(16)));
+
+// The chain of S sections over L lanes, one lane per vector element; the
+// sections of a sample are computed one after the other, so section s of
+// sample i overlaps section s - 1 of sample i + 1.
+template <int S, int L>
+void run_chain(const BiquadCoeffs* const* coeffs, BiquadState* const* states, const float* const* in,
+               float* const* out, int count) {
+  v4 b0[S], b1[S], b2[S], a1[S], a2[S], x1[S], x2[S], y1[S], y2[S];
+  for (int s = 0; s < S; ++s) {
+    const BiquadCoeffs& c = *coeffs[s];
+    b0[s] = v4{} + c.b0, b1[s] = v4{} + c.b1, b2[s] = v4{} + c.b2, a1[s] = v4{} + c.a1, a2[s] = v4{} + c.a2;
+    x1[s] = x2[s] = y1[s] = y2[s] = v4{};
+    for (int l = 0; l < L; ++l) {
+      const BiquadState& st = *states[l * S + s];
+      x1[s][l] = st.x1, x2[s][l] = st.x2, y1[s][l] = st.y1, y2[s][l] = st.y2;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    v4 x{};
+    for (int l = 0; l < L; ++l) x[l] = in[l][i];
+    for (int s = 0; s < S; ++s) {
+      const v4 y = ((b0[s] * x + b1[s] * x1[s]) + b2[s] * x2[s]) - a1[s] * y1[s] - a2[s] * y2[s];
+      x2[s] = x1[s];
+      x1[s] = x;
+      y2[s] = y1[s];
+      y1[s] = y;
+      x = y;
+    }
+    for (int l = 0; l < L; ++l) out[l][i] = x[l];
+  }
+  for (int s = 0; s < S; ++s)
+    for (int l = 0; l < L; ++l) *states[l * S + s] = {x1[s][l], x2[s][l], y1[s][l], y2[s][l]};
+}
+
+template <int S>
+void run_chain_lanes(const BiquadCoeffs* const* coeffs, BiquadState* const* states, int lanes,
+                     const float* const* in, float* const* out, int count) {
+  switch (lanes) {
+    case 1:
+      return run_chain<S, 1>(coeffs, states, in, out, count);
+    case 2:
+      return run_chain<S, 2>(coeffs, states, in, out, count);
+    case 3:
+      return run_chain<S, 3>(coeffs, states, in, out, count);
+    default:
+      return run_chain<S, 4>(coeffs, states, in, out, count);
+  }
+}
+
 }  // namespace
 
 extern "C" {
+
+void kv_biquad_run_chain(const BiquadCoeffs* const* coeffs, int sections, BiquadState* const* states,
+                         int lanes, const float* const* in, float* const* out, int count) {
+  if (count <= 0 || sections < 1 || sections > KV_BIQUAD_CHAIN_MAX || lanes < 1 ||
+      lanes > KV_BIQUAD_CHAIN_MAX)
+    return;
+  switch (sections) {
+    case 1:
+      return run_chain_lanes<1>(coeffs, states, lanes, in, out, count);
+    case 2:
+      return run_chain_lanes<2>(coeffs, states, lanes, in, out, count);
+    case 3:
+      return run_chain_lanes<3>(coeffs, states, lanes, in, out, count);
+    default:
+      return run_chain_lanes<4>(coeffs, states, lanes, in, out, count);
+  }
+}
 
 void kv_biquad_lp_butter(BiquadCoeffs* out, float fc_hz, float fs_hz) {
   kv::store(out, kv::lowpass_section(1.0 / kv::prewarped_corner(fc_hz, fs_hz), M_SQRT2));

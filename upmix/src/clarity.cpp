@@ -125,15 +125,19 @@ float wideBandLevel(M2nClarityState* s, float* const* in, float* const* work) {
     }
     measure(mix);
   } else {
-    for (int c = 0; c < s->channels; ++c) {
-      const float* signal = in[c];
-      if (filtered) {
-        kv_biquad_run(&s->sidechain_hp, &s->sidechain_hp_states[c], in[c], work[c], frame);
-        kv_biquad_run(&s->sidechain_lp, &s->sidechain_lp_states[c], work[c], work[c], frame);
-        signal = work[c];
+    if (filtered) {
+      const BiquadCoeffs* sidechain[2] = {&s->sidechain_hp, &s->sidechain_lp};
+      for (int first = 0; first < s->channels; first += KV_BIQUAD_CHAIN_MAX) {
+        const int lanes = std::min(static_cast<int>(KV_BIQUAD_CHAIN_MAX), s->channels - first);
+        BiquadState* states[2 * KV_BIQUAD_CHAIN_MAX];
+        for (int l = 0; l < lanes; ++l) {
+          states[2 * l] = &s->sidechain_hp_states[first + l];
+          states[2 * l + 1] = &s->sidechain_lp_states[first + l];
+        }
+        kv_biquad_run_chain(sidechain, 2, states, lanes, in + first, work + first, frame);
       }
-      measure(signal);
     }
+    for (int c = 0; c < s->channels; ++c) measure(filtered ? work[c] : in[c]);
   }
   // The mean-square divisor is 24 N whatever the channel count.
   if (peakMode) return std::max(kPowerGuard, largest) * s->detect_offset * 0.01f;
@@ -273,8 +277,7 @@ void m2n_clarity_process(M2nClarityState* state, float* const* in, float* const*
   } else {
     for (int c = 0; c < channels; ++c) std::fill(out[c], out[c] + frame, 0.0f);
     for (int b = 0; b < s->band_count; ++b) {
-      for (int c = 0; c < channels; ++c)
-        m2n_crossover_band(&s->crossover, b, s->band_count, in[c], work[c], frame, s->crossover_states[c]);
+      m2n_crossover_band(&s->crossover, b, s->band_count, in, work, channels, frame, s->crossover_states);
       const M2nDecayModel* model = (flags & M2N_CLARITY_DECAY) ? &s->decay[b] : nullptr;
       m2n_clarity_band_process(&s->bands[b], &s->detectors[b], work, model, s->histories[b], work, wideLevel);
       if (s->band_mute[b]) continue;

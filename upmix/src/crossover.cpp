@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "crossover_internal.h"
@@ -8,13 +9,6 @@ void negate(BiquadCoeffs* c) {
   c->b0 = -c->b0;
   c->b1 = -c->b1;
   c->b2 = -c->b2;
-}
-
-// Runs one filter (1 or 2 identical sections) from in to out.
-void runFilter(const BiquadCoeffs* c, int sections, const float* in, float* out, int count,
-               BiquadState* states) {
-  kv_biquad_run(c, &states[0], in, out, count);
-  if (sections == 2) kv_biquad_run(c, &states[1], out, out, count);
 }
 
 }  // namespace
@@ -37,20 +31,31 @@ void m2n_crossover_design(M2nCrossover* crossover, const float corners_hz[3], fl
   crossover->sections = linkwitz_riley ? 1 : 2;
 }
 
-void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count, const float* in, float* out,
-                        int count, BiquadState* states) {
-  const int sections = crossover->sections;
+void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count, const float* const* in,
+                        float* const* out, int channels, int count,
+                        BiquadState (*states)[M2N_CROSSOVER_STATES]) {
   // States: low-pass of corner b at 2b, high-pass of corner b at 6 + 2b.
   if (band_count == 1) {
-    if (out != in) std::memmove(out, in, sizeof(float) * static_cast<size_t>(count));
+    for (int c = 0; c < channels; ++c)
+      if (out[c] != in[c]) std::memmove(out[c], in[c], sizeof(float) * static_cast<size_t>(count));
     return;
   }
-  const bool last = band == band_count - 1;
-  const float* source = in;
-  if (!last) {
-    runFilter(&crossover->lowpass[band], sections, in, out, count, &states[2 * band]);
-    source = out;
+  const BiquadCoeffs* coeffs[KV_BIQUAD_CHAIN_MAX];
+  int stateIndex[KV_BIQUAD_CHAIN_MAX];
+  int sections = 0;
+  auto add = [&](const BiquadCoeffs& filter, int firstState) {
+    for (int j = 0; j < crossover->sections; ++j) {
+      coeffs[sections] = &filter;
+      stateIndex[sections++] = firstState + j;
+    }
+  };
+  if (band < band_count - 1) add(crossover->lowpass[band], 2 * band);
+  if (band > 0) add(crossover->highpass[band - 1], 6 + 2 * (band - 1));
+  for (int first = 0; first < channels; first += KV_BIQUAD_CHAIN_MAX) {
+    const int lanes = std::min(static_cast<int>(KV_BIQUAD_CHAIN_MAX), channels - first);
+    BiquadState* laneStates[KV_BIQUAD_CHAIN_MAX * KV_BIQUAD_CHAIN_MAX];
+    for (int l = 0; l < lanes; ++l)
+      for (int k = 0; k < sections; ++k) laneStates[l * sections + k] = &states[first + l][stateIndex[k]];
+    kv_biquad_run_chain(coeffs, sections, laneStates, lanes, in + first, out + first, count);
   }
-  if (band > 0)
-    runFilter(&crossover->highpass[band - 1], sections, source, out, count, &states[6 + 2 * (band - 1)]);
 }

@@ -28,11 +28,14 @@ typedef struct M2nCrossover {
 /* Designs the three corners (Hz, limited to fs/2 by the designs). */
 void m2n_crossover_design(M2nCrossover* crossover, const float corners_hz[3], float fs, int linkwitz_riley);
 
-/* Band `band` of `band_count` (1 to 4) of count samples of in, into out (may
- * be in). states holds the channel's M2N_CROSSOVER_STATES states; every
- * section of every band keeps its own. Real-time safe. */
-void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count, const float* in, float* out,
-                        int count, BiquadState* states);
+/* Band `band` of `band_count` (1 to 4) of count samples of each of the
+ * channels in[c], into out[c] (may be in[c]). states[c] holds channel c's
+ * M2N_CROSSOVER_STATES states; every section of every band keeps its own.
+ * The channels and the sections of a band run in step (kv_biquad_run_chain).
+ * Real-time safe. */
+void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count, const float* const* in,
+                        float* const* out, int channels, int count,
+                        BiquadState (*states)[M2N_CROSSOVER_STATES]);
 
 #ifdef __cplusplus
 }

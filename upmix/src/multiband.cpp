@@ -52,7 +52,8 @@ void runSideChain(M2nMultiband* stage, int on, const BiquadCoeffs* filter, Biqua
                   const M2nLimiter* limiter, M2nLimiterRun* run, float* const* in) {
   const float* const* detector = nullptr;
   if (on) {
-    for (int c = 0; c < 2; ++c) kv_biquad_run(filter, &states[c], in[c], stage->scratch[c], stage->frame);
+    BiquadState* laneStates[2] = {&states[0], &states[1]};
+    kv_biquad_run_chain(&filter, 1, laneStates, 2, in, stage->scratch, stage->frame);
     detector = stage->scratch;
   }
   m2n_limiter_process(limiter, run, in, detector, in);
@@ -182,9 +183,8 @@ void m2n_multiband_process(M2nMultiband* stage, float* const* in, float* const* 
   for (int c = 0; c < 2; ++c) std::fill(out[c], out[c] + frame, 0.0f);
   const bool summing = flags & kSumming;
   for (int b = 0; b < stage->band_count; ++b) {
-    for (int c = 0; c < 2; ++c)
-      m2n_crossover_band(&stage->crossover, b, stage->band_count, in[c], stage->scratch[c], frame,
-                         stage->band_states[c]);
+    m2n_crossover_band(&stage->crossover, b, stage->band_count, in, stage->scratch, 2, frame,
+                       stage->band_states);
     if (!(flags & M2N_MULTIBAND_BYPASS)) {
       stage->extractor.flags = stage->band_flags[b];
       stage->extractor.limiter.threshold = stage->band_threshold[b];

@@ -21,12 +21,41 @@ void filter(const M2nFilter& f, BiquadState* state, float* x, int n) {
   if (f.enabled) kv_biquad_run(&f.coeffs, state, x, x, n);
 }
 
+// Filters in series on both channels of a pair, run in step in place.
+class PairChain {
+ public:
+  void add(const BiquadCoeffs& coeffs, BiquadState states[2]) {
+    coeffs_[count_] = &coeffs;
+    states_[0][count_] = &states[0];
+    states_[1][count_++] = &states[1];
+  }
+  void addEnabled(const M2nFilter& f, BiquadState states[2]) {
+    if (f.enabled) add(f.coeffs, states);
+  }
+  void run(float* const* x, int n) const {
+    const float* in[2] = {x[0], x[1]};
+    for (int first = 0; first < count_; first += KV_BIQUAD_CHAIN_MAX) {
+      const int sections = std::min(static_cast<int>(KV_BIQUAD_CHAIN_MAX), count_ - first);
+      BiquadState* states[2 * KV_BIQUAD_CHAIN_MAX];
+      for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < sections; ++k) states[c * sections + k] = states_[c][first + k];
+      kv_biquad_run_chain(coeffs_ + first, sections, states, 2, in, x, n);
+    }
+  }
+
+ private:
+  static constexpr int kMax = 3 + M2N_PEAK_FILTERS;  // shelf, peaks, two tilts
+  const BiquadCoeffs* coeffs_[kMax];
+  BiquadState* states_[2][kMax];
+  int count_ = 0;
+};
+
 // Shelf and peaking filters of a feed on both channels.
 void shapeFeed(const M2nSystem* s, BiquadState shelf[2], BiquadState peaks[][2], float* const* x, int n) {
-  for (int c = 0; c < 2; ++c) {
-    filter(s->feed_shelf, &shelf[c], x[c], n);
-    for (int i = 0; i < M2N_PEAK_FILTERS; ++i) filter(s->feed_peak[i], &peaks[i][c], x[c], n);
-  }
+  PairChain chain;
+  chain.addEnabled(s->feed_shelf, shelf);
+  for (int i = 0; i < M2N_PEAK_FILTERS; ++i) chain.addEnabled(s->feed_peak[i], peaks[i]);
+  chain.run(x, n);
 }
 
 // Each system channel's input at the internal scale, with the centre gain
@@ -217,13 +246,14 @@ void m2n_process_frame(M2nSystem* s, M2nBuffers* b, M2nWorkspace* w, const float
     for (int k = 0; s->room_pair[k] >= 0; ++k)
       addScaled(roomIn[k % 2], prev[s->room_pair[k]], s->room_pair_gain[k], N);
     m2n_multiband_process(s->multiband, roomIn, roomOut);
-    for (int c = 0; c < 2; ++c) {
+    for (int c = 0; c < 2; ++c)
       for (int i = 0; i < N; ++i) roomIn[c][i] = roomOut[c][i] * s->immersion_gain;
-      filter(s->room_shelf, &f.room_shelf[c], roomIn[c], N);
-      for (int i = 0; i < M2N_PEAK_FILTERS; ++i) filter(s->room_peak[i], &f.room_peak[i][c], roomIn[c], N);
-      kv_biquad_run(&s->tilt_low, &f.tilt_low[c], roomIn[c], roomIn[c], N);
-      kv_biquad_run(&s->tilt_high, &f.tilt_high[c], roomIn[c], roomIn[c], N);
-    }
+    PairChain chain;
+    chain.addEnabled(s->room_shelf, f.room_shelf);
+    for (int i = 0; i < M2N_PEAK_FILTERS; ++i) chain.addEnabled(s->room_peak[i], f.room_peak[i]);
+    chain.add(s->tilt_low, f.tilt_low);
+    chain.add(s->tilt_high, f.tilt_high);
+    chain.run(roomIn, N);
     m2n_room_process(&s->room, &b->room_lines, roomIn, out);
   }
 

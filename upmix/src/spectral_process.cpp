@@ -298,11 +298,12 @@ void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, cons
     const bool silent[2] = {
         (flags & (M2N_SPECTRAL_MUTE_FRONT | M2N_SPECTRAL_NO_BASS | M2N_SPECTRAL_MUTE_LEFT)) != 0,
         (flags & (M2N_SPECTRAL_MUTE_FRONT | M2N_SPECTRAL_NO_BASS | M2N_SPECTRAL_MUTE_RIGHT)) != 0};
-    for (int c = 0; c < 2; ++c) {
-      kv_biquad_run(&s->bass_lowpass[0], &b->bass_states[c][0], prev[c], b->bass[c], N);
-      kv_biquad_run(&s->bass_lowpass[1], &b->bass_states[c][1], b->bass[c], b->bass[c], N);
+    const BiquadCoeffs* lowpass[2] = {&s->bass_lowpass[0], &s->bass_lowpass[1]};
+    BiquadState* states[4] = {&b->bass_states[0][0], &b->bass_states[0][1], &b->bass_states[1][0],
+                              &b->bass_states[1][1]};
+    kv_biquad_run_chain(lowpass, 2, states, 2, prev, b->bass, N);
+    for (int c = 0; c < 2; ++c)
       if (silent[c]) std::fill(b->bass[c], b->bass[c] + N, 0.0f);
-    }
   }
 
   for (int c = 0; c < 2; ++c) {
@@ -341,8 +342,9 @@ void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, cons
       kv_fft_inverse_win(Y, y, b->fft_work, s->fft);
     std::copy(y + N, y + 2 * N, b->overlap[o]);
     if (bass) {
-      kv_biquad_run(&s->bass_highpass[0], &b->highpass_states[o][0], y, y, N);
-      kv_biquad_run(&s->bass_highpass[1], &b->highpass_states[o][1], y, y, N);
+      const BiquadCoeffs* highpass[2] = {&s->bass_highpass[0], &s->bass_highpass[1]};
+      BiquadState* states[2] = {&b->highpass_states[o][0], &b->highpass_states[o][1]};
+      kv_biquad_run_chain(highpass, 2, states, 1, &y, &y, N);
     }
 
     if (extra) {

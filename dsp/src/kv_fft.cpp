@@ -46,12 +46,20 @@ KV_INLINE v8 reverse_pairs(const v8& x) { return __builtin_shuffle(x, vi8{6, 7, 
 // x times the twiddles {c + j d}, given as {c, c} and {-d, d} per value.
 KV_INLINE v8 twiddle(const v8& x, const v8& c, const v8& d) { return x * c + swap_pairs(x) * d; }
 
-// x times the twiddles w = {wr, wi} given as interleaved values.
-KV_INLINE v8 cmul(const v8& x, const v8& w) {
-  const v8 c = __builtin_shuffle(w, vi8{0, 0, 2, 2, 4, 4, 6, 6});
-  const v8 d = __builtin_shuffle(w, vi8{1, 1, 3, 3, 5, 5, 7, 7}) * v8{-1, 1, -1, 1, -1, 1, -1, 1};
-  return twiddle(x, c, d);
+// Twiddles {c + j d} in the form twiddle() takes: {c, c} and {-d, d}.
+struct Rotation {
+  v8 c, d;
+};
+
+// The rotation of twiddles w = {wr, wi} given as interleaved values.
+KV_INLINE Rotation rotation_of(const v8& w) {
+  return {__builtin_shuffle(w, vi8{0, 0, 2, 2, 4, 4, 6, 6}),
+          __builtin_shuffle(w, vi8{1, 1, 3, 3, 5, 5, 7, 7}) * v8{-1, 1, -1, 1, -1, 1, -1, 1}};
 }
+
+KV_INLINE v8 rotate(const v8& x, const Rotation& r) { return twiddle(x, r.c, r.d); }
+
+KV_INLINE Rotation load_rotation(const float* c, const float* d) { return {load8(c), load8(d)}; }
 
 const v8 kConjugate{1, -1, 1, -1, 1, -1, 1, -1};
 
@@ -61,9 +69,12 @@ struct TwiddleTable {
   const float* costab;
   int quarter;
   float forward_sign;
-  KV_INLINE void get(int index, float* w) const {
-    w[0] = costab[index];
-    w[1] = forward_sign * costab[index + quarter];
+  // The twiddle of index as one value of a rotation: c {re, re}, d {-im, im}.
+  KV_INLINE void get(int index, float* c, float* d) const {
+    const float im = forward_sign * costab[index + quarter];
+    c[0] = c[1] = costab[index];
+    d[0] = -im;
+    d[1] = im;
   }
 };
 
@@ -89,17 +100,17 @@ constexpr int kTwiddleBlock = 64;
 
 // One radix-2 stage of half-size b (a multiple of 4) over M values.
 KV_INLINE void radix2_stage(float* z, int M, int b, const TwiddleTable& table) {
-  alignas(32) float w[2 * kTwiddleBlock];
+  alignas(32) float c[2 * kTwiddleBlock], d[2 * kTwiddleBlock];
   const int step = 2 * table.quarter / b;
   for (int k0 = 0; k0 < b; k0 += kTwiddleBlock) {
     const int count = std::min(kTwiddleBlock, b - k0);
-    for (int k = 0; k < count; ++k) table.get((k0 + k) * step, w + 2 * k);
+    for (int k = 0; k < count; ++k) table.get((k0 + k) * step, c + 2 * k, d + 2 * k);
     for (int g = 0; g < M; g += 2 * b) {
       float* low = z + 2 * (g + k0);
       float* high = low + 2 * b;
       for (int k = 0; k < 2 * count; k += 8) {
         const v8 a = load8(low + k);
-        const v8 t = cmul(load8(high + k), load8(w + k));
+        const v8 t = rotate(load8(high + k), load_rotation(c + k, d + k));
         store8(low + k, a + t);
         store8(high + k, a - t);
       }
@@ -109,12 +120,12 @@ KV_INLINE void radix2_stage(float* z, int M, int b, const TwiddleTable& table) {
 
 // Radix-4 butterflies on the values at k, k + b, k + 2b, k + 3b of one group
 // (two radix-2 stages of half-sizes b and 2b), with twiddles W^2k, W^k, W^3k.
-KV_INLINE void radix4_butterfly(float* p, int b, const v8& w1, const v8& w2, const v8& w3,
+KV_INLINE void radix4_butterfly(float* p, int b, const Rotation& w1, const Rotation& w2, const Rotation& w3,
                                 const v8& quarter) {
   const v8 a = load8(p);
-  const v8 bb = cmul(load8(p + 2 * b), w2);
-  const v8 c = cmul(load8(p + 4 * b), w1);
-  const v8 d = cmul(load8(p + 6 * b), w3);
+  const v8 bb = rotate(load8(p + 2 * b), w2);
+  const v8 c = rotate(load8(p + 4 * b), w1);
+  const v8 d = rotate(load8(p + 6 * b), w3);
   const v8 s0 = a + bb, s1 = a - bb, s2 = c + d;
   const v8 s3 = swap_pairs(c - d) * quarter;  // -/+ j (c - d)
   store8(p, s0 + s2);
@@ -130,19 +141,18 @@ KV_INLINE v8 quarter_turn(float forward_sign) {
 
 // Radix-4 pass over groups of 4b values, with twiddles from the table.
 KV_INLINE void radix4_stage(float* z, int M, int b, const TwiddleTable& table) {
-  alignas(32) float w1[2 * kTwiddleBlock], w2[2 * kTwiddleBlock], w3[2 * kTwiddleBlock];
+  alignas(32) float c[3][2 * kTwiddleBlock], d[3][2 * kTwiddleBlock];
   const v8 quarter = quarter_turn(table.forward_sign);
   const int step = table.quarter / b;
   for (int k0 = 0; k0 < b; k0 += kTwiddleBlock) {
     const int count = std::min(kTwiddleBlock, b - k0);
-    for (int k = 0; k < count; ++k) {
-      table.get((k0 + k) * step, w1 + 2 * k);
-      table.get(2 * (k0 + k) * step, w2 + 2 * k);
-      table.get(3 * (k0 + k) * step, w3 + 2 * k);
-    }
+    for (int k = 0; k < count; ++k)
+      for (int power = 1; power <= 3; ++power)
+        table.get(power * (k0 + k) * step, c[power - 1] + 2 * k, d[power - 1] + 2 * k);
     for (int g = 0; g < M; g += 4 * b) {
       for (int k = 0; k < 2 * count; k += 8)
-        radix4_butterfly(z + 2 * (g + k0) + k, b, load8(w1 + k), load8(w2 + k), load8(w3 + k), quarter);
+        radix4_butterfly(z + 2 * (g + k0) + k, b, load_rotation(c[0] + k, d[0] + k),
+                         load_rotation(c[1] + k, d[1] + k), load_rotation(c[2] + k, d[2] + k), quarter);
     }
   }
 }
@@ -155,8 +165,9 @@ KV_INLINE void last_radix4_stage(float* z, int b, const TwiddleTable& table) {
   for (int k = 0; k < b; k += 4) {
     const v8 c = load8(table.costab + 2 * k), s = load8(table.costab + 2 * k + table.quarter);
     const v8 w1 = __builtin_shuffle(c, s, vi8{0, 8, 2, 10, 4, 12, 6, 14}) * sign;
-    const v8 w2 = cmul(w1, w1);
-    radix4_butterfly(z + 2 * k, b, w1, w2, cmul(w2, w1), quarter);
+    const Rotation r1 = rotation_of(w1);
+    const v8 w2 = rotate(w1, r1);
+    radix4_butterfly(z + 2 * k, b, r1, rotation_of(w2), rotation_of(rotate(w2, r1)), quarter);
   }
 }
 

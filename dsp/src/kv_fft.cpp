@@ -5,8 +5,9 @@
 // Transform and Its Applications", Prentice Hall 1988, sec. 9.3 (the 2N-point
 // real transform from an N-point complex one).
 //
-// The kernels are written with GCC vector extensions and cloned for AVX2/FMA,
-// with a plain fallback chosen at load time.
+// The kernels are written with GCC vector extensions and cloned for AVX-512
+// and AVX2/FMA (the same operations, so the same results), with a plain
+// fallback chosen at load time.
 
 // The vector helpers below are internal and always inlined, so the ABI of
 // passing 32-byte vectors between functions does not matter.
@@ -23,7 +24,7 @@
 
 #include "kv_alloc_internal.h"
 
-#define KV_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define KV_FFT_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #define KV_INLINE __attribute__((always_inline)) inline
 
 namespace {

@@ -15,8 +15,8 @@
 #include "kv_fft.h"
 
 // The partition products are the hot loop of playback; the plain build is
-// kept beside an AVX2/FMA one chosen at load time.
-#define KV_RIRCONV_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+// kept beside AVX-512 and AVX2/FMA ones chosen at load time.
+#define KV_RIRCONV_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Renderer throughput as the binaural playback sets it up: 16 loudspeaker
 // channels, blocks of 2048 samples at 48 kHz, room convolution with 1-second
-// responses on both ears, headphone equaliser and both subwoofer outputs.
+// responses on both ears, headphone equaliser and both subwoofer outputs;
+// the argument is how many of the channels are muted.
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,9 @@ void BM_Renderer16(benchmark::State& state) {
   p.rir_len = kIrLen;
   p.flags = KV_HRTF_ROOM | KV_HRTF_HEADPHONE_EQ | KV_HRTF_WOOFER1 | KV_HRTF_WOOFER2 | KV_HRTF_WOOFER_COMP |
             KV_HRTF_WOOFER_LIMIT;
+  const int muted = static_cast<int>(state.range(0));
   for (int k = 0; k < kChannels; ++k) {
+    p.mute[k] = k < muted;
     p.azimuth[k] = 22.5f * static_cast<float>(k) - 180.0f;
     p.rir_left[k] = irs[static_cast<size_t>(2 * k)].data();
     p.rir_right[k] = irs[static_cast<size_t>(2 * k + 1)].data();
@@ -64,13 +67,18 @@ void BM_Renderer16(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kFs, benchmark::Counter::kIsRate);
   kv_hrtf_free(c.get(), s.get());
 }
-BENCHMARK(BM_Renderer16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Renderer16)->ArgName("muted")->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool registered =
     voq_bench::addRow({"binaural renderer, 16 channels, 1 s room responses (x real time)",
-                       "BM_Renderer16",
+                       "BM_Renderer16/muted:0",
                        "",
                        kBlock / kFs,
-                       {voq_bench::Target::at_least, 25.0}});
+                       {voq_bench::Target::at_least, 25.0}}) &&
+    voq_bench::addRow({"binaural renderer, 8 of the 16 channels muted (x real time)",
+                       "BM_Renderer16/muted:8",
+                       "",
+                       kBlock / kFs,
+                       {voq_bench::Target::none, 0.0}});
 
 }  // namespace

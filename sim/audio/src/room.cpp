@@ -8,6 +8,7 @@
 #include <random>
 
 #include "fractional_delay.h"
+#include "kv_rirconv.h"
 
 namespace sim {
 namespace {
@@ -16,6 +17,11 @@ constexpr int64_t kNotStarted = std::numeric_limits<int64_t>::min();
 constexpr int64_t kOutputHistoryFrames = int64_t{1} << 16;
 constexpr int64_t kMicrophoneHistoryFrames = int64_t{1} << 14;
 constexpr float kMaxBoxDelayMs = 50.0f;
+// Taps from here on (the tail) are convolved in blocks of this many frames in
+// the frequency domain, the taps before it sample by sample. A block of
+// loudspeaker signal is complete before the first microphone frame its tail
+// reaches, so the split needs no look-ahead.
+constexpr int32_t kTailStart = 256;
 
 float dbToGain(float db) { return std::isinf(db) && db < 0 ? 0.0f : std::pow(10.0f, db / 20.0f); }
 
@@ -59,6 +65,52 @@ struct Tap {
   float value;
 };
 
+// One response: its taps before kTailStart, and from there on densely (every
+// position's tail of one pair padded to the longest).
+struct Response {
+  std::vector<Tap> head;
+  std::vector<float> tail;
+  int32_t length = 0;  // up to the last tap that is not zero
+};
+
+// Convolves one loudspeaker's signal with the tail of its response to one
+// microphone at the current position.
+class TailConvolver {
+ public:
+  explicit TailConvolver(int32_t length) {
+    if (kv_rirconv_init(&setup_, &filter_, &work_, kTailStart, length) == 0) length_ = length;
+  }
+  ~TailConvolver() { kv_rirconv_free(&setup_, &filter_, &work_); }
+  TailConvolver(const TailConvolver&) = delete;
+  TailConvolver& operator=(const TailConvolver&) = delete;
+
+  int32_t length() const { return length_; }
+  int loadedPosition() const { return loadedPosition_; }
+  void load(int position, const std::vector<float>& tail) {
+    kv_rirconv_set_ir(&setup_, filter_.target, work_.time, tail.data());
+    loadedPosition_ = position;
+  }
+  // Adds the block's share of the tail to out (kTailStart samples).
+  void process(const float* in, float* out) {
+    kv_rirconv_process(&setup_, &filter_, &work_, in, out, 1);
+    silent_ = false;
+  }
+  // Forgets the signal heard so far.
+  void silence() {
+    if (silent_) return;
+    kv_rirconv_reset(setup_.fft_size, &filter_);
+    silent_ = true;
+  }
+
+ private:
+  RirConvSetup setup_{};
+  RirConvFilter filter_{};
+  RirConvWork work_{};
+  int32_t length_ = 0;  // 0: no tail
+  int loadedPosition_ = -1;
+  bool silent_ = true;
+};
+
 struct OutputStream {
   int device;
   int channels;
@@ -92,29 +144,52 @@ struct Room::Impl {
         positions(std::max(s.positions, 1)),
         mics(std::max(s.microphones, 1)),
         responses(static_cast<size_t>(positions * kBoxOutputs * mics)),
+        tails(static_cast<size_t>(kBoxOutputs * mics)),
+        tailBlock(static_cast<size_t>(kTailStart * mics), 0.0f),
         microphones(mics, kMicrophoneHistoryFrames),
         noise(s.noise_seed) {
     resizeLoudspeakers(0);
   }
 
-  std::vector<Tap>& response(int position, int loudspeaker, int microphone) {
+  Response& response(int position, int loudspeaker, int microphone) {
     return responses[static_cast<size_t>((position * kBoxOutputs + loudspeaker) * mics + microphone)];
+  }
+  std::unique_ptr<TailConvolver>& tail(int loudspeaker, int microphone) {
+    return tails[static_cast<size_t>(loudspeaker * mics + microphone)];
   }
 
   // Loudspeaker feeds are written ahead by the box's delay and read back over
-  // the longest response, so the ring spans both.
+  // the head of the responses and a block, so the ring spans both.
   void resizeLoudspeakers(int64_t longestResponse) {
     const int64_t maxDelay = settings.box_latency_frames +
                              static_cast<int64_t>(kMaxBoxDelayMs * settings.sample_rate / 1000.0) + 1;
-    loudspeakerMask = nextPowerOfTwo(longestResponse + maxDelay + 4096) - 1;
+    loudspeakerMask = nextPowerOfTwo(std::min<int64_t>(longestResponse, kTailStart) + maxDelay + 4096) - 1;
     loudspeakers.assign(kBoxOutputs, std::vector<float>(static_cast<size_t>(loudspeakerMask + 1), 0.0f));
     rendered = kNotStarted;  // the next render starts afresh
+  }
+
+  // Pads every position's tail of a pair to the longest and gives the pair a
+  // convolver of that length.
+  void prepareTail(int loudspeaker, int microphone) {
+    size_t longest = 0;
+    for (int d = 0; d < positions; ++d) {
+      const Response& r = response(d, loudspeaker, microphone);
+      longest = std::max(longest, static_cast<size_t>(std::max(r.length - kTailStart, 0)));
+    }
+    for (int d = 0; d < positions; ++d) response(d, loudspeaker, microphone).tail.resize(longest, 0.0f);
+    auto& convolver = tail(loudspeaker, microphone);
+    convolver.reset();
+    if (longest > 0) convolver = std::make_unique<TailConvolver>(static_cast<int32_t>(longest));
   }
 
   void restartAt(int64_t frame) {
     for (auto& l : loudspeakers) std::fill(l.begin(), l.end(), 0.0f);
     clearedUpTo.assign(kBoxOutputs, frame);
     lastFed.assign(kBoxOutputs, kNotStarted);
+    for (auto& convolver : tails)
+      if (convolver) convolver->silence();
+    std::fill(tailBlock.begin(), tailBlock.end(), 0.0f);
+    tailBlockStart = frame - 2 * kTailStart;
     microphones.clear();
     microphones.setRange(frame, frame);
     renderStart = frame;
@@ -145,12 +220,19 @@ struct Room::Impl {
     return sum;
   }
 
+  void convolveTails(int64_t blockStart, int position);
   void render(int64_t begin, int64_t end, const Room& room);
 
   Settings settings;
   const int positions;  // at least one of each
   const int mics;
-  std::vector<std::vector<Tap>> responses;
+  std::vector<Response> responses;
+  std::vector<std::unique_ptr<TailConvolver>> tails;
+  // The tails' sum per microphone over one block of loudspeaker signal
+  // from tailBlockStart on, heard kTailStart frames later.
+  std::vector<float> tailBlock;
+  int64_t tailBlockStart = 0;
+  float blockInput[kTailStart] = {};
   std::map<int, OutputStream> outputs;
   int nextHandle = 1;
   History microphones;
@@ -167,6 +249,32 @@ struct Room::Impl {
   mutable std::mutex mutex;
 };
 
+// The tails' share of the microphones over the block of loudspeaker signal
+// [blockStart, blockStart + kTailStart), which is complete.
+void Room::Impl::convolveTails(int64_t blockStart, int position) {
+  std::fill(tailBlock.begin(), tailBlock.end(), 0.0f);
+  tailBlockStart = blockStart;
+  for (int o = 0; o < kBoxOutputs; ++o) {
+    const int64_t fed = lastFed[static_cast<size_t>(o)];
+    bool gathered = false;
+    for (int m = 0; m < mics; ++m) {
+      TailConvolver* convolver = tail(o, m).get();
+      if (!convolver || convolver->length() == 0) continue;
+      // Silent for longer than the tail: nothing to hear, nothing to keep.
+      if (fed == kNotStarted || fed < blockStart - convolver->length() - kTailStart) {
+        convolver->silence();
+        continue;
+      }
+      if (!gathered) {
+        for (int i = 0; i < kTailStart; ++i) blockInput[i] = loudspeaker(o, blockStart + i);
+        gathered = true;
+      }
+      if (convolver->loadedPosition() != position) convolver->load(position, response(position, o, m).tail);
+      convolver->process(blockInput, &tailBlock[static_cast<size_t>(m * kTailStart)]);
+    }
+  }
+}
+
 // Renders the microphone signals over room frames [begin, end), continuing
 // from where the last call ended unless there is a long gap. The box's
 // settings are read once per call: one audio block.
@@ -177,6 +285,7 @@ void Room::Impl::render(int64_t begin, int64_t end, const Room& room) {
   const BoxRouting* box = room.routing_.load();
   const int position = std::clamp(room.position_.load(), 0, positions - 1);
   const float micGain = dbToGain(room.micGainDb_.load());
+  const float cubic = room.cubicDistortion_.load();
   const float noiseGain = settings.noise_dbfs <= -200.0f ? 0.0f : dbToGain(settings.noise_dbfs);
   const float boxGain = dbToGain(settings.box_gain_db);
 
@@ -204,6 +313,10 @@ void Room::Impl::render(int64_t begin, int64_t end, const Room& room) {
   }
 
   for (int64_t n = rendered; n < end; ++n) {
+    // Frames n .. n + kTailStart - 1 hear the tails of the block that ends at
+    // n, whose feeds are all in (feeds go ahead by the box's delays).
+    if (n - kTailStart == tailBlockStart + kTailStart) convolveTails(n - kTailStart, position);
+
     if (box) {
       const float left = soundCardOutput(n, settings.box_left_channel);
       const float right = soundCardOutput(n, settings.box_right_channel);
@@ -223,16 +336,17 @@ void Room::Impl::render(int64_t begin, int64_t end, const Room& room) {
     }
 
     for (int m = 0; m < mics; ++m) {
-      float sum = 0.0f;
+      float sum = tailBlock[static_cast<size_t>(m * kTailStart + (n - kTailStart - tailBlockStart))];
       for (int o = 0; o < kBoxOutputs; ++o) {
-        const std::vector<Tap>& taps = response(position, o, m);
+        const std::vector<Tap>& taps = response(position, o, m).head;
         if (taps.empty() || lastFed[static_cast<size_t>(o)] == kNotStarted ||
             n - lastFed[static_cast<size_t>(o)] > taps.back().index)
           continue;
         for (const Tap& tap : taps) sum += tap.value * loudspeaker(o, n - tap.index);
       }
       if (noiseGain > 0.0f) sum += noiseGain * gaussian(noise);
-      microphones.slot(n, m) = sum * micGain;
+      const float heard = sum * micGain;
+      microphones.slot(n, m) = heard + cubic * heard * heard * heard;
     }
   }
   rendered = end;
@@ -240,7 +354,10 @@ void Room::Impl::render(int64_t begin, int64_t end, const Room& room) {
 }
 
 Room::Room(const Settings& settings)
-    : micGainDb_(settings.microphone_gain_db), impl_(std::make_unique<Impl>(settings)) {}
+    : advanceEachStream_(settings.advance_each_stream),
+      micGainDb_(settings.microphone_gain_db),
+      cubicDistortion_(settings.cubic_distortion),
+      impl_(std::make_unique<Impl>(settings)) {}
 
 Room::~Room() = default;
 
@@ -251,19 +368,28 @@ void Room::setResponse(int position, int loudspeaker, int microphone, const std:
   if (position < 0 || position >= impl_->positions || loudspeaker < 0 || loudspeaker >= kBoxOutputs ||
       microphone < 0 || microphone >= impl_->mics)
     return;
-  std::vector<Tap>& sparse = impl_->response(position, loudspeaker, microphone);
-  sparse.clear();
+  Response& r = impl_->response(position, loudspeaker, microphone);
+  r = Response{};
   for (size_t k = 0; k < taps.size(); ++k)
-    if (taps[k] != 0.0f) sparse.push_back({static_cast<int32_t>(k), taps[k]});
+    if (taps[k] != 0.0f) r.length = static_cast<int32_t>(k + 1);
+  for (int32_t k = 0; k < std::min(r.length, kTailStart); ++k)
+    if (taps[static_cast<size_t>(k)] != 0.0f) r.head.push_back({k, taps[static_cast<size_t>(k)]});
+  if (r.length > kTailStart) r.tail.assign(taps.begin() + kTailStart, taps.begin() + r.length);
+  impl_->prepareTail(loudspeaker, microphone);
   int64_t longest = 0;
-  for (const auto& r : impl_->responses)
-    if (!r.empty()) longest = std::max<int64_t>(longest, r.back().index + 1);
+  for (const auto& each : impl_->responses) longest = std::max<int64_t>(longest, each.length);
   impl_->resizeLoudspeakers(longest);
 }
 
 std::vector<Room::ModeChange> Room::modeLog() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->modeLog;
+}
+
+void Room::endRecording(int device) {
+  const int wired = impl_->settings.input_device;
+  if (advanceEachStream_.load() && (wired < 0 || device == wired))
+    position_.store((position_.load() + 1) % impl_->positions);
 }
 
 int Room::addOutput(int device, int channels, double origin, double ratio) {

@@ -262,6 +262,7 @@ struct SoundCard::Impl {
       s.stopping = true;
       base_clock_notify();
       s.engine.join();
+      if (room && s.inputChannels > 0) room->endRecording(s.inputDevice);
     }
     if (room && s.roomOutput) room->removeOutput(s.roomOutput);
   }

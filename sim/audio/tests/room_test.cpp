@@ -8,13 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 
 #include "base/clock.h"
-#include "playrec.h"
 #include "sim/box_room_routing.h"
 #include "sim/box_routing.h"
 #include "sim/clock.h"
+#include "sim/play_and_record.h"
 #include "sim/sound_card.h"
 #include "testsupport/signals.h"
 #include "voq.h"
@@ -38,21 +39,9 @@ class SimulatedRoom : public ::testing::Test {
                const std::function<void(int64_t)>& poll = {}) {
     card_.install();
     card_.setRoom(room_.get());
-    playrec_init();
-    PlayrecState& s = *playrec_main_state();
-    const int64_t frames = static_cast<int64_t>(excitation.size()) / channels;
-    EXPECT_EQ(playrec_setup_playback_from_buffer(&s, excitation.data(), frames, channels, 48000.0f, 0.0f), 0);
-    EXPECT_EQ(playrec_setup_recording(-1, recChannels, 0, 0, 48000.0f), 0);
-    EXPECT_EQ(playrec_start(&s, kBlock, 0), 0);
-    while (!s.done) {
-      base_sleep_ms(10);
-      if (poll) poll(s.rec_pos / recChannels);
-    }
-    playrec_stop(&s);
-    Recorded result{std::vector<float>(s.rec_buffer, s.rec_buffer + frames * recChannels),
-                    card_.captures().at(0)};
-    playrec_free_buffers(&s);
-    playrec_terminate();
+    Recorded result{sim::playAndRecord(excitation, channels, recChannels, kBlock, poll), {}};
+    EXPECT_EQ(result.recording.size(), excitation.size() / static_cast<size_t>(channels) * recChannels);
+    if (recChannels > 0) result.played = card_.captures().back();
     return result;
   }
 
@@ -278,6 +267,95 @@ TEST_F(SimulatedRoom, NoiseFloorMicrophoneGainAndClipping) {
   const auto [low, high] = std::minmax_element(loud.recording.begin(), loud.recording.end());
   EXPECT_EQ(*low, -1.0f);
   EXPECT_EQ(*high, 1.0f);
+}
+
+// Long dense responses (a decaying noise tail) ring on in the microphone as
+// the reference computes them, also when a loudspeaker starts again after
+// falling silent for longer than its response.
+TEST_F(SimulatedRoom, LongResponsesRingOnAcrossSilences) {
+  makeRoom({});
+  std::vector<float> h[2];
+  h[0] = gaussianNoise(11, 3000, 0.05f);
+  for (size_t k = 0; k < h[0].size(); ++k) h[0][k] *= std::exp(-static_cast<float>(k) / 800.0f);
+  h[1] = response({{7.0, 0.5f}, {1500.5, 0.3f}});
+  for (int o = 0; o < 2; ++o) room_->setResponse(0, o, 0, h[o]);
+
+  constexpr int64_t kFrames = 12000;
+  std::vector<float> excitation(2 * kFrames, 0.0f);
+  const std::vector<float> noise = gaussianNoise(12, kFrames, 0.1f);
+  for (int64_t f = 0; f < kFrames; ++f) {
+    const bool first = f < 1200 || (f >= 8000 && f < 9200);  // a gap of 6800 frames
+    const bool second = f >= 3000 && f < 4000;
+    excitation[static_cast<size_t>(2 * f)] = first ? noise[static_cast<size_t>(f)] : 0.0f;
+    excitation[static_cast<size_t>(2 * f + 1)] = second ? noise[static_cast<size_t>(f)] : 0.0f;
+  }
+  const Recorded r = run(excitation, 2, 1);
+  Reference reference(r);
+  reference.box = false;
+  for (int o = 0; o < 2; ++o) reference.responses[o] = h[o];
+  EXPECT_LT(reference.worstError(1), 1e-5);
+}
+
+// A sine of amplitude A at the microphone gains the third harmonic
+// amount * A^3 / 4 and a fundamental of A + 3 * amount * A^3 / 4, measured by
+// a DFT over whole periods.
+TEST_F(SimulatedRoom, CubicDistortionAddsTheThirdHarmonicItPredicts) {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kHz = 1000.0;
+  constexpr double kPlayed = 0.8;
+  constexpr double kPath = 0.5;
+  std::vector<float> sine(9600);
+  for (size_t n = 0; n < sine.size(); ++n)
+    sine[n] = static_cast<float>(kPlayed * std::sin(2.0 * kPi * kHz * static_cast<double>(n) / 48000.0));
+  const auto amplitudeAt = [&](const std::vector<float>& x, double hz) {
+    std::complex<double> sum = 0.0;
+    constexpr size_t kFrom = 4800, kCount = 2400;  // 50 periods of 1 kHz
+    for (size_t n = kFrom; n < kFrom + kCount; ++n)
+      sum += static_cast<double>(x[n]) * std::polar(1.0, -2.0 * kPi * hz * static_cast<double>(n) / 48000.0);
+    return 2.0 * std::abs(sum) / kCount;
+  };
+
+  for (float amount : {0.0f, 0.2f, 1.0f}) {
+    SCOPED_TRACE(amount);
+    makeRoom({});
+    room_->setResponse(0, 0, 0, response({{10.0, static_cast<float>(kPath)}}));
+    room_->setCubicDistortion(amount);
+    const Recorded r = run(sine, 1, 1);
+    const double a = kPlayed * kPath;
+    EXPECT_NEAR(amplitudeAt(r.recording, kHz), a + 3.0 * amount * a * a * a / 4.0, 1e-5);
+    const double third = amplitudeAt(r.recording, 3.0 * kHz);
+    if (amount == 0.0f) {
+      EXPECT_LT(third, 1e-6);
+    } else {
+      EXPECT_NEAR(20.0 * std::log10(third), 20.0 * std::log10(amount * a * a * a / 4.0), 0.01);
+    }
+  }
+}
+
+// With the mode on, each stream that recorded moves the microphone on, round
+// the positions; a stream that only plays leaves it; setPosition still sets
+// the position the next stream hears.
+TEST_F(SimulatedRoom, MicrophoneMovesOnAfterEachRecordingStream) {
+  sim::Room::Settings settings;
+  settings.positions = 3;
+  settings.advance_each_stream = true;
+  makeRoom(settings);
+  for (int d = 0; d < 3; ++d)
+    room_->setResponse(d, 0, 0, response({{5.0, 0.1f * static_cast<float>(d + 1)}}));
+  std::vector<float> impulse(2048, 0.0f);
+  impulse[0] = 1.0f;
+  const auto heard = [&] {
+    const Recorded r = run(impulse, 1, 1);
+    return *std::max_element(r.recording.begin(), r.recording.end());
+  };
+  EXPECT_FLOAT_EQ(heard(), 0.1f);
+  EXPECT_FLOAT_EQ(heard(), 0.2f);
+  run(impulse, 1, 0);
+  EXPECT_FLOAT_EQ(heard(), 0.3f);
+  EXPECT_FLOAT_EQ(heard(), 0.1f);
+  room_->setPosition(2);
+  EXPECT_FLOAT_EQ(heard(), 0.3f);
+  EXPECT_EQ(room_->position(), 0);
 }
 
 }  // namespace

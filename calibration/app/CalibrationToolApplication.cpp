@@ -1,6 +1,7 @@
 #include "CalibrationToolApplication.h"
 
 #include "MidiPortBackend.h"
+#include "sim/simulated_audio.h"
 
 CalibrationToolApplication::CalibrationToolApplication() = default;
 CalibrationToolApplication::~CalibrationToolApplication() = default;
@@ -10,7 +11,12 @@ juce::Component& CalibrationToolApplication::startProgram() {
   return *mainWindow;
 }
 
-void CalibrationToolApplication::installSimulators() { Midi::installSimulatedHeadTracker(); }
+// The simulated sound card with the room the box feeds, in place before
+// playrec is first initialised, and the simulated head tracker.
+void CalibrationToolApplication::installSimulators(sim::Box& box) {
+  simulatedAudio = std::make_unique<sim::SimulatedAudio>(box);
+  Midi::installSimulatedHeadTracker();
+}
 
 void CalibrationToolApplication::shutdown() { mainWindow.reset(); }
 

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "ui/program_application.h"
+
+namespace sim {
+class SimulatedAudio;
+}
 
 // The application object of VOQ Calibration.
 class CalibrationToolApplication final : public ui::ProgramApplication {
@@ -18,8 +24,9 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
 
  private:
   juce::Component& startProgram() override;
-  void installSimulators() override;
+  void installSimulators(sim::Box& box) override;
 
+  std::unique_ptr<sim::SimulatedAudio> simulatedAudio;  // with --simulate; outlives every playrec stream
   std::unique_ptr<MainWindow> mainWindow;
 };
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "MidiPortBackend.h"
 #include "base/clock.h"
 #include "calibration_fixture.h"
 #include "playrec.h"
+#include "sim/default_room.h"
+#include "sim/play_and_record.h"
 #include "voq.h"
 
 namespace {
@@ -24,6 +28,35 @@ TEST_F(CalibrationStart, OpensItsMainWindow) {
   EXPECT_TRUE(alertTitles().isEmpty());
 }
 
+// Sets the box's measurement mode to sound this loudspeaker alone, plays an
+// impulse to the card's output 0 and records input 0 as long.
+std::vector<float> recordThroughTheBox(int loudspeaker) {
+  voq_device device{};
+  EXPECT_EQ(voq_open(&device), VOQ_OK);
+  voq_setup setup;
+  EXPECT_EQ(voq_get_setup(&device, &setup), VOQ_OK);
+  setup.measurement_mode = 2 + loudspeaker;
+  EXPECT_EQ(voq_set_setup(&device, &setup), VOQ_OK);
+  voq_close(&device);
+
+  std::vector<float> impulse(4096, 0.0f);
+  impulse[0] = 1.0f;
+  base::ClockParticipant participant;
+  return sim::playAndRecord(impulse, 1, 1, kBlock);
+}
+
+// Where a recording hears a path of this many frames: one block and the
+// output latency after it was played, recorded the input latency after it
+// was heard.
+double recordedAt(double pathFrames) {
+  const sim::SoundCard::Settings latencies;
+  return pathFrames + kBlock + latencies.output_latency_frames + latencies.input_latency_frames;
+}
+
+std::vector<float>::const_iterator loudest(const std::vector<float>& x) {
+  return std::max_element(x.begin(), x.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+}
+
 // The chain the measurement plays and records through: the card's output 0
 // feeds the box's left input, the box in measurement mode 2 + o sends it to
 // loudspeaker o alone, and the microphone answers on the card's input 0.
@@ -35,40 +68,46 @@ TEST_F(CalibrationStart, TheCardHearsTheRoomThroughTheBox) {
   room.setResponse(0, loudspeaker, 0, taps);
   start();
 
-  voq_device device{};
-  ASSERT_EQ(voq_open(&device), VOQ_OK);
-  voq_setup setup;
-  ASSERT_EQ(voq_get_setup(&device, &setup), VOQ_OK);
-  setup.measurement_mode = 2 + loudspeaker;
-  ASSERT_EQ(voq_set_setup(&device, &setup), VOQ_OK);
-  voq_close(&device);
+  const std::vector<float> recorded = recordThroughTheBox(loudspeaker);
+  const auto peak = loudest(recorded);
+  EXPECT_EQ(peak - recorded.begin(), recordedAt(pathFrames));
+  EXPECT_FLOAT_EQ(*peak, 0.5f);
+}
 
-  std::vector<float> impulse(4096, 0.0f);
-  impulse[0] = 1.0f;
-  std::vector<float> recorded;
+// With --simulate the program puts the simulated sound card behind playrec,
+// with the default room of its simulated box (a VOQ16A) fed by that box.
+class SimulatedCalibration : public testsupport::ProgramFixture<CalibrationToolApplication> {
+ protected:
+  ~SimulatedCalibration() override {
+    stop();
+    Midi::installPortBackend(nullptr);  // --simulate installed the simulated head tracker too
+  }
+};
+
+TEST_F(SimulatedCalibration, MeasuresTheDefaultRoomThroughTheSimulatedCard) {
+  start("--simulate");
   {
     base::ClockParticipant participant;
     playrec_init();
-    PlayrecState& s = *playrec_main_state();
-    const auto frames = static_cast<int64_t>(impulse.size());
-    ASSERT_EQ(playrec_setup_playback_from_buffer(&s, impulse.data(), frames, 1, 48000.0f, 0.0f), 0);
-    ASSERT_EQ(playrec_setup_recording(-1, 1, 0, 0, 48000.0f), 0);
-    ASSERT_EQ(playrec_start(&s, kBlock, 0), 0);
-    while (!s.done) base_sleep_ms(10);
-    playrec_stop(&s);
-    recorded.assign(s.rec_buffer, s.rec_buffer + frames);
-    playrec_free_buffers(&s);
+    playrec_scan_devices();
+    for (const PlayrecDeviceList* list : {playrec_input_devices(), playrec_output_devices()}) {
+      ASSERT_GE(list->default_device, 0);
+      EXPECT_STREQ(playrec_device_info(list->default_device)->name, "Sim Duplex 8x8");
+    }
     playrec_terminate();
   }
 
-  // Heard one block and the output latency after it was played, recorded the
-  // input latency after it was heard.
-  const sim::SoundCard::Settings latencies;
-  const int expected = pathFrames + kBlock + latencies.output_latency_frames + latencies.input_latency_frames;
-  const auto peak = std::max_element(recorded.begin(), recorded.end(),
-                                     [](float a, float b) { return std::abs(a) < std::abs(b); });
-  EXPECT_EQ(peak - recorded.begin(), expected);
-  EXPECT_FLOAT_EQ(*peak, 0.5f);
+  // The centre loudspeaker on output 2, heard from the first microphone position.
+  const uint16_t model = VOQ_MODEL_VOQ16A;
+  const sim::RoomScene scene = sim::defaultRoomScene(sim::defaultSettings(model).setup.speaker_format, model);
+  const sim::SceneResponses room = sim::buildScene(scene);
+  ASSERT_EQ(room.outputs[2], 2);
+  const std::vector<float> recorded = recordThroughTheBox(2);
+  const auto peak = loudest(recorded);
+  EXPECT_NEAR(static_cast<double>(peak - recorded.begin()),
+              recordedAt(room.truth.paths[0][2].delay_ms * 48.0), 1.0);
+  EXPECT_GT(*peak, 0.5f * std::pow(10.0f, static_cast<float>(room.truth.paths[0][2].gain_db) / 20.0f));
+  EXPECT_EQ(box.writeLog().size(), 0u);  // the program's box answered, not the test's
 }
 
 }  // namespace

@@ -17,8 +17,10 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
     quit();
     return;
   }
-  if (options->simulate) sim::installSimulatedBox(options->simulatedModel.toStdString());
-  if (options->simulate) installSimulators();
+  if (options->simulate) {
+    if (sim::Box* box = sim::installSimulatedBox(options->simulatedModel.toStdString()))
+      installSimulators(*box);
+  }
   snapshotAndQuitIfAsked(startProgram());
 }
 

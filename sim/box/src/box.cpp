@@ -247,13 +247,13 @@ BoxBackendScope::~BoxBackendScope() {
   voq_hid_set_backend(&previous_);
 }
 
-bool installSimulatedBox(const std::string& model) {
+Box* installSimulatedBox(const std::string& model) {
   const std::optional<uint16_t> code = modelCodeFor(model);
-  if (!code) return false;
+  if (!code) return nullptr;
   static Box box;
   box.setPersona(defaultPersona(*code));
   detail::activate(box.core_);
-  return true;
+  return &box;
 }
 
 }  // namespace sim

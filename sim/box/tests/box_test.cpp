@@ -288,8 +288,10 @@ TEST(BoxModels, NamesAndCodes) {
 }
 
 TEST(BoxInstall, ProgramsSeeTheModelTheyAskedFor) {
-  EXPECT_FALSE(sim::installSimulatedBox("VOQ99"));
-  ASSERT_TRUE(sim::installSimulatedBox("VOQ08A"));
+  EXPECT_EQ(sim::installSimulatedBox("VOQ99"), nullptr);
+  const sim::Box* box = sim::installSimulatedBox("VOQ08A");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->persona().modelCode, 2113);
   voq_device device{};
   ASSERT_EQ(voq_open(&device), VOQ_OK);
   EXPECT_EQ(device.version.model_code, 2113);

@@ -28,10 +28,10 @@ class ProgramFixture : public ::testing::Test {
   ProgramFixture() { unsetenv("VOQ_SIMULATE"); }
   ~ProgramFixture() override { stop(); }
 
-  // Starts the program as its main() would, without command-line options.
-  void start() {
+  // Starts the program as its main() would, with these command-line options.
+  void start(const juce::String& commandLine = {}) {
     app = std::make_unique<Application>();
-    app->initialise({});
+    app->initialise(commandLine);
   }
   void stop() {
     if (!app) return;

@@ -2,11 +2,16 @@
 // The start-up both programs share. The application object reads the options
 // (the command line and VOQ_SIMULATE); a bad option is reported on standard
 // error and ends the program with exit code 2. With --simulate the simulated
-// box of the chosen model answers the HID protocol. Then the program builds
-// its windows, and when VOQ_SNAPSHOT asks for it the main window is written
+// box of the chosen model answers the HID protocol, and the program adds its
+// own simulators beside it (installSimulators). Then the program builds its
+// windows, and when VOQ_SNAPSHOT asks for it the main window is written
 // to a PNG and the program quits. A request to quit ends the program.
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+namespace sim {
+class Box;
+}
 
 namespace ui {
 
@@ -20,8 +25,9 @@ class ProgramApplication : public juce::JUCEApplication {
  protected:
   // The program's own start: builds its windows and returns the main one.
   virtual juce::Component& startProgram() = 0;
-  // With --simulate, after the simulated box: the program's own simulators.
-  virtual void installSimulators() {}
+  // With --simulate, after the simulated box and before startProgram: the
+  // program's own simulators beside that box, kept for the program's run.
+  virtual void installSimulators(sim::Box&) {}
 };
 
 // A program's main window: its close button asks the application to quit.

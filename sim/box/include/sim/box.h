@@ -222,7 +222,7 @@ class Box {
 
  private:
   friend class BoxBackendScope;
-  friend bool installSimulatedBox(const std::string&);
+  friend Box* installSimulatedBox(const std::string&);
   std::shared_ptr<detail::BoxCore> core_;
 };
 
@@ -242,7 +242,7 @@ class BoxBackendScope {
 
 // For the programs' --simulate: installs a box of this model (a name or a
 // code, see modelCodeFor) with its default persona for the rest of the
-// process. False for a model it cannot read.
-bool installSimulatedBox(const std::string& model);
+// process, and returns it. Null for a model it cannot read.
+Box* installSimulatedBox(const std::string& model);
 
 }  // namespace sim

@@ -26,8 +26,8 @@ class SeqlockSnapshot {
   void publish(const T& value) {
     uint32_t seq = sequence_.load(std::memory_order_relaxed);
     for (;;) {
-      if ((seq & 1u) == 0 &&
-          sequence_.compare_exchange_weak(seq, seq + 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+      if ((seq & 1u) == 0 && sequence_.compare_exchange_weak(seq, seq + 1, std::memory_order_acquire,
+                                                             std::memory_order_relaxed)) {
         break;
       }
       if ((seq & 1u) != 0) {

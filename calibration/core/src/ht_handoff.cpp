@@ -26,7 +26,9 @@ constexpr double kRadiansPerDegree = M_PI / 180.0;
 }  // namespace
 
 ht_state* activeRecord() { return __atomic_load_n(&ht_global_config()->state, __ATOMIC_ACQUIRE); }
-void setActiveRecord(ht_state* state) { __atomic_store_n(&ht_global_config()->state, state, __ATOMIC_RELEASE); }
+void setActiveRecord(ht_state* state) {
+  __atomic_store_n(&ht_global_config()->state, state, __ATOMIC_RELEASE);
+}
 
 void resetHandoffs(bool external_target) {
   g_target.publish(kIdentity);

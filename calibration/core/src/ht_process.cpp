@@ -51,7 +51,8 @@ void integrateRate(ht_state* state) {
   const ht::Quat q = ht::fromRecord(state->target);
   const ht::Quat dq = ht::multiply(q, {0.0, wx, wy, wz});
   const double k = 0.5 * state->block_seconds;
-  state->target = ht::toRecord(ht::normalised({q.w + dq.w * k, q.x + dq.x * k, q.y + dq.y * k, q.z + dq.z * k}));
+  state->target =
+      ht::toRecord(ht::normalised({q.w + dq.w * k, q.x + dq.x * k, q.y + dq.y * k, q.z + dq.z * k}));
 }
 
 /* The deviation φ of the head from the centre after one centring step and
@@ -59,7 +60,8 @@ void integrateRate(ht_state* state) {
 double followedDeviation(const ht_state& state, double phi) {
   const double magnitude = std::fabs(phi);
   double followed = magnitude;
-  if (state.centering_min_deg <= magnitude && magnitude <= state.centering_max_deg) followed -= state.centering_deg;
+  if (state.centering_min_deg <= magnitude && magnitude <= state.centering_max_deg)
+    followed -= state.centering_deg;
   followed = std::max(std::min(followed, static_cast<double>(state.tracking_range_deg)), 0.0);
   return phi < 0.0 ? -followed : followed;
 }

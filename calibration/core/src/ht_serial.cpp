@@ -40,7 +40,8 @@ void configurePort(int fd) {
   cfsetospeed(&tty, B115200);
   tty.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
   tty.c_cflag |= CS8 | CREAD | CLOCAL;
-  tty.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  tty.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                        IXOFF | IXANY);
   tty.c_oflag &= ~static_cast<tcflag_t>(OPOST | ONLCR);
   tty.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
   tty.c_cc[VMIN] = 0;

@@ -50,8 +50,8 @@ TEST_F(HeadTrackerSerial, SetRateSendsUnlockPausesAndSendsTheCode) {
     int32_t rate_hz;
     uint8_t code;
     int32_t stored_hz;
-  } table[] = {{1, 0x03, 1},   {2, 0x04, 2},   {5, 0x05, 5},  {10, 0x06, 10}, {20, 0x07, 20},
-               {50, 0x08, 50}, {100, 0x09, 100}, {200, 0x0B, 200}, {7, 0x06, 10}, {0, 0x06, 10}};
+  } table[] = {{1, 0x03, 1},   {2, 0x04, 2},     {5, 0x05, 5},     {10, 0x06, 10}, {20, 0x07, 20},
+               {50, 0x08, 50}, {100, 0x09, 100}, {200, 0x0B, 200}, {7, 0x06, 10},  {0, 0x06, 10}};
   ht_state state{};
   state.fd = fds_[1];
   for (const auto& row : table) {
@@ -59,7 +59,8 @@ TEST_F(HeadTrackerSerial, SetRateSendsUnlockPausesAndSendsTheCode) {
     const uint64_t start = base_clock_now_us();
     ht_serial_set_rate(&state);
     EXPECT_EQ(base_clock_now_us() - start, 200000u) << row.rate_hz;
-    EXPECT_EQ(drain(), (Bytes{0xFF, 0xAA, 0x69, 0x88, 0xB5, 0xFF, 0xAA, 0x03, row.code, 0x00})) << row.rate_hz;
+    EXPECT_EQ(drain(), (Bytes{0xFF, 0xAA, 0x69, 0x88, 0xB5, 0xFF, 0xAA, 0x03, row.code, 0x00}))
+        << row.rate_hz;
     EXPECT_EQ(ht_global_config()->rate_hz, row.stored_hz) << row.rate_hz;
   }
 }

@@ -61,10 +61,10 @@ inline double yawDeg(const ht_quat& q) { return 2.0 * std::atan2(double{q.z}, q.
 
 inline void expectQuat(const ht_quat& actual, const Q& expected, double tolerance, const char* label = "") {
   // q and -q are one rotation
-  const double sign = (actual.w * expected.w + actual.x * expected.x + actual.y * expected.y +
-                       actual.z * expected.z) < 0.0
-                          ? -1.0
-                          : 1.0;
+  const double sign =
+      (actual.w * expected.w + actual.x * expected.x + actual.y * expected.y + actual.z * expected.z) < 0.0
+          ? -1.0
+          : 1.0;
   EXPECT_NEAR(actual.w, sign * expected.w, tolerance) << label;
   EXPECT_NEAR(actual.x, sign * expected.x, tolerance) << label;
   EXPECT_NEAR(actual.y, sign * expected.y, tolerance) << label;

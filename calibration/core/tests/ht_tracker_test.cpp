@@ -25,8 +25,8 @@ Bytes frame(uint8_t type, const std::array<uint8_t, 8>& data) {
 }
 
 Bytes gyroFrame(int x, int y, int z) {
-  auto data = sim::SerialSensor::rateData({x * httest::kDegPerRawStep, y * httest::kDegPerRawStep,
-                                           z * httest::kDegPerRawStep});
+  auto data = sim::SerialSensor::rateData(
+      {x * httest::kDegPerRawStep, y * httest::kDegPerRawStep, z * httest::kDegPerRawStep});
   return frame(0x52, data);
 }
 
@@ -104,7 +104,8 @@ TEST_F(HeadTrackerOnPipe, ParserKeepsValidFramesAndSkipsTheRest) {
   } cases[] = {
       {"start in mid-frame", tailOfA + b, 1, b, 0},
       {"garbage before a frame", Bytes{1, 2, 3, 0xAA, 0xFF, 0x54, 0x56} + c, 1, c, 0},
-      {"wrong sum drops the frame", Bytes(a.begin(), a.end() - 1) + Bytes{static_cast<uint8_t>(a.back() ^ 1)} + b, 1, b, 0},
+      {"wrong sum drops the frame",
+       Bytes(a.begin(), a.end() - 1) + Bytes{static_cast<uint8_t>(a.back() ^ 1)} + b, 1, b, 0},
       // the stray start byte and ten bytes of a are dropped as one frame, so a is lost
       {"stray start byte costs 11 bytes", Bytes{0x55} + a + c, 1, c, 0},
       {"start bytes inside data", withStartBytes + b, 2, b, 0},
@@ -133,8 +134,7 @@ TEST_F(HeadTrackerOnPipe, EveryTypeGoesToItsSlot) {
   send(stream);
   ht_process_block();
   for (int t = 0x50; t <= 0x58; ++t) {
-    EXPECT_EQ(slot(t), (Bytes{static_cast<uint8_t>(t), 1, 2, 3, 4, 5, 6, static_cast<uint8_t>(t)}))
-        << t;
+    EXPECT_EQ(slot(t), (Bytes{static_cast<uint8_t>(t), 1, 2, 3, 4, 5, 6, static_cast<uint8_t>(t)})) << t;
   }
   EXPECT_EQ(state_->second_gyro_frames, 1);
 }
@@ -190,7 +190,11 @@ TEST(HeadTrackerRecord, BlocksPerSecondRoundHalfAwayFromZero) {
     float sample_rate;
     int32_t block_frames;
     int32_t expected;
-  } cases[] = {{48000.0f, 2048, 23}, {44100.0f, 2048, 22}, {96000.0f, 2048, 47}, {3072.0f, 2048, 2}, {1024.0f, 2048, 1}};
+  } cases[] = {{48000.0f, 2048, 23},
+               {44100.0f, 2048, 22},
+               {96000.0f, 2048, 47},
+               {3072.0f, 2048, 2},
+               {1024.0f, 2048, 1}};
   for (const auto& c : cases) {
     ht_config config = httest::defaultConfig();
     config.skip_hardware = 1;

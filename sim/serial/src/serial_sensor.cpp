@@ -1,12 +1,14 @@
 #include "sim/serial_sensor.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <future>
@@ -24,6 +26,9 @@ constexpr double kDpsPerStep = 2000.0 / 32768.0;
 constexpr int kDefaultRateHz = 10;
 constexpr uint64_t kCommandPollUs = 10000;
 constexpr size_t kMidFrameTail = 6;
+// The slave's line discipline holds about 4 KB; more waits in the pseudo-terminal.
+constexpr int kLineBufferBytes = 4000;
+constexpr int kDeliveryChecks = 100;
 
 struct RateCode {
   uint8_t code;
@@ -63,7 +68,8 @@ struct SerialSensor::Impl {
 
   Impl() {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+      throw std::runtime_error("no pseudo-terminal");
     char name[128];
     if (ptsname_r(master, name, sizeof name) != 0) throw std::runtime_error("no pseudo-terminal name");
     slavePath = name;
@@ -98,7 +104,8 @@ struct SerialSensor::Impl {
       }
       const uint64_t wake = std::min(nextTick, now + kCommandPollUs);
       base_clock_wait_us(
-          wake > now ? wake - now : 0, [](void* self) { return static_cast<Impl*>(self)->stopping.load(); }, this);
+          wake > now ? wake - now : 0, [](void* self) { return static_cast<Impl*>(self)->stopping.load(); },
+          this);
     }
     base_clock_leave();
   }
@@ -186,11 +193,28 @@ struct SerialSensor::Impl {
       append(out, nextFrame(0x52, rates));
       append(out, nextFrame(0x53, {0, 0, 0, 0, 0, 0, 0, 0}));
     }
+    const int queued = slaveQueued();
     // What the pseudo-terminal cannot take is lost, as on a serial line.
     size_t at = 0;
     ssize_t written;
     while (at < out.size() && (written = write(master, out.data() + at, out.size() - at)) > 0) {
       at += static_cast<size_t>(written);
+    }
+    awaitDelivery(std::min(queued + static_cast<int>(at), kLineBufferBytes));
+  }
+
+  int slaveQueued() const {
+    int bytes = 0;
+    return ioctl(slave, FIONREAD, &bytes) == 0 ? bytes : 0;
+  }
+
+  // A pseudo-terminal hands written bytes to the slave a moment later, on a
+  // kernel worker; waiting for them (briefly, in real time) makes every byte
+  // of a tick readable before time moves on. A reader that takes bytes
+  // meanwhile only shortens the wait.
+  void awaitDelivery(int queuedBytes) const {
+    for (int check = 0; check < kDeliveryChecks && slaveQueued() < queuedBytes; ++check) {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   }
 };

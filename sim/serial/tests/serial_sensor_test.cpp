@@ -37,7 +37,9 @@ class SensorLink : public ::testing::Test {
     return bytes;
   }
 
-  void send(const Bytes& bytes) { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void send(const Bytes& bytes) {
+    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
 
   // Frames found at frame boundaries from `at` on: (type, data) of each whose sum matches.
   static std::vector<std::pair<uint8_t, Bytes>> frames(const Bytes& bytes, size_t at = 0) {
@@ -119,8 +121,8 @@ TEST_F(SensorLink, InjectedFaultsPrecedeTheNextTicksFrames) {
   struct Case {
     const char* label;
     void (*inject)(sim::SerialSensor&);
-    size_t prefix;     // bytes before the tick's frames
-    size_t goodFrames; // frames with a correct sum after the prefix
+    size_t prefix;      // bytes before the tick's frames
+    size_t goodFrames;  // frames with a correct sum after the prefix
   } cases[] = {
       {"mid-frame", [](sim::SerialSensor& s) { s.startMidFrame(); }, 6, 3},
       {"garbage", [](sim::SerialSensor& s) { s.injectGarbage(40); }, 40, 3},

@@ -23,8 +23,8 @@
 #include <utility>
 
 #include "kv_alloc_internal.h"
+#include "kv_clones_internal.h"
 
-#define KV_FFT_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #define KV_INLINE __attribute__((always_inline)) inline
 
 namespace {
@@ -173,7 +173,7 @@ KV_INLINE void last_radix4_stage(float* z, int b, const TwiddleTable& table) {
 }
 
 // In-place complex FFT of M values in bit-reversed order.
-KV_FFT_CLONES void butterflies(float* z, int M, const float* costab, int n, float forward_sign) {
+KV_CLONES void butterflies(float* z, int M, const float* costab, int n, float forward_sign) {
   if (M < 4) {
     for (int i = 0; i + 1 < M; i += 2) {
       const float r = z[2 * i], im = z[2 * i + 1];
@@ -239,7 +239,7 @@ KV_INLINE void write_tile(float* base, int stride, const Tile& m) {
 KV_INLINE void copy_pair(float* to, const float* from) { std::memcpy(to, from, 2 * sizeof(float)); }
 
 // z[i] = {in[bitrev[i]], in[bitrev[i] + 1]} for i < M.
-KV_FFT_CLONES void load_bit_reversed(const float* in, float* z, int M, const int32_t* bitrev) {
+KV_CLONES void load_bit_reversed(const float* in, float* z, int M, const int32_t* bitrev) {
   if (M < kTile * kTile) {
     for (int i = 0; i < M; ++i) copy_pair(z + 2 * i, in + bitrev[i]);
     return;
@@ -253,7 +253,7 @@ KV_FFT_CLONES void load_bit_reversed(const float* in, float* z, int M, const int
 }
 
 // Puts the M complex values of z into bit-reversed order, in place.
-KV_FFT_CLONES void reverse_in_place(float* z, int M, const int32_t* bitrev) {
+KV_CLONES void reverse_in_place(float* z, int M, const int32_t* bitrev) {
   if (M < kTile * kTile) {
     for (int i = 0; i < M; ++i) {
       const int r = bitrev[i] / 2;
@@ -283,7 +283,7 @@ KV_FFT_CLONES void reverse_in_place(float* z, int M, const int32_t* bitrev) {
 // of the sample pairs, in place: for k and M - k at once, with
 // E = Z[k] + conj(Z[M-k]), O = -j (Z[k] - conj(Z[M-k])) and w = exp(-j 2 pi k / n),
 // X[k] = (E + O w) / 2 and X[M-k] = conj(E - O w) / 2.
-KV_FFT_CLONES void split_real(float* z, int n, const float* costab) {
+KV_CLONES void split_real(float* z, int n, const float* costab) {
   const int M = n / 2, quarter = n / 4;
   const float r0 = z[0], i0 = z[1];
   z[0] = r0 + i0;
@@ -318,7 +318,7 @@ KV_FFT_CLONES void split_real(float* z, int n, const float* costab) {
 // The reverse of split_real, scaled by 1/n: with E = X[k] + conj(X[M-k])
 // and T = (X[k] - conj(X[M-k])) exp(+j 2 pi k / n), Z[k] = E + j T and
 // Z[M-k] = conj(E - j T).
-KV_FFT_CLONES void unsplit_real(const float* x, float* z, int n, const float* costab) {
+KV_CLONES void unsplit_real(const float* x, float* z, int n, const float* costab) {
   const int M = n / 2, quarter = n / 4;
   const float scale = 1.0f / n;
   z[0] = scale * (x[0] + x[1]);

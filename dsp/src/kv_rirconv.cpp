@@ -12,11 +12,8 @@
 #include <cstring>
 
 #include "kv_alloc_internal.h"
+#include "kv_clones_internal.h"
 #include "kv_fft.h"
-
-// The partition products are the hot loop of playback; the plain build is
-// kept beside AVX-512 and AVX2/FMA ones chosen at load time.
-#define KV_RIRCONV_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 
 namespace {
 
@@ -102,8 +99,7 @@ constexpr int kProductStep = 16;
  * are kept as x h and x swap(h) by element, {xr hr, xi hi} and {xr hi, xi hr}, so no value is shuffled but h;
  * their differences and sums give the real and imaginary parts at the end. Element 0 holds the real bins 0
  * and F/2, which the element products give directly. */
-KV_RIRCONV_CLONES void multiplyPartitions(float* y, const float* fdl, int newest, const float* H, int P,
-                                          int F) {
+KV_CLONES void multiplyPartitions(float* y, const float* fdl, int newest, const float* H, int P, int F) {
   if (F < 2 * kProductStep) {
     multiplyShortPartitions(y, fdl, newest, H, P, F);
     return;

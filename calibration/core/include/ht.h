@@ -125,7 +125,8 @@ int ht_serial_open(void);
  * Blocks 200 ms (project clock) between the commands. */
 void ht_serial_set_rate(ht_state* state);
 
-/* Closes the record's port when it has one and clears the config's state. */
+/* Ends head tracking: clears the config's state, and when the record has a
+ * port prints "close serial connection" and closes it. */
 void ht_serial_close(void);
 
 /* One audio block of the active record: reads and parses the port, integrates
@@ -140,10 +141,10 @@ void ht_reset_orientation(void);
 /* Target rotation of head angles in degrees as the controller stores them. */
 ht_quat ht_quat_from_head_angles(float yaw_deg, float pitch_deg, float roll_deg);
 
-/* A writer of the target: with an active record opened with skip_hardware
- * set, publishes the rotation of the angles for the next block; otherwise
- * does nothing. Blocks with enable 0 discard what was published and reset the
- * orientation instead. */
+/* A writer of the target, any thread: with an active record opened with
+ * skip_hardware set, publishes the rotation of the angles for the next block;
+ * otherwise does nothing. Blocks with enable 0 drop what was published and
+ * reset the orientation instead. */
 void ht_write_head_angles(float yaw_deg, float pitch_deg, float roll_deg);
 
 /* The rotation the renderer applies: relative (inverted when

@@ -6,7 +6,12 @@
  * are never blocked by readers. tryRead never blocks: it gives up after a few
  * attempts when writers keep the value busy, so a real-time reader keeps what
  * it had. read() retries until it succeeds (for readers that may wait). The
- * value lives in atomic words, so the hand-off is free of data races. */
+ * value lives in atomic words, so the hand-off is free of data races.
+ *
+ * Ordering without fences: words are stored with release and loaded with
+ * acquire, so a reader that sees any word of a new value also sees the odd
+ * sequence its writer set before, and the sequence check after the words
+ * cannot move ahead of them. */
 
 #include <atomic>
 #include <cstdint>
@@ -35,7 +40,6 @@ class SeqlockSnapshot {
         seq = sequence_.load(std::memory_order_relaxed);
       }
     }
-    std::atomic_thread_fence(std::memory_order_release);
     store(value);
     sequence_.store(seq + 2, std::memory_order_release);
   }
@@ -47,8 +51,7 @@ class SeqlockSnapshot {
       const uint32_t before = sequence_.load(std::memory_order_acquire);
       if ((before & 1u) != 0) continue;
       uint64_t copy[kWords];
-      for (size_t i = 0; i < kWords; ++i) copy[i] = words_[i].load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
+      for (size_t i = 0; i < kWords; ++i) copy[i] = words_[i].load(std::memory_order_acquire);
       if (sequence_.load(std::memory_order_relaxed) != before) continue;
       std::memcpy(out, copy, sizeof(T));
       if (version != nullptr) *version = before;
@@ -70,7 +73,7 @@ class SeqlockSnapshot {
   void store(const T& value) {
     uint64_t copy[kWords] = {};
     std::memcpy(copy, &value, sizeof(T));
-    for (size_t i = 0; i < kWords; ++i) words_[i].store(copy[i], std::memory_order_relaxed);
+    for (size_t i = 0; i < kWords; ++i) words_[i].store(copy[i], std::memory_order_release);
   }
 
   std::atomic<uint32_t> sequence_{0};

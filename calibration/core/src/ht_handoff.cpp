@@ -15,7 +15,7 @@ namespace {
 SeqlockSnapshot<ht_quat> g_target{kIdentity};
 SeqlockSnapshot<ht_quat> g_relative{kIdentity};
 std::atomic<int32_t> g_gyro_frame_rate{0};
-/* Set while the active record takes its target from the writers. */
+/* Set while a record is active that takes its target from the writers. */
 std::atomic<bool> g_external_target{false};
 /* Version of g_target the audio thread saw last; only it and the (not
  * concurrent) open touch it. */
@@ -30,12 +30,15 @@ void setActiveRecord(ht_state* state) {
   __atomic_store_n(&ht_global_config()->state, state, __ATOMIC_RELEASE);
 }
 
-void resetHandoffs(bool external_target) {
+void setExternalTarget(bool external_target) {
+  g_external_target.store(external_target, std::memory_order_release);
+}
+
+void resetHandoffs() {
   g_target.publish(kIdentity);
   discardPublishedTarget();
   g_relative.publish(kIdentity);
   g_gyro_frame_rate.store(0, std::memory_order_relaxed);
-  g_external_target.store(external_target, std::memory_order_release);
 }
 
 bool takePublishedTarget(ht_quat* target) {
@@ -71,8 +74,10 @@ ht_quat ht_quat_from_head_angles(float yaw_deg, float pitch_deg, float roll_deg)
                        cb * ca * sc - cc * sb * sa});
 }
 
+/* The writer tests only the hand-off's own flag: the config it would test
+ * otherwise is filled by the message thread while a tracker may be writing. */
 void ht_write_head_angles(float yaw_deg, float pitch_deg, float roll_deg) {
-  if (ht::activeRecord() == nullptr || !ht::g_external_target.load(std::memory_order_acquire)) return;
+  if (!ht::g_external_target.load(std::memory_order_acquire)) return;
   ht::g_target.publish(ht_quat_from_head_angles(yaw_deg, pitch_deg, roll_deg));
 }
 

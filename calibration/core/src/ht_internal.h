@@ -39,7 +39,10 @@ ht_state* activeRecord();
 void setActiveRecord(ht_state* state);
 
 /* Hand-offs around the record (ht_handoff.cpp). */
-void resetHandoffs(bool external_target);
+/* Whether the writers' rotations count (an active record with skip_hardware). */
+void setExternalTarget(bool external_target);
+/* Identity for the target and relative, 0 for the measured rate. */
+void resetHandoffs();
 /* The audio side: the newest target published since the last call, if any. */
 bool takePublishedTarget(ht_quat* target);
 /* Forgets what the writers published so far (blocks with enable 0). */

@@ -126,6 +126,7 @@ long readPort(int fd, uint8_t* buffer, size_t bytes) {
 int ht_serial_open(void) {
   const ht_config& config = *ht_global_config();
   ht_state* state = ht_global_state();
+  ht::setExternalTarget(false);
   ht::setActiveRecord(nullptr);
   std::memset(state, 0, sizeof *state);
   if (config.skip_hardware == 0) {
@@ -139,8 +140,9 @@ int ht_serial_open(void) {
     state->rate_hz = ht_global_config()->rate_hz;
     printf("tracker rate = %d\n", state->rate_hz);
   }
-  ht::resetHandoffs(config.skip_hardware != 0);
+  ht::resetHandoffs();
   ht::setActiveRecord(state);
+  ht::setExternalTarget(config.skip_hardware != 0);
   return 0;
 }
 
@@ -169,6 +171,7 @@ void ht_serial_set_rate(ht_state* state) {
 void ht_serial_close(void) {
   ht_state* state = ht::activeRecord();
   if (state == nullptr) return;
+  ht::setExternalTarget(false);
   ht::setActiveRecord(nullptr);
   if (state->skip_hardware == 0) {
     fprintf(stderr, "\nclose serial connection ...\n\n");

@@ -33,11 +33,11 @@ TEST(HeadTrackerWriters, HeadAnglesBecomeTheTargetRotation) {
   }
   // Any angles: the yaw about z, then the pitch about y, then the roll about x,
   // yaw and pitch turned the other way.
-  for (const auto& [yaw, pitch, roll] : {std::array<float, 3>{30.0f, 20.0f, -10.0f}, {-135.0f, 60.0f, 75.0f},
-                                         {179.0f, -89.0f, 5.0f}}) {
-    const httest::Q reference =
-        httest::product(httest::product(httest::rotation({0, 0, 1}, -yaw), httest::rotation({0, 1, 0}, -pitch)),
-                        httest::rotation({1, 0, 0}, roll));
+  for (const auto& [yaw, pitch, roll] :
+       {std::array<float, 3>{30.0f, 20.0f, -10.0f}, {-135.0f, 60.0f, 75.0f}, {179.0f, -89.0f, 5.0f}}) {
+    const httest::Q reference = httest::product(
+        httest::product(httest::rotation({0, 0, 1}, -yaw), httest::rotation({0, 1, 0}, -pitch)),
+        httest::rotation({1, 0, 0}, roll));
     httest::expectQuat(ht_quat_from_head_angles(yaw, pitch, roll), reference, 1e-6);
   }
 }

@@ -27,15 +27,32 @@ TEST(EqHandleMenus, HoverTextShowsTheTypeAndByTypeGainAndQ) {
   for (const auto& c : cases) EXPECT_EQ(eqhandle::handleText(c.cell), c.text);
 }
 
-const Strings expertTypes = {
-    "5:Bell", "8:Low Shelving (6dB/oct)", "3:Low Shelving (12dB/oct)", "9:Low Shelving (18dB/oct)",
-    "11:Low Shelving (24dB/oct)", "13:High Shelving (6dB/oct)", "4:High Shelving (12dB/oct)",
-    "14:High Shelving (18dB/oct)", "16:High Shelving (24dB/oct)", "7:All Pass 1 (invert high)",
-    "6:All Pass 2 (invert band)", "18:Low Pass (6dB/oct)", "1:Low Pass (12dB/oct)", "19:Low Pass Lw-R (12dB/oct)",
-    "20:Low Pass (18dB/oct)", "22:Low Pass (24dB/oct)", "24:Low Pass Lw-R (24dB/oct)", "26:High Pass (6dB/oct)",
-    "2:High Pass (12dB/oct)", "27:High Pass Lw-R (12dB/oct)", "28:High Pass (18dB/oct)", "30:High Pass (24dB/oct)",
-    "32:High Pass Lw-R (24dB/oct)", "34:High Pass with Q (12dB/oct)", "35:Low Shelving with Q (12dB/oct)",
-    "36:High Shelving with Q (12dB/oct)"};
+const Strings expertTypes = {"5:Bell",
+                             "8:Low Shelving (6dB/oct)",
+                             "3:Low Shelving (12dB/oct)",
+                             "9:Low Shelving (18dB/oct)",
+                             "11:Low Shelving (24dB/oct)",
+                             "13:High Shelving (6dB/oct)",
+                             "4:High Shelving (12dB/oct)",
+                             "14:High Shelving (18dB/oct)",
+                             "16:High Shelving (24dB/oct)",
+                             "7:All Pass 1 (invert high)",
+                             "6:All Pass 2 (invert band)",
+                             "18:Low Pass (6dB/oct)",
+                             "1:Low Pass (12dB/oct)",
+                             "19:Low Pass Lw-R (12dB/oct)",
+                             "20:Low Pass (18dB/oct)",
+                             "22:Low Pass (24dB/oct)",
+                             "24:Low Pass Lw-R (24dB/oct)",
+                             "26:High Pass (6dB/oct)",
+                             "2:High Pass (12dB/oct)",
+                             "27:High Pass Lw-R (12dB/oct)",
+                             "28:High Pass (18dB/oct)",
+                             "30:High Pass (24dB/oct)",
+                             "32:High Pass Lw-R (24dB/oct)",
+                             "34:High Pass with Q (12dB/oct)",
+                             "35:Low Shelving with Q (12dB/oct)",
+                             "36:High Shelving with Q (12dB/oct)"};
 
 // The 26 types in menu order with ids type + idOffset, the two-section ones
 // disabled unless splitEnabled.
@@ -74,10 +91,9 @@ TEST(EqHandleMenus, AddMenuOffersTypesWhileTheOutputHasRoom) {
     }
     EXPECT_EQ(entries(menu), (Strings{">New EQ", ">New EQ (Expert)", c.paste, "10000:Cancel"}));
     EXPECT_EQ(entries(*subMenu(menu, "New EQ")),
-              (Strings{"5:Bell", "3:Low Shelving (12dB/oct)", "4:High Shelving (12dB/oct)", "1:Low Pass (12dB/oct)",
-                       "2:High Pass (12dB/oct)"}));
-    EXPECT_EQ(entries(*subMenu(menu, "New EQ (Expert)")),
-              typeItems(c.splitTypesEnabled));
+              (Strings{"5:Bell", "3:Low Shelving (12dB/oct)", "4:High Shelving (12dB/oct)",
+                       "1:Low Pass (12dB/oct)", "2:High Pass (12dB/oct)"}));
+    EXPECT_EQ(entries(*subMenu(menu, "New EQ (Expert)")), typeItems(c.splitTypesEnabled));
   }
 }
 
@@ -101,8 +117,8 @@ TEST(EqHandleMenus, HandleMenuOfALinkedBell) {
   EXPECT_EQ(entries(*subMenu(menu, "Link")),
             (Strings{"300:FL*", "301:FR*", "202:SUB", "---", "350:Unlink All", "351:Link All Channels"}));
   EXPECT_EQ(entries(*subMenu(menu, "Q (2.00)")),
-            (Strings{"101:0.5", "102:0.6", "103:0.8", "104:1.0", "105:1.2", "106:1.4", "107:1.6",
-                     "108:1.8", "109:2.0", "110:2.5", "111:3.0", "112:4.0", "113:5.0", "114:6.0",
+            (Strings{"101:0.5", "102:0.6", "103:0.8",  "104:1.0",  "105:1.2",  "106:1.4", "107:1.6",
+                     "108:1.8", "109:2.0", "110:2.5",  "111:3.0",  "112:4.0",  "113:5.0", "114:6.0",
                      "115:7.0", "116:8.0", "117:10.0", "118:12.0", "119:14.0", "120:16.0"}));
   EXPECT_EQ(entries(*subMenu(menu, "Change EQ Type")), typeItems(true, 7000));
 }
@@ -134,7 +150,8 @@ TEST(EqHandleMenus, HandleMenuDisablesWhatCannotBeDone) {
     state.title = {};
     state.cell = cell;
     EXPECT_EQ(entries(eqhandle::buildHandleMenu(state)),
-              (Strings{">Link", "9999:Q-", ">Change EQ Type", "---", "401:Copy", "400:Delete", "---", "402:Cancel"}));
+              (Strings{">Link", "9999:Q-", ">Change EQ Type", "---", "401:Copy", "400:Delete", "---",
+                       "402:Cancel"}));
   }
 }
 
@@ -146,13 +163,13 @@ TEST(EqHandleMenus, HandleChoicesDecodeToTheirActions) {
     int output, type;
     float q;
   } cases[] = {
-      {101, A::setQ, -1, 0, 0.5f},    {109, A::setQ, -1, 0, 2.0f},     {120, A::setQ, -1, 0, 16.0f},
-      {121, A::none, -1, 0, 0},       {200, A::copyTo, 0, 0, 0},      {207, A::copyTo, 7, 0, 0},
-      {208, A::none, -1, 0, 0},       {300, A::unlink, 0, 0, 0},      {305, A::unlink, 5, 0, 0},
-      {350, A::unlinkAll, -1, 0, 0},  {351, A::linkAll, -1, 0, 0},    {7005, A::changeType, -1, 5, 0},
-      {7036, A::changeType, -1, 36, 0}, {7000, A::none, -1, 0, 0},    {7037, A::none, -1, 0, 0},
-      {401, A::copy, -1, 0, 0},       {400, A::remove, -1, 0, 0},     {402, A::none, -1, 0, 0},
-      {9999, A::none, -1, 0, 0},      {0, A::none, -1, 0, 0},
+      {101, A::setQ, -1, 0, 0.5f},      {109, A::setQ, -1, 0, 2.0f}, {120, A::setQ, -1, 0, 16.0f},
+      {121, A::none, -1, 0, 0},         {200, A::copyTo, 0, 0, 0},   {207, A::copyTo, 7, 0, 0},
+      {208, A::none, -1, 0, 0},         {300, A::unlink, 0, 0, 0},   {305, A::unlink, 5, 0, 0},
+      {350, A::unlinkAll, -1, 0, 0},    {351, A::linkAll, -1, 0, 0}, {7005, A::changeType, -1, 5, 0},
+      {7036, A::changeType, -1, 36, 0}, {7000, A::none, -1, 0, 0},   {7037, A::none, -1, 0, 0},
+      {401, A::copy, -1, 0, 0},         {400, A::remove, -1, 0, 0},  {402, A::none, -1, 0, 0},
+      {9999, A::none, -1, 0, 0},        {0, A::none, -1, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

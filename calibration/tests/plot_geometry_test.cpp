@@ -1,9 +1,9 @@
-#include "PlotGeometry.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "PlotGeometry.h"
 
 namespace {
 
@@ -90,9 +90,17 @@ TEST(PlotGeometry, TickLabelsUseTheShortFormAndMayDropTheLeadingZero) {
     bool strip;
     const char* text;
   } cases[] = {
-      {0.5, true, ".5"},   {1.5, true, "1.5"},   {0.0, true, "0"},     {0.02, true, ".02"},
-      {1.0, true, "1"},    {20.0, true, "20"},   {0.5, false, "0.5"},  {-0.5, true, "-0.5"},
-      {10000, true, "10000"}, {123456789.0, false, "1.23457e+08"}, {0.1234567, false, "0.123457"},
+      {0.5, true, ".5"},
+      {1.5, true, "1.5"},
+      {0.0, true, "0"},
+      {0.02, true, ".02"},
+      {1.0, true, "1"},
+      {20.0, true, "20"},
+      {0.5, false, "0.5"},
+      {-0.5, true, "-0.5"},
+      {10000, true, "10000"},
+      {123456789.0, false, "1.23457e+08"},
+      {0.1234567, false, "0.123457"},
   };
   for (const auto& c : cases) EXPECT_EQ(plot::tickLabel(c.value, c.strip), c.text) << c.value;
 }
@@ -135,7 +143,8 @@ TEST(PlotGeometry, PointerFrequencySnapsToStepsThatGrowWithTheFrequency) {
       {5040, 5000, "above 5000 Hz: 100 Hz"},
       {23960, 24000, "100 Hz steps at the top"},
   };
-  for (const auto& c : cases) EXPECT_NEAR(plot::snapFrequencyKHz(c.hz / 1000), c.snappedHz / 1000, 1e-12) << c.why;
+  for (const auto& c : cases)
+    EXPECT_NEAR(plot::snapFrequencyKHz(c.hz / 1000), c.snappedHz / 1000, 1e-12) << c.why;
 }
 
 TEST(PlotGeometry, LevelsRoundToATenthHalvesAwayFromZero) {
@@ -163,9 +172,9 @@ TEST(PlotGeometry, EqualiserMarkersShowTheCurrentAndLinkedCells) {
     float diameter;
     juce::uint32 argb;
   } cases[] = {
-      {true, true, false, 18, 0xccffffff},  {false, true, false, 12, 0xccffffff},
+      {true, true, false, 18, 0xccffffff},   {false, true, false, 12, 0xccffffff},
       {false, false, false, 12, 0x80ffffff}, {true, false, false, 18, 0x80ffffff},
-      {false, true, true, 12, 0xe60000ff},  {true, false, true, 18, 0xb20000ff},
+      {false, true, true, 12, 0xe60000ff},   {true, false, true, 18, 0xb20000ff},
   };
   for (const auto& c : cases) {
     const auto dot = plot::eqMarker(c.current, c.linked, c.exportStyle);

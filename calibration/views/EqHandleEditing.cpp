@@ -27,7 +27,8 @@ juce::String typeName(int type) {
 juce::String handleText(const EqCell& cell) {
   juce::String text = typeName(cell.type);
   if (cell.type == 5)
-    text << juce::String::formatted(" %.1fdB Q%.1f", static_cast<double>(cell.gain), static_cast<double>(cell.qfct));
+    text << juce::String::formatted(" %.1fdB Q%.1f", static_cast<double>(cell.gain),
+                                    static_cast<double>(cell.qfct));
   else if (cell.type == 6)
     text << juce::String::formatted(" Q%.1f", static_cast<double>(cell.qfct));
   else if (cell.type == 3 || cell.type == 4 || (cell.type >= 8 && cell.type <= 17))

@@ -98,11 +98,11 @@ Dot dragPointer(bool exportStyle) { return {12.0f, handleColour(exportStyle, exp
 
 double limitPixel(double pixel) { return std::clamp(pixel, -pixelLimit, pixelLimit); }
 
-LegendEntry legendEntry(int flags, const juce::Rectangle<int>& area, int row, int records, int smallCurves,
+LegendEntry legendEntry(int flags, const juce::Rectangle<int>& area, int row, int records, int markerSeries,
                         float fontHeight, int lineLength) {
   const int left = area.getX(), top = area.getY(), width = area.getWidth(), bottom = area.getBottom();
   const int rowHeight = static_cast<int>(std::ceil(fontHeight));
-  const int rowsBelow = records - smallCurves - 1 - row;
+  const int rowsBelow = records - markerSeries - 1 - row;
   int y;
   if ((flags & legendTop) != 0)
     y = top + rowsBelow * rowHeight + 3;

@@ -102,7 +102,14 @@ double limitPixel(double pixel);
 
 // ---- Legend ----
 
-enum LegendFlags { legendTop = 1, legendMiddle = 2, legendBottom = 4, legendLeft = 8, legendRight = 16, legendCentre = 32 };
+enum LegendFlags {
+  legendTop = 1,
+  legendMiddle = 2,
+  legendBottom = 4,
+  legendLeft = 8,
+  legendRight = 16,
+  legendCentre = 32
+};
 
 struct LegendEntry {
   juce::Line<float> sample;  // the sample line in the curve's colour
@@ -111,8 +118,8 @@ struct LegendEntry {
 };
 
 // The place of the legend entry drawn after row earlier ones, among
-// records curves of which smallCurves have at most smallCurvePoints points.
-LegendEntry legendEntry(int flags, const juce::Rectangle<int>& area, int row, int records, int smallCurves,
+// records curves of which markerSeries are drawn as markers (no entry).
+LegendEntry legendEntry(int flags, const juce::Rectangle<int>& area, int row, int records, int markerSeries,
                         float fontHeight, int lineLength);
 
 // ---- Hover boxes ----

@@ -8,6 +8,3 @@
 // 24 dB/oct types and takes two 12 dB/oct sections for them (library 24
 // and 25 become low-pass 4, 32 and 33 high-pass 5). -1 outside 0..36.
 int32_t deviceEqType(int32_t libraryType);
-
-// Every low-pass and high-pass library type (1, 2 and 18 to 34).
-bool isPassEqType(int32_t libraryType);

@@ -25,7 +25,8 @@ struct MeasurementChanges {
   bool outputGains;  // gain_out_dB or gain_sweep_dB
   bool micCal;       // mic_cal_on
 };
-MeasurementChanges compareMeasurementSettings(const MeasurementSettings& live, const MeasurementSettings& block);
+MeasurementChanges compareMeasurementSettings(const MeasurementSettings& live,
+                                              const MeasurementSettings& block);
 
 // Writes the names and the position count of microphone-position preset 1 to
 // 6 into the block; false (nothing written) for any other preset.

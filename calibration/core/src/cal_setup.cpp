@@ -11,9 +11,9 @@ CalInitParams calInitParamsFor(const MeasurementSettings& measurement, const Mai
   params.nspk = measurement.nchan_spk;
   params.lfe_mask = measurement.subs;
   params.excitation = sweep;
-  params.segment_len =
-      sweep ? segmentLength
-            : static_cast<int32_t>(std::lround((double{measurement.sweep_len_s} + measurement.sweep_pad_s) * fs));
+  params.segment_len = sweep ? segmentLength
+                             : static_cast<int32_t>(std::lround(
+                                   (double{measurement.sweep_len_s} + measurement.sweep_pad_s) * fs));
   params.pad_len = static_cast<int32_t>(std::lround(fs * measurement.sweep_pad_s));
   params.f_start = CAL_SETUP_F_START_HZ;
   params.f_end = CAL_SETUP_F_END_HZ;
@@ -45,7 +45,8 @@ const char* calSetupRefusal(const CalInitParams& params) {
   // The library gives one code for several invalid values: find which, in
   // the order it checks them.
   const float fs = params.fs;
-  if (fs != 44100.0f && fs != 48000.0f && fs != 96000.0f) return "The sample rate must be 44100, 48000 or 96000 Hz.";
+  if (fs != 44100.0f && fs != 48000.0f && fs != 96000.0f)
+    return "The sample rate must be 44100, 48000 or 96000 Hz.";
   if ((params.lfe_mask & 1u) != 0) return "The first loudspeaker cannot be a subwoofer.";
   const double irSamples = std::round(static_cast<double>(params.ir_len_ms / 1000.0f * fs));
   if (!(irSamples >= 1.0) || irSamples > params.segment_len)

@@ -3,8 +3,8 @@
 namespace {
 
 constexpr int32_t kDeviceType[] = {
-    0,  4,  5,  2,  3,  1,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
-    19, 20, 21, 22, 23, 4,  4,  24, 25, 26, 27, 28, 29, 5,  5,  30, 31, 32,
+    0,  4,  5,  2,  3,  1, 6, 7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+    19, 20, 21, 22, 23, 4, 4, 24, 25, 26, 27, 28, 29, 5,  5,  30, 31, 32,
 };
 constexpr int32_t kLibraryTypes = static_cast<int32_t>(sizeof kDeviceType / sizeof kDeviceType[0]);
 
@@ -12,8 +12,4 @@ constexpr int32_t kLibraryTypes = static_cast<int32_t>(sizeof kDeviceType / size
 
 int32_t deviceEqType(int32_t libraryType) {
   return libraryType >= 0 && libraryType < kLibraryTypes ? kDeviceType[libraryType] : -1;
-}
-
-bool isPassEqType(int32_t libraryType) {
-  return libraryType == 1 || libraryType == 2 || (libraryType >= 18 && libraryType <= 34);
 }

@@ -54,7 +54,8 @@ void normalizeMicrophones(MeasurementSettings& block) {
   }
 }
 
-MeasurementChanges compareMeasurementSettings(const MeasurementSettings& live, const MeasurementSettings& block) {
+MeasurementChanges compareMeasurementSettings(const MeasurementSettings& live,
+                                              const MeasurementSettings& block) {
   bool measurement = live.mic_pos_preset != block.mic_pos_preset || live.nchan_spk != block.nchan_spk ||
                      live.nchan_mic != block.nchan_mic || live.sweep_len_s != block.sweep_len_s ||
                      live.sweep_pad_s != block.sweep_pad_s || live.wait != block.wait ||

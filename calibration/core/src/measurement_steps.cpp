@@ -20,7 +20,6 @@ std::string speakerName(const MeasurementSettings& s, int32_t n) {
   return n >= 0 && n < PROJECT_MAX_SPEAKERS ? slotText(s.names_spk[n], PROJECT_NAME_SIZE) : std::string();
 }
 
-
 std::string deviceName(const char (*names)[PROJECT_DEVICE_NAME_SIZE], int32_t count, int32_t index) {
   const int32_t listed = std::clamp<int32_t>(count, 0, PROJECT_DEVICE_SLOTS);
   return index >= 0 && index < listed ? slotText(names[index], PROJECT_DEVICE_NAME_SIZE) : std::string();
@@ -74,7 +73,8 @@ std::string stepPrompt(const MeasurementSettings& settings, MeasurementStep step
   const std::string position = std::to_string(d + 1);
   if (settings.spk_each_position == 1) {
     if (settings.mic_each_position == 1) return "Get ready to measure...";
-    if (!micsEach) return "Get ready to measure microphone position: " + position + " (" + micName(settings, d) + ")";
+    if (!micsEach)
+      return "Get ready to measure microphone position: " + position + " (" + micName(settings, d) + ")";
     return "Get ready to measure microphone array position: " + position;
   }
   const std::string speaker = speakerName(settings, step.speaker);

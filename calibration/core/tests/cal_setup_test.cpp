@@ -1,12 +1,12 @@
 // The calibration library's set-up from a project, and the one-line reasons
 // for the settings cal_init would refuse.
 
+#include "cal_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "cal_setup.h"
 
 namespace {
 
@@ -106,8 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "The number of loudspeakers must be 1 to 16."},
         Refusal{"subwoofer 0", [](Settings& s) { s.measurement.subs = 1; },
                 "The first loudspeaker cannot be a subwoofer."},
-        Refusal{"21 cells", [](Settings& s) { s.mixer.neq = 21; }, "The number of equaliser cells is invalid."},
-        Refusal{"response as long as the segment", [](Settings& s) { s.main.ir_len_max_ms = 1750.0f; }, nullptr},
+        Refusal{"21 cells", [](Settings& s) { s.mixer.neq = 21; },
+                "The number of equaliser cells is invalid."},
+        Refusal{"response as long as the segment", [](Settings& s) { s.main.ir_len_max_ms = 1750.0f; },
+                nullptr},
         Refusal{"response longer than the segment", [](Settings& s) { s.main.ir_len_max_ms = 1751.0f; },
                 "The impulse-response length must be longer than 0 ms and not longer than the sweep with its "
                 "pad."},

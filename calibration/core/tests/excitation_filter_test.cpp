@@ -2,12 +2,12 @@
 // Butterworth high-pass by the bilinear transform with prewarping, in double
 // precision, and its response at a few frequencies.
 
+#include "excitation_filter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
-
-#include "excitation_filter.h"
 
 namespace {
 
@@ -60,13 +60,12 @@ TEST_P(ExcitationFilterCase, IsTheScaledButterworthHighPassAbove20Hz) {
   EXPECT_LT(magnitudeDb(f, c.lowCutHz / 10.0, c.fs), gainDb - 39.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ExcitationFilterCase,
-    ::testing::Values(Case{"at 20 Hz a pure gain", 20.0f, 3.0f, -6.0f, 48000.0f},
-                      Case{"at 0 Hz a pure gain", 0.0f, -12.0f, 0.0f, 44100.0f},
-                      Case{"20.5 Hz is a high-pass", 20.5f, 0.0f, 0.0f, 48000.0f},
-                      Case{"80 Hz with gains", 80.0f, 6.0f, -3.0f, 48000.0f},
-                      Case{"120 Hz at 96 kHz", 120.0f, -10.0f, 2.5f, 96000.0f}),
-    [](const auto& info) { return "row" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, ExcitationFilterCase,
+                         ::testing::Values(Case{"at 20 Hz a pure gain", 20.0f, 3.0f, -6.0f, 48000.0f},
+                                           Case{"at 0 Hz a pure gain", 0.0f, -12.0f, 0.0f, 44100.0f},
+                                           Case{"20.5 Hz is a high-pass", 20.5f, 0.0f, 0.0f, 48000.0f},
+                                           Case{"80 Hz with gains", 80.0f, 6.0f, -3.0f, 48000.0f},
+                                           Case{"120 Hz at 96 kHz", 120.0f, -10.0f, 2.5f, 96000.0f}),
+                         [](const auto& info) { return "row" + std::to_string(info.index); });
 
 }  // namespace

@@ -1,9 +1,9 @@
+#include "measurement_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
-
-#include "measurement_settings.h"
 
 namespace {
 
@@ -75,17 +75,25 @@ TEST(MeasurementChanges, OnlyWhatTheRecordingDependsOnCountsAsAMeasurementChange
       {"mics each", [](MeasurementSettings& b) { b.mic_each_position = 1; }, {true, false, false}},
       {"spks each", [](MeasurementSettings& b) { b.spk_each_position = 1; }, {true, false, false}},
       {"sub overhead", [](MeasurementSettings& b) { b.sub_overhead_dB = 6.0f; }, {true, false, false}},
-      {"low cut of loudspeaker 2", [](MeasurementSettings& b) { b.low_cut_spk_Hz[2] = 80.0f; }, {true, false, false}},
-      {"gain of loudspeaker 2", [](MeasurementSettings& b) { b.gain_spk_dB[2] = -3.0f; }, {true, false, false}},
-      {"gain of loudspeaker 3", [](MeasurementSettings& b) { b.gain_spk_dB[3] = -3.0f; }, {false, false, false}},
+      {"low cut of loudspeaker 2",
+       [](MeasurementSettings& b) { b.low_cut_spk_Hz[2] = 80.0f; },
+       {true, false, false}},
+      {"gain of loudspeaker 2",
+       [](MeasurementSettings& b) { b.gain_spk_dB[2] = -3.0f; },
+       {true, false, false}},
+      {"gain of loudspeaker 3",
+       [](MeasurementSettings& b) { b.gain_spk_dB[3] = -3.0f; },
+       {false, false, false}},
       {"output gain", [](MeasurementSettings& b) { b.gain_out_dB = -6.0f; }, {false, true, false}},
       {"sweep gain", [](MeasurementSettings& b) { b.gain_sweep_dB = -6.0f; }, {false, true, false}},
       {"mic cal", [](MeasurementSettings& b) { b.mic_cal_on = 1; }, {false, false, true}},
-      {"names and devices", [](MeasurementSettings& b) {
+      {"names and devices",
+       [](MeasurementSettings& b) {
          std::strcpy(b.names_spk[0], "FL");
          b.input_device_index = 2;
          b.time_drift_ppm[0] = 50.0f;
-       }, {false, false, false}},
+       },
+       {false, false, false}},
   };
   for (const auto& row : rows) {
     MeasurementSettings block = live;
@@ -101,8 +109,8 @@ TEST(MicPositionPresets, WriteTheirNamesAndCount) {
   const struct {
     int32_t preset, count;
     const char *seventh, *last;
-  } rows[] = {{1, 9, "RL", "RR"}, {2, 9, "FL 2", "FR 2"}, {3, 11, "RL", "O2"},
-              {4, 11, "RL", "O2"}, {5, 11, "FL 2", "O2"}, {6, 11, "FL 2", "O2"}};
+  } rows[] = {{1, 9, "RL", "RR"},  {2, 9, "FL 2", "FR 2"}, {3, 11, "RL", "O2"},
+              {4, 11, "RL", "O2"}, {5, 11, "FL 2", "O2"},  {6, 11, "FL 2", "O2"}};
   for (const auto& row : rows) {
     MeasurementSettings s{};
     std::memset(s.names_mic, 'x', sizeof s.names_mic);

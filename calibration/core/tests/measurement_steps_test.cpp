@@ -1,10 +1,10 @@
+#include "measurement_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "measurement_steps.h"
 
 namespace {
 
@@ -142,9 +142,9 @@ TEST(MeasurementSteps, LevelsBetweenMinus40AndMinus1DbfsPass) {
   const struct {
     float db;
     RecordingLevel level;
-  } rows[] = {{0.0f, RecordingLevel::tooHigh},   {-1.0f, RecordingLevel::tooHigh},
-              {-1.01f, RecordingLevel::fine},    {-12.0f, RecordingLevel::fine},
-              {-40.0f, RecordingLevel::fine},    {-40.01f, RecordingLevel::tooLow},
+  } rows[] = {{0.0f, RecordingLevel::tooHigh},         {-1.0f, RecordingLevel::tooHigh},
+              {-1.01f, RecordingLevel::fine},          {-12.0f, RecordingLevel::fine},
+              {-40.0f, RecordingLevel::fine},          {-40.01f, RecordingLevel::tooLow},
               {peakDbfs(0.0f), RecordingLevel::tooLow}};
   for (const auto& row : rows) EXPECT_EQ(recordingLevel(row.db), row.level) << row.db;
   EXPECT_FLOAT_EQ(peakDbfs(0.5f), -6.0206f);

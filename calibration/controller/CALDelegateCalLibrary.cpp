@@ -1,0 +1,157 @@
+// The calibration library's set-up from the live project and the submission
+// of the measurement (or of ideal responses) to it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "CALDelegate.h"
+#include "CALProgramState.h"
+#include "MeasurementSupport.h"
+#include "cal_setup.h"
+#include "measurement_steps.h"
+#include "ui/services.h"
+
+namespace {
+
+constexpr int kSubmissionMeterKind = 10;
+constexpr float noLevelDbfs = 100.0f;
+
+// An inconsistency of the program or a failing library call: a line on the
+// error stream, then the end of the program.
+[[noreturn]] void fatal(const char* what, int code) {
+  std::fprintf(stderr, "%s: %s\n", measurement::programName().toRawUTF8(), what);
+  std::exit(code);
+}
+
+// Submits every microphone's response of loudspeaker s: the stored
+// measurement, or without one the excitation itself (an ideal response).
+void submitSpeaker(int s) {
+  CALProgramState& state = programState();
+  CalState* cal = cal_main_state();
+  CalBuffers* buffers = cal_main_buffers();
+  const MeasurementSettings& m = state.live.measurement;
+  const int32_t segment = cal->segment_len;
+  float* sweep = state.excitation.data();
+  const bool filtered = m.low_cut_spk_Hz[s] > 0.0f;
+  if (filtered) measurement::filterExcitation(s, sweep, segment);
+  for (int mic = 0; mic < cal->nmic; ++mic) {
+    const float levelDb = m.gain_spk_dB[s] + m.gain_sweep_dB - m.gain_mic_dB[mic];
+    const float* response =
+        state.measurementData.empty()
+            ? sweep
+            : state.measurementData.data() + (static_cast<size_t>(mic) * cal->nspk + s) * segment;
+    const int result = filtered ? cal_submitresponses(cal, buffers, buffers->excitation, sweep, response,
+                                                      segment, levelDb, mic, s, m.mic_cal_on)
+                                : cal_submitresponses(cal, buffers, sweep, nullptr, response, segment,
+                                                      levelDb, mic, s, m.mic_cal_on);
+    if (result != 0) fatal("Error when submitting the responses!", result);
+  }
+  if (filtered) std::copy(buffers->excitation, buffers->excitation + segment, sweep);
+}
+
+}  // namespace
+
+void CALDelegate::initCalLibrary(float* sweep, int length, int discard) {
+  if (sweep && discard) fatal("A supplied sweep cannot be discarded!", -1);
+  CALProgramState& state = programState();
+  stopNoise(false);
+  if (discard) {
+    state.measurementData.clear();
+    state.measurementData.shrink_to_fit();
+    state.measurementSerial = 0;
+  }
+  if (!state.excitation.empty() && state.excitation.data() != sweep) {
+    state.excitation.clear();
+    state.excitation.shrink_to_fit();
+  }
+  // A set-up with the program's own sweep copy keeps the copy but not the
+  // library's buffers: cal_init does not release them.
+  cal_free(cal_main_state(), cal_main_buffers());
+
+  verificationCurveCount = 0;
+  comparisonActive = state.live.main.lock != 0;
+
+  // Every measurement runs with one microphone input and all loudspeakers in
+  // one pass per position; the working copy says so too, so the page's block
+  // does not differ from the live one in values it cannot show.
+  workingState = state.live;
+  for (ProjectState* copy : {&state.live, &workingState}) {
+    copy->measurement.mic_each_position = 0;
+    copy->measurement.spk_each_position = 1;
+  }
+
+  const CalInitParams params =
+      calInitParamsFor(state.live.measurement, state.live.main, state.live.dsp, sweep, length);
+  if (const int result = cal_init(cal_main_state(), cal_main_buffers(), &params); result != 0) {
+    std::fprintf(stderr, "%s: Could not initialize CAL library, %d\n", measurement::programName().toRawUTF8(),
+                 result);
+    std::exit(result);
+  }
+  const CalState* cal = cal_main_state();
+  if (state.excitation.empty())
+    state.excitation.assign(cal_main_buffers()->excitation,
+                            cal_main_buffers()->excitation + cal->segment_len);
+
+  const auto origin = static_cast<int32_t>(-1000.0 * cal->ir_offset / cal->fs);
+  state.live.ir_origin_ms = workingState.ir_origin_ms = origin;
+
+  if (discard || !state.measurementData.empty()) submitAllMeasurements();
+  measurement::markAnalysisViewsDirty(*this);
+}
+
+void CALDelegate::callibSubmitMeasurement(int count, unsigned long long* masks) {
+  struct MyTask final : ui::ProgressTask {
+    MyTask(int groups, const unsigned long long* groupMasks)
+        : ProgressTask("Processing Data...", true, false), count(groups), masks(groupMasks) {}
+    void run() override {
+      setProgress(-1.0);
+      CALProgramState& state = programState();
+      const MeasurementSettings& m = state.live.measurement;
+      const CalState* cal = cal_main_state();
+      const size_t recorded = static_cast<size_t>(cal->nmic) * cal->nspk * cal->segment_len;
+      if (!state.measurementData.empty() && state.measurementData.size() != recorded)
+        fatal("The measurement data do not match the calibration set-up!", -1);
+      const int speakers = cal->nspk;
+      for (int s = 0; s < speakers; ++s)
+        if (count != 1 || ((masks[0] >> s) & 1u)) submitSpeaker(s);
+
+      std::vector<uint64_t> groups(masks, masks + count);
+      for (const TruncationCall& call : truncationPlan(m, groups.data(), count)) {
+        const int result = cal_truncaterirs(cal_main_state(), call.mode, call.speakerMask, call.micGroup,
+                                            call.firstMic, cal_main_buffers());
+        if (result != 0) fatal("Error when truncating RIRs!", result);
+      }
+      const int result =
+          cal_calibrate(cal_main_state(), cal_main_buffers(), m.spk_each_position == 1 ? 1 : 2);
+      if (result != 0) fatal("Error when calibrating delays and gains!", result);
+    }
+    const int count;
+    const unsigned long long* masks;
+  };
+
+  CALProgramState& state = programState();
+  measurement::showPeakLevel(*this, kSubmissionMeterKind, noLevelDbfs);
+  const bool hadData = !state.measurementData.empty();
+  {
+    MyTask task(count, masks);
+    task.runThread(juce::Thread::Priority::normal);
+  }
+  if (hadData) {
+    float peak = 0.0f;
+    for (float x : state.measurementData) peak = std::max(peak, std::fabs(x));
+    measurement::showPeakLevel(*this, kSubmissionMeterKind, peakDbfs(peak));
+  }
+}
+
+void CALDelegate::submitAllMeasurements() {
+  const MeasurementSettings& m = programState().live.measurement;
+  unsigned long long masks[PROJECT_MAX_ROOMS] = {~0ULL};
+  int count = 1;
+  if (m.nrooms > 1) {
+    count = std::min<int>(m.nrooms, PROJECT_MAX_ROOMS);
+    std::copy(m.rooms, m.rooms + count, masks);
+  }
+  callibSubmitMeasurement(count, masks);
+}

@@ -1,0 +1,131 @@
+#include "MeasurementSupport.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "CALProgramState.h"
+#include "MeasurementComponent.h"
+#include "eq_cells.h"
+#include "eq_types.h"
+#include "ui/services.h"
+#include "voq.h"
+#include "voq_hid.h"
+
+namespace measurement {
+
+namespace {
+
+constexpr int kDeviceCellsPerOutput = 10;
+
+// A refusal of the device library (a positive result) is reported and not
+// retried; transport failures (negative) go to the device-error dialog.
+bool communicationFailed(int result) { return result < 0; }
+
+int writeSubOverhead(float dB) {
+  voq_device* device = programState().deviceHandle;
+  const long code = std::lround(dB * 20.0 + 1920.0);
+  const uint8_t bytes[2] = {static_cast<uint8_t>(code & 0xff), static_cast<uint8_t>((code >> 8) & 0xff)};
+  return voq_hid_write_buf(device->hid, voq_hid_address(5, 4), bytes, 2);
+}
+
+// Sends the low- and high-pass cells among the first ten of each live
+// loudspeaker, as Off or with their own types; stops at the first
+// communication failure.
+int sendPassCells(bool asOff) {
+  CALProgramState& state = programState();
+  const MeasurementSettings& m = state.live.measurement;
+  const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
+  for (int i = 0; i < speakers; ++i) {
+    for (int j = 0; j < kDeviceCellsPerOutput; ++j) {
+      const EqCell& cell = state.live.dsp.eq_cells[i][j];
+      if (!isPassEqType(cell.type)) continue;
+      const voq_eq_cell sent{asOff ? 0 : deviceEqType(cell.type), cell.freq, cell.gain, cell.qfct};
+      const int result = voq_set_eq_cell(state.deviceHandle, &sent, static_cast<unsigned>(m.chmap_spk[i]),
+                                         static_cast<unsigned>(j));
+      if (communicationFailed(result)) return result;
+      if (result != VOQ_OK)
+        std::fprintf(stderr, "Warning: EQ %d of channel %d was refused by VOQ (%d).\n", j, m.chmap_spk[i],
+                     result);
+    }
+  }
+  return VOQ_OK;
+}
+
+bool subOverheadsDiffer() {
+  const ProjectState& live = programState().live;
+  return live.measurement.sub_overhead_dB != live.dsp.sub_overhead_dB;
+}
+
+}  // namespace
+
+void showError(const juce::String& message) { ui::showMessage(ui::Icon::info, "ERROR!", message, "OK"); }
+
+void showOfflineAlert() {
+  ui::showMessage(ui::Icon::info, "Alert",
+                  "To make measurements, restart " + programName() + " with VOQ connected", "OK");
+}
+
+juce::String programName() {
+  if (auto* application = juce::JUCEApplicationBase::getInstance()) return application->getApplicationName();
+  return "VOQ Calibration";
+}
+
+void refreshMeasurementPage(CALDelegate& delegate) {
+  if (delegate.measurementComponent) delegate.measurementComponent->updateGUI();
+}
+
+void showPeakLevel(CALDelegate& delegate, int meterKind, float peakDbfs) {
+  if (delegate.measurementComponent) delegate.measurementComponent->showPeakLevel(meterKind, peakDbfs);
+}
+
+void markAnalysisViewsDirty(CALDelegate& delegate) {
+  delegate.overviewDirty = delegate.decayDirty = delegate.detailDirty = delegate.distortionDirty =
+      delegate.timeDomainDirty = delegate.clarityDirty = true;
+}
+
+void filterExcitation(int speaker, float* samples, int64_t count) {
+  CALProgramState& state = programState();
+  BiquadState filterState{};
+  kv_biquad_run(&state.excitationFilters[speaker], &filterState, samples, samples, static_cast<int>(count));
+  std::memset(state.excitationFilterState, 0, sizeof state.excitationFilterState);
+  std::memcpy(state.excitationFilterState, &filterState, sizeof filterState);
+}
+
+int writeMeasurementMode(int mode) {
+  voq_device* device = programState().deviceHandle;
+  return voq_hid_write_u8x2(device->hid, voq_hid_address(0, 4), static_cast<uint8_t>(mode), 0);
+}
+
+void setMeasurementModeRetrying(CALDelegate& delegate, int mode) {
+  while (programState().connected() && communicationFailed(writeMeasurementMode(mode)))
+    delegate.showDeviceError();
+}
+
+void prepareDevice(CALDelegate& delegate, int32_t output) {
+  delegate.bypassDeviceProcessing();
+  CALProgramState& state = programState();
+  while (state.connected()) {
+    int result = sendPassCells(true);
+    if (result == VOQ_OK && subOverheadsDiffer())
+      result = writeSubOverhead(state.live.measurement.sub_overhead_dB);
+    if (result == VOQ_OK) result = writeMeasurementMode(routingMode(output));
+    if (!communicationFailed(result)) return;
+    delegate.showDeviceError();
+  }
+}
+
+void restoreDevice(CALDelegate& delegate) {
+  CALProgramState& state = programState();
+  while (state.connected()) {
+    int result = writeMeasurementMode(kNormalOperation);
+    const DspParams& mixer = state.live.dsp;
+    voq_set_preset_flags(state.deviceHandle, 0, mixer.apply_bm, mixer.apply_eq, mixer.apply_trim,
+                         mixer.apply_kestrova, mixer.apply_tc, 0);
+    if (result == VOQ_OK) result = sendPassCells(false);
+    if (result == VOQ_OK && subOverheadsDiffer()) result = writeSubOverhead(mixer.sub_overhead_dB);
+    if (!communicationFailed(result)) return;
+    delegate.showDeviceError();
+  }
+}
+
+}  // namespace measurement

@@ -1,0 +1,51 @@
+#pragma once
+// What the controller's measurement operations share: their alerts, the
+// program's name in fatal messages, refreshes of the Measurement page and the
+// analysis views, the excitation filters, and the box's preparation for a
+// measurement with its restore.
+
+#include <cstdint>
+
+#include "CALDelegate.h"
+
+namespace measurement {
+
+// Modal boxes with the information icon and the one button "OK".
+void showError(const juce::String& message);  // "ERROR!"
+void showOfflineAlert();                      // "Alert": restart with VOQ connected
+
+// The name fatal messages start with.
+juce::String programName();
+
+void refreshMeasurementPage(CALDelegate& delegate);
+void showPeakLevel(CALDelegate& delegate, int meterKind, float peakDbfs);
+void markAnalysisViewsDirty(CALDelegate& delegate);
+
+// Runs samples in place through loudspeaker s's excitation filter from a
+// cleared filter state; the state is left in the program-wide record.
+void filterExcitation(int speaker, float* samples, int64_t count);
+
+// ==== The box during a measurement ====
+
+// The box's measurement modes: normal operation, and the mode that routes
+// its analog input to one output alone.
+constexpr int kNormalOperation = 0;
+constexpr int routingMode(int32_t output) { return output + 2; }
+
+// Sets the box's measurement mode; the device library's result.
+int writeMeasurementMode(int mode);
+// The same, through the device-error dialog until it succeeds or the box is
+// gone.
+void setMeasurementModeRetrying(CALDelegate& delegate, int mode);
+
+// Preset 0's processing off, the low- and high-pass cells of the live
+// loudspeakers sent as Off, the measurement's sub overhead when it differs
+// from the mixer's, and the excitation routed to `output`; communication
+// failures go through the device-error dialog and are retried while the box
+// stays open.
+void prepareDevice(CALDelegate& delegate, int32_t output);
+// Normal operation, preset 0's switches, the cells and the sub overhead of
+// the mixer again, retried the same way.
+void restoreDevice(CALDelegate& delegate);
+
+}  // namespace measurement

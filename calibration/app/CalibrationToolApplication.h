@@ -18,6 +18,8 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
 
   const juce::String getApplicationName() override { return "VOQ Calibration"; }
   const juce::String getApplicationVersion() override { return "9.0.0"; }
+  // Every launch is an instance of its own.
+  bool moreThanOneInstanceAllowed() override { return true; }
   void shutdown() override;
 
   MainWindow* getMainWindow() const { return mainWindow.get(); }

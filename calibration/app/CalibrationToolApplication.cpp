@@ -1,5 +1,6 @@
 #include "CalibrationToolApplication.h"
 
+#include "CALPreferences.h"
 #include "MidiPortBackend.h"
 #include "sim/simulated_audio.h"
 
@@ -7,6 +8,8 @@ CalibrationToolApplication::CalibrationToolApplication() = default;
 CalibrationToolApplication::~CalibrationToolApplication() = default;
 
 juce::Component& CalibrationToolApplication::startProgram() {
+  preferences = std::make_unique<CALPreferences>(getApplicationName());
+  installPreferences(preferences.get());
   mainWindow = std::make_unique<MainWindow>(getApplicationName());
   return *mainWindow;
 }
@@ -18,7 +21,11 @@ void CalibrationToolApplication::installSimulators(sim::Box& box) {
   Midi::installSimulatedHeadTracker();
 }
 
-void CalibrationToolApplication::shutdown() { mainWindow.reset(); }
+void CalibrationToolApplication::shutdown() {
+  mainWindow.reset();
+  if (getPreferences() == preferences.get()) installPreferences(nullptr);
+  preferences.reset();
+}
 
 CalibrationToolApplication::MainWindow::MainWindow(const juce::String& title)
     : ProgramWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons) {

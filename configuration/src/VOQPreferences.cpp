@@ -1,39 +1,12 @@
 #include "VOQPreferences.h"
 
-#include <climits>
-
-#include "base/locations.h"
-
-namespace {
-
-juce::PropertiesFile::Options optionsFor(const juce::File& file, const juce::String& applicationName) {
-  juce::PropertiesFile::Options options;
-  options.applicationName = applicationName;
-  options.filenameSuffix = "settings";
-  options.folderName = "Kestrova";
-  options.commonToAllUsers = false;
-  options.ignoreCaseOfKeyNames = false;
-  options.doNotSave = file == juce::File();
-  options.millisecondsBeforeSaving = 0;
-  options.storageFormat = juce::PropertiesFile::storeAsXML;
-  return options;
-}
-
-// The file in the preferences folder; none when the folder cannot be made,
-// and the preferences then live in memory only.
-juce::File preferencesFile(const juce::String& applicationName) {
-  char folder[PATH_MAX];
-  if (base_config_dir(folder, sizeof folder) != 0) return {};
-  return juce::File(juce::CharPointer_UTF8(folder)).getChildFile(applicationName + ".settings");
-}
-
-}  // namespace
+#include "ui/preferences_file.h"
 
 VOQPreferences::VOQPreferences(const juce::String& applicationName)
-    : VOQPreferences(preferencesFile(applicationName), applicationName) {}
+    : VOQPreferences(ui::preferencesFile(applicationName), applicationName) {}
 
 VOQPreferences::VOQPreferences(const juce::File& file, const juce::String& applicationName)
-    : PropertiesFile(file, optionsFor(file, applicationName)) {
+    : PropertiesFile(file, ui::preferencesOptions(file, applicationName, storeAsXML)) {
   fallback.setValue(lastRootDirectoryKey, "~");
   setFallbackPropertySet(&fallback);
 }

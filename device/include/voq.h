@@ -3,6 +3,7 @@
 
 #include "voq_bootloader.h"
 #include "voq_calibration_access.h"
+#include "voq_calibration_commands.h"
 #include "voq_device.h"
 #include "voq_file.h"
 #include "voq_flash.h"

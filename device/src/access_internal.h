@@ -51,8 +51,14 @@ int writeArgBytes(voq_device* device, uint16_t address, uint8_t argument, const 
 // One write under a longer read time-out, restored whatever the result.
 int writeU8Slowly(voq_device* device, uint16_t address, uint8_t value, int timeout_ms);
 
-// Measurement modes the box knows: 0 .. kMeasurementModes - 1.
+// Measurement modes the box knows: 0 .. kMeasurementModes - 1. A mode
+// outside is refused with "Error: invalid measurement mode (n)." on
+// standard error.
 constexpr int kMeasurementModes = 18;
+bool measurementModeAccepted(int mode);
+
+// The sub overhead the firmware takes: below 3.00 nothing under -10 dB.
+float subOverheadFor(const voq_device* device, float sub_overhead_dB);
 
 // Firmware capability number of the open device (0 without one).
 int firmware(const voq_device* device);

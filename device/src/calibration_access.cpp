@@ -147,6 +147,16 @@ bool readCalibration(voq_device* device, voq_calibration& c) {
 
 }  // namespace
 
+namespace voq {
+
+float subOverheadFor(const voq_device* device, float sub_overhead_dB) {
+  return firmware(device) < kFullRangeSince && sub_overhead_dB < kOldLowestSubOverhead_dB
+             ? kOldLowestSubOverhead_dB
+             : sub_overhead_dB;
+}
+
+}  // namespace voq
+
 extern "C" {
 
 int voq_get_calibration(voq_device* device, voq_calibration* calibration) {
@@ -284,12 +294,11 @@ int voq_set_output(voq_device* device, int polarity, int spk_size, unsigned outp
 
 int voq_set_bass_management(voq_device* device, int limiter, float subsonic_freq_Hz, float sub_overhead_dB,
                             float lfe_gain_dB, float bass_trim_dB) {
-  if (firmware(device) < kFullRangeSince && sub_overhead_dB < kOldLowestSubOverhead_dB)
-    sub_overhead_dB = kOldLowestSubOverhead_dB;
   int result = writeU8(device, kLimiter, static_cast<uint8_t>(limiter));
   if (result == VOQ_OK)
     result = writeU16(device, kSubsonic, static_cast<uint16_t>(roundToInt(subsonic_freq_Hz)));
-  if (result == VOQ_OK) result = writeU16(device, kSubOverhead, gainCode(sub_overhead_dB));
+  if (result == VOQ_OK)
+    result = writeU16(device, kSubOverhead, gainCode(subOverheadFor(device, sub_overhead_dB)));
   if (result == VOQ_OK) result = writeU16(device, kLfeGain, gainCode(lfe_gain_dB));
   if (result == VOQ_OK) result = writeU16(device, kBassTrim, gainCode(bass_trim_dB));
   return result;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "voq_calibration_commands.h"
 #include "voq_records.h"
 
 namespace {
@@ -70,18 +71,19 @@ void clampInput(voq_input& input, uint32_t presets) {
   cutName(input.name);
 }
 
+void clampEqCell(voq_eq_cell& cell) {
+  replaceFrom(cell.type, VOQ_EQ_TYPES, 0);
+  cell.freq_Hz = clamp(cell.freq_Hz, 20.0f, 20000.0f);
+  cell.gain_dB = clamp(cell.gain_dB, -20.0f, 20.0f);
+  cell.Q = clamp(cell.Q, 0.2f, 20.0f);
+}
+
 void clampOutput(voq_output& output, uint32_t cells) {
   output.gain_dB = clamp(output.gain_dB, -20.1f, 20.0f);
   output.delay_ms = clamp(output.delay_ms, -50.0f, 50.0f);
   replaceFrom(output.polarity, 2, 0);
   replaceFrom(output.spk_size, 3, 0);
-  for (uint32_t i = 0; i < cells && i < VOQ_MAX_EQ_CELLS; ++i) {
-    voq_eq_cell& cell = output.eq[i];
-    replaceFrom(cell.type, VOQ_EQ_TYPES, 0);
-    cell.freq_Hz = clamp(cell.freq_Hz, 20.0f, 20000.0f);
-    cell.gain_dB = clamp(cell.gain_dB, -20.0f, 20.0f);
-    cell.Q = clamp(cell.Q, 0.2f, 20.0f);
-  }
+  for (uint32_t i = 0; i < cells && i < VOQ_MAX_EQ_CELLS; ++i) clampEqCell(output.eq[i]);
 }
 
 void clampXover(voq_xover& xover) {
@@ -175,6 +177,18 @@ int voq_setup_validate(voq_setup* destination, const voq_setup* source, int mode
   voq_speaker_format_validate(&s.speaker_format, &s.speaker_format, model_code);
   for (auto& name : s.room_name) cutName(name);
   return store(destination, s, source);
+}
+
+int voq_clamp_eq_cell(voq_eq_cell* out, const voq_eq_cell* in) {
+  voq_eq_cell cell = *in;
+  clampEqCell(cell);
+  return store(out, cell, in);
+}
+
+int voq_clamp_xover(voq_xover* out, const voq_xover* in) {
+  voq_xover xover = *in;
+  clampXover(xover);
+  return store(out, xover, in);
 }
 
 }  // extern "C"

@@ -132,6 +132,16 @@ int writeRooms(voq_device* device, const voq_setup& setup) {
 
 }  // namespace
 
+namespace voq {
+
+bool measurementModeAccepted(int mode) {
+  if (static_cast<uint32_t>(mode) < kMeasurementModes) return true;
+  std::fprintf(stderr, "Error: invalid measurement mode (%d).\n", mode);
+  return false;
+}
+
+}  // namespace voq
+
 extern "C" {
 
 int voq_get_setup(voq_device* device, voq_setup* setup) {
@@ -208,10 +218,7 @@ int voq_set_setup(voq_device* device, const voq_setup* setup) {
   if (result == 0) result = writeBytes(device, kRemote, remote, 2);
   if (result != 0) return result;
 
-  if (static_cast<uint32_t>(setup->measurement_mode) >= kMeasurementModes) {
-    std::fprintf(stderr, "Error: invalid measurement mode (%d).\n", setup->measurement_mode);
-    return VOQ_FAILED;
-  }
+  if (!measurementModeAccepted(setup->measurement_mode)) return VOQ_FAILED;
   const uint8_t mode[2] = {static_cast<uint8_t>(setup->measurement_mode),
                            static_cast<uint8_t>(setup->measurement_flag & 0xFF)};
   result = writeBytes(device, kMeasurementMode, mode, 2);

@@ -93,33 +93,25 @@ extern "C" {
 int voq_output_channel_name(char* text, const voq_speaker_format* format, int model_code, unsigned output) {
   text[0] = '\0';
   if (output >= VOQ_CHANNELS) return -1;
-  uint32_t channels = 0;
-  uint32_t extra = 0;
-  int row13and14 = 0;
-  int row5and6 = 0;
-  const uint32_t used =
-      voq_speaker_format_outputs(format, model_code, &channels, nullptr, &extra, &row13and14, &row5and6);
-  // Two sub outputs on VOQ04A are both numbered copies (SUB 1, SUB 2).
-  const bool twoVoq04Subs = model_code == VOQ_MODEL_VOQ04A && voq::bitCount(format->sub_map) > 1;
-  if (format->sub && !twoVoq04Subs) channels |= bit(VOQ_CH_SUB);
-  const uint32_t outputBit = bit(static_cast<int>(output));
-  if (!(used & outputBit)) return putName(text, "UNUSED");
-
-  const int channel = voq_speaker_channel_of_output(output, format, model_code);
-  if (channel >= 0 && (extra & bit(channel)))
-    return format->multi_room ? putNumbered(text, "TOP", 1) : putName(text, "TOP");
-  if (channel >= 0 && (channels & bit(channel))) {
-    const char* name = kChannelNames[nameRowOf(channel, row13and14, row5and6)][channel];
-    return format->multi_room ? putNumbered(text, name, 1) : putName(text, name);
+  const voq::OutputRole role = voq::outputRole(format, model_code, output);
+  switch (role.kind) {
+    case voq::OutputRole::Unused:
+      return putName(text, "UNUSED");
+    case voq::OutputRole::Unnamed:
+      return 0;
+    case voq::OutputRole::Top:
+      return format->multi_room ? putNumbered(text, "TOP", 1) : putName(text, "TOP");
+    case voq::OutputRole::Channel: {
+      const char* name = kChannelNames[nameRowOf(role.channel, role.row13and14, role.row5and6)][role.channel];
+      return format->multi_room ? putNumbered(text, name, 1) : putName(text, name);
+    }
+    case voq::OutputRole::Copy:
+      break;
   }
 
-  // A copy: the first channel of the format whose map holds the output.
+  const int copied = role.channel;
+  const uint32_t outputBit = bit(static_cast<int>(output));
   const uint32_t maps[] = {format->fl_map, format->fr_map, format->fc_map, format->rl_map, format->rr_map};
-  int copied = -1;
-  for (int c = VOQ_CH_FL; c <= VOQ_CH_RR && copied < 0; ++c)
-    if ((channels & bit(c)) && (maps[c] & outputBit)) copied = c;
-  if (copied < 0 && format->sub && (format->sub_map & outputBit)) copied = VOQ_CH_SUB;
-  if (copied < 0) return 0;
   const uint32_t map = copied == VOQ_CH_SUB ? format->sub_map : maps[copied];
 
   if (format->multi_room) {

@@ -1,4 +1,5 @@
-// Group 2: the ten presets, the apply-preset command and the clarity tuning.
+// Group 2: the ten presets, the apply-preset command, the clarity tuning and
+// the session flag VOQ Calibration sets while it is attached.
 
 #include "parameters.h"
 
@@ -37,6 +38,7 @@ constexpr ParameterSpec kOrientation = perArgument(kPresetArguments, 1, byteAtMo
 constexpr ParameterSpec kLowcut = perArgument(kPresetArguments, 2, wordWithin<1, 0, 100>);
 constexpr ParameterSpec kCount = plainValue(1);
 constexpr ParameterSpec kClarity = perArgument(firstN(kClarityValues), 1, clarityCheck);
+constexpr ParameterSpec kSessionFlag = plainValue(1, isSwitch<0>);
 
 void applyPreset(BoxCore& box, Exchange&) { ++box.presetApplications; }
 
@@ -74,6 +76,7 @@ void load(const Persona& persona, ParameterValues& values) {
     putAt(values, 2, 19, 5 + band, byteOf(std::lround(s.clarity_r_gain_dB[band] * -10.0)));
     putAt(values, 2, 19, 9 + band, byteOf(std::lround(s.clarity_rt60_ms[band] * 0.02)));
   }
+  put(values, 2, 20, switchOf(0));
 }
 
 }  // namespace
@@ -96,6 +99,7 @@ void registerPresetAddresses(AddressMap& map) {
   map.add(2, 17, parameter<kSlider>(205));
   map.add(2, 18, parameter<kSlider>(207));
   map.add(2, 19, parameter<kClarity>(300));
+  map.add(2, 20, parameter<kSessionFlag>());
   map.add(2, 21, parameter<kGain>(302));
   map.add(2, 22, parameter<kLowcut>(400));
   map.add(2, 23, parameter<kGain>(400));

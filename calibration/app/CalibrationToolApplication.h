@@ -30,7 +30,7 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
   void installSimulators(sim::Box& box) override;
 
   std::unique_ptr<sim::SimulatedAudio> simulatedAudio;  // with --simulate; outlives every playrec stream
-  std::unique_ptr<CALPreferences> preferences;  // installed for getPreferences while the program runs
+  std::unique_ptr<CALPreferences> preferences;          // installed for getPreferences while the program runs
   std::unique_ptr<MainWindow> mainWindow;
 };
 

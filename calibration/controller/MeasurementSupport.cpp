@@ -9,7 +9,6 @@
 #include "eq_types.h"
 #include "ui/services.h"
 #include "voq.h"
-#include "voq_hid.h"
 
 namespace measurement {
 
@@ -20,13 +19,6 @@ constexpr int kDeviceCellsPerOutput = 10;
 // A refusal of the device library (a positive result) is reported and not
 // retried; transport failures (negative) go to the device-error dialog.
 bool communicationFailed(int result) { return result < 0; }
-
-int writeSubOverhead(float dB) {
-  voq_device* device = programState().deviceHandle;
-  const long code = std::lround(dB * 20.0 + 1920.0);
-  const uint8_t bytes[2] = {static_cast<uint8_t>(code & 0xff), static_cast<uint8_t>((code >> 8) & 0xff)};
-  return voq_hid_write_buf(device->hid, voq_hid_address(5, 4), bytes, 2);
-}
 
 // Sends the low- and high-pass cells among the first ten of each live
 // loudspeaker, as Off or with their own types; stops at the first
@@ -39,7 +31,8 @@ int sendPassCells(bool asOff) {
     for (int j = 0; j < kDeviceCellsPerOutput; ++j) {
       const EqCell& cell = state.live.dsp.eq_cells[i][j];
       if (!isPassEqType(cell.type)) continue;
-      const voq_eq_cell sent{asOff ? 0 : deviceEqType(cell.type), cell.freq, cell.gain, cell.qfct};
+      voq_eq_cell sent{asOff ? 0 : deviceEqType(cell.type), cell.freq, cell.gain, cell.qfct};
+      voq_clamp_eq_cell(&sent, &sent);
       const int result = voq_set_eq_cell(state.deviceHandle, &sent, static_cast<unsigned>(m.chmap_spk[i]),
                                          static_cast<unsigned>(j));
       if (communicationFailed(result)) return result;
@@ -91,10 +84,7 @@ void filterExcitation(int speaker, float* samples, int64_t count) {
   std::memcpy(state.excitationFilterState, &filterState, sizeof filterState);
 }
 
-int writeMeasurementMode(int mode) {
-  voq_device* device = programState().deviceHandle;
-  return voq_hid_write_u8x2(device->hid, voq_hid_address(0, 4), static_cast<uint8_t>(mode), 0);
-}
+int writeMeasurementMode(int mode) { return voq_set_measurement_mode(programState().deviceHandle, mode, 0); }
 
 void setMeasurementModeRetrying(CALDelegate& delegate, int mode) {
   while (programState().connected() && communicationFailed(writeMeasurementMode(mode)))
@@ -107,7 +97,7 @@ void prepareDevice(CALDelegate& delegate, int32_t output) {
   while (state.connected()) {
     int result = sendPassCells(true);
     if (result == VOQ_OK && subOverheadsDiffer())
-      result = writeSubOverhead(state.live.measurement.sub_overhead_dB);
+      result = voq_set_sub_overhead(state.deviceHandle, state.live.measurement.sub_overhead_dB);
     if (result == VOQ_OK) result = writeMeasurementMode(routingMode(output));
     if (!communicationFailed(result)) return;
     delegate.showDeviceError();
@@ -122,7 +112,8 @@ void restoreDevice(CALDelegate& delegate) {
     voq_set_preset_flags(state.deviceHandle, 0, mixer.apply_bm, mixer.apply_eq, mixer.apply_trim,
                          mixer.apply_kestrova, mixer.apply_tc, 0);
     if (result == VOQ_OK) result = sendPassCells(false);
-    if (result == VOQ_OK && subOverheadsDiffer()) result = writeSubOverhead(mixer.sub_overhead_dB);
+    if (result == VOQ_OK && subOverheadsDiffer())
+      result = voq_set_sub_overhead(state.deviceHandle, mixer.sub_overhead_dB);
     if (!communicationFailed(result)) return;
     delegate.showDeviceError();
   }

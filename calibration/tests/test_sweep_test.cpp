@@ -46,10 +46,10 @@ TEST_F(TestSweep, PeakIsTheChainsGain) {
 TEST_F(TestSweep, PreparesTheBoxAndRestoresIt) {
   openRoom();
   DspParams& mixer = programState().live.dsp;
-  mixer.eq_cells[0][2] = EqCell{24, 150.0f, 0.0f, 0.7f};   // low-pass, Linkwitz-Riley 24 dB/oct
-  mixer.eq_cells[1][3] = EqCell{5, 1000.0f, -3.0f, 2.0f};  // a bell stays as it is
-  mixer.eq_cells[1][9] = EqCell{34, 40.0f, 0.0f, 0.5f};    // high-pass with Q
-  mixer.eq_cells[1][10] = EqCell{2, 30.0f, 0.0f, 0.7f};    // beyond the box's ten cells
+  mixer.eq_cells[0][2] = EqCell{24, 150.0f, 0.0f, 0.7f};    // low-pass, Linkwitz-Riley 24 dB/oct
+  mixer.eq_cells[1][3] = EqCell{5, 1000.0f, -3.0f, 2.0f};   // a bell stays as it is
+  mixer.eq_cells[1][9] = EqCell{34, 24000.0f, 0.0f, 0.5f};  // high-pass with Q, above the box's range
+  mixer.eq_cells[1][10] = EqCell{2, 30.0f, 0.0f, 0.7f};     // beyond the box's ten cells
   mixer.apply_bm = 1;
   box.clearLogs();
 
@@ -70,7 +70,8 @@ TEST_F(TestSweep, PreparesTheBoxAndRestoresIt) {
     EXPECT_EQ(cells[i].payload[1], sent[i].cell) << i;
     EXPECT_EQ(cells[i].payload[8], sent[i].type) << i;
   }
-  EXPECT_TRUE(writesTo(5, 4).empty());  // equal sub overheads
+  EXPECT_EQ(cells[1].payload[2] | cells[1].payload[3] << 8, 20000);  // held to the box's range, not refused
+  EXPECT_TRUE(writesTo(5, 4).empty());                               // equal sub overheads
 
   // The order: switches off, cells Off, mode; mode 0, switches, cells.
   std::vector<std::pair<int, int>> order;

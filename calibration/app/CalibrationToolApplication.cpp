@@ -27,6 +27,12 @@ void CalibrationToolApplication::shutdown() {
   preferences.reset();
 }
 
+void CalibrationToolApplication::updateWindowTitle(juce::DocumentWindow& window, bool connected) {
+  auto* app = juce::JUCEApplicationBase::getInstance();
+  const juce::String name = app ? app->getApplicationName() : juce::String("VOQ Calibration");
+  window.setName(connected ? name : name + " - offline");
+}
+
 CalibrationToolApplication::MainWindow::MainWindow(const juce::String& title)
     : ProgramWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons) {
   setUsingNativeTitleBar(true);

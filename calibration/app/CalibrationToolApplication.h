@@ -25,6 +25,9 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
 
   MainWindow* getMainWindow() const { return mainWindow.get(); }
 
+  // The window's title: the program's name, and " - offline" without a box.
+  static void updateWindowTitle(juce::DocumentWindow& window, bool connected);
+
  private:
   juce::Component& startProgram() override;
   void installSimulators(sim::Box& box) override;

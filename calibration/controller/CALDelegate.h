@@ -86,6 +86,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void removeListener(Listener* listener);
   // Calls every listener, the last added first.
   void notifyListeners(int changeType);
+  // The program type of a box model: its outputs x 1000; 2000 with "ERROR:
+  // unknown VOQ model !" on standard error for a code it does not know.
+  static int softwareTypeForModel(int modelCode);
 
   // ==== Commands (CALDelegateCommands.cpp)
   juce::ApplicationCommandTarget* getNextCommandTarget() override;
@@ -121,7 +124,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void readFromVOQ();
   void buildLoudspeakerList(ProjectState& state);
   void convertDeviceEqTypes(bool send);
-  // Refills the sound-card lists of `target` unless `playing`.
+  // ---- Sound-device rescan and device errors (CALDelegateDeviceErrors.cpp)
+  // Refills the sound-card lists of `target` unless `playing` (a test signal
+  // or the buffer playback runs).
   void rescanSoundDevices(bool playing, ProjectState& target);
   // Retry or offline; the device handle tells the callers which.
   void showDeviceError();

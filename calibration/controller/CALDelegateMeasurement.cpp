@@ -48,7 +48,7 @@ float CALDelegate::testSweep(int mic) {
 
   stopNoise(false);
   const int32_t segment = cal_main_state()->segment_len;
-  rescanSoundDevices(testSignalPlaying, workingState);
+  rescanSoundDevices(testSignalPlaying || bufferPlaying, workingState);
   measurement::refreshMeasurementPage(*this);
 
   const MeasurementSettings& m = state.live.measurement;

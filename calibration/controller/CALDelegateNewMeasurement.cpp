@@ -133,7 +133,7 @@ class MultiPositionMeasurement {
   // Steps 1 to 6 of the checks; false when the measurement ends unchanged.
   bool checksPass() {
     delegate.stopNoise(false);
-    delegate.rescanSoundDevices(delegate.testSignalPlaying, delegate.workingState);
+    delegate.rescanSoundDevices(delegate.testSignalPlaying || delegate.bufferPlaying, delegate.workingState);
     measurement::refreshMeasurementPage(delegate);
 
     if (const char* problem = microphoneCountError(m)) return refuse(problem);

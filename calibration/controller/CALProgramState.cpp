@@ -12,11 +12,6 @@ void zero(Record& record) {
   std::memset(static_cast<void*>(&record), 0, sizeof record);
 }
 
-void stopAndFree(PlayrecState& state) {
-  if (state.stream || state.input_stream || state.output_stream) playrec_stop(&state);
-  playrec_free_buffers(&state);
-}
-
 void closeWave(WavFile*& file) {
   if (file) wav_close(file);
   file = nullptr;
@@ -28,8 +23,8 @@ void releaseResources(CALProgramState& state) {
   if (state.deviceHandle) voq_close(state.deviceHandle);
   state.deviceHandle = nullptr;
 
-  stopAndFree(state.bufferPlayback);
-  stopAndFree(*playrec_main_state());
+  stopAndFreeBuffers(state.bufferPlayback);
+  stopAndFreeBuffers(*playrec_main_state());
   cal_free(cal_main_state(), cal_main_buffers());
   zero(*cal_main_state());
   zero(*cal_main_buffers());
@@ -51,6 +46,11 @@ void releaseResources(CALProgramState& state) {
 }
 
 }  // namespace
+
+void stopAndFreeBuffers(PlayrecState& state) {
+  if (state.stream || state.input_stream || state.output_stream) playrec_stop(&state);
+  playrec_free_buffers(&state);
+}
 
 CALProgramState& programState() {
   static CALProgramState state;

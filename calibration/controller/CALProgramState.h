@@ -140,6 +140,9 @@ struct CALProgramState {
 // The one instance.
 CALProgramState& programState();
 
+// Stops the state's streams when they run and frees its buffers.
+void stopAndFreeBuffers(PlayrecState& state);
+
 // Closes the box, stops and releases every stream, engine, file and buffer
 // (the libraries' main play-and-record state and calibration pair included)
 // and sets everything to its start value.

@@ -293,11 +293,12 @@ TEST_F(MultiPosition, AFailedModeSwitchMeasuresThePositionAgain) {
   box.injectFault([] {
     sim::Fault fault = sim::Fault::onAddress(sim::FaultKind::FailedWrite, 0, 4);
     fault.from = 4;
-    fault.times = 4;
+    fault.times = 1;
     return fault;
   }());
   expectPositionPrompt(0, "S");
   expectPositionPrompt(1, "SL");
+  ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Retry");  // the box is reopened
   expectPositionPrompt(1, "SL");
   expectAllDone();
   delegate->newMeasurement();

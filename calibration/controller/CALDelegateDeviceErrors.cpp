@@ -12,8 +12,8 @@ namespace {
 
 // Copies the names of a device list, each cut to 31 characters, and its
 // count.
-void copyDeviceNames(const PlayrecDeviceList& list, char (&names)[PROJECT_DEVICE_SLOTS][PROJECT_DEVICE_NAME_SIZE],
-                     int32_t& count) {
+void copyDeviceNames(const PlayrecDeviceList& list,
+                     char (&names)[PROJECT_DEVICE_SLOTS][PROJECT_DEVICE_NAME_SIZE], int32_t& count) {
   count = 0;
   for (int32_t i = 0; i < list.count && i < PROJECT_DEVICE_SLOTS; ++i) {
     const PaDeviceInfo* info = list.entries[i].info;
@@ -41,10 +41,11 @@ void CALDelegate::showDeviceError() {
     voq_set_session_flag(program.deviceHandle, 0);
   closeDevice();
 
-  while (ui::askOkCancel(ui::Icon::info, "An error occured while communicating with VOQ.\n",
-                         "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your VOQ will be left in "
-                         "an inconsistent state.",
-                         "Retry", "Go to Offline Mode")) {
+  while (ui::askOkCancel(
+      ui::Icon::info, "An error occured while communicating with VOQ.\n",
+      "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your VOQ will be left in "
+      "an inconsistent state.",
+      "Retry", "Go to Offline Mode")) {
     if (program.connected()) return;
     if (voq_open(&program.deviceRecord) == VOQ_OK) {
       program.deviceHandle = &program.deviceRecord;

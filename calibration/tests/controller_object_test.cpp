@@ -89,13 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ListenerPass,
     testing::Values(
         PassCase{"Plain", "A", [](auto&, auto&, auto&) {}, {"C", "B", "A"}, {"C", "B", "A"}},
-        PassCase{"CRemovesItself", "C", [](auto& d, auto& p, auto&) { removeProbe(d, p, "C"); }, {"C", "B", "A"},
+        PassCase{"CRemovesItself",
+                 "C",
+                 [](auto& d, auto& p, auto&) { removeProbe(d, p, "C"); },
+                 {"C", "B", "A"},
                  {"B", "A"}},
-        PassCase{"CRemovesB", "C", [](auto& d, auto& p, auto&) { removeProbe(d, p, "B"); }, {"C", "A"}, {"C", "A"}},
-        PassCase{"BRemovesA", "B", [](auto& d, auto& p, auto&) { removeProbe(d, p, "A"); }, {"C", "B"}, {"C", "B"}},
-        PassCase{"BRemovesC", "B", [](auto& d, auto& p, auto&) { removeProbe(d, p, "C"); }, {"C", "B", "A"},
+        PassCase{"CRemovesB",
+                 "C",
+                 [](auto& d, auto& p, auto&) { removeProbe(d, p, "B"); },
+                 {"C", "A"},
+                 {"C", "A"}},
+        PassCase{"BRemovesA",
+                 "B",
+                 [](auto& d, auto& p, auto&) { removeProbe(d, p, "A"); },
+                 {"C", "B"},
+                 {"C", "B"}},
+        PassCase{"BRemovesC",
+                 "B",
+                 [](auto& d, auto& p, auto&) { removeProbe(d, p, "C"); },
+                 {"C", "B", "A"},
                  {"B", "A"}},
-        PassCase{"BRemovesItselfAndA", "B",
+        PassCase{"BRemovesItselfAndA",
+                 "B",
                  [](auto& d, auto& p, auto&) {
                    removeProbe(d, p, "B");
                    removeProbe(d, p, "A");
@@ -104,9 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"C"}},
         // Pages go while a notification runs: the pass never reaches them.
         PassCase{"CDestroysB", "C", [](auto&, auto& p, auto&) { p["B"].reset(); }, {"C", "A"}, {"C", "A"}},
-        PassCase{"BDestroysItself", "B", [](auto&, auto& p, auto&) { p["B"].reset(); }, {"C", "B", "A"},
+        PassCase{"BDestroysItself",
+                 "B",
+                 [](auto&, auto& p, auto&) { p["B"].reset(); },
+                 {"C", "B", "A"},
                  {"C", "A"}},
-        PassCase{"CAddsD", "C",
+        PassCase{"CAddsD",
+                 "C",
                  [](auto& d, auto& p, auto& calls) {
                    p["D"] = std::make_unique<Probe>(d, "D", calls);
                    d.addListener(p["D"].get());
@@ -154,10 +173,9 @@ TEST(Listeners, DestroyedPagesAreNeverCalled) {
 
 // The ten slots in the order of the registry's classes.
 std::vector<juce::Component*> slots(const CALDelegate& d) {
-  return {d.measurementComponent, d.demoComponent,     d.norvComponent,
-          d.calibrateComponent,   d.audioComponent,    d.eqPaneComponent,
-          d.eqPaneComponentSmall, d.mainComponent,     d.calibrateLayoutComponent,
-          d.noiseComponent};
+  return {d.measurementComponent,     d.demoComponent,   d.norvComponent,        d.calibrateComponent,
+          d.audioComponent,           d.eqPaneComponent, d.eqPaneComponentSmall, d.mainComponent,
+          d.calibrateLayoutComponent, d.noiseComponent};
 }
 
 template <typename Page>
@@ -167,11 +185,11 @@ std::unique_ptr<juce::Component> makePage(CALDelegate& delegate) {
 
 TEST(PageRegistry, EachClassLandsInItsSlotAndASecondReplacesTheFirst) {
   using Maker = std::unique_ptr<juce::Component> (*)(CALDelegate&);
-  const Maker makers[] = {makePage<MeasurementComponent>, makePage<DemoComponent>,
-                          makePage<NORVComponent>,        makePage<CalibrateComponent>,
-                          makePage<AudioComponent>,       makePage<EQPaneComponent>,
-                          makePage<EQPaneComponentSmall>, makePage<MainComponent>,
-                          makePage<CalibrateLayoutComponent>, makePage<NoiseComponent>};
+  const Maker makers[] = {
+      makePage<MeasurementComponent>, makePage<DemoComponent>,  makePage<NORVComponent>,
+      makePage<CalibrateComponent>,   makePage<AudioComponent>, makePage<EQPaneComponent>,
+      makePage<EQPaneComponentSmall>, makePage<MainComponent>,  makePage<CalibrateLayoutComponent>,
+      makePage<NoiseComponent>};
   CALDelegate delegate;
   std::vector<std::unique_ptr<juce::Component>> pages;
   for (size_t slot = 0; slot < std::size(makers); ++slot) {

@@ -27,7 +27,8 @@ class ControllerRig : public ::testing::Test {
 
   static constexpr const char* deviceErrorTitle = "An error occured while communicating with VOQ.\n";
   static constexpr const char* deviceErrorMessage =
-      "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your VOQ will be left in an inconsistent "
+      "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your VOQ will be left in an "
+      "inconsistent "
       "state.";
 
   ControllerRig() {

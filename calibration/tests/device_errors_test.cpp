@@ -41,9 +41,10 @@ TEST_F(SoundDeviceRescan, AFailedInitialisationIsPrintedAndLeavesTheCardUninitia
   card.failNext(sim::SoundCardCall::Initialize, paInternalError);
   testing::internal::CaptureStderr();
   delegate->rescanSoundDevices(false, record());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "An error occured while using the portaudio stream\nError number: " + std::to_string(paInternalError) +
-                "\nError message: " + Pa_GetErrorText(paInternalError) + "\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "An error occured while using the portaudio stream\nError number: " + std::to_string(paInternalError) +
+          "\nError message: " + Pa_GetErrorText(paInternalError) + "\n");
   EXPECT_EQ(record().n_input_devices, 0);
   EXPECT_EQ(record().n_output_devices, 0);
 

@@ -9,6 +9,7 @@
 
 #include "CalibrateLayoutComponent.h"
 #include "CalibrationToolApplication.h"
+#include "MainComponent.h"
 #include "ResetMixerDialog.h"
 #include "cal.h"
 #include "command_rig.h"
@@ -535,7 +536,37 @@ TEST_F(MixerCommands, RevertMixerWithAPresetRestoresOnlyThatPreset) {
   EXPECT_FLOAT_EQ(delegate->workingState.dsp.gain_trim[0], 11.0f);
 }
 
+// ==== Windows ====
+
+TEST_F(MixerCommands, WindowCommandsShowTheirTab) {
+  MainComponent main(*delegate);
+  for (const char* name : {"Measurement", "Tuning", "Testing"})
+    if (main.getNumTabs() < 3) main.addTab(name, juce::Colours::white, new juce::Component(), true);
+  ASSERT_EQ(delegate->mainComponent, &main);
+  const struct {
+    juce::CommandID command;
+    int tab;
+  } rows[] = {{C::showTestingCommand, 2}, {C::showCalibrationCommand, 1}, {C::showMeasurementCommand, 0}};
+  for (const auto& row : rows) {
+    EXPECT_TRUE(run(row.command));
+    EXPECT_EQ(main.getCurrentTabIndex(), row.tab);
+  }
+  delegate->mainComponent = nullptr;
+}
+
 // ==== Report and About ====
+
+// The cell menu's line reads the live record.
+TEST_F(MixerCommands, CellLinesOfTheLiveRecord) {
+  ProjectState& live = programState().live;
+  setName(live.measurement.names_spk[0], "Left");
+  setName(live.measurement.names_spk[1], "Right");
+  live.dsp.eq_grps[1][4] = 1;  // beside cell 0 of both channels
+  EXPECT_STREQ(delegate->formatEqLine(1, 4, true, false), "Bell  104Hz 3.0dB Q2.0 - Left Right Right");
+  EXPECT_STREQ(delegate->formatEqLine(1, 4, false, false), "Bell  104Hz 3.0dB Q2.0");
+  live.dsp.eq_cells[1][4].type = 0;
+  EXPECT_EQ(delegate->formatEqLine(1, 4, true, true), nullptr);
+}
 
 TEST_F(MixerCommands, SaveReportRecordsTheTabsAndWritesTheReportWhereChosen) {
   ProjectState& live = programState().live;

@@ -129,7 +129,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // or the buffer playback runs).
   void rescanSoundDevices(bool playing, ProjectState& target);
   // Retry or offline; the device handle tells the callers which.
-  void showDeviceError();
+  static void showDeviceError();
 
   // ==== Setters (CALDelegateSetters.cpp)
   void setMixerSettings(const DspParams& params, bool recordGuiAndNotify);

@@ -19,6 +19,7 @@
 
 #include "ht.h"
 #include "kv.h"
+#include "latest_value.h"
 #include "m2n.h"
 #include "playrec.h"
 #include "project_state.h"
@@ -110,6 +111,9 @@ struct CALProgramState {
   HrtfParams binauralPlaybackParams{};
   HrtfRenderer binauralPlaybackRenderer{};
   std::atomic<bool> binauralPlaybackReady{false};
+  // binauralPlaybackParams as last changed on the message thread; the audio
+  // callback applies them before its next block (applyPendingRendererUpdate).
+  LatestValue<HrtfParams> binauralPlaybackUpdates;
 
   // ---- WAVE input, played by the test-signal callback
   std::vector<float> wavInput;  // interleaved

@@ -107,7 +107,7 @@ EXPECT_DELEGATE_MEMBER(readFromVOQ, void());
 EXPECT_DELEGATE_MEMBER(buildLoudspeakerList, void(ProjectState&));
 EXPECT_DELEGATE_MEMBER(convertDeviceEqTypes, void(bool));
 EXPECT_DELEGATE_MEMBER(rescanSoundDevices, void(bool, ProjectState&));
-EXPECT_DELEGATE_MEMBER(showDeviceError, void());
+EXPECT_DELEGATE_STATIC(showDeviceError, void());
 
 // ---- Setters
 EXPECT_DELEGATE_MEMBER(setMixerSettings, void(const DspParams&, bool));

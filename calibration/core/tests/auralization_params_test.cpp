@@ -161,7 +161,7 @@ struct Stamped {
   uint32_t words[256];
 };
 
-TEST(LatestValue, TheConsumerSeesWholeValuesInPublishedOrder) {
+TEST(LatestValueHandoff, TheConsumerSeesWholeValuesInPublishedOrder) {
   auto handoff = std::make_unique<LatestValue<Stamped>>();
   constexpr uint32_t last = 100000;
   std::atomic<bool> done{false};
@@ -193,7 +193,7 @@ TEST(LatestValue, TheConsumerSeesWholeValuesInPublishedOrder) {
   EXPECT_FALSE(handoff->take());  // nothing new since
 }
 
-TEST(LatestValue, RendererUpdateAppliesTheNewestParameters) {
+TEST(LatestValueHandoff, RendererUpdateAppliesTheNewestParameters) {
   auto renderer = std::make_unique<HrtfConfig>();
   auto state = std::make_unique<HrtfState>();
   auto updates = std::make_unique<LatestValue<HrtfParams>>();

@@ -1,0 +1,20 @@
+# Writes OUTPUT, a C++ source holding the files of INPUTS (a list) as byte
+# arrays, returned by positionPicturePng for presets 1 to N in list order.
+set(text "// Generated when building from the position pictures; do not edit.\n")
+string(APPEND text "#include \"position_pictures.h\"\n\nnamespace {\n")
+set(table "")
+set(count 0)
+foreach(input IN LISTS INPUTS)
+  math(EXPR count "${count} + 1")
+  file(READ ${input} hex HEX)
+  # 16 bytes a line
+  string(REGEX REPLACE "(................................)" "\\1\n" lines "${hex}")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${lines}")
+  string(APPEND text "const unsigned char picture${count}[] = {\n${bytes}};\n")
+  string(APPEND table "    {picture${count}, sizeof picture${count}},\n")
+endforeach()
+string(APPEND text "const EmbeddedPicture pictures[] = {\n${table}};\n}  // namespace\n\n")
+string(APPEND text "EmbeddedPicture positionPicturePng(int preset) {\n")
+string(APPEND text "  if (preset < 1 || preset > ${count}) return {nullptr, 0};\n")
+string(APPEND text "  return pictures[preset - 1];\n}\n")
+file(WRITE ${OUTPUT} "${text}")

@@ -1,0 +1,411 @@
+// The Measurement page at work: device lists, confirmations, write-backs,
+// numbers, name editors, microphone calibration files and the command
+// buttons.
+
+#include <cstring>
+
+#include "CALPreferences.h"
+#include "ProgramCommands.h"
+#include "measurement_page_fixture.h"
+#include "testsupport/widgets.h"
+
+namespace {
+
+using PageEvents = MeasurementPageTest;
+
+const char* const kDeleteQuestion = "Are you sure you want to delete existing measurement?";
+
+juce::StringArray itemTexts(juce::ComboBox& box) {
+  juce::StringArray texts;
+  for (int i = 0; i < box.getNumItems(); ++i) texts.add(box.getItemText(i));
+  return texts;
+}
+
+// ==== Device lists ====
+
+TEST_F(PageEvents, DeviceListsKeepTheirDeviceWhileATestSignalPlays) {
+  build();
+  const struct {
+    PageChild box;
+    int32_t MeasurementSettings::*listIndex;
+    bool resetsLevel;
+  } rows[] = {{inputBoxChild, &MeasurementSettings::input_list_index, false},
+              {outputBoxChild, &MeasurementSettings::output_list_index, true},
+              {headphoneBoxChild, &MeasurementSettings::headphone_list_index, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.box);
+    working().*row.listIndex = 0;
+    page->updateGUI();
+    delegate->testSignalPlaying = true;
+    choose(row.box, 3);
+    EXPECT_EQ(comboBox(row.box).getSelectedId(), 1);
+    EXPECT_EQ(working().*row.listIndex, 0);
+
+    delegate->testSignalPlaying = false;
+    page->showPeakLevel(MeasurementComponent::loudspeakerMeter, -12);
+    choose(row.box, 3);
+    EXPECT_EQ(working().*row.listIndex, 2);
+    EXPECT_EQ(label(testSweepPeakLabel).getText(), row.resetsLevel ? "Peak: --- dBfs" : "Peak: -12.0 dBfs");
+  }
+}
+
+TEST_F(PageEvents, AClickOnADeviceListShowsTheListsAnew) {
+  build();
+  auto& state = delegate->workingState;
+  std::strcpy(state.input_device_names[0], "Another Card");
+  std::strcpy(state.output_device_names[1], "Another Output");
+
+  // Elsewhere a click changes nothing.
+  page->mouseUp(widgettest::mouseAt(*page, {5, 700}, {5, 700}));
+  EXPECT_EQ(comboBox(inputBoxChild).getItemText(0), "Sim Duplex 8x8");
+
+  // On a list or its text the devices are rescanned into the working copy
+  // and every list shows them.
+  auto& text = *comboBox(headphoneBoxChild).getChildComponent(0);
+  page->mouseUp(widgettest::mouseAt(text, {3, 3}, {3, 3}));
+  EXPECT_EQ(comboBox(inputBoxChild).getItemText(0), juce::String(state.input_device_names[0]));
+  EXPECT_EQ(comboBox(outputBoxChild).getItemText(1), juce::String(state.output_device_names[1]));
+  EXPECT_EQ(comboBox(headphoneBoxChild).getNumItems(), state.n_output_devices);
+}
+
+// ==== Sliders ====
+
+TEST_F(PageEvents, TheFirstIndividualLoudspeakerGainIsConfirmed) {
+  build();
+  const struct {
+    float otherGainDb;  // of loudspeaker 2; the test loudspeaker 0 starts at 0
+    bool asks;
+    const char* answer;
+    float storedDb;
+  } rows[] = {
+      {0, true, "Continue", -5}, {0, true, "Cancel", 0}, {0.01f, true, "Cancel", 0}, {0.02f, false, "", -5}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.answer);
+    working().gain_spk_dB[0] = 0;
+    working().gain_spk_dB[2] = row.otherGainDb;
+    page->updateGUI();
+    if (row.asks)
+      ui->expectAlert("Individual Loudspeaker Gains", "This expert function should usually not be used.",
+                      row.answer);
+    drag(speakerGainSlider, -5);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(live().gain_spk_dB[0], row.storedDb);
+    EXPECT_EQ(slider(speakerGainSlider).getValue(), row.storedDb);
+  }
+}
+
+TEST_F(PageEvents, WithAMeasurementASliderAsksBeforeDeletingIt) {
+  build();
+  holdMeasurement();
+  const MeasurementSettings before = live();
+
+  ui->expectAlert("Measuring", kDeleteQuestion, "Cancel");
+  slider(lowCutSlider).setValue(300, juce::dontSendNotification);
+  drag(sweepLengthSlider, 3);
+  EXPECT_EQ(std::memcmp(&live(), &before, sizeof before), 0);
+  EXPECT_EQ(slider(sweepLengthSlider).getValue(), before.sweep_len_s);
+  EXPECT_EQ(slider(lowCutSlider).getValue(), before.low_cut_spk_Hz[0]);
+  EXPECT_FALSE(programState().measurementData.empty());
+
+  // The loudspeaker gain with every gain at 0 asks twice.
+  ui->expectAlert("Individual Loudspeaker Gains", "*", "Continue");
+  ui->expectAlert("Measuring", kDeleteQuestion, "Cancel");
+  drag(speakerGainSlider, 4);
+  EXPECT_EQ(std::memcmp(&live(), &before, sizeof before), 0);
+  EXPECT_EQ(slider(speakerGainSlider).getValue(), 0);
+
+  ui->expectAlert("Measuring", kDeleteQuestion, "Continue");
+  drag(sweepLengthSlider, 3);
+  EXPECT_EQ(live().sweep_len_s, 3.0f);
+  EXPECT_EQ(working().sweep_len_s, 3.0f);
+}
+
+TEST_F(PageEvents, WaitBeforeTestSweepWritesOnlyItsOwnValue) {
+  build();
+  holdMeasurement();
+  const MeasurementSettings before = live();
+  slider(sweepLengthSlider).setValue(4, juce::dontSendNotification);
+  drag(waitTestSweepSlider, 7);
+  EXPECT_EQ(live().wait_test_sweep, 7.0f);
+  MeasurementSettings expected = before;
+  expected.wait_test_sweep = 7.0f;
+  EXPECT_EQ(std::memcmp(&live(), &expected, sizeof expected), 0);
+  EXPECT_EQ(slider(sweepLengthSlider).getValue(), 4);  // not refreshed
+  EXPECT_FALSE(programState().measurementData.empty());
+}
+
+TEST_F(PageEvents, EverySliderIsWrittenBackHiddenOnesIncluded) {
+  working().spk_test_sweep = 1;
+  working().gain_out_dB = -80;   // below the hidden slider's range
+  working().gain_sweep_dB = 10;  // above it
+  working().sub_overhead_dB = 5;
+  working().wait = 2;
+  build();
+  slider(sweepPadSlider).setValue(1.5, juce::dontSendNotification);
+  drag(lowCutSlider, 100);
+  EXPECT_EQ(live().low_cut_spk_Hz[1], 100.0f);
+  EXPECT_EQ(live().low_cut_spk_Hz[0], 0.0f);
+  EXPECT_EQ(live().sweep_pad_s, 1.5f);
+  EXPECT_EQ(live().wait, 2.0f);
+  EXPECT_EQ(live().gain_out_dB, -60.0f);
+  EXPECT_EQ(live().gain_sweep_dB, 6.0f);
+  EXPECT_EQ(live().sub_overhead_dB, 0.0f);  // hidden without subwoofers
+  EXPECT_EQ(comboBox(speakerBoxChild).getItemText(1), "FR   low cut 100 Hz");
+
+  // A sub overhead that did not apply stays so (the controller's rule).
+  live().sub_overhead_dB = working().sub_overhead_dB = 1000;
+  page->updateGUI();
+  drag(lowCutSlider, 110);
+  EXPECT_EQ(live().sub_overhead_dB, 1000.0f);
+
+  // With subwoofers the shown value is written.
+  working().subs = 4;
+  live().sub_overhead_dB = working().sub_overhead_dB = -6;
+  page->updateGUI();
+  drag(subOverheadSlider, -7.5);
+  EXPECT_EQ(live().sub_overhead_dB, -7.5f);
+}
+
+TEST_F(PageEvents, ATestLoudspeakerOutsideTheSlotsIsNeverWritten) {
+  build();
+  const MeasurementSettings before = working();
+  working().spk_test_sweep = 16;
+  page->updateGUI();
+  drag(lowCutSlider, 200);
+  EXPECT_EQ(std::memcmp(working().low_cut_spk_Hz, before.low_cut_spk_Hz, sizeof before.low_cut_spk_Hz), 0);
+  EXPECT_EQ(std::memcmp(working().gain_spk_dB, before.gain_spk_dB, sizeof before.gain_spk_dB), 0);
+}
+
+// ==== Lists ====
+
+TEST_F(PageEvents, TheTestLoudspeakerBringsItsLowCutAndGain) {
+  working().low_cut_spk_Hz[2] = 250;
+  working().gain_spk_dB[2] = -6;
+  build();
+  choose(speakerBoxChild, 3);
+  EXPECT_EQ(live().spk_test_sweep, 2);
+  EXPECT_EQ(slider(lowCutSlider).getValue(), 250);
+  EXPECT_EQ(slider(speakerGainSlider).getValue(), -6);
+}
+
+TEST_F(PageEvents, APresetChangeWithAMeasurementAsksFirst) {
+  build();
+  holdMeasurement();
+  ui->expectAlert("Measuring", kDeleteQuestion, "Cancel");
+  choose(positionsBoxChild, 3);
+  EXPECT_EQ(comboBox(positionsBoxChild).getSelectedId(), 1);
+  EXPECT_EQ(working().mic_pos_preset, 0);
+  EXPECT_FALSE(child<juce::ImageButton>(pictureButton).isVisible());
+
+  ui->expectAlert("Measuring", kDeleteQuestion, "Continue");
+  choose(positionsBoxChild, 3);
+  EXPECT_EQ(live().mic_pos_preset, 2);
+  EXPECT_EQ(live().nchan_mic, 9);
+  EXPECT_STREQ(live().names_mic[8], "FR 2");
+  EXPECT_TRUE(child<juce::ImageButton>(pictureButton).isVisible());
+  EXPECT_FALSE(editor(micNamesEditor).isVisible());
+
+  // Without a measurement nothing is asked.
+  programState().measurementData.clear();
+  choose(positionsBoxChild, 1);
+  EXPECT_EQ(live().mic_pos_preset, 0);
+  EXPECT_TRUE(editor(micNamesEditor).isVisible());
+}
+
+TEST_F(PageEvents, TheRoomChoiceIsApplied) {
+  working().nrooms = 2;
+  working().rooms[0] = 3;
+  working().rooms[1] = 4;
+  build();
+  choose(roomBoxChild, 2);
+  EXPECT_EQ(live().room, 1);
+}
+
+// ==== Numbers ====
+
+TEST_F(PageEvents, CountsAndInputOffsetAreApplied) {
+  build();
+  widgettest::typeInto(label(micCountValue), "5");
+  EXPECT_EQ(live().nchan_mic, 5);
+  EXPECT_EQ(live().nchan_spk, 3);  // read back from the hidden count
+  EXPECT_EQ(editor(micNamesEditor).getText(), "S, SL, SR, L, R");
+
+  widgettest::typeInto(label(micCountValue), "40");
+  EXPECT_EQ(live().nchan_mic, 32);
+  EXPECT_EQ(label(micCountValue).getText(), "32");
+
+  widgettest::typeInto(label(inputOffsetValue), "3");
+  EXPECT_EQ(live().input_offset, 3);
+  EXPECT_EQ(working().input_offset, 3);
+}
+
+// ==== Name editors ====
+
+TEST_F(PageEvents, NameEditorsSplitTrimAndCutTheNames) {
+  build();
+  const std::string thirty(30, 'n');
+  const std::string twoByteAt23 = std::string(22, 'a') + "\xc3\xa9" + "b";  // é at bytes 23 and 24
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += (i ? "," : "") + std::to_string(i);
+  const struct {
+    PageChild editor;
+    std::string typed;
+    std::vector<std::string> names;  // from slot 0
+    std::string lastSlot;            // then the last slot the editor may fill
+  } rows[] = {
+      {micNamesEditor, " FL , FR ,C ", {"FL", "FR", "C", "L"}, "R"},  // slot 3 keeps its name
+      {micNamesEditor, "A,,B", {"A", "", "B"}, "R"},
+      {micNamesEditor, thirty, {std::string(23, 'n'), "SL"}, "R"},
+      {micNamesEditor, twoByteAt23, {std::string(22, 'a')}, "R"},
+      {micNamesEditor, forty, {"0", "1", "2"}, "31"},
+      {speakerNamesEditor, " L ,R", {"L", "R", "FC"}, "FRH"},
+      {speakerNamesEditor, forty, {"0", "1", "2"}, "15"},
+  };
+  const MeasurementSettings original = live();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    live() = working() = original;
+    page->updateGUI();
+    const bool microphones = row.editor == micNamesEditor;
+    editor(row.editor).setText(row.typed, false);
+    page->textEditorFocusLost(editor(row.editor));
+    const auto& names = microphones ? live().names_mic : live().names_spk;
+    for (size_t i = 0; i < row.names.size(); ++i) EXPECT_EQ(names[i], row.names[i]) << i;
+    EXPECT_EQ(names[microphones ? PROJECT_MAX_MICS - 1 : PROJECT_MAX_SPEAKERS - 1], row.lastSlot);
+    EXPECT_EQ(live().nchan_mic, 3);
+    EXPECT_EQ(live().nchan_spk, 3);
+    // The editor shows the names of the count again.
+    EXPECT_EQ(editor(row.editor).getText().toStdString(),
+              std::string(names[0]) + ", " + names[1] + ", " + names[2]);
+  }
+  EXPECT_EQ(itemTexts(comboBox(speakerBoxChild)), juce::StringArray({"0", "1", "2"}));
+}
+
+TEST_F(PageEvents, AnEmptyNameEditorChangesNoName) {
+  build();
+  const MeasurementSettings before = live();
+  for (auto names : {micNamesEditor, speakerNamesEditor}) {
+    editor(names).setText("", false);
+    page->textEditorFocusLost(editor(names));
+  }
+  EXPECT_EQ(std::memcmp(&live(), &before, sizeof before), 0);
+  EXPECT_EQ(editor(micNamesEditor).getText(), "S, SL, SR");
+  EXPECT_EQ(editor(speakerNamesEditor).getText(), "FL, FR, FC");
+}
+
+// ==== Microphone calibration ====
+
+class MicCalibration : public PageEvents {
+ protected:
+  void SetUp() override {
+    PageEvents::SetUp();
+    installPreferences(&preferences);
+  }
+  void TearDown() override { installPreferences(nullptr); }
+
+  bool folderStored() { return preferences.containsKey(CALPreferences::lastDataFileDirectoryKey); }
+  juce::String storedFolder() { return preferences.getValue(CALPreferences::lastDataFileDirectoryKey); }
+
+  CALPreferences preferences{"VOQ Calibration"};
+};
+
+TEST_F(MicCalibration, ALoadedCurveIsNotUsedUntilSwitchedOn) {
+  working().mic_cal_on = 1;
+  build();
+  const juce::File file(scratch.path("microphones/mic.txt"));
+  ASSERT_TRUE(file.getParentDirectory().createDirectory());
+  ASSERT_TRUE(file.replaceWithText("# frequency level\n20 1.5\n1000 0\n20000 -2\n"));
+  ui->answerChooser(file);
+  click(loadMicCalButton);
+  const auto shown = ui->shown();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().kind, "open");
+  EXPECT_EQ(shown.back().title, "Please select microphone data file...");
+  EXPECT_EQ(live().mic_cal_loaded, 1);
+  EXPECT_EQ(live().mic_cal_on, 0);
+  EXPECT_EQ(working().mic_cal_on, 0);
+  EXPECT_FALSE(button(useMicCalToggle).getToggleState());
+  EXPECT_EQ(storedFolder(), file.getParentDirectory().getFullPathName());
+  // The next chooser starts there.
+  ui->answerChooser(std::nullopt);
+  click(loadMicCalButton);
+  EXPECT_EQ(ui->shown().back().message, file.getParentDirectory().getFullPathName());
+
+  button(useMicCalToggle).setToggleState(true, juce::dontSendNotification);
+  click(useMicCalToggle);
+  EXPECT_EQ(live().mic_cal_on, 1);
+  button(useMicCalToggle).setToggleState(false, juce::dontSendNotification);
+  click(useMicCalToggle);
+  EXPECT_EQ(live().mic_cal_on, 0);
+}
+
+TEST_F(MicCalibration, ACancelledChooserChangesNothing) {
+  build();
+  const MeasurementSettings before = live();
+  ui->answerChooser(std::nullopt);
+  click(loadMicCalButton);
+  EXPECT_EQ(std::memcmp(&live(), &before, sizeof before), 0);
+  EXPECT_FALSE(folderStored());
+}
+
+TEST_F(MicCalibration, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {
+  build();
+  ui->answerChooser(juce::File(scratch.path("gone.txt")));
+  testing::internal::CaptureStdout();
+  click(loadMicCalButton);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Error opening mic data file."), std::string::npos);
+  EXPECT_EQ(live().mic_cal_loaded, 0);
+
+  ui->expectAlert("INFO", "No microphone calibration data loaded.", "OK");
+  button(useMicCalToggle).setToggleState(true, juce::dontSendNotification);
+  click(useMicCalToggle);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_FALSE(button(useMicCalToggle).getToggleState());
+  EXPECT_EQ(live().mic_cal_on, 0);
+}
+
+// ==== Command buttons ====
+
+// Offers the Test Sweep and Measure commands and counts what it performs.
+class RecordingTarget final : public juce::ApplicationCommandTarget {
+ public:
+  juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+  void getAllCommands(juce::Array<juce::CommandID>& commands) override {
+    commands.addArray({CALDelegate::testSweepCommand, CALDelegate::measureCommand});
+  }
+  void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override {
+    info.setInfo(juce::String::toHexString(id), {}, "General", 0);
+  }
+  bool perform(const InvocationInfo& info) override {
+    performed.add(info.commandID);
+    return true;
+  }
+  juce::Array<juce::CommandID> performed;
+};
+
+TEST_F(PageEvents, StartAndMeasureFireTheirCommands) {
+  juce::ApplicationCommandManager commands;
+  RecordingTarget target;
+  commands.registerAllCommandsForTarget(&target);
+  commands.setFirstCommandTarget(&target);
+  installCommandManager(&commands);
+  build();
+
+  button(startButtonChild).triggerClick();
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return target.performed.size() == 1; }));
+
+  click(helpButtonChild);
+  for (int step = 1; step < 4; ++step) click(nextButtonChild);
+  button(measureButtonChild).triggerClick();
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return target.performed.size() == 2; }));
+  EXPECT_EQ(target.performed,
+            juce::Array<juce::CommandID>({CALDelegate::testSweepCommand, CALDelegate::measureCommand}));
+  // The guide is off; the page shows it at the next refresh.
+  EXPECT_EQ(page->getHelpStep(), 0);
+  EXPECT_TRUE(button(nextButtonChild).isVisible());
+
+  page.reset();
+  installCommandManager(nullptr);
+}
+
+}  // namespace

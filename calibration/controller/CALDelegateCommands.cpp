@@ -1,10 +1,545 @@
+// The menu commands: their table (names, keys, enable and tick rules) and
+// what each one does. Cmd in the key table is the platform's command
+// modifier (Ctrl on Linux).
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <optional>
+
+#include "AudioComponent.h"
 #include "CALDelegate.h"
+#include "CALGuiState.h"
+#include "CALPreferences.h"
+#include "CALProgramState.h"
+#include "CalibrateComponent.h"
+#include "DemoComponent.h"
+#include "MainComponent.h"
+#include "MeasurementComponent.h"
+#include "ResetMixerDialog.h"
+#include "cal.h"
+#include "gain_delay_trims.h"
+#include "report.h"
+#include "ui/services.h"
+#include "voq_export.h"
+
+namespace {
+
+using Command = CALDelegate::CommandIDs;
+
+constexpr int cmd = juce::ModifierKeys::commandModifier;
+constexpr int shift = juce::ModifierKeys::shiftModifier;
+constexpr int noKey = 0;
+
+struct CommandEntry {
+  juce::CommandID id;
+  const char* shortName;
+  const char* description;
+  const char* category;
+  int keyCode;
+  int modifiers;
+};
+
+const CommandEntry kCommands[] = {
+    {Command::openMeasurementCommand, "Open Measurement ...", "Open measurement data", "General", 'O', cmd},
+    {Command::saveMeasurementCommand, "Save Measurement ...", "Save measurement data", "General", 'S', cmd},
+    {Command::saveMeasurementAsCommand, "Save Measurement As ...",
+     "Save measurement data. Always create a new measurement file.", "General", 'S', cmd | shift},
+    {Command::saveReportCommand, "Save Report ...", "Save report data", "General", 'R', cmd},
+    {Command::revertToSavedCommand, "Revert to Saved", "Revert to saved state.", "Editing", noKey, 0},
+    {Command::exportVoqCommand, "Export .voq", "Export calibration parameters as .voq file", "Editing", noKey,
+     0},
+    {Command::importVoqCommand, "Import .voq", "Import tuning parameters of a .voq file", "Editing", noKey,
+     0},
+    {Command::aboutCommand, "About ...", "", "General", noKey, 0},
+    {Command::resetMixerCommand, "Reset", "Reset mixer.", "Editing", noKey, 0},
+    {Command::revertMixerCommand, "Revert to Saved", "Revert mixer to saved state.", "Editing", noKey, 0},
+    {Command::revertMixerToVoqCommand, "Revert to VOQ", "Revert mixer to VOQ state.", "Editing", noKey, 0},
+    {Command::computeGainsDelaysCommand, "Compute Gains & Delays",
+     "Compute gain and delays for a given microphone position.", "Editing", noKey, 0},
+    {Command::showMeasurementCommand, "Measurement", "Measurement Tab", "Windows", 'M', cmd},
+    {Command::showCalibrationCommand, "Calibration", "Calibration Tab", "Windows", 'K', cmd},
+    {Command::showTestingCommand, "Testing", "Testing Tab", "Windows", 'A', cmd},
+    {Command::testSweepCommand, "Test Sweep", "Test Sweep", "General", 'T', cmd},
+    {Command::measureCommand, "Measure", "Measure", "General", 'M', cmd},
+    {Command::verificationCommand, "Verification", "Verification Measurement", "General", 'M', cmd | shift},
+    {Command::beforeAfterCommand, "Before", "Before / After comparison", "General", '\\', 0},
+    {Command::startStopCommand, "Start / Stop", "Start and stop audio playback", "General",
+     juce::KeyPress::spaceKey, 0},
+};
+
+// The order the command manager registers them in; Save Report last, so the
+// others keep their places (and Measurement takes Cmd+M before Measure).
+const juce::CommandID kRegistered[] = {
+    Command::openMeasurementCommand,    Command::saveMeasurementCommand,
+    Command::saveMeasurementAsCommand,  Command::aboutCommand,
+    Command::resetMixerCommand,         Command::revertMixerCommand,
+    Command::revertToSavedCommand,      Command::exportVoqCommand,
+    Command::importVoqCommand,          Command::revertMixerToVoqCommand,
+    Command::computeGainsDelaysCommand, Command::showMeasurementCommand,
+    Command::showCalibrationCommand,    Command::showTestingCommand,
+    Command::testSweepCommand,          Command::measureCommand,
+    Command::verificationCommand,       Command::beforeAfterCommand,
+    Command::startStopCommand,          Command::saveReportCommand,
+};
+
+const CommandEntry* findCommand(juce::CommandID id) {
+  for (const CommandEntry& entry : kCommands)
+    if (entry.id == id) return &entry;
+  return nullptr;
+}
+
+constexpr int measurementTab = 0, demoTab = 3, inCarTab = 4;
+constexpr int okResult = 1;
+
+bool hasBit(uint64_t mask, int bit) { return bit >= 0 && bit < 64 && ((mask >> bit) & 1u); }
+
+ui::Button escapeButton(const char* text) { return {text, 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}; }
+
+void markFivePlots(CALDelegate& d) {
+  d.overviewDirty = d.decayDirty = d.detailDirty = d.timeDomainDirty = d.clarityDirty = true;
+}
+
+void markAllPlots(CALDelegate& d) {
+  markFivePlots(d);
+  d.distortionDirty = true;
+}
+
+void notifyMixerAndAnalysis(CALDelegate& d) {
+  d.notifyListeners(CALDelegate::mixerChanged);
+  d.notifyListeners(CALDelegate::analysisChanged);
+}
+
+void refreshMeasurementPage(CALDelegate& d) {
+  if (d.measurementComponent) d.measurementComponent->updateGUI();
+}
+
+void showTab(CALDelegate& d, int tab) {
+  if (d.mainComponent) d.mainComponent->setCurrentTabIndex(tab);
+}
+
+// The record a comparison or a revert goes back to: the saved main
+// configuration, or the saved record of the active preset.
+const DspParams& savedRecordOfActivePreset() {
+  const ProjectState& saved = programState().saved;
+  const int preset = programState().live.main.preset;
+  return preset >= 0 && preset < PROJECT_PRESETS ? saved.presets[preset] : saved.dsp;
+}
+
+juce::File lastDataFileDirectory() {
+  CALPreferences* preferences = getPreferences();
+  return preferences ? juce::File(preferences->getLastDataFileDirectory())
+                     : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
+void rememberFolderOf(const juce::File& file) {
+  if (CALPreferences* preferences = getPreferences())
+    preferences->setLastDataFileDirectory(file.getParentDirectory().getFullPathName());
+}
+
+std::optional<juce::File> chooseFile(ui::FileRequest::Kind kind, const char* title, const char* patterns) {
+  ui::FileRequest request;
+  request.kind = kind;
+  request.title = title;
+  request.initial = lastDataFileDirectory();
+  request.patterns = patterns;
+  return ui::services().chooseFile(request);
+}
+
+void showError(const juce::String& message) { ui::showMessage(ui::Icon::info, "ERROR!", message); }
+
+// ==== Commands ====
+
+void openMeasurement(CALDelegate& d) {
+  if (!d.openMeasurementPrompt()) return;
+  refreshMeasurementPage(d);
+  restoreGuiState(d, programState().live.gui);
+}
+
+void saveMeasurementAs(CALDelegate& d) {
+  const bool hadProjectFile = d.hasProjectFile;
+  d.hasProjectFile = false;
+  if (!d.saveMeasurement()) d.hasProjectFile = hadProjectFile;
+}
+
+void saveReportAs(CALDelegate& d) {
+  ProjectState& live = programState().live;
+  recordGuiState(d, live.gui);
+  const auto file = chooseFile(ui::FileRequest::Kind::save, "Save report as...", "*.txt");
+  if (!file) return;
+  rememberFolderOf(*file);
+  if (!saveReport(file->getFullPathName().toRawUTF8(), live))
+    ui::showMessage(ui::Icon::info, "An error occured while saving the report.\n",
+                    "Please try to save again in a different directory.");
+}
+
+void revertToSaved(CALDelegate& d) {
+  if (!d.comparisonActive) {
+    if (d.testSignalPlaying) d.stopNoise(false);
+    CALProgramState& state = programState();
+    state.live = state.saved;
+    const int preset = state.live.main.preset;
+    if (preset >= 0 && preset < PROJECT_PRESETS) {
+      state.mainConfiguration = state.live.dsp;
+      state.live.dsp = state.live.presets[preset];
+    }
+    d.workingState = state.live;
+    markAllPlots(d);
+    CALDelegate::sendToVOQ(true);
+  }
+  refreshMeasurementPage(d);
+  notifyMixerAndAnalysis(d);
+}
+
+int fileModelCode(const CALDelegate& d) {
+  const CALProgramState& state = programState();
+  return state.connected() ? state.currentModelCode : modelCodeForSoftwareType(d.softwareType);
+}
+
+void exportVoq(CALDelegate& d) {
+  const auto file = chooseFile(ui::FileRequest::Kind::save, "Export config data as...", "*.voq");
+  if (!file) return;
+  rememberFolderOf(*file);
+  CALProgramState& state = programState();
+  const ProjectState& live = state.live;
+  if (const std::string refusal = voqExportRefusal(live); !refusal.empty()) {
+    showError(refusal);
+    return;
+  }
+  const int modelCode = fileModelCode(d);
+  copyClarityToSetup(live.dsp, state.currentSetup);
+  VoqRecords records{state.currentControl, state.currentSetup, state.currentInputs, state.currentPresets,
+                     exportedCalibration(live, state.currentCalibration.lfe_gain_dB, modelCode)};
+  records.setup.speaker_format = live.format.speaker_format;
+  if (!saveVoqExport(file->getFullPathName().toRawUTF8(), modelCode, records,
+                     state.deviceSettingsSource != 0))
+    showError("Could not write .voq file.");
+}
+
+void importVoq(CALDelegate& d) {
+  if (d.testSignalPlaying) d.stopNoise(false);
+  if (const auto file =
+          chooseFile(ui::FileRequest::Kind::open, "Please select measurement data...", "*.voq")) {
+    rememberFolderOf(*file);
+    VoqRecords records{};
+    if (loadVoqRecords(file->getFullPathName().toRawUTF8(), fileModelCode(d), records)) {
+      CALProgramState& state = programState();
+      state.deviceSettingsSource = 2;
+      state.currentControl = records.control;
+      state.currentSetup = records.setup;
+      state.currentInputs = records.inputs;
+      state.currentPresets = records.presets;
+      state.currentCalibration = records.calibration;
+      d.convertDeviceEqTypes(true);
+    } else {
+      showError("Could not read .voq file.");
+    }
+  }
+  notifyMixerAndAnalysis(d);
+}
+
+// ---- Reset
+
+// The dialog's label and its two toggles, on, drawn as one connected pair.
+struct ResetChoice {
+  juce::Button* gainDelay;
+  juce::Button* equalizer;
+};
+
+ResetChoice fillResetDialog(ResetMixerDialog& dialog) {
+  auto* label = new juce::Label({}, "Reset the following:");
+  label->setBounds(0, 0, 150, 24);
+  dialog.addAndMakeVisible(label);
+  auto makeToggle = [&](const char* text, int y, int connectedEdges) {
+    auto* toggle = new juce::TextButton(text);
+    toggle->setClickingTogglesState(true);
+    toggle->setToggleState(true, juce::dontSendNotification);
+    toggle->setConnectedEdges(connectedEdges);
+    toggle->setBounds(152, y, 96, 24);
+    dialog.addAndMakeVisible(toggle);
+    return toggle;
+  };
+  ResetChoice choice;
+  choice.gainDelay = makeToggle("Gain/Delay", 0, juce::Button::ConnectedOnBottom);
+  choice.equalizer = makeToggle("Equalizer", 24, juce::Button::ConnectedOnTop);
+  dialog.setSize(248, 48);
+  return choice;
+}
+
+void resetMixer(CALDelegate& d) {
+  if (!d.comparisonActive) {
+    ResetMixerDialog dialog;
+    const ResetChoice choice = fillResetDialog(dialog);
+    ui::Alert window;
+    window.icon = ui::Icon::info;
+    window.title = "Reset Mixer";
+    window.message = "\n\n";
+    window.buttons = {{"Continue", okResult, {}}, escapeButton("Cancel")};
+    window.content = &dialog;
+    const bool confirmed = ui::ask(window) == okResult;
+    const bool gainDelay = choice.gainDelay->getToggleState(), equalizer = choice.equalizer->getToggleState();
+    if (confirmed && (gainDelay || equalizer)) {
+      DspParams& dsp = programState().live.dsp;
+      if (gainDelay) {
+        std::fill(std::begin(dsp.gain_trim), std::end(dsp.gain_trim), 0.0f);
+        std::fill(std::begin(dsp.delay_trim), std::end(dsp.delay_trim), 0.0f);
+        std::fill(std::begin(dsp.polarity), std::end(dsp.polarity), 0);
+      }
+      if (equalizer) {
+        for (auto& channel : dsp.eq_cells)
+          for (EqCell& cell : channel) cell = EqCell{0, 2000.0f, 0.0f, 1.0f};
+        std::memset(dsp.eq_grps, 0, sizeof dsp.eq_grps);
+      }
+      d.workingState.dsp = dsp;
+      markFivePlots(d);
+      CALDelegate::sendToVOQ(true);
+      if (d.testSignalPlaying) d.updateCalParams(false);
+    }
+  }
+  notifyMixerAndAnalysis(d);
+}
+
+void revertMixer(CALDelegate& d) {
+  if (!d.comparisonActive) {
+    CALProgramState& state = programState();
+    const int preset = state.live.main.preset;
+    if (preset >= 0 && preset < PROJECT_PRESETS) {
+      state.live.presets[preset] = state.saved.presets[preset];
+      d.workingState.presets[preset] = state.saved.presets[preset];
+    }
+    const DspParams source =
+        preset >= 0 && preset < PROJECT_PRESETS ? state.live.presets[preset] : state.saved.dsp;
+    state.live.dsp = source;
+    d.workingState.dsp = source;
+    d.setMixerSettings(d.workingState.dsp, true);
+  }
+  notifyMixerAndAnalysis(d);
+}
+
+// ---- Compute Gains & Delays
+
+// "Estimate gain/delay trim for microphone position:" with the positions'
+// names in a combo box, the first selected.
+class PositionChoice final : public juce::Component {
+ public:
+  explicit PositionChoice(const MeasurementSettings& m) {
+    text.setText("Estimate gain/delay trim\nfor microphone position:", juce::dontSendNotification);
+    text.setBounds(0, 0, 300, 40);
+    addAndMakeVisible(text);
+    positions.setName("Measurement");
+    const int count = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
+    for (int i = 0; i < count; ++i)
+      positions.addItem(juce::String::fromUTF8(m.names_mic[i],
+                                               static_cast<int>(strnlen(m.names_mic[i], PROJECT_NAME_SIZE))),
+                        i + 1);
+    positions.setSelectedItemIndex(0, juce::dontSendNotification);
+    positions.setBounds(0, 44, 300, 24);
+    addAndMakeVisible(positions);
+    setSize(300, 68);
+  }
+
+  // The chosen position from 0, or -1.
+  int chosenPosition() const { return positions.getSelectedItemIndex(); }
+
+ private:
+  juce::Label text;
+  juce::ComboBox positions;
+};
+
+void computeGainsDelays(CALDelegate& d) {
+  ProjectState& live = programState().live;
+  // Without a calibration in the library there are no trims to offer.
+  const bool calibrated = cal_main_buffers()->calibrated != 0;
+  if (!d.comparisonActive && live.measurement.nchan_spk >= 2 && calibrated) {
+    PositionChoice content(live.measurement);
+    ui::Alert window;
+    window.icon = ui::Icon::info;
+    window.title = "Gain/Delay";
+    window.buttons = {{"Continue", okResult, {}}, escapeButton("Cancel")};
+    window.content = &content;
+    if (ui::ask(window) == okResult &&
+        applyMeasuredGainDelayTrims(live.dsp, live.measurement.subs, content.chosenPosition())) {
+      d.workingState.dsp = live.dsp;
+      markFivePlots(d);
+      CALDelegate::sendToVOQ(true);
+    }
+  }
+  if (!d.comparisonActive && d.testSignalPlaying) d.updateCalParams(false);
+  notifyMixerAndAnalysis(d);
+}
+
+// ---- Measuring
+
+void runTestSweep(CALDelegate& d) {
+  const float peak = d.testSweep(-1);
+  const MeasurementSettings& m = d.workingState.measurement;
+  const int meter = hasBit(m.subs, m.spk_test_sweep) ? MeasurementComponent::subwooferMeter
+                                                     : MeasurementComponent::loudspeakerMeter;
+  if (d.measurementComponent) d.measurementComponent->showPeakLevel(meter, peak);
+}
+
+void measure(CALDelegate& d) {
+  d.setMeasurementSettings(d.workingState.measurement);
+  d.newMeasurement();
+  refreshMeasurementPage(d);
+  d.notifyListeners(CALDelegate::channelLayoutChanged);
+  notifyMixerAndAnalysis(d);
+}
+
+void verification(CALDelegate& d) {
+  if (!d.testMeasurement()) return;
+  d.showVerification = true;
+  if (d.calibrateComponent) d.calibrateComponent->updateGUI();
+}
+
+void beforeAfter(CALDelegate& d) {
+  CALProgramState& state = programState();
+  d.comparisonActive = state.live.main.lock != 0 || !d.comparisonActive;
+  if (d.comparisonActive) state.comparisonBackup = state.live.dsp;
+  const DspParams source = d.comparisonActive ? savedRecordOfActivePreset() : state.comparisonBackup;
+  d.setMixerSettings(source, false);
+  d.workingState.dsp = state.live.dsp;
+  markFivePlots(d);
+  notifyMixerAndAnalysis(d);
+}
+
+// The Demo page is never shown in this program, so it is not refreshed here.
+void startStop(CALDelegate& d) {
+  const int tab = d.mainComponent ? d.mainComponent->getCurrentTabIndex() : measurementTab;
+  if (tab == inCarTab) return;
+  if (d.testSignalPlaying) {
+    d.stopNoise(false);
+  } else {
+    DemoComponent* demo = d.demoComponent;
+    if (tab == demoTab && demo && (demo->loadedSong == -1 || demo->loadedSong != demo->songIndex))
+      demo->loadSong(demo->songIndex);
+    d.startNoise();
+  }
+  if (d.audioComponent) d.audioComponent->updateGUI();
+}
+
+bool isDisabled(const CALDelegate& d, juce::CommandID id) {
+  const ProjectState& live = programState().live;
+  const bool unlockedComparison = d.comparisonActive && live.main.lock == 0;
+  switch (id) {
+    case Command::saveMeasurementCommand:
+    case Command::saveReportCommand:
+      return unlockedComparison;
+    case Command::saveMeasurementAsCommand:
+    case Command::resetMixerCommand:
+    case Command::computeGainsDelaysCommand:
+      return d.comparisonActive;
+    case Command::revertToSavedCommand:
+    case Command::revertMixerCommand:
+    case Command::beforeAfterCommand:
+      return !d.hasProjectFile;
+    case Command::revertMixerToVoqCommand:
+      return d.comparisonActive || !programState().connected();
+    case Command::verificationCommand:
+      return programState().measurementData.empty() || live.measurement.spk_each_position == 0 ||
+             live.measurement.mic_each_position != 0;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 juce::ApplicationCommandTarget* CALDelegate::getNextCommandTarget() { return nullptr; }
 
-// Placeholders until the commands are built: none is offered or performed.
+void CALDelegate::getAllCommands(juce::Array<juce::CommandID>& commands) {
+  if (auto* application = juce::JUCEApplication::getInstance()) application->getAllCommands(commands);
+  commands.addArray(kRegistered, static_cast<int>(std::size(kRegistered)));
+}
 
-void CALDelegate::getAllCommands(juce::Array<juce::CommandID>&) {}
-void CALDelegate::getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) {}
-bool CALDelegate::perform(const InvocationInfo&) { return false; }
-void CALDelegate::showAboutBox() {}
+void CALDelegate::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) {
+  const CommandEntry* entry = findCommand(commandID);
+  if (entry == nullptr) {
+    if (auto* application = juce::JUCEApplication::getInstance())
+      application->getCommandInfo(commandID, result);
+    return;
+  }
+  result.setInfo(entry->shortName, entry->description, entry->category, 0);
+  if (entry->keyCode != noKey)
+    result.addDefaultKeypress(entry->keyCode, juce::ModifierKeys(entry->modifiers));
+  result.setActive(!isDisabled(*this, commandID));
+  result.setTicked(commandID == beforeAfterCommand && comparisonActive);
+}
+
+bool CALDelegate::perform(const InvocationInfo& info) {
+  switch (info.commandID) {
+    case openMeasurementCommand:
+      openMeasurement(*this);
+      break;
+    case saveMeasurementCommand:
+      saveMeasurement();
+      break;
+    case saveMeasurementAsCommand:
+      saveMeasurementAs(*this);
+      break;
+    case saveReportCommand:
+      saveReportAs(*this);
+      break;
+    case revertToSavedCommand:
+      revertToSaved(*this);
+      break;
+    case exportVoqCommand:
+      exportVoq(*this);
+      break;
+    case importVoqCommand:
+      importVoq(*this);
+      break;
+    case aboutCommand:
+      showAboutBox();
+      break;
+    case resetMixerCommand:
+      resetMixer(*this);
+      break;
+    case revertMixerCommand:
+      revertMixer(*this);
+      break;
+    case revertMixerToVoqCommand:
+      convertDeviceEqTypes(true);
+      notifyMixerAndAnalysis(*this);
+      break;
+    case computeGainsDelaysCommand:
+      computeGainsDelays(*this);
+      break;
+    case showMeasurementCommand:
+      showTab(*this, 0);
+      break;
+    case showCalibrationCommand:
+      showTab(*this, 1);
+      break;
+    case showTestingCommand:
+      showTab(*this, 2);
+      break;
+    case testSweepCommand:
+      runTestSweep(*this);
+      break;
+    case measureCommand:
+      measure(*this);
+      break;
+    case verificationCommand:
+      verification(*this);
+      break;
+    case beforeAfterCommand:
+      beforeAfter(*this);
+      break;
+    case startStopCommand:
+      startStop(*this);
+      break;
+    default: {
+      auto* application = juce::JUCEApplication::getInstance();
+      return application != nullptr && application->perform(info);
+    }
+  }
+  return true;
+}
+
+void CALDelegate::showAboutBox() {
+  auto* application = juce::JUCEApplication::getInstance();
+  if (application == nullptr) return;
+  ui::showMessage(ui::Icon::info, application->getApplicationName(),
+                  "Version " + application->getApplicationVersion(), "Close");
+}

@@ -1,5 +1,9 @@
 #include "CALDelegate.h"
+#include "CALProgramState.h"
+#include "report.h"
 
-// Placeholder until the text report is built.
-
-const char* CALDelegate::formatEqLine(int, int, bool, bool) { return nullptr; }
+const char* CALDelegate::formatEqLine(int channel, int cell, bool withLinks, bool padded) {
+  static char line[REPORT_LINE_SIZE];
+  return ::formatEqLine(programState().live, channel, cell, withLinks, padded, line, sizeof line) ? line
+                                                                                                  : nullptr;
+}

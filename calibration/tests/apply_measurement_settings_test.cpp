@@ -1,17 +1,25 @@
 // Applying the Measurement page's settings block to the live project.
 
 #include <cstring>
+#include <vector>
 
 #include "measurement_rig.h"
 
 namespace {
+
+struct ChangeLog final : CALDelegate::Listener {
+  void delegateChanged(int changeType) override { changes.push_back(changeType); }
+  std::vector<int> changes;
+};
 
 class ApplyMeasurementSettings : public MeasurementRig {
  protected:
   void SetUp() override {
     buildRoom(1);
     openProject(2, 3);
+    delegate->addListener(&pages);
   }
+  void TearDown() override { delegate->removeListener(&pages); }
   MeasurementSettings& block() { return delegate->workingState.measurement; }
   // A measurement to keep or lose.
   void holdData() {
@@ -21,6 +29,8 @@ class ApplyMeasurementSettings : public MeasurementRig {
     delegate->wavFilesCurrent = true;
   }
   bool dataKept() const { return !programState().measurementData.empty(); }
+
+  ChangeLog pages;
 };
 
 TEST_F(ApplyMeasurementSettings, SettingsTheLibraryWouldRefuseAreNotTaken) {
@@ -57,6 +67,7 @@ TEST_F(ApplyMeasurementSettings, SettingsTheLibraryWouldRefuseAreNotTaken) {
     EXPECT_EQ(std::memcmp(&block(), &before, sizeof before), 0);
     EXPECT_TRUE(dataKept());
   }
+  EXPECT_TRUE(pages.changes.empty());
 }
 
 TEST_F(ApplyMeasurementSettings, NormalisesTheMicrophones) {
@@ -146,7 +157,9 @@ TEST_F(ApplyMeasurementSettings, WhatChangedDecidesWhetherTheMeasurementIsKept) 
     holdData();
     row.change(block());
     delegate->overviewDirty = false;
+    pages.changes.clear();
     delegate->setMeasurementSettings(block());
+    EXPECT_EQ(pages.changes, std::vector<int>{CALDelegate::positionsChanged});
     EXPECT_EQ(dataKept(), row.kept);
     EXPECT_EQ(delegate->hasProjectFile, row.kept);
     EXPECT_EQ(delegate->wavFilesCurrent, row.kept);

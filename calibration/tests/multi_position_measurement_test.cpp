@@ -312,6 +312,25 @@ TEST_F(MultiPosition, AFailedModeSwitchMeasuresThePositionAgain) {
   EXPECT_EQ(count(ui->shown(), "task", "Measuring..."), 3);
 }
 
+// Without the box nothing can be routed: the measurement ends as aborted.
+TEST_F(MultiPosition, GoingOfflineAfterAFailedModeSwitchAborts) {
+  twoSpeakerRoom(2);
+  openProject(2, 2);
+  box.injectFault([] {
+    sim::Fault fault = sim::Fault::onAddress(sim::FaultKind::FailedWrite, 0, 4);
+    fault.from = 4;
+    fault.times = 1;
+    return fault;
+  }());
+  expectPositionPrompt(0, "S");
+  expectPositionPrompt(1, "SL");
+  ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Go to Offline Mode");
+  delegate->newMeasurement();
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_FALSE(programState().connected());
+  EXPECT_TRUE(programState().measurementData.empty());
+}
+
 // A pass of two 1.25 s segments is 120000 frames: 50 ppm make a lag of 6
 // frames, which the drift measurement resolves exactly.
 TEST_F(MultiPosition, SeparateDevicesCorrectTheirClockDrift) {

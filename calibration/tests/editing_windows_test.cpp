@@ -1,0 +1,174 @@
+// The windows of the group, selection and preset-name editors: what each
+// leaves in the working copy when it closes with OK, Cancel or Escape.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "AuralizationDialog.h"
+#include "CALDelegate.h"
+#include "CALProgramState.h"
+#include "EditGroupsDialog.h"
+#include "EditGroupsDialog2.h"
+#include "testsupport/gui.h"
+
+namespace {
+
+const juce::KeyPress escape(juce::KeyPress::escapeKey);
+
+class EditingWindows : public testing::Test {
+ protected:
+  void SetUp() override {
+    resetProgramState();
+    ProjectState& live = programState().live;
+    live.measurement.nchan_spk = 4;
+    std::strcpy(live.main.preset_name[0], "Living room");
+    live.main.preset_on[0] = 1;
+    std::strcpy(live.noise.auralization_name[2], "Studio");
+    live.noise.auralization_on[2] = 1;
+    std::strcpy(live.main.spk_auto_link_name[9], "Fronts");
+    delegate.workingState = live;
+  }
+  void TearDown() override { resetProgramState(); }
+
+  // The working copy's blocks compared with the live ones.
+  bool mainAsLive() const {
+    return std::memcmp(&delegate.workingState.main, &programState().live.main, sizeof(MainSettings)) == 0;
+  }
+  bool noiseAsLive() const {
+    return std::memcmp(&delegate.workingState.noise, &programState().live.noise, sizeof(NoiseSettings)) == 0;
+  }
+
+  testsupport::ScriptedUiForTest ui;
+  CALDelegate delegate;
+};
+
+TEST_F(EditingWindows, GroupWindowsCancelBringBackTheLiveMainSettings) {
+  ui->expectAlert("Edit Loudspeaker Groups", "", "OK", [](juce::Component* content) {
+    auto* dialog = dynamic_cast<EditGroupsDialog*>(content);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getKind(), 0);
+  });
+  delegate.workingState.main.spk_group[3] = 0x5;
+  delegate.editLoudspeakerGroups();
+  EXPECT_EQ(delegate.workingState.main.spk_group[3], 0x5u) << "OK keeps the edits";
+
+  for (const bool byKey : {false, true}) {
+    delegate.workingState.main.gui_preset_spk_groups[2] = 0x3;
+    delegate.workingState.main.spk_group[3] = 0x5;
+    if (byKey)
+      ui->expectAlertKey("Edit Spk-Mic Selections", "", escape);
+    else
+      ui->expectAlert("Edit Spk-Mic Selections", "", "Cancel", [](juce::Component* content) {
+        EXPECT_NE(dynamic_cast<EditGroupsDialog2*>(content), nullptr);
+      });
+    delegate.editSpkMicSelections();
+    EXPECT_TRUE(mainAsLive()) << "by key " << byKey;
+
+    delegate.workingState.main.spk_group[3] = 0x5;
+    if (byKey)
+      ui->expectAlertKey("Edit Loudspeaker Groups", "", escape);
+    else
+      ui->expectAlert("Edit Loudspeaker Groups", "", "Cancel");
+    delegate.editLoudspeakerGroups();
+    EXPECT_TRUE(mainAsLive()) << "by key " << byKey;
+  }
+}
+
+TEST_F(EditingWindows, SelectionWindowOkKeepsTheWorkingSelections) {
+  ui->expectAlert("Edit Spk-Mic Selections", "", "OK");
+  delegate.workingState.main.gui_preset_ref[5] = 2;
+  delegate.editSpkMicSelections();
+  EXPECT_EQ(delegate.workingState.main.gui_preset_ref[5], 2);
+}
+
+// The rows show the list of the mode; OK stores them into that list alone.
+TEST_F(EditingWindows, PresetNamesOkStoresTheRowsOfTheModesList) {
+  const struct {
+    int mode;
+    const char* loadedName;  // row 0, 2 or 9 as set up
+    int loadedRow;
+  } rows[] = {{0, "Studio", 2}, {1, "Fronts", 9}, {2, "Living room", 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.mode);
+    SetUp();
+    ui->expectAlert("Edit Presets", "", "OK", [&](juce::Component* content) {
+      auto* dialog = dynamic_cast<AuralizationDialog*>(content);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->getMode(), row.mode);
+      EXPECT_EQ(dialog->rowEditors[row.loadedRow]->getText(), row.loadedName);
+      for (int i = 0; i < PROJECT_PRESETS; ++i) {
+        dialog->rowToggles[i]->setToggleState(i % 3 == 0, juce::dontSendNotification);
+        dialog->rowEditors[i]->setText("Entry " + juce::String(i + 1));
+      }
+    });
+    delegate.editPresets(row.mode);
+    ProjectState& w = delegate.workingState;
+    const int32_t* on = row.mode == 0   ? w.noise.auralization_on
+                        : row.mode == 1 ? w.main.spk_auto_link_show
+                                        : w.main.preset_on;
+    const auto* names = row.mode == 0   ? w.noise.auralization_name
+                        : row.mode == 1 ? w.main.spk_auto_link_name
+                                        : w.main.preset_name;
+    for (int i = 0; i < PROJECT_PRESETS; ++i) {
+      EXPECT_EQ(on[i], i % 3 == 0 ? 1 : 0) << i;
+      EXPECT_STREQ(names[i], ("Entry " + std::to_string(i + 1)).c_str());
+    }
+    EXPECT_EQ(row.mode == 0, !noiseAsLive());
+    EXPECT_TRUE(row.mode == 0 || mainAsLive()) << "applied with setMainSettings";
+  }
+}
+
+TEST_F(EditingWindows, PresetNamesAreCutToTwentyThreeBytesBetweenCharacters) {
+  const std::string a22(22, 'a');
+  const struct {
+    std::string typed, stored;
+    const char* label;
+  } rows[] = {
+      {std::string(30, 'x'), std::string(23, 'x'), "ASCII"},
+      {a22 + "b", a22 + "b", "23 bytes stay"},
+      {a22 + "\xc3\xa9", a22, "2-byte character across the limit"},
+      {std::string(21, 'a') + "\xc3\xa9z", std::string(21, 'a') + "\xc3\xa9",
+       "2-byte character up to the limit"},
+      {std::string(21, 'a') + "\xe2\x82\xac", std::string(21, 'a'), "3-byte character across the limit"},
+      {std::string(20, 'a') + "\xf0\x9f\x8e\xb5", std::string(20, 'a'), "4-byte character across the limit"},
+      {std::string(19, 'a') + "\xf0\x9f\x8e\xb5z", std::string(19, 'a') + "\xf0\x9f\x8e\xb5",
+       "4-byte character fits"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::memset(delegate.workingState.main.preset_name[4], 'q', PROJECT_NAME_SIZE);
+    ui->expectAlert("Edit Presets", "", "OK", [&](juce::Component* content) {
+      dynamic_cast<AuralizationDialog*>(content)->rowEditors[4]->setText(
+          juce::String::fromUTF8(row.typed.c_str()));
+    });
+    delegate.editPresets(2);
+    const char* slot = delegate.workingState.main.preset_name[4];
+    EXPECT_EQ(std::string(slot), row.stored);
+    for (size_t i = row.stored.size(); i < PROJECT_NAME_SIZE; ++i) EXPECT_EQ(slot[i], '\0') << i;
+  }
+}
+
+TEST_F(EditingWindows, PresetNamesCancelAndOtherModesWriteNothing) {
+  const auto before = std::make_unique<ProjectState>(delegate.workingState);
+  auto typeEverywhere = [](juce::Component* content) {
+    auto* dialog = dynamic_cast<AuralizationDialog*>(content);
+    for (int i = 0; i < PROJECT_PRESETS; ++i) {
+      dialog->rowToggles[i]->setToggleState(true, juce::dontSendNotification);
+      dialog->rowEditors[i]->setText("typed");
+    }
+  };
+  for (int mode = 0; mode < 3; ++mode) {
+    ui->expectAlert("Edit Presets", "", "Cancel", typeEverywhere);
+    delegate.editPresets(mode);
+    ui->expectAlertKey("Edit Presets", "", escape);
+    delegate.editPresets(mode);
+  }
+  ui->expectAlert("Edit Presets", "", "OK", typeEverywhere);
+  delegate.editPresets(3);
+  EXPECT_EQ(std::memcmp(&delegate.workingState, before.get(), sizeof(ProjectState)), 0);
+}
+
+}  // namespace

@@ -1,12 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "AudioComponent.h"
 #include "CALDelegate.h"
+#include "CALGuiState.h"
 #include "CALProgramState.h"
-#include "CalibrateComponent.h"
-#include "CalibrateLayoutComponent.h"
-#include "MainComponent.h"
 #include "MeasurementSupport.h"
 #include "auralization_params.h"
 #include "cal_mixer_params.h"
@@ -18,7 +15,6 @@ namespace {
 
 constexpr int tuningTab = 1;
 constexpr int headphoneMode = 1;
-constexpr int auralizationTab = 5;
 
 bool hasBit(uint64_t mask, int bit) { return bit >= 0 && bit < 64 && (mask >> bit & 1u); }
 
@@ -26,22 +22,6 @@ int lowestBit(uint64_t mask) {
   for (int bit = 0; bit < 64; ++bit)
     if (mask >> bit & 1u) return bit;
   return -1;
-}
-
-// The selected tabs and the mixer pane's form, as the pages show them now.
-void recordGuiState(CALDelegate& delegate, GuiSettings& gui) {
-  if (delegate.mainComponent) {
-    const int tab = delegate.mainComponent->getCurrentTabIndex();
-    if (tab >= 0 && tab <= 2) gui.selected_tab_1 = tab;
-  }
-  if (delegate.calibrateComponent) {
-    const int tab = delegate.calibrateComponent->getAnalysisTabIndex();
-    if (tab >= 0 && tab <= 5) gui.selected_tab_2 = tab;
-  }
-  if (delegate.audioComponent && delegate.audioComponent->isFirstTabShown())
-    gui.selected_tab_3 = auralizationTab;
-  if (delegate.calibrateLayoutComponent)
-    gui.eq_pane_minimized = delegate.calibrateLayoutComponent->isMinimised();
 }
 
 // The active auralization preset's tracking range and left/right swap go to

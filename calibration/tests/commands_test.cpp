@@ -486,6 +486,11 @@ TEST_F(MixerCommands, ResetWithBothTogglesOffSendsNothingToTheBox) {
   expectReset(false, false);
   run(C::resetMixerCommand);
   EXPECT_TRUE(box.requestLog().empty());
+
+  programState().live.dsp.gain_trim[1] = 6.0f;
+  expectReset(true, false);
+  run(C::resetMixerCommand);
+  EXPECT_FALSE(box.writeLog().empty()) << "the cleared trims reach the box";
 }
 
 TEST_F(MixerCommands, RevertToSavedRestoresTheSavedProjectWithItsPreset) {
@@ -534,6 +539,43 @@ TEST_F(MixerCommands, RevertMixerWithAPresetRestoresOnlyThatPreset) {
   run(C::revertMixerCommand);
   EXPECT_FLOAT_EQ(state.live.dsp.gain_trim[0], 11.0f);
   EXPECT_FLOAT_EQ(delegate->workingState.dsp.gain_trim[0], 11.0f);
+}
+
+TEST_F(MixerCommands, BeforeAfterShowsTheSavedRecordAndComesBack) {
+  CALProgramState& state = programState();
+  state.live.main.preset = -1;  // the main configuration
+  state.saved = state.live;
+  state.saved.dsp.gain_trim[0] = -9.0f;
+  state.saved.presets[3].gain_trim[0] = -3.0f;
+  state.live.dsp.gain_trim[0] = 1.5f;
+  delegate->workingState = state.live;
+  delegate->hasProjectFile = true;
+  const DspParams edited = state.live.dsp;
+  auto ticked = [&] {
+    juce::ApplicationCommandInfo info(C::beforeAfterCommand);
+    delegate->getCommandInfo(C::beforeAfterCommand, info);
+    return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+  };
+
+  run(C::beforeAfterCommand);
+  EXPECT_TRUE(delegate->comparisonActive && ticked());
+  EXPECT_EQ(std::memcmp(&state.live.dsp, &state.saved.dsp, sizeof edited), 0);
+  EXPECT_EQ(std::memcmp(&delegate->workingState.dsp, &state.live.dsp, sizeof edited), 0);
+  EXPECT_TRUE(announcedLast({3, 2}));
+  run(C::beforeAfterCommand);
+  EXPECT_FALSE(delegate->comparisonActive || ticked());
+  EXPECT_EQ(std::memcmp(&state.live.dsp, &edited, sizeof edited), 0) << "back byte for byte";
+  EXPECT_TRUE(announcedLast({3, 2}));
+
+  // Locked, every press shows the saved record (of the active preset) again.
+  state.live.main.lock = 1;
+  state.live.main.preset = 3;
+  for (int press = 0; press < 3; ++press) {
+    state.live.dsp.gain_trim[0] = 4.0f + press;
+    run(C::beforeAfterCommand);
+    EXPECT_TRUE(delegate->comparisonActive && ticked()) << press;
+    EXPECT_EQ(std::memcmp(&state.live.dsp, &state.saved.presets[3], sizeof edited), 0) << press;
+  }
 }
 
 // ==== Windows ====

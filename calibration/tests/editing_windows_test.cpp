@@ -94,6 +94,7 @@ TEST_F(EditingWindows, PresetNamesOkStoresTheRowsOfTheModesList) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.mode);
     SetUp();
+    const auto before = std::make_unique<MainSettings>(delegate.workingState.main);
     ui->expectAlert("Edit Presets", "", "OK", [&](juce::Component* content) {
       auto* dialog = dynamic_cast<AuralizationDialog*>(content);
       ASSERT_NE(dialog, nullptr);
@@ -116,8 +117,10 @@ TEST_F(EditingWindows, PresetNamesOkStoresTheRowsOfTheModesList) {
       EXPECT_EQ(on[i], i % 3 == 0 ? 1 : 0) << i;
       EXPECT_STREQ(names[i], ("Entry " + std::to_string(i + 1)).c_str());
     }
-    EXPECT_EQ(row.mode == 0, !noiseAsLive());
-    EXPECT_TRUE(row.mode == 0 || mainAsLive()) << "applied with setMainSettings";
+    // Modes 1 and 2 apply the main settings; mode 0 leaves them alone.
+    EXPECT_TRUE(mainAsLive());
+    EXPECT_EQ(row.mode == 0, std::memcmp(&w.main, before.get(), sizeof(MainSettings)) == 0);
+    EXPECT_TRUE(row.mode == 0 || noiseAsLive());
   }
 }
 

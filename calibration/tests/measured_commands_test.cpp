@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "MeasurementComponent.h"
 #include "cal.h"
 #include "command_rig.h"
 
@@ -111,6 +113,32 @@ TEST_F(MeasuredCommands, WithoutCalibrationOrWithOneLoudspeakerNothingIsAsked) {
   EXPECT_EQ(announced(), (std::vector<int>{3, 2}));
   EXPECT_EQ(std::memcmp(&programState().live.dsp, &measured, sizeof measured), 0);
   for (const auto& shown : ui->shown()) EXPECT_NE(shown.title, "Gain/Delay");
+}
+
+// Test Sweep shows its peak on the subwoofer meter when the sweep's
+// loudspeaker is a subwoofer in the working settings: a faint path reads
+// "NO SIGNAL !" on the loudspeaker meter and as a level on the other.
+TEST_F(MeasuredCommands, TestSweepShowsItsPeakOnTheMeterOfItsLoudspeaker) {
+  buildRoom(1);
+  addPath(0, 1, 200.0, 0.0001f);
+  openProject(1, 2);
+  MeasurementComponent page(*delegate);
+  ASSERT_EQ(delegate->measurementComponent, &page);
+  auto shows = [&](const std::function<bool(const juce::String&)>& match) {
+    for (juce::Component* child : page.getChildren())
+      if (auto* label = dynamic_cast<juce::Label*>(child); label && match(label->getText())) return true;
+    return false;
+  };
+  for (const bool subwoofer : {false, true}) {
+    SCOPED_TRACE(subwoofer ? "subwoofer" : "loudspeaker");
+    delegate->workingState.measurement.spk_test_sweep = 1;
+    delegate->workingState.measurement.subs = subwoofer ? 0x2 : 0x0;
+    programState().live.measurement.spk_test_sweep = 1;
+    EXPECT_TRUE(run(C::testSweepCommand));
+    EXPECT_EQ(shows([](const juce::String& text) { return text == "NO SIGNAL !"; }), !subwoofer);
+    EXPECT_EQ(shows([](const juce::String& text) { return text.matchesWildcard("Peak: -?*.? dBfs", false); }),
+              subwoofer);
+  }
 }
 
 }  // namespace

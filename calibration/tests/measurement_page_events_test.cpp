@@ -2,6 +2,8 @@
 // numbers, name editors, microphone calibration files and the command
 // buttons.
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "CALPreferences.h"
@@ -15,10 +17,38 @@ using PageEvents = MeasurementPageTest;
 
 const char* const kDeleteQuestion = "Are you sure you want to delete existing measurement?";
 
+// Records the change types the controller announces.
+class ChangeLog final : public CALDelegate::Listener {
+ public:
+  explicit ChangeLog(CALDelegate& delegate) : delegate_(delegate) { delegate_.addListener(this); }
+  ~ChangeLog() override { delegate_.removeListener(this); }
+  void delegateChanged(int changeType) override { types.push_back(changeType); }
+  bool contains(int changeType) const {
+    return std::find(types.begin(), types.end(), changeType) != types.end();
+  }
+  std::vector<int> types;
+
+ private:
+  CALDelegate& delegate_;
+};
+
 juce::StringArray itemTexts(juce::ComboBox& box) {
   juce::StringArray texts;
   for (int i = 0; i < box.getNumItems(); ++i) texts.add(box.getItemText(i));
   return texts;
+}
+
+// ==== Registry ====
+
+TEST_F(PageEvents, ThePageIsReachedThroughTheRegistryWhileItLives) {
+  build();
+  EXPECT_EQ(delegate->measurementComponent, page.get());
+  auto second = std::make_unique<MeasurementComponent>(*delegate);
+  EXPECT_EQ(delegate->measurementComponent, second.get());
+  page.reset();  // no longer the registered page: the registry keeps the second
+  EXPECT_EQ(delegate->measurementComponent, second.get());
+  second.reset();
+  EXPECT_EQ(delegate->measurementComponent, nullptr);
 }
 
 // ==== Device lists ====
@@ -135,6 +165,7 @@ TEST_F(PageEvents, WaitBeforeTestSweepWritesOnlyItsOwnValue) {
 }
 
 TEST_F(PageEvents, EverySliderIsWrittenBackHiddenOnesIncluded) {
+  ChangeLog changes(*delegate);
   working().spk_test_sweep = 1;
   working().gain_out_dB = -80;   // below the hidden slider's range
   working().gain_sweep_dB = 10;  // above it
@@ -151,6 +182,7 @@ TEST_F(PageEvents, EverySliderIsWrittenBackHiddenOnesIncluded) {
   EXPECT_EQ(live().gain_sweep_dB, 6.0f);
   EXPECT_EQ(live().sub_overhead_dB, 0.0f);  // hidden without subwoofers
   EXPECT_EQ(comboBox(speakerBoxChild).getItemText(1), "FR   low cut 100 Hz");
+  EXPECT_TRUE(changes.contains(CALDelegate::channelLayoutChanged));
 
   // A sub overhead that did not apply stays so (the controller's rule).
   live().sub_overhead_dB = working().sub_overhead_dB = 1000;
@@ -225,7 +257,9 @@ TEST_F(PageEvents, TheRoomChoiceIsApplied) {
 
 TEST_F(PageEvents, CountsAndInputOffsetAreApplied) {
   build();
+  ChangeLog changes(*delegate);
   widgettest::typeInto(label(micCountValue), "5");
+  EXPECT_TRUE(changes.contains(CALDelegate::channelLayoutChanged));
   EXPECT_EQ(live().nchan_mic, 5);
   EXPECT_EQ(live().nchan_spk, 3);  // read back from the hidden count
   EXPECT_EQ(editor(micNamesEditor).getText(), "S, SL, SR, L, R");
@@ -234,7 +268,9 @@ TEST_F(PageEvents, CountsAndInputOffsetAreApplied) {
   EXPECT_EQ(live().nchan_mic, 32);
   EXPECT_EQ(label(micCountValue).getText(), "32");
 
+  changes.types.clear();
   widgettest::typeInto(label(inputOffsetValue), "3");
+  EXPECT_FALSE(changes.contains(CALDelegate::channelLayoutChanged));
   EXPECT_EQ(live().input_offset, 3);
   EXPECT_EQ(working().input_offset, 3);
 }
@@ -267,8 +303,12 @@ TEST_F(PageEvents, NameEditorsSplitTrimAndCutTheNames) {
     live() = working() = original;
     page->updateGUI();
     const bool microphones = row.editor == micNamesEditor;
+    ChangeLog changes(*delegate);
     editor(row.editor).setText(row.typed, false);
     page->textEditorFocusLost(editor(row.editor));
+    // New loudspeaker names are announced by the page, then by applying them.
+    EXPECT_EQ(std::count(changes.types.begin(), changes.types.end(), CALDelegate::positionsChanged),
+              microphones ? 1 : 2);
     const auto& names = microphones ? live().names_mic : live().names_spk;
     for (size_t i = 0; i < row.names.size(); ++i) EXPECT_EQ(names[i], row.names[i]) << i;
     EXPECT_EQ(names[microphones ? PROJECT_MAX_MICS - 1 : PROJECT_MAX_SPEAKERS - 1], row.lastSlot);
@@ -406,6 +446,67 @@ TEST_F(PageEvents, StartAndMeasureFireTheirCommands) {
 
   page.reset();
   installCommandManager(nullptr);
+}
+
+// ==== Against the controller's own commands ====
+
+class PageCommands : public MeasurementPageTest {
+ protected:
+  void SetUp() override {}  // each test builds its own room
+  void TearDown() override {
+    page.reset();
+    installCommandManager(nullptr);
+  }
+  void useControllerCommands() {
+    commands.registerAllCommandsForTarget(delegate.get());
+    commands.setFirstCommandTarget(delegate.get());
+    installCommandManager(&commands);
+  }
+  juce::ApplicationCommandManager commands;
+};
+
+TEST_F(PageCommands, StartShowsTheTestSweepsPeak) {
+  buildRoom(1);
+  // The sweep peaks at 0.5: through a path of 10^(-12/20) / 0.5 the
+  // microphone records -12 dBFS.
+  addPath(0, 0, 100.0, static_cast<float>(std::pow(10.0, -12.0 / 20.0) / 0.5));
+  openProject(1, 1);
+  useControllerCommands();
+  build();
+  button(startButtonChild).triggerClick();
+  ASSERT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return label(testSweepPeakLabel).getText() != "Peak: --- dBfs"; }, 30000));
+  const auto text = label(testSweepPeakLabel).getText();
+  ASSERT_TRUE(text.startsWith("Peak: ") && text.endsWith(" dBfs")) << text;
+  EXPECT_NEAR(text.fromFirstOccurrenceOf("Peak: ", false, false).getDoubleValue(), -12.0, 0.5);
+}
+
+TEST_F(PageCommands, MeasureMeasuresEveryPositionAndShowsTheLastLevel) {
+  buildRoom(3);
+  const float gains[] = {0.1f, 0.15f, 0.3f};  // the last position the loudest
+  for (int d = 0; d < 3; ++d) {
+    addPath(d, 0, 100.0 + 10 * d, gains[d]);
+    addPath(d, 1, 700.0 + 10 * d, 0.8f * gains[d]);
+  }
+  openProject(3, 2);
+  expectPositionPrompt(0, "S");
+  expectPositionPrompt(1, "SL");
+  expectPositionPrompt(2, "SR");
+  expectAllDone();
+  useControllerCommands();
+  build();
+  button(measureButtonChild).triggerClick();
+  ASSERT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return ui->pendingExpectations() == 0 && !programState().measurementData.empty(); }, 60000));
+
+  // The level of the last position's recordings.
+  float largest = 0.0f;
+  for (int speaker = 0; speaker < 2; ++speaker) {
+    const float* recorded = segment(2, speaker);
+    for (int i = 0; i < kSegment; ++i) largest = std::max(largest, std::fabs(recorded[i]));
+  }
+  EXPECT_EQ(label(measurePeakLabel).getText(),
+            juce::String::formatted("Peak: %4.1f dBfs", 20.0 * std::log10(largest)));
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ std::vector<std::string> shown(CALMenuBar& menuBar, const char* name) {
     // The menu draws the first key the command manager maps to the item.
     const auto keys = item.commandManager->getKeyMappings()->getKeyPressesAssignedToCommand(item.itemID);
     const juce::String key = keys.isEmpty() ? juce::String() : keys.getFirst().getTextDescription();
-    items.push_back(item.text.toStdString() + "|" + key.toStdString() +
-                    (item.isEnabled ? "" : "-") + (item.isTicked ? "*" : ""));
+    items.push_back(item.text.toStdString() + "|" + key.toStdString() + (item.isEnabled ? "" : "-") +
+                    (item.isTicked ? "*" : ""));
   }
   return items;
 }
@@ -41,17 +41,19 @@ TEST_F(ProgramMenus, ConnectedWithoutAProjectFile) {
   start();
   auto& menuBar = *app->getMenuBar();
   EXPECT_EQ(shown(menuBar, "File"),
-            (std::vector<std::string>{"Open Measurement ...|" + ctrl('o'), "Save Measurement ...|" + ctrl('s'),
-                                      "Save Measurement As ...|" + ctrl('s', true), "Save Report ...|" + ctrl('r'),
-                                      "Export .voq|", "Import .voq|", "Revert to Saved|-", "---",
-                                      "Quit|" + ctrl('q')}));
-  EXPECT_EQ(shown(menuBar, "Measure"), (std::vector<std::string>{"Test Sweep|" + ctrl('t'), "Measure|" + ctrl('m'),
-                                                                 "Verification|" + ctrl('m', true) + "-"}));
+            (std::vector<std::string>{
+                "Open Measurement ...|" + ctrl('o'), "Save Measurement ...|" + ctrl('s'),
+                "Save Measurement As ...|" + ctrl('s', true), "Save Report ...|" + ctrl('r'), "Export .voq|",
+                "Import .voq|", "Revert to Saved|-", "---", "Quit|" + ctrl('q')}));
+  EXPECT_EQ(shown(menuBar, "Measure"),
+            (std::vector<std::string>{"Test Sweep|" + ctrl('t'), "Measure|" + ctrl('m'),
+                                      "Verification|" + ctrl('m', true) + "-"}));
   EXPECT_EQ(shown(menuBar, "Mixer"),
             (std::vector<std::string>{"Compute Gains & Delays|", "---", "Reset|", "Revert to Saved|-",
                                       "Revert to VOQ|", "---", "Before|\\-"}));
-  EXPECT_EQ(shown(menuBar, "Window"), (std::vector<std::string>{"Measurement|" + ctrl('m'),
-                                                                "Calibration|" + ctrl('k'), "Testing|" + ctrl('a')}));
+  EXPECT_EQ(shown(menuBar, "Window"),
+            (std::vector<std::string>{"Measurement|" + ctrl('m'), "Calibration|" + ctrl('k'),
+                                      "Testing|" + ctrl('a')}));
   EXPECT_EQ(shown(menuBar, "Help"), std::vector<std::string>{"About ...|"});
 }
 

@@ -107,6 +107,43 @@ TEST_F(MainComponentTest, RefillsThePresetComboWhenTheMixerRecordChanges) {
   EXPECT_EQ(mainComponent().getPresetCombo().getItemText(1), "Cinema");
 }
 
+// Choosing a preset switches the live mixer record between the main
+// configuration and the presets, keeping the edits of the one left.
+TEST_F(MainComponentTest, ChoosingPresetsSwapsTheMixerRecords) {
+  start();
+  auto& program = programState();
+  auto& working = delegate().workingState;
+  nameAndEnable(working.main, 0, "Night");
+  nameAndEnable(working.main, 1, "Party");
+  program.live.main.preset = working.main.preset = -1;
+  program.live.dsp.gain_trim[0] = -1.0f;  // the main configuration
+  program.live.presets[0].gain_trim[0] = -2.0f;
+  program.live.presets[1].gain_trim[0] = -3.0f;
+  auto& combo = mainComponent().getPresetCombo();
+  mainComponent().updatePresetCombo();
+  const auto choose = [&](int id) { combo.setSelectedId(id, juce::sendNotificationSync); };
+
+  choose(MainComponent::firstPresetItem);  // preset 0
+  EXPECT_EQ(program.live.main.preset, 0);
+  EXPECT_EQ(working.main.preset, 0);
+  EXPECT_EQ(program.live.dsp.gain_trim[0], -2.0f);
+  EXPECT_EQ(working.dsp.gain_trim[0], -2.0f);
+  EXPECT_EQ(program.mainConfiguration.gain_trim[0], -1.0f);
+
+  program.live.dsp.gain_trim[0] = -2.5f;  // edited while preset 0 is active
+  choose(MainComponent::firstPresetItem + 1);
+  EXPECT_EQ(program.live.presets[0].gain_trim[0], -2.5f);
+  EXPECT_EQ(program.live.dsp.gain_trim[0], -3.0f);
+  EXPECT_EQ(program.mainConfiguration.gain_trim[0], -1.0f);
+
+  choose(MainComponent::mainConfigurationItem);
+  EXPECT_EQ(program.live.main.preset, -1);
+  EXPECT_EQ(program.live.dsp.gain_trim[0], -1.0f);
+  EXPECT_EQ(working.dsp.gain_trim[0], -1.0f);
+  EXPECT_EQ(program.live.presets[1].gain_trim[0], -3.0f);
+  EXPECT_EQ(program.mainConfiguration.gain_trim[0], -1.0f);
+}
+
 TEST_F(MainComponentTest, TabChangesRecolourTheTabsAndNotifyAnalysisChanges) {
   start();
   auto& main = mainComponent();

@@ -82,4 +82,19 @@ TEST_F(QuitQuestion, EditingOnlyTheActivePresetCountsAsAChange) {
   EXPECT_EQ(program.mainConfiguration.gain_trim[1], -1.0f);
 }
 
+// The comparison shows the saved tuning; what is saved is the tuning the
+// user made, held aside meanwhile.
+TEST_F(QuitQuestion, SavingDuringTheComparisonAppliesTheHeldTuningFirst) {
+  auto& program = programState();
+  program.comparisonBackup = program.live.dsp;
+  program.comparisonBackup.gain_trim[2] = -4.0f;
+  program.live.dsp.gain_trim[2] = -1.0f;
+  delegate().comparisonActive = true;
+  delegate().hasProjectFile = true;
+  delegate().projectPath = juce::String(scratch.path("project.voqc"));
+  ui->expectAlert(saveQuestion, saveMessage, "Save");
+  mayQuit();
+  EXPECT_EQ(program.live.dsp.gain_trim[2], -4.0f);
+}
+
 }  // namespace

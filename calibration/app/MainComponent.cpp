@@ -5,7 +5,6 @@
 #include "AudioComponent.h"
 #include "CALLogo.h"
 #include "CALProgramState.h"
-#include "CalibrateComponent.h"
 #include "CalibrateLayoutComponent.h"
 #include "DemoComponent.h"
 #include "MeasurementComponent.h"
@@ -151,19 +150,6 @@ void MainComponent::updatePresetCombo() {
   presetCombo.setSelectedId(main.preset + firstPresetItem, juce::dontSendNotification);
   presetCombo.setEnabled(!delegate.comparisonActive || main.lock != 0);
   volumeSlider.setValue(delegate.workingState.noise.volume_dB, juce::dontSendNotification);
-}
-
-void MainComponent::restoreTabs(const GuiSettings& gui) {
-  constexpr int testingFirstTabShown = 5;
-  constexpr int analysisViews = 6;
-  if (static_cast<uint32_t>(gui.selected_tab_1) < static_cast<uint32_t>(getNumTabs()))
-    setCurrentTabIndex(gui.selected_tab_1, true);
-  auto& analysis = tuningPage->getAnalysis();
-  if (gui.selected_tab_2 >= 0 && gui.selected_tab_2 < analysisViews &&
-      gui.selected_tab_2 < analysis.getNumAnalysisTabs())
-    analysis.setAnalysisTabIndex(gui.selected_tab_2);
-  if (gui.selected_tab_3 == testingFirstTabShown) testingPage->showFirstTab();
-  tuningPage->setMinimised(gui.eq_pane_minimized != 0);
 }
 
 void MainComponent::sliderValueChanged(juce::Slider* slider) {

@@ -47,11 +47,6 @@ class MainComponent final : public juce::TabbedComponent,
   // copy; no notification.
   void updatePresetCombo();
 
-  // Selects the tabs and the mixer pane's form a project recorded: the main
-  // tab (0..2), the analysis view (below the view count), the Testing page's
-  // first tab (5 marks it), the minimised pane.
-  void restoreTabs(const GuiSettings& gui);
-
   juce::ComboBox& getPresetCombo() { return presetCombo; }
   CalibrateLayoutComponent& getTuningPage() { return *tuningPage; }
 

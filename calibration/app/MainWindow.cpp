@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "CALGuiState.h"
 #include "CALMenuBar.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
@@ -81,7 +82,7 @@ void CalibrationToolApplication::MainWindow::startUp() {
   setResizeLimits(main->getTuningPage().minimumWidth(),
                   minimumHeight + getLookAndFeel().getDefaultMenuBarHeight(), largestSize, largestSize);
   updateWindowTitle(*this, programState().connected());
-  main->restoreTabs(programState().live.gui);
+  restoreGuiState(delegate, programState().live.gui);
   setVisible(true);
 }
 

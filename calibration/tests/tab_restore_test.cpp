@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CALGuiState.h"
 #include "CalibrateComponent.h"
 #include "CalibrateLayoutComponent.h"
 #include "SplitterBar.h"
@@ -24,7 +25,7 @@ TEST_F(TabRestore, SelectsTheRecordedMainTab) {
     main.setCurrentTabIndex(0);
     GuiSettings gui{};
     gui.selected_tab_1 = c.recorded;
-    main.restoreTabs(gui);
+    restoreGuiState(delegate(), gui);
     EXPECT_EQ(main.getCurrentTabIndex(), c.shown);
   }
 }
@@ -46,7 +47,7 @@ TEST_F(TabRestore, AnAnalysisViewBeyondTheViewsIsIgnored) {
   const int before = analysis.getAnalysisTabIndex();
   GuiSettings gui{};
   gui.selected_tab_2 = analysis.getNumAnalysisTabs();
-  mainComponent().restoreTabs(gui);
+  restoreGuiState(delegate(), gui);
   EXPECT_EQ(analysis.getAnalysisTabIndex(), before);
 }
 

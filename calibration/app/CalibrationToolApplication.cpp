@@ -7,6 +7,7 @@
 #include "CALProgramState.h"
 #include "MainWindow.h"
 #include "MidiPortBackend.h"
+#include "ProgramCommands.h"
 #include "sim/simulated_audio.h"
 #include "ui/services.h"
 
@@ -19,6 +20,7 @@ CalibrationToolApplication* CalibrationToolApplication::getApp() {
 
 juce::Component& CalibrationToolApplication::startProgram() {
   commandManager = std::make_unique<juce::ApplicationCommandManager>();
+  installCommandManager(commandManager.get());
   preferences = std::make_unique<CALPreferences>(getApplicationName());
   installPreferences(preferences.get());
   mainWindow = std::make_unique<MainWindow>(getApplicationName(), *commandManager);
@@ -42,6 +44,7 @@ void CalibrationToolApplication::shutdown() {
   if (mainWindow) mainWindow->setMenuBar(nullptr);
   menuBar.reset();
   mainWindow.reset();
+  if (::getCommandManager() == commandManager.get()) installCommandManager(nullptr);
   commandManager.reset();
   if (::getPreferences() == preferences.get()) installPreferences(nullptr);
   preferences.reset();

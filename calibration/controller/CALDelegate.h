@@ -8,7 +8,8 @@
 //
 // One source file per area: object, commands, report, project files, opening
 // and saving, dialogs, device, setters, equaliser cells, playback settings,
-// measurement, test signals, mixer application, responses, WAVE input.
+// measurement, test signals, depth immersion, mixer application, responses,
+// WAVE input.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -199,7 +200,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   static int testSignalCallback(const void* input, void* output, unsigned long frames,
                                 const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                                 void* userData);
-  void initDepthImmersion();
+  // ==== Depth immersion (CALDelegateDepthImmersion.cpp)
+  // False, after an alert, when the upmix engine cannot be set up.
+  bool initDepthImmersion();
   void freeDepthImmersion();
 
   // ==== Mixer application (CALDelegateMixer.cpp)
@@ -210,9 +213,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // ==== Responses (CALDelegateResponses.cpp)
   void computeTimePlot(float** curves, int* count, int* length, const char** names, int type, float* yRange);
   void countLoudspeakerKinds(int* large, int* small, int* subs, int* frontLarge);
-  // part 1 or 2
-  void computeBinauralResponses(int part);
-  void prepareAuralizationResponses();
+  // part 1 or 2. False, after an alert, when a renderer cannot be set up.
+  bool computeBinauralResponses(int part);
+  bool prepareAuralizationResponses();
   void prepareBinauralPlayback();
 
   // ==== WAVE input, road noise and rendering (CALDelegateWave.cpp)

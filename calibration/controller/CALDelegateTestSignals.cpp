@@ -1,7 +1,6 @@
 #include "CALDelegate.h"
 
-// Placeholders until test signals and depth immersion are built: nothing
-// starts.
+// Placeholders until test signals are built: nothing starts.
 
 bool CALDelegate::startNoise() { return false; }
 
@@ -9,6 +8,3 @@ int CALDelegate::testSignalCallback(const void*, void*, unsigned long, const PaS
                                     PaStreamCallbackFlags, void*) {
   return paContinue;
 }
-
-void CALDelegate::initDepthImmersion() {}
-void CALDelegate::freeDepthImmersion() {}

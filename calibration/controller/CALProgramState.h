@@ -17,17 +17,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "binaural_responses.h"
 #include "ht.h"
 #include "kv.h"
 #include "latest_value.h"
 #include "m2n.h"
 #include "playrec.h"
 #include "project_state.h"
+#include "update_gate.h"
 #include "voq.h"
 #include "wav.h"
 
 enum {
   CAL_RESPONSE_SLOT_SAMPLES = 192000, /* 2 s at 96000 Hz */
+  CAL_TIME_PLOT_SLOTS = 19,           /* 16 loudspeakers, "Sum SUB" and two markers */
   CAL_TIME_RESPONSE_SLOTS = 18,
   CAL_AURALIZATION_CONVOLVERS = 8,
   CAL_EXCITATION_FILTER_STATE = 64,
@@ -92,7 +95,8 @@ struct CALProgramState {
   float excitationFilterState[CAL_EXCITATION_FILTER_STATE]{};
 
   // ---- Computed responses
-  std::vector<float> timeResponses;  // CAL_TIME_RESPONSE_SLOTS slots once computed
+  std::vector<float> timePlotCurves;  // the Time Domain view's; CAL_TIME_PLOT_SLOTS slots once computed
+  std::vector<float> timeResponses;   // CAL_TIME_RESPONSE_SLOTS slots once computed
   int verificationPointCount[PROJECT_MAX_SPEAKERS]{};
   float verificationFreqCurves[PROJECT_MAX_SPEAKERS][CAL_AXIS_MAX_POINTS]{};  // dB
   float verificationOffsets[PROJECT_MAX_SPEAKERS]{};
@@ -104,6 +108,12 @@ struct CALProgramState {
   static ht_state& trackerState() { return *ht_global_state(); }
 
   // ---- Auralization
+  // The binaural responses [input][part][ear] (auralizationSlot), a slot
+  // each. They are rewritten inside auralizationGate (its updating() is the
+  // "updating" flag); the audio callback reads them only inside it too.
+  std::vector<float> auralizationResponses =
+      std::vector<float>(AURALIZATION_RESPONSES * static_cast<size_t>(CAL_RESPONSE_SLOT_SAMPLES));
+  UpdateGate auralizationGate;
   std::atomic<M2nHandle*> depthImmersionHandle{nullptr};  // the upmix engine; null when not set up
   RirConvolver auralizationConvolvers[CAL_AURALIZATION_CONVOLVERS]{};
   HrtfParams auralizationParams{};
@@ -114,6 +124,13 @@ struct CALProgramState {
   // binauralPlaybackParams as last changed on the message thread; the audio
   // callback applies them before its next block (applyPendingRendererUpdate).
   LatestValue<HrtfParams> binauralPlaybackUpdates;
+  // While ready: nchan_spk x BINAURAL_PLAYBACK_BLOCK samples each, the block
+  // interleaved and one block per loudspeaker.
+  std::vector<float> binauralPlaybackBlock;
+  std::vector<float> binauralChannelBlocks;
+  // The audio callback renders with the renderer only inside this gate; a
+  // new set of room responses is loaded inside it.
+  UpdateGate binauralPlaybackGate;
 
   // ---- WAVE input, played by the test-signal callback
   std::vector<float> wavInput;  // interleaved

@@ -3,4 +3,3 @@
 NORVComponent::NORVComponent(CALDelegate& delegate) { delegate.registerComponent(this); }
 
 void NORVComponent::updateGUI() {}
-void NORVComponent::sendDspParams() {}

@@ -166,14 +166,14 @@ EXPECT_DELEGATE_MEMBER(setMeasurementSettings, void(MeasurementSettings&));
 // ---- Test signals, mixer application, responses
 EXPECT_DELEGATE_MEMBER(startNoise, bool());
 EXPECT_DELEGATE_STATIC(testSignalCallback, StreamCallback);
-EXPECT_DELEGATE_MEMBER(initDepthImmersion, void());
+EXPECT_DELEGATE_MEMBER(initDepthImmersion, bool());
 EXPECT_DELEGATE_MEMBER(freeDepthImmersion, void());
 EXPECT_DELEGATE_MEMBER(applyMixerSettings, void(const DspParams&, bool));
 EXPECT_DELEGATE_MEMBER(detectLinkedEqBands, void(int));
 EXPECT_DELEGATE_MEMBER(computeTimePlot, void(float**, int*, int*, const char**, int, float*));
 EXPECT_DELEGATE_MEMBER(countLoudspeakerKinds, void(int*, int*, int*, int*));
-EXPECT_DELEGATE_MEMBER(computeBinauralResponses, void(int));
-EXPECT_DELEGATE_MEMBER(prepareAuralizationResponses, void());
+EXPECT_DELEGATE_MEMBER(computeBinauralResponses, bool(int));
+EXPECT_DELEGATE_MEMBER(prepareAuralizationResponses, bool());
 EXPECT_DELEGATE_MEMBER(prepareBinauralPlayback, void());
 
 // ---- WAVE input, road noise and rendering

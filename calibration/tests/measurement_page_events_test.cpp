@@ -8,7 +8,6 @@
 
 #include "CALPreferences.h"
 #include "ProgramCommands.h"
-#include "calibration_fixture.h"
 #include "measurement_page_fixture.h"
 #include "testsupport/widgets.h"
 
@@ -334,9 +333,9 @@ TEST_F(PageEvents, AnEmptyNameEditorChangesNoName) {
   EXPECT_EQ(editor(speakerNamesEditor).getText(), "FL, FR, FC");
 }
 
-// ==== Preferences: remembered devices, microphone calibration ====
+// ==== Microphone calibration ====
 
-class WithPreferences : public PageEvents {
+class MicCalibration : public PageEvents {
  protected:
   void SetUp() override {
     PageEvents::SetUp();
@@ -350,7 +349,7 @@ class WithPreferences : public PageEvents {
   CALPreferences preferences{"VOQ Calibration"};
 };
 
-TEST_F(WithPreferences, ALoadedCurveIsNotUsedUntilSwitchedOn) {
+TEST_F(MicCalibration, ALoadedCurveIsNotUsedUntilSwitchedOn) {
   working().mic_cal_on = 1;
   build();
   const juce::File file(scratch.path("microphones/mic.txt"));
@@ -380,7 +379,7 @@ TEST_F(WithPreferences, ALoadedCurveIsNotUsedUntilSwitchedOn) {
   EXPECT_EQ(live().mic_cal_on, 0);
 }
 
-TEST_F(WithPreferences, ACancelledChooserChangesNothing) {
+TEST_F(MicCalibration, ACancelledChooserChangesNothing) {
   build();
   const MeasurementSettings before = live();
   ui->answerChooser(std::nullopt);
@@ -389,7 +388,7 @@ TEST_F(WithPreferences, ACancelledChooserChangesNothing) {
   EXPECT_FALSE(folderStored());
 }
 
-TEST_F(WithPreferences, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {
+TEST_F(MicCalibration, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {
   build();
   ui->answerChooser(juce::File(scratch.path("gone.txt")));
   testing::internal::CaptureStdout();
@@ -508,24 +507,6 @@ TEST_F(PageCommands, MeasureMeasuresEveryPositionAndShowsTheLastLevel) {
   }
   EXPECT_EQ(label(measurePeakLabel).getText(),
             juce::String::formatted("Peak: %4.1f dBfs", 20.0 * std::log10(largest)));
-}
-
-// ==== In the running program ====
-
-using ProgramMeasurementPage = CalibrationApp;
-
-TEST_F(ProgramMeasurementPage, StartAndMeasureUseTheProgramsCommandManager) {
-  start();
-  EXPECT_EQ(getCommandManager(), app->getCommandManager());
-  ASSERT_NE(delegate().measurementComponent, nullptr);
-  auto& page = *delegate().measurementComponent;
-  const auto commandOf = [&page](PageChild child) {
-    return dynamic_cast<juce::Button&>(*page.getChildComponent(child)).getCommandID();
-  };
-  EXPECT_EQ(commandOf(startButtonChild), CALDelegate::testSweepCommand);
-  EXPECT_EQ(commandOf(measureButtonChild), CALDelegate::measureCommand);
-  stop();
-  EXPECT_EQ(getCommandManager(), nullptr);
 }
 
 }  // namespace

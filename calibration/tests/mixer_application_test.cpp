@@ -5,47 +5,15 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "auralization_params.h"
 #include "controller_on_box.h"
 #include "room_levels.h"
+#include "stereo_upmix_engine.h"
 
 namespace {
-
-M2nHandle* openStereoEngine() {
-  M2nOpenConfig config;
-  M2nParams params;
-  m2n_default_params(&config, &params);
-  config.input_format = config.output_format = M2N_LAYOUT_2_0;
-  config.sample_rate = 48000.0f;
-  M2nHandle* engine = nullptr;
-  EXPECT_EQ(m2n_open(&engine, &config, &params), M2N_OK);
-  return engine;
-}
-
-// The engine's output for a fixed noise input, frame after frame.
-std::vector<float> render(M2nHandle* engine, int frames) {
-  constexpr int frame = 512;
-  std::mt19937 random(7);
-  std::normal_distribution<float> noise(0.0f, 0.1f);
-  std::vector<float> in[2], out[2], all;
-  for (int c = 0; c < 2; ++c) {
-    in[c].resize(frame);
-    out[c].resize(frame);
-  }
-  for (int f = 0; f < frames; ++f) {
-    for (auto& channel : in)
-      for (float& x : channel) x = noise(random);
-    const float* inputs[2] = {in[0].data(), in[1].data()};
-    float* outputs[2] = {out[0].data(), out[1].data()};
-    m2n_process(engine, inputs, outputs);
-    for (auto& channel : out) all.insert(all.end(), channel.begin(), channel.end());
-  }
-  return all;
-}
 
 class MixerApplication : public ControllerOnBox {};
 
@@ -95,9 +63,9 @@ TEST_F(MixerApplication, TheUpmixEngineTakesTheMixerValuesBeforeItsNextFrame) {
     m2n_set_params(reference, &expected);
     M2nHandle* untouched = openStereoEngine();
 
-    const std::vector<float> applied = render(engine, 40);
-    EXPECT_EQ(applied, render(reference, 40));
-    EXPECT_NE(applied, render(untouched, 40));
+    const std::vector<float> applied = renderStereoNoise(engine, 40);
+    EXPECT_EQ(applied, renderStereoNoise(reference, 40));
+    EXPECT_NE(applied, renderStereoNoise(untouched, 40));
     m2n_close(reference);
     m2n_close(untouched);
     m2n_close(state().depthImmersionHandle.exchange(nullptr));

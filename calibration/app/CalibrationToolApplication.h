@@ -1,15 +1,21 @@
 #pragma once
+// The application object of VOQ Calibration. After the shared start-up it
+// builds the command manager, the preferences, the main window with the
+// controller and the menu bar, connects to the box (or lets the user
+// continue offline with a model), has the controller read the box, builds
+// the main component, restores the window's bounds and the selected tabs,
+// and shows the window. Quitting asks to save a changed project.
 
 #include <memory>
 
 #include "ui/program_application.h"
 
-class CALPreferences;
 namespace sim {
 class SimulatedAudio;
 }
+class CALMenuBar;
+class CALPreferences;
 
-// The application object of VOQ Calibration.
 class CalibrationToolApplication final : public ui::ProgramApplication {
  public:
   class MainWindow;
@@ -22,22 +28,33 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
   // Every launch is an instance of its own.
   bool moreThanOneInstanceAllowed() override { return true; }
   void shutdown() override;
+  // The quit question; quits when the program may.
+  void systemRequestedQuit() override;
 
-  MainWindow* getMainWindow() const { return mainWindow.get(); }
+  // The running application, or null when there is none.
+  static CalibrationToolApplication* getApp();
 
   // The window's title: the program's name, and " - offline" without a box.
   static void updateWindowTitle(juce::DocumentWindow& window, bool connected);
+
+  // Stops a playing test signal, then decides whether the program may quit:
+  // at once when the project is locked or unchanged since it was last saved,
+  // opened or read from the box; otherwise after the user's answer to the
+  // save question (saving first when asked to, and staying when that fails
+  // or is cancelled).
+  bool mayQuit();
+
+  MainWindow* getMainWindow() const { return mainWindow.get(); }
+  juce::ApplicationCommandManager* getCommandManager() const { return commandManager.get(); }
+  CALMenuBar* getMenuBar() const { return menuBar.get(); }
 
  private:
   juce::Component& startProgram() override;
   void installSimulators(sim::Box& box) override;
 
   std::unique_ptr<sim::SimulatedAudio> simulatedAudio;  // with --simulate; outlives every playrec stream
-  std::unique_ptr<CALPreferences> preferences;          // installed for getPreferences while the program runs
   std::unique_ptr<MainWindow> mainWindow;
-};
-
-class CalibrationToolApplication::MainWindow final : public ui::ProgramWindow {
- public:
-  explicit MainWindow(const juce::String& title);
+  std::unique_ptr<CALPreferences> preferences;  // installed for getPreferences while the program runs
+  std::unique_ptr<CALMenuBar> menuBar;
+  std::unique_ptr<juce::ApplicationCommandManager> commandManager;
 };

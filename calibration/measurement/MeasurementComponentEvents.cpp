@@ -2,6 +2,7 @@
 // hand them to the controller, the confirmations in their way, the name
 // editors and the level display.
 
+#include <cmath>
 #include <cstring>
 
 #include "CALPreferences.h"
@@ -46,13 +47,13 @@ juce::String measurementLevelText(int kind, float peak) {
   return levelText("Peak: %4.1f dBfs", peak);
 }
 
-// Splits the text at commas into trimmed names stored from slot 0, at most
-// maxNames; each slot gets at most 23 bytes of whole UTF-8 characters. Slots
-// past the last name keep their text.
+// Splits the text at commas into trimmed names stored from slot 0, as many
+// as there are slots; each slot gets at most 23 bytes of whole UTF-8
+// characters. Slots past the last name keep their text.
 template <size_t slots>
-void parseNames(const juce::String& text, char (&names)[slots][PROJECT_NAME_SIZE], int maxNames) {
+void parseNames(const juce::String& text, char (&names)[slots][PROJECT_NAME_SIZE]) {
   juce::String rest = text;
-  for (int i = 0; rest.isNotEmpty() && i < maxNames; ++i) {
+  for (size_t i = 0; rest.isNotEmpty() && i < slots; ++i) {
     const int comma = rest.indexOfChar(',');
     const auto name = (comma < 0 ? rest : rest.substring(0, comma)).trim();
     std::memset(names[i], 0, PROJECT_NAME_SIZE);
@@ -281,12 +282,12 @@ void MeasurementComponent::textEditorFocusLost(juce::TextEditor& editor) {
 }
 
 void MeasurementComponent::parseMicrophoneNames() {
-  parseNames(micNames.getText(), settings().names_mic, PROJECT_MAX_MICS);
+  parseNames(micNames.getText(), settings().names_mic);
   updateMicrophoneNamesText();
 }
 
 void MeasurementComponent::parseLoudspeakerNames() {
-  parseNames(speakerNames.getText(), settings().names_spk, PROJECT_MAX_SPEAKERS);
+  parseNames(speakerNames.getText(), settings().names_spk);
   updateLoudspeakerNamesText();
   updateGUI();
   controller.notifyListeners(CALDelegate::positionsChanged);

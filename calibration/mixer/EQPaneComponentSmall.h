@@ -1,13 +1,22 @@
 #pragma once
-// The minimised mixer pane with its five apply toggles. Least form until the
-// pane is built.
+// The minimised mixer pane: five toggles for the apply flags of the mixer
+// record (gains and delays, equaliser, bass management and crossovers, tone
+// control, upmix). The bass-management toggle is hidden for the two-output
+// model. Least form beyond its construction until the pane is built.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 #include "CALDelegate.h"
 
-class EQPaneComponentSmall final : public juce::Component, public CALDelegate::Listener {
+class EQPaneComponentSmall final : public juce::Component,
+                                   public CALDelegate::Listener,
+                                   private juce::Button::Listener {
  public:
+  enum Toggle { gainDelayToggle, equalizerToggle, bassManagementToggle, toneControlToggle, upmixToggle };
+  static constexpr int toggleCount = 5;
+
   explicit EQPaneComponentSmall(CALDelegate& delegate);
   ~EQPaneComponentSmall() override;
 
@@ -16,6 +25,11 @@ class EQPaneComponentSmall final : public juce::Component, public CALDelegate::L
   // while the Before / After comparison is on.
   void refreshToggles();
 
+  juce::ToggleButton& getToggle(Toggle toggle) { return toggles[static_cast<size_t>(toggle)]; }
+
  private:
+  void buttonClicked(juce::Button*) override {}
+
   CALDelegate& delegate;
+  std::array<juce::ToggleButton, toggleCount> toggles;
 };

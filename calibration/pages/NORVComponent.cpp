@@ -3,3 +3,4 @@
 NORVComponent::NORVComponent(CALDelegate& delegate) { delegate.registerComponent(this); }
 
 void NORVComponent::updateGUI() {}
+void NORVComponent::sendDspParams() {}

@@ -10,4 +10,6 @@ class NORVComponent final : public juce::Component {
   explicit NORVComponent(CALDelegate& delegate);
 
   void updateGUI();
+  // Sends the mixer record to the in-car tuning application.
+  void sendDspParams();
 };

@@ -24,7 +24,11 @@
 //     ...                                     // box.writeLog(), card.captures(), ...
 //   }
 
+#include "CALProgramState.h"
 #include "CalibrationToolApplication.h"
+#include "MainComponent.h"
+#include "MainWindow.h"
+#include "playrec.h"
 #include "sim/box_room_routing.h"
 #include "sim/room.h"
 #include "sim/sound_card.h"
@@ -43,7 +47,19 @@ class CalibrationApp : public testsupport::ProgramFixture<CalibrationToolApplica
     box.setFrameCounterSource({});
   }
 
+  // Stops the program and forgets the program-wide state it left; the next
+  // start initialises PortAudio again, on the card of its own test.
+  void stop() {
+    if (!app) return;
+    ProgramFixture::stop();
+    resetProgramState();
+    playrec_terminate();
+  }
+
   CalibrationToolApplication::MainWindow& window() { return *app->getMainWindow(); }
+  CALDelegate& delegate() { return window().getDelegate(); }
+  MainComponent& mainComponent() { return *window().getMainComponent(); }
+  bool invoke(juce::CommandID command) { return app->getCommandManager()->invokeDirectly(command, false); }
 
   sim::Room room{sim::Room::Settings{}};
   sim::BoxRoomRouting routing{box};

@@ -8,6 +8,7 @@
 
 #include "CALPreferences.h"
 #include "ProgramCommands.h"
+#include "calibration_fixture.h"
 #include "measurement_page_fixture.h"
 #include "testsupport/widgets.h"
 
@@ -333,9 +334,9 @@ TEST_F(PageEvents, AnEmptyNameEditorChangesNoName) {
   EXPECT_EQ(editor(speakerNamesEditor).getText(), "FL, FR, FC");
 }
 
-// ==== Microphone calibration ====
+// ==== Preferences: remembered devices, microphone calibration ====
 
-class MicCalibration : public PageEvents {
+class WithPreferences : public PageEvents {
  protected:
   void SetUp() override {
     PageEvents::SetUp();
@@ -349,7 +350,7 @@ class MicCalibration : public PageEvents {
   CALPreferences preferences{"VOQ Calibration"};
 };
 
-TEST_F(MicCalibration, ALoadedCurveIsNotUsedUntilSwitchedOn) {
+TEST_F(WithPreferences, ALoadedCurveIsNotUsedUntilSwitchedOn) {
   working().mic_cal_on = 1;
   build();
   const juce::File file(scratch.path("microphones/mic.txt"));
@@ -379,7 +380,7 @@ TEST_F(MicCalibration, ALoadedCurveIsNotUsedUntilSwitchedOn) {
   EXPECT_EQ(live().mic_cal_on, 0);
 }
 
-TEST_F(MicCalibration, ACancelledChooserChangesNothing) {
+TEST_F(WithPreferences, ACancelledChooserChangesNothing) {
   build();
   const MeasurementSettings before = live();
   ui->answerChooser(std::nullopt);
@@ -388,7 +389,7 @@ TEST_F(MicCalibration, ACancelledChooserChangesNothing) {
   EXPECT_FALSE(folderStored());
 }
 
-TEST_F(MicCalibration, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {
+TEST_F(WithPreferences, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {
   build();
   ui->answerChooser(juce::File(scratch.path("gone.txt")));
   testing::internal::CaptureStdout();
@@ -507,6 +508,24 @@ TEST_F(PageCommands, MeasureMeasuresEveryPositionAndShowsTheLastLevel) {
   }
   EXPECT_EQ(label(measurePeakLabel).getText(),
             juce::String::formatted("Peak: %4.1f dBfs", 20.0 * std::log10(largest)));
+}
+
+// ==== In the running program ====
+
+using ProgramMeasurementPage = CalibrationApp;
+
+TEST_F(ProgramMeasurementPage, StartAndMeasureUseTheProgramsCommandManager) {
+  start();
+  EXPECT_EQ(getCommandManager(), app->getCommandManager());
+  ASSERT_NE(delegate().measurementComponent, nullptr);
+  auto& page = *delegate().measurementComponent;
+  const auto commandOf = [&page](PageChild child) {
+    return dynamic_cast<juce::Button&>(*page.getChildComponent(child)).getCommandID();
+  };
+  EXPECT_EQ(commandOf(startButtonChild), CALDelegate::testSweepCommand);
+  EXPECT_EQ(commandOf(measureButtonChild), CALDelegate::measureCommand);
+  stop();
+  EXPECT_EQ(getCommandManager(), nullptr);
 }
 
 }  // namespace

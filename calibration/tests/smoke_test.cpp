@@ -2,8 +2,8 @@
 
 #include "testsupport/program_smoke.h"
 
-TEST(CalibrationProgram, OpensItsMainWindow) {
-  testsupport::expectProgramShowsWindow(VOQ_PROGRAM_PATH, "calibration-main");
+TEST(CalibrationProgram, StartsAgainstTheSimulatedBox) {
+  testsupport::expectProgramShowsWindow(VOQ_PROGRAM_PATH, "calibration-main", "--simulate");
 }
 
 TEST(CalibrationProgram, RefusesAnUnknownOption) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CALProgramState.h"
 #include "MidiPortBackend.h"
 #include "base/clock.h"
 #include "calibration_fixture.h"
@@ -80,6 +81,7 @@ class SimulatedCalibration : public testsupport::ProgramFixture<CalibrationToolA
  protected:
   ~SimulatedCalibration() override {
     stop();
+    resetProgramState();
     Midi::installPortBackend(nullptr);  // --simulate installed the simulated head tracker too
   }
 };

@@ -17,20 +17,6 @@ class ConfigurationApp : public testsupport::ProgramFixture<VOQControllerApplica
  protected:
   ~ConfigurationApp() override { stop(); }
 
-  // Answers for the start-up of an absent box: offline with this model
-  // button.
-  void expectOfflineStart(const juce::String& modelButton) {
-    ui->expectAlert("Can not connect to VOQ", "*", "Continue Offline");
-    ui->expectAlert("VOQ model", "*", modelButton);
-  }
-
-  // Starts with the box unplugged, offline on this model button.
-  void startOffline(const juce::String& modelButton) {
-    box.setPresence(sim::Presence::Absent);
-    expectOfflineStart(modelButton);
-    start();
-  }
-
   // Starts connected to the box with the tab at `tabIndex` shown, then
   // forgets what the start-up sent.
   void startConnectedOn(int tabIndex) {

@@ -39,6 +39,20 @@ class ProgramFixture : public ::testing::Test {
     app.reset();
   }
 
+  // Answers for the start-up of an absent box: offline with this model
+  // button.
+  void expectOfflineStart(const juce::String& modelButton) {
+    ui->expectAlert("Can not connect to VOQ", "*", "Continue Offline");
+    ui->expectAlert("VOQ model", "*", modelButton);
+  }
+
+  // Starts with the box unplugged, offline on this model button.
+  void startOffline(const juce::String& modelButton) {
+    box.setPresence(sim::Presence::Absent);
+    expectOfflineStart(modelButton);
+    start();
+  }
+
   // Titles of the alerts shown so far, in order.
   juce::StringArray alertTitles() {
     juce::StringArray titles;

@@ -1,0 +1,112 @@
+#include "MainWindow.h"
+
+#include "CALGuiState.h"
+#include "CALMenuBar.h"
+#include "CALPreferences.h"
+#include "CALProgramState.h"
+#include "CALStartUpSequence.h"
+#include "CalibrateLayoutComponent.h"
+#include "MainComponent.h"
+#include "playrec.h"
+
+namespace {
+
+// How far a restored window's top-left corner stays from the display's right
+// and bottom edges.
+constexpr int keepOnDisplay = 250;
+
+// The primary display's usable area; the largest stored size when there is
+// none.
+juce::Rectangle<int> primaryUserArea() {
+  const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+  return display ? display->userArea
+                 : juce::Rectangle<int>(CalibrationToolApplication::MainWindow::largestStoredWidth,
+                                        CalibrationToolApplication::MainWindow::largestStoredHeight);
+}
+
+// The box's records at the defaults of the model.
+void resetDeviceRecords(int modelCode) {
+  auto& program = programState();
+  program.currentModelCode = modelCode;
+  program.deviceSettingsSource = 0;
+  voq_control_defaults(&program.currentControl);
+  voq_setup_defaults(&program.currentSetup, modelCode);
+  voq_inputs_defaults(&program.currentInputs, modelCode);
+  voq_presets_defaults(&program.currentPresets);
+}
+
+}  // namespace
+
+CalibrationToolApplication::MainWindow::MainWindow(const juce::String& title,
+                                                   juce::ApplicationCommandManager& commands)
+    : ProgramWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons, true),
+      commandManager(commands) {
+  juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+  setUsingNativeTitleBar(true);
+  addKeyListener(commandManager.getKeyMappings());
+  programState().mainWindow = this;
+}
+
+CalibrationToolApplication::MainWindow::~MainWindow() {
+  if (auto* preferences = ::getPreferences()) {
+    preferences->setValue(CALPreferences::lastWindowWidthKey, getWidth());
+    preferences->setValue(CALPreferences::lastWindowHeightKey, getHeight());
+    preferences->setValue(CALPreferences::lastWindowXKey, getX());
+    preferences->setValue(CALPreferences::lastWindowYKey, getY());
+  }
+  removeKeyListener(commandManager.getKeyMappings());
+  if (programState().mainWindow == this) programState().mainWindow = nullptr;
+  // The pages hold the controller; they go first.
+  clearContentComponent();
+  juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+MainComponent* CalibrationToolApplication::MainWindow::getMainComponent() const {
+  return dynamic_cast<MainComponent*>(getContentComponent());
+}
+
+void CalibrationToolApplication::MainWindow::startUp() {
+  playrec_init();
+  delegate.softwareType = 0;
+  const int modelCode = CALStartUpSequence(delegate).connect();
+  delegate.softwareType = CALDelegate::softwareTypeForModel(modelCode);
+  resetDeviceRecords(modelCode);
+  delegate.readFromVOQ();
+
+  auto* main = new MainComponent(delegate);
+  setContentOwned(main, true);
+  delegate.notifyListeners(CALDelegate::mixerChanged);
+
+  placeOnDisplay();
+  setResizable(true, true);
+  setResizeLimits(main->getTuningPage().minimumWidth(),
+                  minimumHeight + getLookAndFeel().getDefaultMenuBarHeight(), largestSize, largestSize);
+  updateWindowTitle(*this, programState().connected());
+  restoreGuiState(delegate, programState().live.gui);
+  setVisible(true);
+}
+
+juce::Rectangle<int> CalibrationToolApplication::MainWindow::boundsAtStart(const StoredWindowBounds& stored,
+                                                                           juce::Rectangle<int> area,
+                                                                           int windowHeight) {
+  if (stored.width == -1 || stored.height == -1 || stored.x == -1 || stored.y == -1) {
+    const int width = juce::jmin(area.getWidth(), largestStoredWidth);
+    const int height = juce::jmin(windowHeight, area.getHeight(), largestStoredHeight);
+    return area.withSizeKeepingCentre(width, height);
+  }
+  const int x = juce::jmax(area.getX(), juce::jmin(stored.x, area.getRight() - keepOnDisplay));
+  const int y = juce::jmax(area.getY(), juce::jmin(stored.y, area.getBottom() - keepOnDisplay));
+  return {x, y, juce::jmin(stored.width, area.getWidth(), largestStoredWidth),
+          juce::jmin(stored.height, area.getHeight(), largestStoredHeight)};
+}
+
+void CalibrationToolApplication::MainWindow::placeOnDisplay() {
+  StoredWindowBounds stored;
+  if (const auto* preferences = ::getPreferences()) {
+    stored.width = preferences->getIntValue(CALPreferences::lastWindowWidthKey, -1);
+    stored.height = preferences->getIntValue(CALPreferences::lastWindowHeightKey, -1);
+    stored.x = preferences->getIntValue(CALPreferences::lastWindowXKey, -1);
+    stored.y = preferences->getIntValue(CALPreferences::lastWindowYKey, -1);
+  }
+  setBounds(boundsAtStart(stored, primaryUserArea(), getHeight()));
+}

@@ -1,0 +1,83 @@
+// Where the main window opens, how small it may get, and that it keeps its
+// bounds for the next start.
+
+#include <gtest/gtest.h>
+
+#include "CALPreferences.h"
+#include "CalibrateLayoutComponent.h"
+#include "calibration_fixture.h"
+
+namespace {
+
+using Window = CalibrationToolApplication::MainWindow;
+
+struct BoundsCase {
+  const char* label;
+  StoredWindowBounds stored;
+  juce::Rectangle<int> display;
+  int windowHeight;
+  juce::Rectangle<int> expected;
+};
+
+class WindowBounds : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(WindowBounds, FollowTheStoredValuesWithinTheDisplay) {
+  const BoundsCase& c = GetParam();
+  EXPECT_EQ(Window::boundsAtStart(c.stored, c.display, c.windowHeight), c.expected) << c.label;
+}
+
+const juce::Rectangle<int> fullHd{0, 0, 1920, 1080};
+const juce::Rectangle<int> small{0, 0, 1280, 700};
+const juce::Rectangle<int> offset{100, 50, 1600, 900};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowBounds,
+    ::testing::Values(
+        // first start: min(width, 1402) x min(window, height, 877), centred
+        BoundsCase{"first start", {}, fullHd, 744, {259, 168, 1402, 744}},
+        BoundsCase{"first start, tall window", {}, fullHd, 900, {259, 101, 1402, 877}},
+        BoundsCase{"first start, small display", {}, small, 744, {0, 0, 1280, 700}},
+        BoundsCase{"one key never stored", {1200, 800, -1, 10}, fullHd, 744, {259, 168, 1402, 744}},
+        // restored: at most 1402 x 877, top-left within the display less 250 px
+        BoundsCase{"restored as stored", {1200, 800, 40, 30}, fullHd, 744, {40, 30, 1200, 800}},
+        BoundsCase{"larger than the largest", {1800, 1000, 40, 30}, fullHd, 744, {40, 30, 1402, 877}},
+        BoundsCase{"larger than the display", {1402, 877, 0, 0}, small, 744, {0, 0, 1280, 700}},
+        BoundsCase{"far right and below", {1000, 750, 5000, 4000}, fullHd, 744, {1670, 830, 1000, 750}},
+        BoundsCase{"left of and above", {1000, 750, -300, -200}, offset, 744, {100, 50, 1000, 750}},
+        BoundsCase{"offset display", {1000, 750, 1700, 900}, offset, 744, {1450, 700, 1000, 750}}),
+    [](const auto& info) {
+      std::string name = info.param.label;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+using MainWindowSize = CalibrationApp;
+
+TEST_F(MainWindowSize, IsLimitedByTheTuningPagesSmallestLayout) {
+  start();
+  auto* constrainer = window().getConstrainer();
+  ASSERT_NE(constrainer, nullptr);
+  auto& tuning = mainComponent().getTuningPage();
+  // Without channel strips the full pane counts 300 for one.
+  EXPECT_EQ(tuning.fullPaneWidth(), 0 - 0 + 10 + 300 + 10);
+  EXPECT_EQ(constrainer->getMinimumWidth(), 728 + 10 + 300);
+  EXPECT_EQ(constrainer->getMinimumHeight(), 730 + window().getLookAndFeel().getDefaultMenuBarHeight());
+  EXPECT_EQ(constrainer->getMaximumWidth(), 10000);
+  EXPECT_TRUE(window().isResizable());
+}
+
+TEST_F(MainWindowSize, StoresItsBoundsWhenItGoesAndOpensThereAgain) {
+  start();
+  window().setBounds(120, 90, 1300, 800);
+  stop();
+  CALPreferences preferences("VOQ Calibration");
+  EXPECT_EQ(preferences.getIntValue("lastWindowWidth"), 1300);
+  EXPECT_EQ(preferences.getIntValue("lastWindowHeight"), 800);
+  EXPECT_EQ(preferences.getIntValue("lastWindowX"), 120);
+  EXPECT_EQ(preferences.getIntValue("lastWindowY"), 90);
+  start();
+  EXPECT_EQ(window().getBounds(), juce::Rectangle<int>(120, 90, 1300, 800));
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // into it, so preferences and temporary files never touch the user's own.
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -26,6 +27,9 @@ class ScratchEnvironment {
 bool writeFile(const std::string& path, const std::string& text);
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
+// The names in a folder (without "." and ".."), sorted; empty when it
+// cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
 
 // The folder test outputs (PNG galleries, screenshots) are written to,
 // created on first use: <build>/test-output/<sub>.

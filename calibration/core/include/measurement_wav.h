@@ -1,0 +1,72 @@
+#pragma once
+// The two WAVE files beside a measurement project: base + "_excitation.wav"
+// (one segment of the excitation) and base + "_measurement.wav" (every
+// recorded segment, position major), both mono 16-bit PCM at the
+// calibration library's rate. Written by the save rule (a temporary file
+// beside the target, renamed over it only at commit); read back only when
+// they fit the project.
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "base/safe_file.h"
+#include "project_state.h"
+#include "wav.h"
+
+// The names a project path gives: the folder (ending with "/", empty for a
+// bare name), the base (the file name without its extension) and the two
+// WAVE paths beside it.
+struct ProjectFileNames {
+  std::string dir;
+  std::string base;
+  std::string excitation;
+  std::string measurement;
+};
+ProjectFileNames projectFileNames(const std::string& projectPath);
+
+// A mono 16-bit WAVE file on its way to its target. Destroying it before
+// commit() removes the temporary file and leaves the target as it was.
+class PendingWav {
+ public:
+  PendingWav() = default;
+  ~PendingWav() { abort(); }
+  PendingWav(const PendingWav&) = delete;
+  PendingWav& operator=(const PendingWav&) = delete;
+
+  // Creates the temporary file beside `target` with a WAVE header for fs_Hz.
+  bool open(const std::string& target, float fs_Hz);
+  // True when every frame was written.
+  bool write(const float* samples, int64_t frames);
+  // Closes the WAVE file (header rewritten) and renames it over the target;
+  // false, with the target unchanged, when anything failed.
+  bool commit();
+  void abort();
+
+ private:
+  base_safe_file file_{};
+  WavFile* wav_ = nullptr;
+  bool failed_ = false;
+};
+
+enum class WavPairStatus {
+  read,      // both files read into the buffers
+  missing,   // at least one file cannot be opened
+  unusable,  // both open, but they do not fit the project (or no memory)
+};
+
+struct WavPair {
+  std::vector<float> excitation;   // frames samples
+  std::vector<float> measurement;  // nchan_mic x nchan_spk x frames samples
+  float fs_Hz = 0.0f;              // the excitation's rate
+  int32_t frames = 0;              // N: one segment
+  std::string problem;             // why the pair is unusable
+};
+
+// Reads the pair when both files are mono, the excitation's rate is 44100,
+// 48000 or 96000 Hz, the measurement holds exactly nchan_mic x N x nchan_spk
+// samples, the calibration library would take a segment of N samples with
+// the project's pad (cal_checkparams), and the buffers can be had; sizes are
+// computed in size_t.
+WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& project, WavPair& pair);

@@ -1,0 +1,53 @@
+#pragma once
+// Fitting an opened project to the program: the model behind a program type,
+// the refusals of a project the program cannot hold, and the values the
+// opening sets or replaces (groups, the bass-management centre, loudspeaker
+// sizes, the test-signal mode, incomplete presets, the subwoofer output).
+
+#include <stdint.h>
+
+#include "project_state.h"
+
+// The bit of a program type's last output in an output mask: 0x8, 0x80,
+// 0x8000; 0 for 2000 and any other type.
+uint32_t lastOutputBit(int32_t programType);
+
+// More loudspeakers than a program of this type has outputs: 9 or more on
+// 8000, 5 or more on 4000, 3 or more on 2000; 16000 and other types take
+// every count.
+bool tooManyLoudspeakers(int32_t loudspeakers, int32_t programType);
+
+// Why the state cannot be taken over as it stands, or null: an index the
+// program would use outside its array (the selected mixer preset).
+const char* projectIndexRefusal(const ProjectState& state);
+
+// When no loudspeaker group is on: groups "FL, FR" (loudspeakers 0 and 1)
+// and "All"; microphone groups "1", "3" (positions 0 to 2) and "All". The
+// other groups keep their values.
+void setDefaultGroupsWhenNone(MainSettings& main);
+
+// The last of the first nchan_spk loudspeakers named exactly `name`, or -1.
+int32_t lastLoudspeakerNamed(const MeasurementSettings& measurement, const char* name);
+
+// Loudspeaker s is in a channel-copy group without being its source.
+bool isCopyTarget(const MeasurementSettings& measurement, int32_t speaker);
+
+// Loudspeaker size LARGE (0) for copies that are not their group's source,
+// for subwoofers, and for every loudspeaker of a 2-output project.
+void setLargeLoudspeakers(ProjectState& state, int32_t fileProgramType);
+
+enum class PresetFit {
+  complete,     // all ten presets were in the file
+  noneRead,     // "Could not open presets and reset presets."
+  someMissing,  // "Less presets were in the file, reset additional presets."
+};
+// With fewer than ten complete presets: the main configuration selected, the
+// missing presets (all when none) reset to the current record and unused.
+PresetFit resetMissingPresets(ProjectState& state, int32_t completePresets);
+
+// The subwoofer outputs of a project made for `fileProgramType` on a program
+// of `programType`: sub follows sub_map; the file's last output (its model's
+// subwoofer output) leaves the map, and a map that held outputs gets the
+// program's last output instead. Not yet normalised.
+voq_speaker_format subwooferOutputsFor(voq_speaker_format format, int32_t fileProgramType,
+                                       int32_t programType);

@@ -1,0 +1,133 @@
+#include "measurement_wav.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "cal_setup.h"
+
+namespace {
+
+bool supportedRate(float fs) { return fs == 44100.0f || fs == 48000.0f || fs == 96000.0f; }
+
+// a x b x c, or false when it does not fit a size_t.
+bool product(size_t a, size_t b, size_t c, size_t& out) {
+  constexpr size_t most = std::numeric_limits<size_t>::max();
+  if (a != 0 && b > most / a) return false;
+  const size_t ab = a * b;
+  if (ab != 0 && c > most / ab) return false;
+  out = ab * c;
+  return true;
+}
+
+// Both files of the pair, closed on every path.
+struct OpenPair {
+  WavFile* excitation = nullptr;
+  WavFile* measurement = nullptr;
+  WavFormat excitationFormat{};
+  WavFormat measurementFormat{};
+  ~OpenPair() {
+    if (excitation) wav_close(excitation);
+    if (measurement) wav_close(measurement);
+  }
+};
+
+WavPairStatus unusable(WavPair& pair, const char* problem) {
+  pair.problem = problem;
+  pair.excitation = {};
+  pair.measurement = {};
+  return WavPairStatus::unusable;
+}
+
+}  // namespace
+
+ProjectFileNames projectFileNames(const std::string& projectPath) {
+  ProjectFileNames names;
+  const size_t slash = projectPath.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  names.dir = projectPath.substr(0, nameStart);
+  const std::string fileName = projectPath.substr(nameStart);
+  const size_t dot = fileName.rfind('.');
+  names.base = dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+  names.excitation = names.dir + names.base + "_excitation.wav";
+  names.measurement = names.dir + names.base + "_measurement.wav";
+  return names;
+}
+
+bool PendingWav::open(const std::string& target, float fs_Hz) {
+  abort();
+  failed_ = false;
+  if (base_safe_file_open(&file_, target.c_str()) != 0) return false;
+  WavFormat format{0, 1, fs_Hz, WAV_PCM_16, 16};
+  wav_ = wav_open(file_.temp, 1, &format);
+  if (!wav_) {
+    base_safe_file_abort(&file_);
+    return false;
+  }
+  return true;
+}
+
+bool PendingWav::write(const float* samples, int64_t frames) {
+  if (!wav_ || wav_write_float(wav_, samples, frames) != frames) failed_ = true;
+  return !failed_;
+}
+
+bool PendingWav::commit() {
+  if (!wav_) return false;
+  const bool closed = wav_close(wav_) == 0;
+  wav_ = nullptr;
+  if (failed_ || !closed) {
+    base_safe_file_abort(&file_);
+    return false;
+  }
+  // The temporary file was written through its own handle: the commit syncs
+  // the file and renames it.
+  return base_safe_file_commit(&file_) == 0;
+}
+
+void PendingWav::abort() {
+  if (wav_) wav_close(wav_);
+  wav_ = nullptr;
+  base_safe_file_abort(&file_);
+}
+
+WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& project, WavPair& pair) {
+  pair = WavPair{};
+  OpenPair files;
+  files.excitation = wav_open(names.excitation.c_str(), 0, &files.excitationFormat);
+  files.measurement = wav_open(names.measurement.c_str(), 0, &files.measurementFormat);
+  if (!files.excitation || !files.measurement) return WavPairStatus::missing;
+
+  const WavFormat& excitation = files.excitationFormat;
+  const WavFormat& measurement = files.measurementFormat;
+  if (excitation.channels != 1 || measurement.channels != 1) return unusable(pair, "a file is not mono");
+  if (!supportedRate(excitation.fs)) return unusable(pair, "the excitation's sample rate is not supported");
+  if (excitation.frames < 1 || excitation.frames > std::numeric_limits<int32_t>::max())
+    return unusable(pair, "the excitation's length is not supported");
+  const MeasurementSettings& m = project.measurement;
+  size_t samples = 0;
+  if (m.nchan_mic < 1 || m.nchan_spk < 1 ||
+      !product(static_cast<size_t>(m.nchan_mic), static_cast<size_t>(m.nchan_spk),
+               static_cast<size_t>(excitation.frames), samples) ||
+      static_cast<uint64_t>(measurement.frames) != samples)
+    return unusable(pair, "the measurement does not hold one segment per position and loudspeaker");
+
+  const auto frames = static_cast<int32_t>(excitation.frames);
+  MeasurementSettings opened = m;
+  opened.sfreq_Hz = excitation.fs;
+  const float* anySweep = &opened.sfreq_Hz;  // only its presence counts for the check
+  const CalInitParams params = calInitParamsFor(opened, project.main, project.dsp, anySweep, frames);
+  if (cal_checkparams(&params) != CAL_OK)
+    return unusable(pair, "the calibration library cannot take the excitation");
+
+  try {
+    pair.excitation.assign(static_cast<size_t>(frames), 0.0f);
+    pair.measurement.assign(samples, 0.0f);
+  } catch (const std::exception&) {
+    return unusable(pair, "no memory for the measurement data");
+  }
+  wav_read_float(files.excitation, pair.excitation.data(), frames);
+  wav_read_float(files.measurement, pair.measurement.data(), static_cast<int64_t>(samples));
+  pair.fs_Hz = excitation.fs;
+  pair.frames = frames;
+  return WavPairStatus::read;
+}

@@ -1,0 +1,49 @@
+#include "project_save.h"
+
+#include <cstring>
+
+#include "project_file.h"
+#include "voq_export.h"
+#include "voq_file.h"
+
+ProjectState projectSaveImage(const ProjectState& live, const DspParams& mainConfiguration) {
+  ProjectState image = live;
+  const int32_t preset = live.main.preset;
+  if (preset >= 0 && preset < PROJECT_PRESETS) {
+    image.presets[preset] = live.dsp;
+    image.dsp = mainConfiguration;
+  }
+  return image;
+}
+
+voq_setup projectSetupRecord(voq_setup& setup, const ProjectState& live) {
+  copyClarityToSetup(live.dsp, setup);
+  voq_setup written = setup;
+  written.speaker_format = live.format.speaker_format;
+  return written;
+}
+
+ProjectWriteResult writeProjectFile(FILE* file, const ProjectState& image,
+                                    const DeviceSettingsRecords* device) {
+  const auto failed = [](int code, ProjectWriteStage stage) { return ProjectWriteResult{code, stage}; };
+  if (const int code = writeProjectSettings(image, file)) return failed(code, ProjectWriteStage::settings);
+  if (const int code = writeProjectMixer(image, file)) return failed(code, ProjectWriteStage::mixer);
+  if (const int code = writeProjectPresets(image, file)) return failed(code, ProjectWriteStage::presets);
+  if (!device) return {};
+  int code = voq_config_write_version(file, device->modelCode);
+  if (code == VOQ_OK) code = voq_config_save_control(&device->control, file);
+  if (code == VOQ_OK) code = voq_config_save_setup(&device->setup, file, device->modelCode);
+  if (code == VOQ_OK) code = voq_config_save_inputs(&device->inputs, file, device->modelCode);
+  if (code == VOQ_OK) code = voq_config_save_presets(&device->presets, file);
+  if (code != VOQ_OK) return failed(code, ProjectWriteStage::deviceSettings);
+  return {};
+}
+
+bool loadDeviceSettings(const char* path, int32_t modelCode, DeviceSettingsRecords& loaded) {
+  std::memset(static_cast<void*>(&loaded), 0, sizeof loaded);
+  loaded.modelCode = modelCode;
+  return voq_config_load_control(&loaded.control, path) == VOQ_OK &&
+         voq_config_load_setup(&loaded.setup, path, modelCode) == VOQ_OK &&
+         voq_config_load_inputs(&loaded.inputs, path, modelCode) == VOQ_OK &&
+         voq_config_load_presets(&loaded.presets, path) == VOQ_OK;
+}

@@ -1,0 +1,227 @@
+// The WAVE files beside a project: their names, writing by the save rule
+// (checked against the bytes of the file, read here independently) and the
+// checks that decide whether an opened pair fits its project.
+
+#include "measurement_wav.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testsupport/scratch.h"
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int32_t kFrames = 4800;  // 0.05 s of sweep and 0.05 s of pad
+
+uint32_t le32(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+uint16_t le16(const std::string& bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                               (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+// The plain PCM layout of a mono 16-bit file: its rate and samples.
+struct PlainWave {
+  uint32_t rate = 0;
+  std::vector<int16_t> samples;
+};
+
+PlainWave parse(const std::string& bytes) {
+  PlainWave wave;
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(le32(bytes, 16), 16u);  // plain PCM format chunk
+  EXPECT_EQ(le16(bytes, 20), 1u);   // PCM
+  EXPECT_EQ(le16(bytes, 22), 1u);   // mono
+  wave.rate = le32(bytes, 24);
+  EXPECT_EQ(le16(bytes, 34), 16u);
+  EXPECT_EQ(bytes.substr(36, 4), "data");
+  const uint32_t size = le32(bytes, 40);
+  EXPECT_EQ(bytes.size(), 44u + size);
+  for (size_t at = 44; at + 1 < bytes.size(); at += 2)
+    wave.samples.push_back(static_cast<int16_t>(le16(bytes, at)));
+  return wave;
+}
+
+std::vector<float> ramp(size_t count, float scale) {
+  std::vector<float> x(count);
+  for (size_t i = 0; i < count; ++i) x[i] = scale * std::sin(0.01f * static_cast<float>(i));
+  return x;
+}
+
+TEST(ProjectFileNames, FolderBaseAndWavePaths) {
+  const struct {
+    const char* path;
+    const char* dir;
+    const char* base;
+  } rows[] = {{"/data/room/living.voqc", "/data/room/", "living"},
+              {"/data/room/living", "/data/room/", "living"},
+              {"/data/room/living.v2.voqc", "/data/room/", "living.v2"},
+              {"living.voqc", "", "living"},
+              {"/data/.voqc", "/data/", ".voqc"}};
+  for (const auto& row : rows) {
+    const ProjectFileNames names = projectFileNames(row.path);
+    EXPECT_EQ(names.dir, row.dir) << row.path;
+    EXPECT_EQ(names.base, row.base) << row.path;
+    EXPECT_EQ(names.excitation, std::string(row.dir) + row.base + "_excitation.wav") << row.path;
+    EXPECT_EQ(names.measurement, std::string(row.dir) + row.base + "_measurement.wav") << row.path;
+  }
+}
+
+class MeasurementWav : public ::testing::Test {
+ protected:
+  MeasurementWav()
+      : names(projectFileNames(folder + "/project.voqc")), project(std::make_unique<ProjectState>()) {
+    mkdir(folder.c_str(), 0700);
+    MeasurementSettings& m = project->measurement;
+    m.nchan_mic = 2;
+    m.nchan_spk = 3;
+    m.sfreq_Hz = 44100.0f;  // the excitation's rate counts
+    m.sweep_pad_s = 0.05f;
+    project->main.ir_len_max_ms = 20.0f;
+    project->dsp.neq = 10;
+  }
+
+  // A file written as the WAVE library writes it.
+  void writeWave(const std::string& path, int32_t channels, float rate, const std::vector<float>& samples) {
+    WavFormat format{0, channels, rate, WAV_PCM_16, 16};
+    WavFile* wav = wav_open(path.c_str(), 1, &format);
+    ASSERT_NE(wav, nullptr);
+    wav_write_float(wav, samples.data(), static_cast<int64_t>(samples.size()) / channels);
+    ASSERT_EQ(wav_close(wav), 0);
+  }
+  void writePair(int32_t frames, size_t measurementSamples) {
+    writeWave(names.excitation, 1, kRate, ramp(static_cast<size_t>(frames), 0.5f));
+    writeWave(names.measurement, 1, kRate, ramp(measurementSamples, 0.25f));
+  }
+
+  testsupport::ScratchEnvironment scratch;
+  const std::string folder = scratch.path("data");
+  ProjectFileNames names;
+  std::unique_ptr<ProjectState> project;
+};
+
+TEST_F(MeasurementWav, ACommittedFileIsMono16BitPcmOfTheSamples) {
+  const std::vector<float> samples = ramp(1000, 0.75f);
+  {
+    PendingWav pending;
+    ASSERT_TRUE(pending.open(names.measurement, kRate));
+    ASSERT_TRUE(pending.write(samples.data(), 600));
+    ASSERT_TRUE(pending.write(samples.data() + 600, 400));
+    ASSERT_TRUE(pending.commit());
+  }
+  const PlainWave wave = parse(testsupport::readFile(names.measurement));
+  EXPECT_EQ(wave.rate, 48000u);
+  ASSERT_EQ(wave.samples.size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i)
+    ASSERT_NEAR(wave.samples[i] / 32768.0, samples[i], 1.0 / 32768.0) << i;
+  EXPECT_EQ(testsupport::folderEntries(folder).size(), 1u);  // no temporary file left
+}
+
+TEST_F(MeasurementWav, AnUncommittedFileLeavesTheTargetAsItWas) {
+  ASSERT_TRUE(testsupport::writeFile(names.excitation, "the earlier file"));
+  {
+    PendingWav pending;
+    ASSERT_TRUE(pending.open(names.excitation, kRate));
+    const std::vector<float> samples = ramp(100, 0.5f);
+    ASSERT_TRUE(pending.write(samples.data(), 100));
+  }
+  EXPECT_EQ(testsupport::readFile(names.excitation), "the earlier file");
+  EXPECT_EQ(testsupport::folderEntries(folder), std::vector<std::string>{"project_excitation.wav"});
+}
+
+// A file that outgrows what the process may write fails at some point of
+// writing or closing; the commit then fails and the target stays.
+TEST_F(MeasurementWav, AFailedWriteIsNotCommitted) {
+  ASSERT_TRUE(testsupport::writeFile(names.measurement, "the earlier file"));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool committed;
+  {
+    PendingWav pending;
+    ASSERT_TRUE(pending.open(names.measurement, kRate));
+    const std::vector<float> samples = ramp(20000, 0.5f);
+    pending.write(samples.data(), 20000);
+    committed = pending.commit();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(testsupport::readFile(names.measurement), "the earlier file");
+  EXPECT_EQ(testsupport::folderEntries(folder), std::vector<std::string>{"project_measurement.wav"});
+}
+
+TEST_F(MeasurementWav, AFittingPairIsReadBack) {
+  writePair(kFrames, 2 * 3 * kFrames);
+  WavPair pair;
+  ASSERT_EQ(readWavPair(names, *project, pair), WavPairStatus::read);
+  EXPECT_EQ(pair.fs_Hz, kRate);
+  EXPECT_EQ(pair.frames, kFrames);
+  const std::vector<float> excitation = ramp(kFrames, 0.5f);
+  const std::vector<float> measurement = ramp(2 * 3 * kFrames, 0.25f);
+  ASSERT_EQ(pair.excitation.size(), excitation.size());
+  ASSERT_EQ(pair.measurement.size(), measurement.size());
+  for (size_t i = 0; i < excitation.size(); ++i)
+    ASSERT_NEAR(pair.excitation[i], excitation[i], 1.0 / 32768.0);
+  for (size_t i = 0; i < measurement.size(); ++i)
+    ASSERT_NEAR(pair.measurement[i], measurement[i], 1.0 / 32768.0);
+}
+
+TEST_F(MeasurementWav, APairThatDoesNotFitTheProjectIsNotRead) {
+  const size_t fitting = 2 * 3 * kFrames;
+  const struct {
+    const char* label;
+    int32_t excitationChannels;
+    float rate;
+    int32_t frames;
+    size_t measurementSamples;
+    int32_t measurementChannels;
+  } rows[] = {
+      {"stereo excitation", 2, kRate, kFrames, fitting, 1},
+      {"stereo measurement", 1, kRate, kFrames, fitting, 2},
+      {"one sample short", 1, kRate, kFrames, fitting - 1, 1},
+      {"one sample more", 1, kRate, kFrames, fitting + 1, 1},
+      {"rate 22050 Hz", 1, 22050.0f, kFrames, fitting, 1},
+      {"no room for the sweep beside the pad", 1, kRate, 2400, 2 * 3 * 2400, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const int32_t c = row.excitationChannels;
+    writeWave(names.excitation, c, row.rate, ramp(static_cast<size_t>(row.frames * c), 0.5f));
+    const int32_t mc = row.measurementChannels;
+    writeWave(names.measurement, mc, kRate, ramp(row.measurementSamples * static_cast<size_t>(mc), 0.25f));
+    WavPair pair;
+    EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::unusable);
+    EXPECT_FALSE(pair.problem.empty());
+    EXPECT_TRUE(pair.excitation.empty());
+    EXPECT_TRUE(pair.measurement.empty());
+  }
+}
+
+TEST_F(MeasurementWav, APairWithAFileMissingIsMissing) {
+  writePair(kFrames, 2 * 3 * kFrames);
+  ASSERT_EQ(std::remove(names.measurement.c_str()), 0);
+  WavPair pair;
+  EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::missing);
+  ASSERT_TRUE(testsupport::writeFile(names.measurement, "no WAVE file"));
+  EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::missing);
+}
+
+}  // namespace

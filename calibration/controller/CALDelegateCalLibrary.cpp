@@ -18,37 +18,23 @@ namespace {
 constexpr int kSubmissionMeterKind = 10;
 constexpr float noLevelDbfs = 100.0f;
 
-// An inconsistency of the program or a failing library call: a line on the
-// error stream, then the end of the program.
-[[noreturn]] void fatal(const char* what, int code) {
-  std::fprintf(stderr, "%s: %s\n", measurement::programName().toRawUTF8(), what);
-  std::exit(code);
-}
+using measurement::fatal;
 
 // Submits every microphone's response of loudspeaker s: the stored
 // measurement, or without one the excitation itself (an ideal response).
 void submitSpeaker(int s) {
   CALProgramState& state = programState();
   CalState* cal = cal_main_state();
-  CalBuffers* buffers = cal_main_buffers();
-  const MeasurementSettings& m = state.live.measurement;
   const int32_t segment = cal->segment_len;
-  float* sweep = state.excitation.data();
-  const bool filtered = m.low_cut_spk_Hz[s] > 0.0f;
-  if (filtered) measurement::filterExcitation(s, sweep, segment);
   for (int mic = 0; mic < cal->nmic; ++mic) {
-    const float levelDb = m.gain_spk_dB[s] + m.gain_sweep_dB - m.gain_mic_dB[mic];
     const float* response =
         state.measurementData.empty()
-            ? sweep
+            ? state.excitation.data()
             : state.measurementData.data() + (static_cast<size_t>(mic) * cal->nspk + s) * segment;
-    const int result = filtered ? cal_submitresponses(cal, buffers, buffers->excitation, sweep, response,
-                                                      segment, levelDb, mic, s, m.mic_cal_on)
-                                : cal_submitresponses(cal, buffers, sweep, nullptr, response, segment,
-                                                      levelDb, mic, s, m.mic_cal_on);
+    const int result = measurement::submitRecording(cal, cal_main_buffers(), state.live.measurement, s, mic,
+                                                    state.excitation.data(), response);
     if (result != 0) fatal("Error when submitting the responses!", result);
   }
-  if (filtered) std::copy(buffers->excitation, buffers->excitation + segment, sweep);
 }
 
 }  // namespace

@@ -158,6 +158,3 @@ void CALDelegate::bypassDeviceProcessing() {
   CALProgramState& state = programState();
   if (state.connected()) voq_set_preset_flags(state.deviceHandle, 0, 0, 0, 0, 0, 0, 0);
 }
-
-// Placeholder until the verification measurement is built.
-bool CALDelegate::testMeasurement() { return false; }

@@ -89,7 +89,7 @@ class MultiPositionMeasurement {
       delegate.initCalLibrary(nullptr, 0, 0);
       const CalState* cal = cal_main_state();
       state.measurementData.assign(static_cast<size_t>(cal->nmic) * cal->nspk * cal->segment_len, 0.0f);
-      noteNewData();
+      measurement::noteNewMeasurementData();
     }
     segment = cal_main_state()->segment_len;
     delegate.workingState.dsp = state.live.dsp;
@@ -272,7 +272,7 @@ class MultiPositionMeasurement {
       std::copy(recorded, recorded + seg, slots + speakerOrder[k] * seg);
       for (size_t i = 0; i < seg; ++i) peak = std::max(peak, std::fabs(recorded[i]));
     }
-    noteNewData();
+    measurement::noteNewMeasurementData();
     return peak;
   }
 
@@ -349,11 +349,6 @@ class MultiPositionMeasurement {
   void setBoth(Change change) {
     change(state.live);
     change(delegate.workingState);
-  }
-
-  // A new value the saved project's measurement cannot have.
-  void noteNewData() {
-    state.measurementSerial = std::max(state.measurementSerial, state.savedMeasurementSerial) + 1;
   }
 
   CALDelegate& delegate;

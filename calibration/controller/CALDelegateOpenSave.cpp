@@ -1,8 +1,392 @@
+// Opening and saving measurement projects: the project file with its two
+// WAVE files, fitted to the program's model when opened, written by the save
+// rule (temporary files renamed over the targets only when all three were
+// written).
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
 #include "CALDelegate.h"
+#include "CALGuiState.h"
+#include "CALPreferences.h"
+#include "CALProgramState.h"
+#include "EQPaneComponent.h"
+#include "EQPaneComponentSmall.h"
+#include "MeasurementSupport.h"
+#include "cal_setup.h"
+#include "measurement_wav.h"
+#include "project_file.h"
+#include "project_fitting.h"
+#include "project_save.h"
+#include "room_levels.h"
+#include "ui/services.h"
+#include "voq.h"
+#include "voq_export.h"
 
-// Placeholders until opening and saving projects are built: nothing is
-// opened, and saving ends as a cancelled chooser does.
+namespace {
 
-bool CALDelegate::openMeasurementPrompt() { return false; }
-bool CALDelegate::openMeasurementProject(const juce::File&) { return false; }
-bool CALDelegate::saveMeasurement() { return false; }
+constexpr const char* kProjectPattern = "*.voqc";
+
+// The main window shows the program's name and the project's base name.
+void showProjectTitle(const std::string& base) {
+  CALProgramState& state = programState();
+  state.windowTitle = measurement::programName() + "  -  " + juce::String(base);
+  if (state.mainWindow) state.mainWindow->setName(state.windowTitle);
+}
+
+juce::File lastDataFolder() {
+  const CALPreferences* preferences = getPreferences();
+  return preferences ? juce::File(preferences->getLastDataFileDirectory())
+                     : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
+// Keeps the folder of a chosen file: its path up to the last "/".
+void rememberDataFolder(const juce::String& path) {
+  if (CALPreferences* preferences = getPreferences())
+    preferences->setLastDataFileDirectory(path.upToLastOccurrenceOf("/", false, false));
+}
+
+void showInfo(const juce::String& title, const juce::String& message) {
+  ui::showMessage(ui::Icon::info, title, message, "OK");
+}
+
+// Removes a file left there by an earlier save; a folder of that name stays.
+void removeLeftoverFile(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) unlink(path.c_str());
+}
+
+// ==== Saving ====
+
+// The device settings sections the project carries, or none.
+std::unique_ptr<DeviceSettingsRecords> deviceSettingsToSave(CALProgramState& state,
+                                                            const ProjectState& image) {
+  if (state.deviceSettingsSource == 0) return nullptr;
+  auto records = std::make_unique<DeviceSettingsRecords>();
+  records->modelCode =
+      state.connected() ? state.currentModelCode : modelCodeForSoftwareType(image.format.software_type);
+  records->control = state.currentControl;
+  records->setup = projectSetupRecord(state.currentSetup, state.live);
+  records->inputs = state.currentInputs;
+  records->presets = state.currentPresets;
+  return records;
+}
+
+void reportWriteFailure(const ProjectWriteResult& result) {
+  const char* what = nullptr;
+  switch (result.failed) {
+    case ProjectWriteStage::settings:
+    case ProjectWriteStage::mixer:
+      what = "Could not save measurement parameters";
+      break;
+    case ProjectWriteStage::presets:
+      what = "Could not save presets";
+      break;
+    case ProjectWriteStage::deviceSettings:
+    case ProjectWriteStage::none:
+      return;
+  }
+  std::fprintf(stderr, "%s: %s, %d\n", measurement::programName().toRawUTF8(), what, result.code);
+}
+
+// Writes the project file and, when asked, both WAVE files, each to a
+// temporary file beside its target; the targets are replaced only when all
+// of them were written. True on success.
+bool writeProjectFiles(const std::string& projectPath, const ProjectFileNames& names,
+                       const ProjectState& image, const DeviceSettingsRecords* device, bool withWaves) {
+  const CALProgramState& state = programState();
+  base_safe_file project{};
+  if (base_safe_file_open(&project, projectPath.c_str()) != 0) return false;
+  PendingWav excitation, recordings;
+  bool ok = true;
+  if (withWaves) {
+    const float fs = cal_main_state()->fs;
+    ok = excitation.open(names.excitation, fs) && recordings.open(names.measurement, fs);
+  }
+  if (ok) {
+    const ProjectWriteResult result = writeProjectFile(project.fp, image, device);
+    reportWriteFailure(result);
+    ok = result.code == 0;
+  }
+  if (ok && withWaves) {
+    const int64_t segment = cal_main_state()->segment_len;
+    ok = static_cast<int64_t>(state.excitation.size()) >= segment &&
+         excitation.write(state.excitation.data(), segment) &&
+         recordings.write(state.measurementData.data(), static_cast<int64_t>(state.measurementData.size()));
+  }
+  if (ok && withWaves) ok = excitation.commit() && recordings.commit();
+  if (!ok) {
+    base_safe_file_abort(&project);
+    return false;
+  }
+  return base_safe_file_commit(&project) == 0;
+}
+
+// The measurement_wav key of both copies the pages and the file see.
+void setMeasurementWav(CALDelegate& delegate, CALProgramState& state, int32_t value) {
+  state.live.measurement.measurement_wav = value;
+  delegate.workingState.measurement.measurement_wav = value;
+}
+
+// The saved copy holds the main configuration in its current record; a
+// selected preset's record takes the live current record.
+void storeSavedCopy(CALProgramState& state) {
+  const int32_t preset = state.live.main.preset;
+  if (preset >= 0 && preset < PROJECT_PRESETS) state.live.presets[preset] = state.live.dsp;
+  state.saved = projectSaveImage(state.live, state.mainConfiguration);
+  state.savedMeasurementSerial = state.measurementSerial;
+}
+
+// ==== Opening ====
+
+enum class Refusal { fileUnreadable, moreChannels, loudspeakerFormat };
+
+void showRefusal(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::fileUnreadable:
+      measurement::showError("Could not open measurement project.");
+      return;
+    case Refusal::moreChannels:
+      measurement::showError("Measurement data is from an VOQ with more channels.");
+      return;
+    case Refusal::loudspeakerFormat:
+      measurement::showError("Could not set VOQ to loudspeaker format of measurement data.");
+      return;
+  }
+}
+
+// Why the settings read so far cannot be taken over, or null: what the
+// calibration library would refuse, or an index outside its array.
+const char* settingsRefusal(const ProjectState& project) {
+  if (const char* refusal =
+          calSetupRefusal(calInitParamsFor(project.measurement, project.main, project.dsp, nullptr, 0)))
+    return refusal;
+  return projectIndexRefusal(project);
+}
+
+class ProjectOpening {
+ public:
+  ProjectOpening(CALDelegate& d, const juce::File& file)
+      : delegate(d),
+        state(programState()),
+        path(file.getFullPathName().toStdString()),
+        names(projectFileNames(path)) {}
+
+  bool run() {
+    if (delegate.testSignalPlaying) delegate.stopNoise(false);
+    delegate.projectPath = path;
+    delegate.hasProjectFile = false;
+    showProjectTitle(names.base);
+    backup = std::make_unique<ProjectState>(state.live);
+    backupMainConfiguration = state.mainConfiguration;
+    const int32_t oldType = backup->format.software_type;
+
+    ProjectState& live = state.live;
+    if (readProjectSettings(path.c_str(), live) != 0 || readProjectMixer(path.c_str(), live) != 0)
+      return refuse(Refusal::fileUnreadable);
+    if (const char* refusal = settingsRefusal(live)) {
+      std::fprintf(stderr, "%s: %s\n", measurement::programName().toRawUTF8(), refusal);
+      return refuse(Refusal::fileUnreadable);
+    }
+    delegate.buildLoudspeakerList(live);
+    const bool readAgain = readProjectSettings(path.c_str(), live) == 0;
+    delegate.detectLinkedEqBands(0);
+    setDefaultGroupsWhenNone(live.main);
+    if (!readAgain || tooManyLoudspeakers(live.measurement.nchan_spk, oldType))
+      return refuse(Refusal::moreChannels);
+
+    fitToModel();
+    if (!takeSubwooferOutputs()) return refuse(Refusal::loudspeakerFormat);
+    if (fileType != delegate.softwareType) delegate.buildLoudspeakerList(live);
+    CALDelegate::sendToVOQ(true);
+
+    readMeasurementData();
+    takeOver();
+    return true;
+  }
+
+ private:
+  // Steps that fit the project to the model, up to the presets.
+  void fitToModel() {
+    ProjectState& live = state.live;
+    fileType = live.format.software_type;
+    const int fitModel =
+        state.connected() ? state.currentModelCode : modelCodeForSoftwareType(delegate.softwareType);
+    voq_speaker_format_validate(&live.format.speaker_format, &live.format.speaker_format, fitModel);
+    if (state.deviceSettingsSource != 1) {
+      auto loaded = std::make_unique<DeviceSettingsRecords>();
+      if (loadDeviceSettings(path.c_str(), fitModel, *loaded)) {
+        state.currentControl = loaded->control;
+        state.currentSetup = loaded->setup;
+        state.currentInputs = loaded->inputs;
+        state.currentPresets = loaded->presets;
+        state.deviceSettingsSource = 2;
+      }
+    }
+    MeasurementSettings& m = live.measurement;
+    m.bm_xo_spk = lastLoudspeakerNamed(m, "FC");
+    setLargeLoudspeakers(live, fileType);
+    if (live.noise.mode == 2) live.noise.mode = 0;
+    if (state.connected()) {
+      if (m.sub_overhead_dB > 96.0f) m.sub_overhead_dB = state.currentCalibration.sub_overhead_dB;
+      if (live.dsp.sub_overhead_dB > 96.0f) live.dsp.sub_overhead_dB = m.sub_overhead_dB;
+    }
+    const int32_t complete = readProjectPresets(path.c_str(), live);
+    switch (resetMissingPresets(live, complete)) {
+      case PresetFit::noneRead:
+        showInfo("Warning!", "Could not open presets and reset presets.");
+        break;
+      case PresetFit::someMissing:
+        showInfo("Warning!", "Less presets were in the file, reset additional presets.");
+        break;
+      case PresetFit::complete:
+        break;
+    }
+    for (int record = 1; record <= PROJECT_PRESETS; ++record) delegate.detectLinkedEqBands(record);
+    if (live.main.preset >= 0) {
+      state.mainConfiguration = live.dsp;
+      live.dsp = live.presets[live.main.preset];
+    }
+  }
+
+  // The subwoofer outputs on this model, written to a connected box; false
+  // when the box refuses the format.
+  bool takeSubwooferOutputs() {
+    voq_speaker_format& format = state.live.format.speaker_format;
+    const voq_speaker_format converted = subwooferOutputsFor(format, fileType, delegate.softwareType);
+    voq_speaker_format_validate(&format, &converted, state.currentModelCode);
+    return !state.connected() || voq_set_speaker_format(state.deviceHandle, &format) == VOQ_OK;
+  }
+
+  void readMeasurementData() {
+    MeasurementSettings& m = state.live.measurement;
+    WavPair pair;
+    const WavPairStatus status = readWavPair(names, state.live, pair);
+    if (status != WavPairStatus::read) {
+      if (status == WavPairStatus::unusable)
+        std::fprintf(stderr, "%s: The measurement data do not fit the project: %s\n",
+                     measurement::programName().toRawUTF8(), pair.problem.c_str());
+      if (status == WavPairStatus::unusable || m.measurement_wav != 0)
+        showInfo("Warning", "The measurement data (" + juce::String(names.excitation) + " and " +
+                                juce::String(names.measurement) + " files) are missing!");
+      delegate.updateExcitationFilters();
+      delegate.initCalLibrary(nullptr, 0, 1);
+      return;
+    }
+    m.sfreq_Hz = pair.fs_Hz;
+    delegate.updateExcitationFilters();
+    state.excitation = std::move(pair.excitation);
+    state.measurementData = std::move(pair.measurement);
+    measurement::noteNewMeasurementData();
+    delegate.initCalLibrary(state.excitation.data(), pair.frames, 0);
+    m.sweep_len_s = static_cast<float>(pair.frames) / m.sfreq_Hz - m.sweep_pad_s;
+    delegate.wavFilesCurrent = true;
+  }
+
+  void takeOver() {
+    ProjectState& live = state.live;
+    delegate.validateSelections();
+    computeRoomLevelsDb(live.dsp, live.measurement.sfreq_Hz, delegate.roomLevelsDb);
+    delegate.workingState = live;
+    delegate.hasProjectFile = true;
+    measurement::markAnalysisViewsDirty(delegate);
+    storeSavedCopy(state);
+    if (delegate.softwareType != fileType) {
+      live.format.software_type = delegate.softwareType;
+      delegate.hasProjectFile = false;
+      showInfo("Opened file originates from a different VOQ model.\n",
+               "Save under a new name and carefully check the data.");
+    }
+    if (live.main.lock != 0) delegate.comparisonActive = true;
+    delegate.notifyListeners(CALDelegate::channelLayoutChanged);
+    delegate.notifyListeners(CALDelegate::mixerChanged);
+    delegate.notifyListeners(CALDelegate::analysisChanged);
+  }
+
+  bool refuse(Refusal refusal) {
+    showRefusal(refusal);
+    state.live = *backup;
+    state.mainConfiguration = backupMainConfiguration;
+    return false;
+  }
+
+  CALDelegate& delegate;
+  CALProgramState& state;
+  const std::string path;
+  const ProjectFileNames names;
+  std::unique_ptr<ProjectState> backup;
+  DspParams backupMainConfiguration{};
+  int32_t fileType = 0;
+};
+
+}  // namespace
+
+bool CALDelegate::openMeasurementPrompt() {
+  ui::FileRequest request;
+  request.kind = ui::FileRequest::Kind::open;
+  request.title = "Please select measurement data...";
+  request.initial = lastDataFolder();
+  request.patterns = kProjectPattern;
+  const std::optional<juce::File> chosen = ui::services().chooseFile(request);
+  if (!chosen) return false;
+  rememberDataFolder(chosen->getFullPathName());
+  return openMeasurementProject(*chosen);
+}
+
+bool CALDelegate::openMeasurementProject(const juce::File& projectFile) {
+  return ProjectOpening(*this, projectFile).run();
+}
+
+bool CALDelegate::saveMeasurement() {
+  CALProgramState& state = programState();
+  recordGuiState(*this, state.live.gui);
+  const bool hadProjectFile = hasProjectFile;
+  if (!hadProjectFile) {
+    ui::FileRequest request;
+    request.kind = ui::FileRequest::Kind::save;
+    request.title = "Save measurement data as...";
+    request.initial = lastDataFolder();
+    request.patterns = kProjectPattern;
+    request.warnAboutOverwriting = true;
+    const std::optional<juce::File> chosen = ui::services().chooseFile(request);
+    if (!chosen) return false;
+    projectPath = chosen->getFullPathName();
+    rememberDataFolder(projectPath);
+  }
+  const std::string path = projectPath.toStdString();
+  const ProjectFileNames names = projectFileNames(path);
+  const bool hasData = !state.measurementData.empty();
+  const bool withWaves = hasData && (!hadProjectFile || !wavFilesCurrent);
+  if (withWaves)
+    setMeasurementWav(*this, state, 1);
+  else if (!wavFilesCurrent)
+    setMeasurementWav(*this, state, 0);
+
+  const ProjectState image = projectSaveImage(state.live, state.mainConfiguration);
+  const std::unique_ptr<DeviceSettingsRecords> device = deviceSettingsToSave(state, image);
+  if (!writeProjectFiles(path, names, image, device.get(), withWaves)) {
+    ui::showMessage(ui::Icon::info, "An error occured while saving the measurement.\n",
+                    "Please try to save again in a different directory.", "OK");
+    return true;
+  }
+  if (withWaves) wavFilesCurrent = true;
+  if (!hasData) {
+    removeLeftoverFile(names.excitation);
+    removeLeftoverFile(names.measurement);
+    wavFilesCurrent = false;
+  }
+
+  hasProjectFile = true;
+  storeSavedCopy(state);
+  if (state.live.main.lock == 0 && comparisonActive) {
+    comparisonActive = false;
+    if (eqPaneComponent) eqPaneComponent->refreshFromDelegate();
+    if (eqPaneComponentSmall) eqPaneComponentSmall->refreshToggles();
+  }
+  showProjectTitle(names.base);
+  return true;
+}

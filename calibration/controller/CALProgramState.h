@@ -154,6 +154,8 @@ struct CALProgramState {
 
   // ---- The window the device-error dialog retitles; null without one
   juce::DocumentWindow* mainWindow = nullptr;
+  // The title the controller gave the main window last; kept without a window too.
+  juce::String windowTitle;
 
   bool connected() const { return deviceHandle != nullptr; }
 };

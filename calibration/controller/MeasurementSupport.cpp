@@ -1,6 +1,8 @@
 #include "MeasurementSupport.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "CALProgramState.h"
@@ -63,6 +65,16 @@ juce::String programName() {
   return "VOQ Calibration";
 }
 
+void fatal(const char* what, int code) {
+  std::fprintf(stderr, "%s: %s\n", programName().toRawUTF8(), what);
+  std::exit(code);
+}
+
+void noteNewMeasurementData() {
+  CALProgramState& state = programState();
+  state.measurementSerial = std::max(state.measurementSerial, state.savedMeasurementSerial) + 1;
+}
+
 void refreshMeasurementPage(CALDelegate& delegate) {
   if (delegate.measurementComponent) delegate.measurementComponent->updateGUI();
 }
@@ -82,6 +94,20 @@ void filterExcitation(int speaker, float* samples, int64_t count) {
   kv_biquad_run(&state.excitationFilters[speaker], &filterState, samples, samples, static_cast<int>(count));
   std::memset(state.excitationFilterState, 0, sizeof state.excitationFilterState);
   std::memcpy(state.excitationFilterState, &filterState, sizeof filterState);
+}
+
+int submitRecording(CalState* cal, CalBuffers* buffers, const MeasurementSettings& m, int speaker, int mic,
+                    float* sweep, const float* recording) {
+  const int32_t segment = cal->segment_len;
+  const bool filtered = m.low_cut_spk_Hz[speaker] > 0.0f;
+  if (filtered) filterExcitation(speaker, sweep, segment);
+  const float levelDb = m.gain_spk_dB[speaker] + m.gain_sweep_dB - m.gain_mic_dB[mic];
+  const int result = filtered ? cal_submitresponses(cal, buffers, buffers->excitation, sweep, recording,
+                                                    segment, levelDb, mic, speaker, m.mic_cal_on)
+                              : cal_submitresponses(cal, buffers, sweep, nullptr, recording, segment, levelDb,
+                                                    mic, speaker, m.mic_cal_on);
+  if (filtered) std::copy(buffers->excitation, buffers->excitation + segment, sweep);
+  return result;
 }
 
 int writeMeasurementMode(int mode) { return voq_set_measurement_mode(programState().deviceHandle, mode, 0); }

@@ -16,6 +16,13 @@ void showOfflineAlert();                      // "Alert": restart with VOQ conne
 
 // The name fatal messages start with.
 juce::String programName();
+// A failing library call or an inconsistency of the program: a line on the
+// error stream with the program's name, then the end of the program.
+[[noreturn]] void fatal(const char* what, int code);
+
+// Marks the measurement buffer as replaced: a new serial the saved
+// project's measurement cannot have.
+void noteNewMeasurementData();
 
 void refreshMeasurementPage(CALDelegate& delegate);
 void showPeakLevel(CALDelegate& delegate, int meterKind, float peakDbfs);
@@ -24,6 +31,15 @@ void markAnalysisViewsDirty(CALDelegate& delegate);
 // Runs samples in place through loudspeaker s's excitation filter from a
 // cleared filter state; the state is left in the program-wide record.
 void filterExcitation(int speaker, float* samples, int64_t count);
+
+// Submits loudspeaker s's recording at microphone `mic` (one segment of the
+// pair) to a calibration-library pair: against the sweep, or, with the
+// loudspeaker's low cut, against the pair's excitation with the sweep as the
+// filter played it for reference; the sweep is the pair's excitation again
+// afterwards. The level is the loudspeaker's and the sweep's gain less the
+// microphone's. The library's result.
+int submitRecording(CalState* cal, CalBuffers* buffers, const MeasurementSettings& m, int speaker, int mic,
+                    float* sweep, const float* recording);
 
 // ==== The box during a measurement ====
 

@@ -40,13 +40,18 @@ void MeasurementRig::addPath(int position, int loudspeaker, double delayFrames, 
   room->setResponse(position, loudspeaker, 0, taps);
 }
 
-void MeasurementRig::openProject(int positions, int speakers) {
+void MeasurementRig::connectBox() {
   CALProgramState& state = programState();
   ASSERT_EQ(voq_open(&state.deviceRecord), VOQ_OK);
   state.deviceHandle = &state.deviceRecord;
   state.currentModelCode = state.deviceRecord.version.model_code;
   ASSERT_EQ(playrec_reinitialize(), paNoError);
   delegate = std::make_unique<CALDelegate>();
+}
+
+void MeasurementRig::openProject(int positions, int speakers) {
+  connectBox();
+  CALProgramState& state = programState();
 
   ProjectState& live = state.live;
   const char* const devices[] = {"Sim Duplex 8x8", "Sim Mic Box", "Sim Speaker Box", "Sim Headphones"};

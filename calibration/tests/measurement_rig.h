@@ -41,6 +41,9 @@ class MeasurementRig : public ::testing::Test {
   // A direct path from a loudspeaker (box output) to microphone 0 at a position.
   void addPath(int position, int loudspeaker, double delayFrames, float gain);
 
+  // Opens the box as the program holds it, initialises the sound card and
+  // makes the controller.
+  void connectBox();
   // Connects the box and the sound card and sets up a project of `positions`
   // microphone positions and `speakers` loudspeakers on the box's outputs
   // 0, 1, ...; the calibration library is set up from it.

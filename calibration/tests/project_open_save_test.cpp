@@ -1,0 +1,578 @@
+// Saving and opening measurement projects against the simulated VOQ08A, on
+// copies of the fixture project: the three files and what they hold, the
+// save rule on every failure, the refusals of the opening with the live
+// state as it was, and how an opened project is fitted to the program.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "measurement_wav.h"
+#include "project_file.h"
+#include "project_rig.h"
+#include "project_save.h"
+#include "wav.h"
+
+namespace {
+
+constexpr const char* kSaveErrorTitle = "An error occured while saving the measurement.\n";
+constexpr const char* kSaveErrorMessage = "Please try to save again in a different directory.";
+constexpr const char* kModelAlertTitle = "Opened file originates from a different VOQ model.\n";
+constexpr const char* kModelAlertMessage = "Save under a new name and carefully check the data.";
+
+ino_t inodeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The project text with the key of the section set to the value (added
+// when the section lacks it), or removed when the value is null.
+std::string withKey(const std::string& text, const std::string& section, const std::string& key,
+                    const char* value) {
+  const size_t start = text.find("[" + section + "]");
+  EXPECT_NE(start, std::string::npos) << section;
+  const size_t end = std::min(text.find("\n[", start + 1), text.size());
+  juce::StringArray lines;
+  lines.addLines(juce::String(text.substr(start, end - start)));
+  bool found = false;
+  for (int i = lines.size() - 1; i >= 1; --i) {
+    if (lines[i].upToFirstOccurrenceOf("=", false, false).trim() != juce::String(key)) continue;
+    found = true;
+    if (value)
+      lines.set(i, juce::String(key).paddedRight(' ', 30) + " = " + value);
+    else
+      lines.remove(i);
+  }
+  if (!found && value) lines.insert(1, juce::String(key).paddedRight(' ', 30) + " = " + value);
+  return text.substr(0, start) + lines.joinIntoString("\n").toStdString() + "\n" + text.substr(end);
+}
+
+// The text without the sections of these names.
+std::string withoutSections(std::string text, const std::vector<std::string>& sections) {
+  for (const std::string& section : sections) {
+    const size_t start = text.find("[" + section + "]");
+    if (start == std::string::npos) continue;
+    const size_t end = std::min(text.find("\n[", start + 1), text.size());
+    text.erase(start, end - start);
+  }
+  return text;
+}
+
+std::unique_ptr<ProjectState> copyOf(const ProjectState& state) {
+  return std::make_unique<ProjectState>(state);
+}
+
+bool sameBytes(const ProjectState& a, const ProjectState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class ProjectFiles : public ProjectRig {
+ protected:
+  // Saves under a new name as "Save Measurement As ..." does.
+  bool saveAs(const std::string& path) {
+    const bool had = delegate->hasProjectFile;
+    delegate->hasProjectFile = false;
+    ui->answerChooser(juce::File(path));
+    const bool result = delegate->saveMeasurement();
+    if (!result) delegate->hasProjectFile = had;
+    return result;
+  }
+
+  // A copy of the fixture project in the data folder under this name, with
+  // its text changed; the WAVE files beside it as the fixture's.
+  std::string editedFixture(const std::string& base, const std::function<std::string(std::string)>& edit) {
+    const std::string copied = fixture::copyProject(scratch.path("original"));
+    const ProjectFileNames from = projectFileNames(copied);
+    const std::string path = dataPath(base + ".voqc");
+    const ProjectFileNames to = projectFileNames(path);
+    EXPECT_TRUE(juce::File(from.excitation).copyFileTo(juce::File(to.excitation)));
+    EXPECT_TRUE(juce::File(from.measurement).copyFileTo(juce::File(to.measurement)));
+    EXPECT_TRUE(testsupport::writeFile(path, edit(testsupport::readFile(copied))));
+    return path;
+  }
+
+  std::vector<juce::String> alertsOf(const juce::String& title) {
+    std::vector<juce::String> messages;
+    for (const auto& shown : ui->shown())
+      if (shown.kind == "alert" && shown.title == title) messages.push_back(shown.message);
+    return messages;
+  }
+
+  CALProgramState& state = programState();
+};
+
+// ==== Saving ====
+
+TEST_F(ProjectFiles, SaveAsWritesTheProjectWithItsWavesAndOpeningGivesItBack) {
+  connectProgram();
+  openFixture();
+  const auto before = copyOf(state.live);
+  const std::vector<float> excitation = state.excitation;
+  const std::vector<float> recorded = state.measurementData;
+
+  ASSERT_TRUE(saveAs(dataPath("room.voqc")));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_TRUE(delegate->hasProjectFile);
+  EXPECT_TRUE(delegate->wavFilesCurrent);
+  EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "room");
+  EXPECT_EQ(preferences.getValue(CALPreferences::lastDataFileDirectoryKey), juce::String(dataFolder()));
+  const struct {
+    const char* name;
+    int64_t frames;
+  } waves[] = {
+      {"room_excitation.wav", fixture::kSegment},
+      {"room_measurement.wav", int64_t{fixture::kPositions} * fixture::kLoudspeakers * fixture::kSegment}};
+  for (const auto& wave : waves) {
+    WavFormat format{};
+    WavFile* file = wav_open(dataPath(wave.name).c_str(), 0, &format);
+    ASSERT_NE(file, nullptr) << wave.name;
+    wav_close(file);
+    EXPECT_EQ(format.channels, 1) << wave.name;
+    EXPECT_EQ(format.fs, 48000.0f) << wave.name;
+    EXPECT_EQ(format.code, WAV_PCM_16) << wave.name;
+    EXPECT_EQ(format.frames, wave.frames) << wave.name;
+  }
+
+  // What the save wrote comes back whole: the live state, its working and
+  // saved copies, and the samples within 16-bit rounding.
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(dataPath("room.voqc"))));
+  EXPECT_TRUE(sameBytes(state.live, *before));
+  EXPECT_TRUE(sameBytes(delegate->workingState, state.live));
+  EXPECT_TRUE(sameBytes(state.saved, state.live));
+  EXPECT_EQ(state.savedMeasurementSerial, state.measurementSerial);
+  EXPECT_TRUE(delegate->wavFilesCurrent);
+  const MeasurementSettings& m = state.live.measurement;
+  EXPECT_EQ(m.sweep_len_s, static_cast<float>(fixture::kSegment) / m.sfreq_Hz - m.sweep_pad_s);
+  ASSERT_EQ(state.excitation.size(), excitation.size());
+  ASSERT_EQ(state.measurementData.size(), recorded.size());
+  for (size_t i = 0; i < excitation.size(); ++i)
+    ASSERT_NEAR(state.excitation[i], excitation[i], 1.0 / 32768) << i;
+  for (size_t i = 0; i < recorded.size(); ++i)
+    ASSERT_NEAR(state.measurementData[i], recorded[i], 1.0 / 32768) << i;
+}
+
+TEST_F(ProjectFiles, ASecondSaveWithoutNewDataLeavesTheWavesAlone) {
+  connectProgram();
+  const std::string project = openFixture();
+  const ProjectFileNames names = projectFileNames(project);
+  const ino_t excitation = inodeOf(names.excitation), recorded = inodeOf(names.measurement);
+  const ino_t text = inodeOf(project);
+
+  ASSERT_TRUE(delegate->saveMeasurement());  // no chooser: the project has its file
+  EXPECT_EQ(inodeOf(names.excitation), excitation);
+  EXPECT_EQ(inodeOf(names.measurement), recorded);
+  EXPECT_NE(inodeOf(project), text);
+
+  // A new measurement makes them stale: the next save writes them again.
+  delegate->wavFilesCurrent = false;
+  ASSERT_TRUE(delegate->saveMeasurement());
+  EXPECT_NE(inodeOf(names.excitation), excitation);
+  EXPECT_NE(inodeOf(names.measurement), recorded);
+  EXPECT_EQ(testsupport::folderEntries(dataFolder()),
+            (std::vector<std::string>{"fixture.voqc", "fixture_excitation.wav", "fixture_measurement.wav"}));
+}
+
+TEST_F(ProjectFiles, ASaveWithoutDataRemovesLeftoverWavesButNoFolder) {
+  connectProgram();
+  ASSERT_TRUE(testsupport::writeFile(dataPath("empty_excitation.wav"), "left over"));
+  ASSERT_EQ(mkdir(dataPath("empty_measurement.wav").c_str(), 0700), 0);
+  ASSERT_TRUE(saveAs(dataPath("empty.voqc")));
+  EXPECT_EQ(testsupport::folderEntries(dataFolder()),
+            (std::vector<std::string>{"empty.voqc", "empty_measurement.wav"}));
+  EXPECT_FALSE(delegate->wavFilesCurrent);
+  EXPECT_EQ(state.live.measurement.measurement_wav, 0);
+  auto read = std::make_unique<ProjectState>();
+  ASSERT_EQ(readProjectSettings(dataPath("empty.voqc").c_str(), *read), 0);
+  EXPECT_EQ(read->measurement.measurement_wav, 0);
+}
+
+TEST_F(ProjectFiles, WithAPresetSelectedTheFileHoldsTheMainConfigurationInMixer) {
+  connectProgram();
+  openFixture();
+  state.mainConfiguration = state.live.dsp;
+  state.mainConfiguration.gain_trim[0] = -3.0f;
+  state.live.main.preset = 3;
+  state.live.dsp.gain_trim[0] = -7.0f;  // preset 3 as the mixer shows it
+  const auto shown = copyOf(state.live);
+  ASSERT_TRUE(saveAs(dataPath("presets.voqc")));
+
+  EXPECT_EQ(state.live.main.preset, 3);
+  EXPECT_EQ(state.live.dsp.gain_trim[0], -7.0f);
+  EXPECT_EQ(state.mainConfiguration.gain_trim[0], -3.0f);
+  EXPECT_EQ(state.saved.dsp.gain_trim[0], -3.0f);
+  EXPECT_EQ(state.saved.presets[3].gain_trim[0], -7.0f);
+  EXPECT_EQ(std::memcmp(&state.live.dsp, &shown->dsp, sizeof(DspParams)), 0);
+
+  const std::string path = dataPath("presets.voqc");
+  auto read = std::make_unique<ProjectState>();
+  ASSERT_EQ(readProjectSettings(path.c_str(), *read), 0);
+  ASSERT_EQ(readProjectMixer(path.c_str(), *read), 0);
+  ASSERT_EQ(readProjectPresets(path.c_str(), *read), PROJECT_PRESETS);
+  EXPECT_EQ(read->dsp.gain_trim[0], -3.0f);         // "mixer"
+  EXPECT_EQ(read->presets[3].gain_trim[0], -7.0f);  // "preset_4"
+  EXPECT_EQ(read->main.preset, 3);
+
+  // Opened again: the preset is shown, the saved copy holds the main configuration.
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(path)));
+  EXPECT_EQ(state.live.main.preset, 3);
+  EXPECT_EQ(state.live.dsp.gain_trim[0], -7.0f);
+  EXPECT_EQ(state.mainConfiguration.gain_trim[0], -3.0f);
+  EXPECT_EQ(state.saved.dsp.gain_trim[0], -3.0f);
+}
+
+TEST_F(ProjectFiles, AFolderThatCannotBeWrittenKeepsTheFlagsAndTheSavedCopy) {
+  connectProgram();
+  openFixture();
+  state.live.dsp.gain_trim[1] = 4.0f;  // an edit since the opening
+  const auto saved = copyOf(state.saved);
+  ASSERT_TRUE(testsupport::writeFile(dataPath("file"), "not a folder"));
+  ui->expectAlert(kSaveErrorTitle, kSaveErrorMessage, "OK");
+  EXPECT_TRUE(saveAs(dataPath("file/room.voqc")));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_FALSE(delegate->hasProjectFile);  // the next save asks for a name again
+  EXPECT_TRUE(sameBytes(state.saved, *saved));
+  EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "fixture");
+}
+
+// The measurement file outgrows what the process may write: nothing of the
+// save reaches the folder.
+TEST_F(ProjectFiles, AFailedWaveWriteKeepsTheEarlierFilesByteForByte) {
+  connectProgram();
+  const std::string project = openFixture();
+  const ProjectFileNames names = projectFileNames(project);
+  std::map<std::string, std::string> earlier;
+  for (const std::string& path : {project, names.excitation, names.measurement})
+    earlier[path] = testsupport::readFile(path);
+  const auto saved = copyOf(state.saved);
+  state.live.dsp.gain_trim[1] = 4.0f;
+  delegate->wavFilesCurrent = false;  // as after a new measurement
+
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
+  limit.rlim_cur = 1 << 20;  // the text and the excitation fit, the recordings do not
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  ui->expectAlert(kSaveErrorTitle, kSaveErrorMessage, "OK");
+  const bool result = delegate->saveMeasurement();
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_TRUE(result);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  for (const auto& [path, bytes] : earlier) EXPECT_TRUE(testsupport::readFile(path) == bytes) << path;
+  EXPECT_EQ(testsupport::folderEntries(dataFolder()).size(), 3u);  // no temporary file
+  EXPECT_TRUE(delegate->hasProjectFile);
+  EXPECT_FALSE(delegate->wavFilesCurrent);
+  EXPECT_TRUE(sameBytes(state.saved, *saved));
+}
+
+// A section writer that fails ends the save as a failure, not as a success
+// with a file that cannot be opened again.
+TEST_F(ProjectFiles, AFailingSectionWriterFailsTheSave) {
+  connectProgram();
+  const std::string project = openFixture();
+  const std::string earlier = testsupport::readFile(project);
+  const auto saved = copyOf(state.saved);
+  state.live.measurement.nrooms = PROJECT_MAX_ROOMS + 1;  // more rooms than the file has keys for
+  ui->expectAlert(kSaveErrorTitle, kSaveErrorMessage, "OK");
+  EXPECT_TRUE(delegate->saveMeasurement());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_TRUE(testsupport::readFile(project) == earlier);
+  EXPECT_TRUE(sameBytes(state.saved, *saved));
+  EXPECT_TRUE(delegate->hasProjectFile);
+  EXPECT_EQ(testsupport::folderEntries(dataFolder()).size(), 3u);
+}
+
+TEST_F(ProjectFiles, ACancelledChooserChangesNothing) {
+  connectProgram();
+  openFixture();
+  const auto live = copyOf(state.live);
+  ui->answerChooser(std::nullopt);
+  delegate->hasProjectFile = false;
+  EXPECT_FALSE(delegate->saveMeasurement());
+  EXPECT_TRUE(sameBytes(state.live, *live));
+  EXPECT_EQ(testsupport::folderEntries(dataFolder()).size(), 3u);
+  const auto shown = ui->shown();
+  const auto chooser =
+      std::find_if(shown.begin(), shown.end(), [](const auto& s) { return s.kind == "save"; });
+  ASSERT_NE(chooser, shown.end());
+  EXPECT_EQ(chooser->title, "Save measurement data as...");
+}
+
+// ==== Opening ====
+
+TEST_F(ProjectFiles, ThePromptRemembersTheFolderAndOpens) {
+  connectProgram();
+  const std::string project = fixture::copyProject(dataFolder());
+  ui->answerChooser(std::nullopt);
+  EXPECT_FALSE(delegate->openMeasurementPrompt());
+  EXPECT_TRUE(state.measurementData.empty());
+
+  ui->answerChooser(juce::File(project));
+  EXPECT_TRUE(delegate->openMeasurementPrompt());
+  EXPECT_EQ(preferences.getValue(CALPreferences::lastDataFileDirectoryKey), juce::String(dataFolder()));
+  EXPECT_FALSE(state.measurementData.empty());
+  const auto shown = ui->shown();
+  ASSERT_EQ(shown.size() >= 2, true);
+  EXPECT_EQ(shown[0].kind, "open");
+  EXPECT_EQ(shown[0].title, "Please select measurement data...");
+  EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "fixture");
+}
+
+TEST_F(ProjectFiles, ValuesTheLibraryWouldRefuseAreFailureA) {
+  connectProgram();
+  openFixture();
+  const struct {
+    const char* label;
+    const char* section;
+    const char* key;
+    const char* value;
+  } rows[] = {
+      {"sample rate", "measurement", "sfreq_Hz", "22050.000000"},
+      {"no loudspeakers", "measurement", "nchan_spk", "0"},
+      {"no positions", "measurement", "nchan_mic", "0"},
+      {"subwoofer bit 0", "measurement", "subs", "17"},
+      {"more than 20 cells", "mixer", "neq", "21"},
+      {"response longer than the segment", "main", "ir_len_max_ms", "2100.000000"},
+      {"no room for the sweep", "measurement", "sweep_len_s", "0.000100"},
+      {"a preset that does not exist", "main", "preset", "10"},
+      {"more loudspeakers than the record holds", "measurement", "nchan_spk", "17"},
+      {"a required key missing", "measurement", "sfreq_Hz", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string path = editedFixture(
+        "refused", [&](std::string text) { return withKey(text, row.section, row.key, row.value); });
+    const auto live = copyOf(state.live);
+    const DspParams mainConfiguration = state.mainConfiguration;
+    box.clearLogs();
+    ui->expectAlert("ERROR!", "Could not open measurement project.", "OK");
+    EXPECT_FALSE(delegate->openMeasurementProject(juce::File(path)));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_TRUE(sameBytes(state.live, *live));
+    EXPECT_EQ(std::memcmp(&state.mainConfiguration, &mainConfiguration, sizeof(DspParams)), 0);
+    EXPECT_TRUE(box.requestLog().empty());
+    EXPECT_FALSE(delegate->hasProjectFile);
+    EXPECT_EQ(delegate->projectPath, juce::String(path));                  // not restored
+    EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "refused");  // not restored
+  }
+}
+
+TEST_F(ProjectFiles, MoreLoudspeakersThanTheModelHadAreFailureB) {
+  connectProgram();
+  openFixture();
+  // Projects of other loudspeaker counts, saved without recordings.
+  state.measurementData.clear();
+  delegate->wavFilesCurrent = false;
+  for (int32_t count : {2, 3, 5, 9}) {
+    state.live.measurement.nchan_spk = count;
+    for (int32_t s = 0; s < count; ++s) state.live.measurement.chmap_spk[s] = s;
+    ASSERT_TRUE(saveAs(dataPath("count" + std::to_string(count) + ".voqc")));
+  }
+  const struct {
+    int32_t loudspeakers;
+    int32_t oldType;
+    bool refused;
+  } rows[] = {{9, 8000, true}, {5, 4000, true}, {3, 2000, true}, {9, 16000, false}, {2, 2000, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.loudspeakers << " loudspeakers after type " << row.oldType);
+    state.live.format.software_type = row.oldType;
+    const auto live = copyOf(state.live);
+    box.clearLogs();
+    if (row.refused) ui->expectAlert("ERROR!", "Measurement data is from an VOQ with more channels.", "OK");
+    const std::string path = dataPath("count" + std::to_string(row.loudspeakers) + ".voqc");
+    EXPECT_EQ(delegate->openMeasurementProject(juce::File(path)), !row.refused);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    if (row.refused) {
+      EXPECT_TRUE(sameBytes(state.live, *live));
+      EXPECT_TRUE(box.requestLog().empty());
+    } else {
+      EXPECT_EQ(state.live.measurement.nchan_spk, row.loudspeakers);
+    }
+  }
+}
+
+TEST_F(ProjectFiles, ALoudspeakerFormatTheBoxRefusesIsFailureCAndKeepsTheMainConfiguration) {
+  connectProgram();
+  openFixture();
+  state.mainConfiguration = state.live.dsp;
+  state.mainConfiguration.gain_trim[2] = -11.0f;  // the earlier project's main configuration
+  state.live.main.preset = 0;
+  const auto live = copyOf(state.live);
+  const DspParams mainConfiguration = state.mainConfiguration;
+  const std::string path =
+      editedFixture("format", [](std::string text) { return withKey(text, "main", "preset", "1"); });
+  box.clearLogs();
+  box.injectFault(sim::Fault::onAddress(sim::FaultKind::Refusal, 7, 0));
+  ui->expectAlert("ERROR!", "Could not set VOQ to loudspeaker format of measurement data.", "OK");
+  EXPECT_FALSE(delegate->openMeasurementProject(juce::File(path)));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_TRUE(sameBytes(state.live, *live));
+  EXPECT_EQ(std::memcmp(&state.mainConfiguration, &mainConfiguration, sizeof(DspParams)), 0);
+  // The format was the first thing the box was asked for.
+  const std::vector<sim::RequestRecord> requests = box.requestLog();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().report[1] & 0x3F, 7);
+  EXPECT_EQ(requests.front().report[2], 0);
+}
+
+TEST_F(ProjectFiles, AnOpenedProjectTellsTheListenersLayoutMixerAndAnalysis) {
+  struct Recorder : CALDelegate::Listener {
+    void delegateChanged(int changeType) override { changes.push_back(changeType); }
+    std::vector<int> changes;
+  } recorder;
+  connectProgram();
+  delegate->addListener(&recorder);
+  box.clearLogs();
+  openFixture();
+  EXPECT_EQ(recorder.changes, (std::vector<int>{6, 3, 2}));
+  const std::vector<sim::RequestRecord> requests = box.requestLog();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().report[1] & 0x3F, 7);  // nothing before the loudspeaker format
+  delegate->removeListener(&recorder);
+}
+
+// ==== Fitting ====
+
+TEST_F(ProjectFiles, DeviceSettingsSectionsLoadAllOrNone) {
+  connectProgram();
+  goOffline();
+  const auto control = state.currentControl;
+  const std::string broken =
+      editedFixture("broken", [](std::string text) { return text.substr(0, text.find("[presets]")); });
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(broken)));
+  EXPECT_EQ(state.deviceSettingsSource, 0);
+  EXPECT_EQ(std::memcmp(&state.currentControl, &control, sizeof control), 0);
+
+  const std::string project = fixture::copyProject(dataFolder());
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(project)));
+  EXPECT_EQ(state.deviceSettingsSource, 2);
+  auto expected = std::make_unique<DeviceSettingsRecords>();
+  ASSERT_TRUE(loadDeviceSettings(project.c_str(), fixture::kModelCode, *expected));
+  EXPECT_EQ(std::memcmp(&state.currentControl, &expected->control, sizeof(voq_control)), 0);
+  EXPECT_EQ(std::memcmp(&state.currentSetup, &expected->setup, sizeof(voq_setup)), 0);
+  EXPECT_EQ(std::memcmp(&state.currentInputs, &expected->inputs, sizeof(voq_inputs)), 0);
+  EXPECT_EQ(std::memcmp(&state.currentPresets, &expected->presets, sizeof(voq_presets)), 0);
+}
+
+TEST_F(ProjectFiles, GroupsCentreAndSizesAreFittedToTheLoudspeakers) {
+  connectProgram();
+  const std::string path = editedFixture("fitted", [](std::string text) {
+    for (int c = 1; c <= fixture::kLoudspeakers; ++c)
+      text = withKey(text, "bmgt", "spk_size_ch" + std::to_string(c), "1");
+    return withKey(text, "noise", "mode", "2");
+  });
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(path)));
+  const ProjectState& live = state.live;
+  EXPECT_EQ(live.main.spk_group_on[0], 1);
+  EXPECT_STREQ(live.main.spk_group_name[0], "FL, FR");
+  EXPECT_EQ(live.main.mic_group[1], 7u);
+  EXPECT_EQ(live.measurement.bm_xo_spk, 2);  // "FC"; "FC 2" is another name
+  const int32_t sizes[] = {1, 1, 1, 0, 0};   // the copy and the subwoofer are LARGE
+  for (int s = 0; s < fixture::kLoudspeakers; ++s) EXPECT_EQ(live.dsp.spk_size[s], sizes[s]) << s;
+  EXPECT_EQ(live.noise.mode, 0);
+
+  const std::string renamed = editedFixture(
+      "renamed", [](std::string text) { return withKey(text, "measurement", "names_spk_4", "FC"); });
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(renamed)));
+  EXPECT_EQ(state.live.measurement.bm_xo_spk, 3);
+}
+
+TEST_F(ProjectFiles, FourCompletePresetsKeepTheirsAndResetTheRest) {
+  connectProgram();
+  const std::string path = editedFixture("four", [](std::string text) {
+    text = withoutSections(text, {"preset_5", "preset_6", "preset_7", "preset_8", "preset_9", "preset_10"});
+    return withKey(withKey(text, "main", "preset", "2"), "preset_1", "gain_trim_ch1", "-4.000000");
+  });
+  ui->expectAlert("Warning!", "Less presets were in the file, reset additional presets.", "OK");
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(path)));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  const ProjectState& live = state.live;
+  EXPECT_EQ(live.main.preset, -1);
+  EXPECT_EQ(live.presets[0].gain_trim[0], -4.0f);
+  for (int k = 4; k < PROJECT_PRESETS; ++k) {
+    EXPECT_EQ(std::memcmp(&live.presets[k], &live.dsp, sizeof(DspParams)), 0) << k;
+    EXPECT_EQ(live.main.preset_on[k], 0) << k;
+  }
+  EXPECT_EQ(alertsOf("Warning!").size(), 1u);
+
+  const std::string none =
+      editedFixture("none", [](std::string text) { return withoutSections(text, {"preset_1"}); });
+  ui->expectAlert("Warning!", "Could not open presets and reset presets.", "OK");
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(none)));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
+TEST_F(ProjectFiles, AProjectOfAFourOutputModelMovesItsSubwooferAndAsksForANewName) {
+  connectProgram();
+  const std::string path = editedFixture("small", [](std::string text) {
+    text = withKey(text, "format", "software_type", "4000");
+    return withKey(text, "format", "voq_sub_map", "8");
+  });
+  ui->expectAlert(kModelAlertTitle, kModelAlertMessage, "OK");
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(path)));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  const voq_speaker_format& format = state.live.format.speaker_format;
+  EXPECT_EQ(format.sub, 1);
+  EXPECT_EQ(format.sub_map & 0x80u, 0x80u);
+  EXPECT_EQ(format.sub_map & 0x8u, 0u);
+  EXPECT_EQ(state.live.format.software_type, 8000);
+  EXPECT_FALSE(delegate->hasProjectFile);
+}
+
+TEST_F(ProjectFiles, MissingWavesWarnWithTheirPathsOnlyWhenTheProjectHadThem) {
+  connectProgram();
+  for (const char* flag : {"1", "0"}) {
+    SCOPED_TRACE(flag);
+    const std::string path = editedFixture(
+        "alone", [flag](std::string text) { return withKey(text, "measurement", "measurement_wav", flag); });
+    const ProjectFileNames names = projectFileNames(path);
+    std::remove(names.measurement.c_str());
+    if (std::string(flag) == "1")
+      ui->expectAlert("Warning",
+                      "The measurement data (" + juce::String(names.excitation) + " and " +
+                          juce::String(names.measurement) + " files) are missing!",
+                      "OK");
+    ASSERT_TRUE(delegate->openMeasurementProject(juce::File(path)));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_TRUE(state.measurementData.empty());
+    EXPECT_TRUE(delegate->hasProjectFile);
+  }
+}
+
+// Recordings that do not fit the project are not read: the opening warns
+// (whatever the project said about them) and goes on without data.
+TEST_F(ProjectFiles, WavesThatDoNotFitTheProjectAreLeftAside) {
+  connectProgram();
+  const struct {
+    const char* label;
+    int32_t channels;
+    int64_t frames;
+  } rows[] = {{"stereo excitation", 2, fixture::kSegment}, {"short excitation", 1, fixture::kSegment - 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string path = editedFixture(
+        "unfit", [](std::string text) { return withKey(text, "measurement", "measurement_wav", "0"); });
+    const ProjectFileNames names = projectFileNames(path);
+    WavFormat format{0, row.channels, 48000.0f, WAV_PCM_16, 16};
+    WavFile* file = wav_open(names.excitation.c_str(), 1, &format);
+    ASSERT_NE(file, nullptr);
+    const std::vector<float> silence(static_cast<size_t>(row.frames * row.channels), 0.0f);
+    wav_write_float(file, silence.data(), row.frames);
+    ASSERT_EQ(wav_close(file), 0);
+    ui->expectAlert("Warning", "*", "OK");
+    ASSERT_TRUE(delegate->openMeasurementProject(juce::File(path)));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_TRUE(state.measurementData.empty());
+    EXPECT_FALSE(delegate->wavFilesCurrent);
+  }
+}
+
+}  // namespace

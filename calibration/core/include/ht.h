@@ -129,6 +129,11 @@ void ht_serial_set_rate(ht_state* state);
  * port prints "close serial connection" and closes it. */
 void ht_serial_close(void);
 
+/* Hands the parameter fields of the config (enable, rotation inversion, the
+ * rate and range values, the centring step and band, the mirror switches)
+ * to the active record, which takes them at its next block. Any thread. */
+void ht_refresh_params(void);
+
 /* One audio block of the active record: reads and parses the port, integrates
  * the angular rate, lets the centre follow and derives relative. Real-time:
  * no allocation, lock, blocking or I/O beyond one non-blocking read. */

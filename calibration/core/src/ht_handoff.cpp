@@ -14,12 +14,15 @@ namespace {
 
 SeqlockSnapshot<ht_quat> g_target{kIdentity};
 SeqlockSnapshot<ht_quat> g_relative{kIdentity};
+SeqlockSnapshot<ht_config> g_parameters;
 std::atomic<int32_t> g_gyro_frame_rate{0};
 /* Set while a record is active that takes its target from the writers. */
 std::atomic<bool> g_external_target{false};
 /* Version of g_target the audio thread saw last; only it and the (not
  * concurrent) open touch it. */
 uint32_t g_target_seen = 0;
+/* Likewise for g_parameters. */
+uint32_t g_parameters_seen = 0;
 
 constexpr double kRadiansPerDegree = M_PI / 180.0;
 
@@ -37,6 +40,8 @@ void setExternalTarget(bool external_target) {
 void resetHandoffs() {
   g_target.publish(kIdentity);
   discardPublishedTarget();
+  ht_config published;
+  g_parameters.tryRead(&published, &g_parameters_seen);
   g_relative.publish(kIdentity);
   g_gyro_frame_rate.store(0, std::memory_order_relaxed);
 }
@@ -53,6 +58,14 @@ bool takePublishedTarget(ht_quat* target) {
 void discardPublishedTarget() {
   ht_quat published;
   g_target.tryRead(&published, &g_target_seen);
+}
+
+void takeRefreshedParameters(ht_state* state) {
+  ht_config published;
+  uint32_t version = 0;
+  if (!g_parameters.tryRead(&published, &version) || version == g_parameters_seen) return;
+  g_parameters_seen = version;
+  copyParameters(published, state);
 }
 
 void publishRelative(const ht_quat& relative) { g_relative.publish(relative); }
@@ -80,6 +93,8 @@ void ht_write_head_angles(float yaw_deg, float pitch_deg, float roll_deg) {
   if (!ht::g_external_target.load(std::memory_order_acquire)) return;
   ht::g_target.publish(ht_quat_from_head_angles(yaw_deg, pitch_deg, roll_deg));
 }
+
+void ht_refresh_params(void) { ht::g_parameters.publish(*ht_global_config()); }
 
 /* ==== Read-outs for displays ==== */
 

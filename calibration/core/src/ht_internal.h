@@ -25,6 +25,11 @@ Quat multiply(const Quat& a, const Quat& b);
 Quat inverse(const Quat& q);
 Quat normalised(const Quat& q);
 
+/* The parameter fields of the config into the record: enable, rotation
+ * inversion, the rate and range values, the centring step and band, the
+ * mirror switches. */
+void copyParameters(const ht_config& config, ht_state* state);
+
 /* A non-blocking read of at most `bytes`; an empty port (EAGAIN) gives 0. */
 long readPort(int fd, uint8_t* buffer, size_t bytes);
 
@@ -47,6 +52,9 @@ void resetHandoffs();
 bool takePublishedTarget(ht_quat* target);
 /* Forgets what the writers published so far (blocks with enable 0). */
 void discardPublishedTarget();
+/* The audio side: the parameters ht_refresh_params published last, into the
+ * record, when they are newer than those it took. */
+void takeRefreshedParameters(ht_state* state);
 void publishRelative(const ht_quat& relative);
 void publishGyroFrameRate(int32_t rate);
 

@@ -99,6 +99,7 @@ void ht_reset_orientation(void) {
 void ht_process_block(void) {
   ht_state* state = ht::activeRecord();
   if (state == nullptr) return;
+  ht::takeRefreshedParameters(state);
   if (state->enable == 0) {
     ht::discardPublishedTarget();
     ht_reset_orientation();

@@ -93,6 +93,19 @@ void copySettings(const ht_config& config, ht_state* state) {
   state->skip_hardware = config.skip_hardware;
   state->sample_rate = config.sample_rate;
   state->block_frames = config.block_frames;
+  state->blocks_per_second = static_cast<int32_t>(std::lround(config.sample_rate / config.block_frames));
+  state->block_seconds = static_cast<float>(config.block_frames) / config.sample_rate;
+  ht::copyParameters(config, state);
+  state->target = ht::kIdentity;
+  state->relative = state->target;
+  state->center = state->target;
+}
+
+}  // namespace
+
+namespace ht {
+
+void copyParameters(const ht_config& config, ht_state* state) {
   state->enable = config.enable;
   state->invert_rotation = config.invert_rotation;
   state->gyro_scale = config.gyro_scale;
@@ -103,17 +116,8 @@ void copySettings(const ht_config& config, ht_state* state) {
   state->centering_max_deg = config.centering_max_deg;
   state->mirror_azimuth = config.mirror_azimuth;
   state->mirror_elevation = config.mirror_elevation;
-  state->blocks_per_second = static_cast<int32_t>(std::lround(config.sample_rate / config.block_frames));
-  state->block_seconds = static_cast<float>(config.block_frames) / config.sample_rate;
   state->centering_deg = static_cast<float>(config.block_frames) * config.centering_dps / config.sample_rate;
-  state->target = ht::kIdentity;
-  state->relative = state->target;
-  state->center = state->target;
 }
-
-}  // namespace
-
-namespace ht {
 
 long readPort(int fd, uint8_t* buffer, size_t bytes) {
   const ssize_t got = read(fd, buffer, bytes);

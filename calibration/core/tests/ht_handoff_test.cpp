@@ -93,6 +93,27 @@ TEST_F(HeadTrackerWriting, WritersLeaveTheSensorsTargetAndAClosedRecordAlone) {
   EXPECT_EQ(state->block_count, 1u);
 }
 
+TEST_F(HeadTrackerWriting, RefreshedParametersReachTheRecordAtTheNextBlock) {
+  ht_state* state = open(1);
+  ht_config& config = *ht_global_config();
+  config.tracking_range_deg = 45.0f;
+  config.mirror_azimuth = 1;
+  config.centering_dps = 4.0f;
+  ht_refresh_params();
+  EXPECT_EQ(state->tracking_range_deg, 180.0f);
+  ht_process_block();
+  EXPECT_EQ(state->tracking_range_deg, 45.0f);
+  EXPECT_EQ(state->mirror_azimuth, 1);
+  EXPECT_FLOAT_EQ(state->centering_deg, static_cast<float>(config.block_frames) * 4.0f / config.sample_rate);
+
+  ht_serial_close();
+  config.tracking_range_deg = 90.0f;
+  ht_refresh_params();  // published while closed: the next open takes the config itself
+  state = open(1);
+  ht_process_block();
+  EXPECT_EQ(state->tracking_range_deg, 180.0f);
+}
+
 // ==== Hand-off across threads ====
 
 struct Stamp {
@@ -167,6 +188,34 @@ TEST(HeadTrackerHandoff, TargetsWrittenOnOtherThreadsArriveWhole) {
   ht_serial_close();
   EXPECT_EQ(badTargets, 0);
   EXPECT_EQ(badReads.load(), 0);
+}
+
+// Parameters refreshed on the message thread while blocks run: each block
+// works with one refreshed set whole.
+TEST(HeadTrackerHandoff, RefreshedParametersArriveWhole) {
+  ht_config config = httest::defaultConfig();
+  config.skip_hardware = 1;
+  *ht_global_config() = config;
+  ASSERT_EQ(ht_serial_open(), 0);
+  std::atomic<bool> done{false};
+  std::thread messages([&] {
+    for (int k = 0; !done.load(std::memory_order_relaxed); ++k) {
+      ht_config& c = *ht_global_config();
+      c.tracking_range_deg = k % 2 ? 60.0f : 30.0f;
+      c.mirror_azimuth = k % 2;
+      ht_refresh_params();
+    }
+  });
+  const ht_state* state = ht_global_state();
+  int mixed = 0;
+  for (int block = 0; block < 20000; ++block) {
+    ht_process_block();
+    if ((state->tracking_range_deg == 60.0f) != (state->mirror_azimuth == 1)) ++mixed;
+  }
+  done = true;
+  messages.join();
+  ht_serial_close();
+  EXPECT_EQ(mixed, 0);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // VOQDelegate: the firmware and HDMI updates with their power sequences and
 // questions, and the loudspeaker setup.
 
-#include <memory>
-
 #include "VOQControlsComponent.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
@@ -10,8 +8,7 @@
 #include "base/clock.h"
 #include "ui/services.h"
 #include "voq_firmware.h"
-#include "widgets/loudspeaker_setup_dialog_full.h"
-#include "widgets/loudspeaker_setup_dialog_list.h"
+#include "widgets/loudspeaker_setup_panel.h"
 
 namespace {
 
@@ -242,27 +239,16 @@ void VOQDelegate::updateHDMI() {
 void VOQDelegate::chooseLoudspeakerSetup() {
   const auto& state = voqState();
   const int model = state.modelCode();
-  const voq_speaker_format& current = state.currentSetup.speaker_format;
-  std::unique_ptr<juce::Component> panel;
-  VOQLoudspeakerSetupDialog* dialog = nullptr;
-  if (model == VOQ_MODEL_VOQ04A) {
-    auto list = std::make_unique<VOQLoudspeakerSetupDialogList>(current);
-    dialog = list.get();
-    panel = std::move(list);
-  } else {
-    auto full = std::make_unique<VOQLoudspeakerSetupDialogFull>(model, current,
+  const LoudspeakerSetupPanel panel = makeLoudspeakerSetupPanel(model, state.currentSetup.speaker_format,
                                                                 MultiselectComboBox::Variant::configuration);
-    dialog = full.get();
-    panel = std::move(full);
-  }
   ui::Alert alert;
   alert.icon = ui::Icon::info;
   alert.title = "Choose Loudspeaker Setup";
   alert.message = "See Chapter 6 of the Owner's Manual";
   alert.buttons = {{"Continue", 1, {}}, {"Cancel", 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}};
-  alert.content = panel.get();
+  alert.content = panel.component.get();
   if (ui::ask(alert) != 1) return;
   voq_speaker_format chosen;
-  dialog->getSpeakerFormat(chosen);
+  panel.dialog->getSpeakerFormat(chosen);
   setSpeakerFormat(chosen);
 }

@@ -24,13 +24,16 @@ void setBinauralSourceMutes(HrtfParams& params, const ProjectState& live);
 // a room response (brir) the head-shadow model is off, energy-normalised
 // with brir_nrm and the distance 0; without one the shadow model is off with
 // bypass_hrtf. Panning with bypass_hrtf, cues off without hrtf_eq, the
-// headphone equaliser with hp_eq and its four values. With binaural_sub_on
-// the first subwoofer with compressor and limiter and the second with
-// binaural_sub2_on; without it both subwoofers off (compressor and limiter
-// bits kept). The two subwoofer value sets come from the binaural_sub and
-// binaural_sub2 fields (the crossover truncated to whole Hz). Other flag
-// bits keep their values.
+// headphone equaliser with hp_eq and its four values, the subwoofers as
+// below. Other flag bits keep their values.
 void setBinauralPlaybackSettings(HrtfParams& params, const NoiseSettings& noise);
+
+// With binaural_sub_on the first subwoofer with compressor and limiter and
+// the second with binaural_sub2_on; without it both subwoofers off
+// (compressor and limiter bits kept). The two subwoofer value sets come from
+// the binaural_sub and binaural_sub2 fields (the crossover truncated to
+// whole Hz). Other flag bits keep their values.
+void setBinauralSubwoofers(HrtfParams& params, const NoiseSettings& noise);
 
 // The binaural-playback renderer's parameters travel from the message
 // thread to the audio callback through this hand-off; the callback applies

@@ -76,6 +76,11 @@ void setBinauralPlaybackSettings(HrtfParams& params, const NoiseSettings& noise)
   params.eq_high_hz = noise.hp_eq_hs_Hz;
   params.eq_high_db = noise.hp_eq_hs_dB;
 
+  setBinauralSubwoofers(params, noise);
+}
+
+void setBinauralSubwoofers(HrtfParams& params, const NoiseSettings& noise) {
+  int32_t& flags = params.flags;
   if (noise.binaural_sub_on) {
     flags |= KV_HRTF_WOOFER1 | KV_HRTF_WOOFER_COMP | KV_HRTF_WOOFER_LIMIT;
     setFlag(flags, KV_HRTF_WOOFER2, noise.binaural_sub2_on != 0);

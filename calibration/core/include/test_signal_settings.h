@@ -1,0 +1,46 @@
+#pragma once
+// Arithmetic of the test-signal settings: the usable auralization preset,
+// the binaural subwoofers of the renderers, and the road noise that the
+// buffer playback mixes into the headphone signal.
+
+#include "kv_hrtf.h"
+#include "project_state.h"
+
+// At least one auralization preset is on and the selected one is on: with
+// none on, preset 0 is turned on and selected; otherwise a selected preset
+// that is off (or out of range) gives way to the first one on.
+void ensureUsableAuralizationPreset(NoiseSettings& settings);
+
+// Subwoofer outputs of binaural playback: 0; 1 with binaural_sub_on; 2 with
+// binaural_sub2_on as well.
+int binauralSubwooferOutputs(const NoiseSettings& settings);
+
+// The renderer of the buffer playback: the renderer's defaults with no
+// sources, the subwoofers (setBinauralSubwoofers of auralization_params.h),
+// the headphone equaliser when hp_eq is on, at this sample rate and block
+// length.
+void setRoadRendererParams(HrtfParams& params, const NoiseSettings& settings, float sampleRate_Hz,
+                           int32_t blockFrames);
+
+// ==== Road noise ====
+
+// Per-frame change of a road pair's fade gain.
+constexpr float kRoadPairFadeStep = 0.00002f;
+
+// The interleaved road-noise recording; pair p (from 1) is its channels
+// 2p - 2 and 2p - 1.
+struct RoadNoise {
+  const float* samples;
+  int32_t frames;
+  int32_t channels;
+};
+
+// True when the recording holds samples and pair p (p >= 1) lies in it.
+bool roadPairPlays(const RoadNoise& road, int32_t pair);
+
+// Adds `frames` frames of a pair that plays, from frame `position` (wrapping
+// at the recording's end), into left and right, each frame scaled by
+// fadeGain x roadGain; after each frame fadeGain moves by fadeStep within 0
+// to 1. Returns the position after the last frame.
+int32_t addRoadPair(const RoadNoise& road, int32_t pair, int32_t position, float& fadeGain, float fadeStep,
+                    float roadGain, float* left, float* right, int32_t frames);

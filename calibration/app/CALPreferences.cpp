@@ -58,6 +58,13 @@ void CALPreferences::setLastDataFileDirectory(const juce::String& path) {
   setValue(lastDataFileDirectoryKey, path);
 }
 
+juce::String CALPreferences::getLastAudioFileDirectory() const {
+  return existingFolder(lastAudioFileDirectoryKey);
+}
+void CALPreferences::setLastAudioFileDirectory(const juce::String& path) {
+  setValue(lastAudioFileDirectoryKey, path);
+}
+
 juce::String CALPreferences::getLastDemoDirectory() const { return existingFolder(lastDemoDirectoryKey); }
 void CALPreferences::setLastDemoDirectory(const juce::String& path) { setValue(lastDemoDirectoryKey, path); }
 

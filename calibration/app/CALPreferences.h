@@ -6,7 +6,7 @@
 // answers from the defaults below, which are never written into the file.
 //
 // Users read and write the keys by name with getValue / getIntValue /
-// setValue; the three folders have getters that fall back to the home
+// setValue; the four folders have getters that fall back to the home
 // folder.
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -50,6 +50,8 @@ class CALPreferences final : public juce::PropertiesFile {
   // empty or does not exist. The stored text is never changed here.
   juce::String getLastDataFileDirectory() const;
   void setLastDataFileDirectory(const juce::String& path);
+  juce::String getLastAudioFileDirectory() const;
+  void setLastAudioFileDirectory(const juce::String& path);
   juce::String getLastDemoDirectory() const;
   void setLastDemoDirectory(const juce::String& path);
   juce::String getLastNORVDirectory() const;

@@ -1,18 +1,351 @@
+#include <algorithm>
+#include <cstdio>
+
 #include "CALDelegate.h"
+#include "CALPreferences.h"
+#include "CALProgramState.h"
+#include "MeasurementComponent.h"
+#include "auralization_params.h"
+#include "test_signal_settings.h"
+#include "ui/services.h"
+#include "voq.h"
 
-// Placeholders until the test-signal settings, the sound-device choice and
-// buffer playback are built: nothing plays or changes.
+// Test-signal settings, the sound-device choice, the head orientation set by
+// hand, and the buffer playback: the in-car page's road noise on its own
+// stream beside the main one, mixed by bufferPlaybackCallback into two
+// headphone channels and, through the road renderer, up to two subwoofers.
 
-void CALDelegate::stopNoise(bool) {}
-void CALDelegate::setNoiseSettings(NoiseSettings&) {}
-void CALDelegate::startBufferPlayback() {}
-void CALDelegate::stopBufferPlayback() {}
+namespace {
 
-int CALDelegate::bufferPlaybackCallback(const void*, void*, unsigned long, const PaStreamCallbackTimeInfo*,
-                                        PaStreamCallbackFlags, void*) {
+constexpr int kRoadBlockFrames = 2048;
+constexpr int kRoadWorkBuffers = 6;
+// Work buffers: 0 and 1 the headphone channels, 2 and 3 the subwoofers, 4
+// and 5 the road pairs' left and right.
+enum { workLeft = 0, workRight = 1, workSub1 = 2, workSub2 = 3, workRoadLeft = 4, workRoadRight = 5 };
+
+// The sound-card choice of a measurement block: positions in the device
+// lists, and the devices there.
+constexpr int32_t MeasurementSettings::*kListPositions[] = {&MeasurementSettings::input_list_index,
+                                                            &MeasurementSettings::output_list_index,
+                                                            &MeasurementSettings::headphone_list_index};
+constexpr int32_t MeasurementSettings::*kDeviceIndices[] = {&MeasurementSettings::input_device_index,
+                                                            &MeasurementSettings::output_device_index,
+                                                            &MeasurementSettings::headphone_device_index};
+
+void showError(const juce::String& message) { ui::showMessage(ui::Icon::info, "ERROR!", message); }
+
+juce::String programName() {
+  auto* app = juce::JUCEApplicationBase::getInstance();
+  return app ? app->getApplicationName() : juce::String("VOQ Calibration");
+}
+
+// Sets the box's measurement mode (flag 0). A transfer failure goes to the
+// device-error dialog and is tried again while a box is open; the library's
+// refusal of a mode is reported by the library and not repeated.
+void setMeasurementMode(CALDelegate& delegate, int mode) {
+  CALProgramState& state = programState();
+  while (state.connected()) {
+    if (voq_set_measurement_mode(state.deviceHandle, mode, 0) >= VOQ_OK) return;
+    delegate.showDeviceError();
+  }
+}
+
+bool trackerActive() { return CALProgramState::trackerConfig().state != nullptr; }
+
+// While no buffer-playback callback runs.
+void releaseRoadRenderer() {
+  CALProgramState& state = programState();
+  state.roadRendererReady.store(false, std::memory_order_release);
+  if (state.roadRenderer) kv_hrtf_free(&state.roadRenderer->config, &state.roadRenderer->state);
+  state.roadRenderer.reset();
+  std::vector<float>().swap(state.roadWork);
+}
+
+// The road pairs into the road buffers: the current pair fading in, the
+// previous one fading out, both from the same read position.
+void mixRoadNoise(CALProgramState& state, float* left, float* right, int frames) {
+  const RoadNoise road{state.roadNoise.data(), state.roadNoiseFrames.load(std::memory_order_acquire),
+                       state.roadNoiseChannels.load(std::memory_order_acquire)};
+  if (static_cast<size_t>(std::max(road.frames, 0)) * static_cast<size_t>(std::max(road.channels, 0)) >
+      state.roadNoise.size())
+    return;
+  const float roadGain = state.roadGain.load(std::memory_order_relaxed);
+  const int32_t start = state.roadNoisePos.load(std::memory_order_relaxed);
+  int32_t position = start;
+  struct Fading {
+    std::atomic<int>& pair;
+    std::atomic<float>& gain;
+    float step;
+  };
+  for (const Fading& fading : {Fading{state.roadPair, state.roadFadeIn, kRoadPairFadeStep},
+                               Fading{state.roadPrevPair, state.roadFadeOut, -kRoadPairFadeStep}}) {
+    const int32_t pair = fading.pair.load(std::memory_order_acquire);
+    if (!roadPairPlays(road, pair)) continue;
+    float before = fading.gain.load(std::memory_order_relaxed);
+    float gain = before;
+    position = addRoadPair(road, pair, start, gain, fading.step, roadGain, left, right, frames);
+    // A fade the message thread set meanwhile wins over this block's.
+    fading.gain.compare_exchange_strong(before, gain, std::memory_order_relaxed);
+  }
+  int32_t expected = start;
+  state.roadNoisePos.compare_exchange_strong(expected, position, std::memory_order_relaxed);
+}
+
+// The playback fade of the whole block, frame by frame.
+void applyPlaybackFade(CALProgramState& state, float* out, int frames, int stride) {
+  float before = state.roadFadeGain.load(std::memory_order_relaxed);
+  if (before >= 1.0f) return;
+  const float step = state.roadFadeStep.load(std::memory_order_relaxed);
+  float gain = before;
+  for (int i = 0; i < frames; ++i) {
+    for (int c = 0; c < stride; ++c) out[i * stride + c] *= gain;
+    gain = std::clamp(gain + step, 0.0f, 1.0f);
+  }
+  state.roadFadeGain.compare_exchange_strong(before, gain, std::memory_order_relaxed);
+}
+
+bool leftRightSwapped(const NoiseSettings& noise) {
+  const int32_t preset = __atomic_load_n(&noise.auralization_select, __ATOMIC_RELAXED);
+  return preset >= 0 && preset < PROJECT_PRESETS &&
+         __atomic_load_n(&noise.bin_LR_swap[preset], __ATOMIC_RELAXED);
+}
+
+}  // namespace
+
+void CALDelegate::stopNoise(bool keepTracker) {
+  if (!testSignalPlaying) return;
+  testSignalPlaying = false;
+  CALProgramState& state = programState();
+  playrec_stop(playrec_main_state());
+  notifyListeners(playbackStopped);
+
+  const bool headphones = state.live.noise.mode == 1;
+  if (!headphones) setMeasurementMode(*this, 0);
+  if (headphones) {
+    for (RirConvolver& convolver : state.auralizationConvolvers) {
+      kv_rirconv_free(&convolver.setup, &convolver.filter, &convolver.work);
+    }
+  }
+  if (!keepTracker && trackerActive()) {
+    kv_hrtf_free(&state.auralizationRenderer.config, &state.auralizationRenderer.state);
+    ht_serial_close();
+  }
+  freeDepthImmersion();
+}
+
+void CALDelegate::setNoiseSettings(NoiseSettings& settings) {
+  CALProgramState& state = programState();
+  NoiseSettings& live = state.live.noise;
+  live = settings;
+  ensureUsableAuralizationPreset(live);
+  settings = live;
+
+  if (live.mode != 1 && testSignalPlaying) {
+    const MeasurementSettings& measurement = state.live.measurement;
+    const int32_t loudspeaker = state.live.main.spk_select;
+    if (loudspeaker >= 0 && loudspeaker < PROJECT_MAX_SPEAKERS)
+      setMeasurementMode(*this, measurement.chmap_spk[loudspeaker] + 2);
+  }
+
+  ht_config& tracker = CALProgramState::trackerConfig();
+  const int32_t preset = live.auralization_select;
+  const float range = live.tracking_range_deg[preset];
+  const int32_t swap = live.bin_LR_swap[preset];
+  const bool trackerChanged = tracker.tracking_range_deg != range || tracker.mirror_azimuth != swap;
+  tracker.tracking_range_deg = range;
+  tracker.mirror_azimuth = swap;
+  if (trackerChanged && testSignalPlaying && trackerActive()) {
+    ht_refresh_params();
+    ht_state& record = CALProgramState::trackerState();
+    if (!record.skip_hardware && tracker.rate_hz != record.rate_hz) {
+      ht_serial_set_rate(&record);
+      record.rate_hz = tracker.rate_hz;
+      std::printf("tracker rate = %d\n", record.rate_hz);
+    }
+  }
+
+  if (testSignalPlaying) {
+    prepareAuralizationResponses();
+    if (state.binauralPlaybackReady.load(std::memory_order_acquire)) {
+      const DspParams current = state.live.dsp;
+      applyMixerSettings(current, false);
+    }
+  }
+
+  if (bufferPlaying && state.roadRendererReady.load(std::memory_order_acquire)) {
+    setBinauralSubwoofers(state.roadParams, live);
+    state.roadParamsUpdates.publish(state.roadParams);
+  }
+}
+
+void CALDelegate::startBufferPlayback() {
+  if (bufferPlaying) return;
+  rescanSoundDevices(testSignalPlaying || bufferPlaying, workingState);
+  if (measurementComponent) measurementComponent->updateGUI();
+
+  CALProgramState& state = programState();
+  const NoiseSettings& noise = state.live.noise;
+  const MeasurementSettings& measurement = state.live.measurement;
+  const bool headphones = noise.mode == 1 || (noise.mode == 2 && noise.save_binaural);
+  const int32_t device = headphones ? measurement.headphone_device_index : measurement.output_device_index;
+  const PaDeviceInfo* info = playrec_device_info(device);
+  if (!info) {
+    showError("Audio output device error - Please choose another one.");
+    return;
+  }
+  const int channels = 2 + binauralSubwooferOutputs(noise);
+  if (info->maxOutputChannels < channels) {
+    showError("Soundcard does not support the required outputs.");
+    return;
+  }
+
+  PlayrecState& playback = state.bufferPlayback;
+  const int32_t result =
+      playrec_setup_playback_from_buffer(&playback, nullptr, 1, channels, measurement.sfreq_Hz, 0.0f);
+  if (result != 0) {
+    // The play-and-record layer has printed why (a stream is still open).
+    std::fprintf(stderr, "%s: Error in playrec_setup_playback_from_buffer (err = %d)!\n",
+                 programName().toRawUTF8(), result);
+    showError("Error: playrec_setup_playback_from_buffer(): a stream is still open.");
+    return;
+  }
+  playback.callback = bufferPlaybackCallback;
+  playback.input_device = 0;
+  playback.output_device = device;
+  playback.rec_channels = 0;
+  playback.rec_frames = 0;
+
+  setRoadRendererParams(state.roadParams, noise, measurement.sfreq_Hz, kRoadBlockFrames);
+  state.roadRenderer = std::make_unique<HrtfRenderer>();
+  if (kv_hrtf_init(&state.roadRenderer->config, &state.roadRenderer->state, &state.roadParams) != 0) {
+    releaseRoadRenderer();
+    showError("Failed to set up the road-noise renderer.");
+    return;
+  }
+  state.roadParamsUpdates.take();  // an update left from an earlier playback
+  state.roadWork.assign(static_cast<size_t>(kRoadWorkBuffers) * kRoadBlockFrames, 0.0f);
+  state.roadRendererReady.store(true, std::memory_order_release);
+
+  const PaError error = playrec_start(&playback, kRoadBlockFrames, 0);
+  if (error != paNoError) {
+    playrec_stop(&playback);
+    releaseRoadRenderer();
+    showError(juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(error));
+    return;
+  }
+  bufferPlaying = true;
+}
+
+void CALDelegate::stopBufferPlayback() {
+  if (!bufferPlaying) return;
+  bufferPlaying = false;
+  CALProgramState& state = programState();
+  playrec_stop(&state.bufferPlayback);
+  if (state.roadRendererReady.load(std::memory_order_acquire)) releaseRoadRenderer();
+}
+
+// Real time: allocates nothing, takes no lock.
+int CALDelegate::bufferPlaybackCallback(const void*, void* output, unsigned long frames,
+                                        const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
+                                        void* userData) {
+  const juce::ScopedNoDenormals noDenormals;
+  auto* out = static_cast<float*>(output);
+  const auto& playback = *static_cast<const PlayrecState*>(userData);
+  if (!out) return paContinue;
+  const int channels = playback.play_channels;
+  const int stride = playback.output_offset + channels;
+  const int n = static_cast<int>(frames);
+  std::fill(out, out + static_cast<size_t>(n) * static_cast<size_t>(stride), 0.0f);
+
+  CALProgramState& state = programState();
+  if (n > kRoadBlockFrames || !state.roadRendererReady.load(std::memory_order_acquire)) return paContinue;
+
+  float* work[kRoadWorkBuffers];
+  for (int b = 0; b < kRoadWorkBuffers; ++b) {
+    work[b] = state.roadWork.data() + static_cast<size_t>(b) * kRoadBlockFrames;
+    std::fill(work[b], work[b] + kRoadBlockFrames, 0.0f);
+  }
+  mixRoadNoise(state, work[workRoadLeft], work[workRoadRight], n);
+
+  const bool rendered = channels >= 3;
+  if (rendered) {
+    for (int sub = workSub1; sub < std::min(channels, workSub2 + 1); ++sub) {
+      for (int i = 0; i < n; ++i) work[sub][i] = 0.5f * (work[workRoadLeft][i] + work[workRoadRight][i]);
+    }
+    HrtfRenderer& renderer = *state.roadRenderer;
+    applyPendingRendererUpdate(state.roadParamsUpdates, renderer.config);
+    float* outputs[] = {work[workLeft], work[workRight], work[workSub1], work[workSub2]};
+    kv_hrtf_process(&renderer.config, &renderer.state, &work[workRoadLeft], outputs);
+  }
+  for (int i = 0; i < n; ++i) {
+    work[workLeft][i] += work[workRoadLeft][i];
+    work[workRight][i] += work[workRoadRight][i];
+  }
+
+  const bool swapped = leftRightSwapped(state.live.noise);
+  const float* left = work[swapped ? workRight : workLeft];
+  const float* right = work[swapped ? workLeft : workRight];
+  for (int i = 0; i < n; ++i) {
+    float* frame = out + static_cast<size_t>(i) * static_cast<size_t>(stride) + playback.output_offset;
+    frame[0] = left[i];
+    frame[1] = right[i];
+    if (rendered) frame[2] = work[workSub1][i];
+    if (channels >= 4) frame[3] = work[workSub2][i];
+  }
+  applyPlaybackFade(state, out, n, stride);
   return paContinue;
 }
 
-bool CALDelegate::chooseAudioFile() { return false; }
-void CALDelegate::selectSoundDevices(MeasurementSettings&) {}
-void CALDelegate::setHeadOrientation(float, float, float) {}
+bool CALDelegate::chooseAudioFile() {
+  CALPreferences* preferences = getPreferences();
+  ui::FileRequest request;
+  request.kind = ui::FileRequest::Kind::open;
+  request.title = "Please select audio input file...";
+  request.initial = preferences ? juce::File(preferences->getLastAudioFileDirectory())
+                                : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+  request.patterns = "*.wav";
+  const std::optional<juce::File> chosen = ui::services().chooseFile(request);
+  if (!chosen) return false;
+  if (preferences) preferences->setLastAudioFileDirectory(chosen->getParentDirectory().getFullPathName());
+  return wavLoad(*chosen);
+}
+
+void CALDelegate::selectSoundDevices(MeasurementSettings& chosen) {
+  MeasurementSettings& live = programState().live.measurement;
+  for (int32_t MeasurementSettings::*position : kListPositions) live.*position = chosen.*position;
+
+  struct Choice {
+    int32_t position;
+    const PlayrecDeviceList* list;
+    const char (*names)[PROJECT_DEVICE_NAME_SIZE];
+    int32_t& device;
+    const char* key;
+  };
+  const Choice choices[] = {
+      {live.input_list_index, playrec_input_devices(), workingState.input_device_names,
+       live.input_device_index, CALPreferences::soundInputKey},
+      {live.output_list_index, playrec_output_devices(), workingState.output_device_names,
+       live.output_device_index, CALPreferences::soundOutputKey},
+      {live.headphone_list_index, playrec_output_devices(), workingState.output_device_names,
+       live.headphone_device_index, CALPreferences::soundOutputHpKey}};
+  CALPreferences* preferences = getPreferences();
+  for (const Choice& choice : choices) {
+    if (choice.position < 0 || choice.position >= std::min<int32_t>(choice.list->count, PROJECT_DEVICE_SLOTS))
+      continue;
+    choice.device = choice.list->entries[choice.position].device;
+    if (preferences) preferences->setValue(choice.key, juce::String(choice.names[choice.position]));
+  }
+
+  for (int32_t MeasurementSettings::*field : kListPositions) chosen.*field = live.*field;
+  for (int32_t MeasurementSettings::*field : kDeviceIndices) chosen.*field = live.*field;
+  if (measurementComponent) measurementComponent->updateGUI();
+}
+
+void CALDelegate::setHeadOrientation(float yawDeg, float pitchDeg, float rollDeg) {
+  headYawDeg = yawDeg;
+  headPitchDeg = pitchDeg;
+  headRollDeg = rollDeg;
+  // The tracker's block resets instead when it is disabled; a serial sensor
+  // sets the orientation alone.
+  ht_write_head_angles(yawDeg, pitchDeg, rollDeg);
+}

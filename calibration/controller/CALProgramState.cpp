@@ -24,6 +24,7 @@ void releaseResources(CALProgramState& state) {
   state.deviceHandle = nullptr;
 
   stopAndFreeBuffers(state.bufferPlayback);
+  if (state.roadRenderer) kv_hrtf_free(&state.roadRenderer->config, &state.roadRenderer->state);
   stopAndFreeBuffers(*playrec_main_state());
   cal_free(cal_main_state(), cal_main_buffers());
   zero(*cal_main_state());

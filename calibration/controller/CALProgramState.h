@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "binaural_responses.h"
@@ -85,6 +86,11 @@ struct CALProgramState {
 
   // ---- Buffer playback (the in-car page's road noise, beside the main stream)
   PlayrecState bufferPlayback;
+  HrtfParams roadParams{};                     // the road renderer's parameters as last set
+  std::unique_ptr<HrtfRenderer> roadRenderer;  // set up while the buffer playback runs
+  LatestValue<HrtfParams> roadParamsUpdates;   // newer parameters for the running road renderer
+  std::vector<float> roadWork;                 // the callback's six work buffers
+  std::atomic<bool> roadRendererReady{false};
 
   // ---- Measurement
   std::vector<float> measurementData;   // nchan_mic x nchan_spk x segment, position major

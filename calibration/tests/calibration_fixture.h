@@ -56,6 +56,20 @@ class CalibrationApp : public testsupport::ProgramFixture<CalibrationToolApplica
     playrec_terminate();
   }
 
+  // Answers an offline start needs after the model choice: the loudspeaker
+  // setup, kept as the panel offers it (the 2-output model asks none).
+  void expectOfflineSetup(const juce::String& modelButton) {
+    if (modelButton != "VOQ 2")
+      ui->expectAlert("Choose Loudspeaker Setup", "See Chapter 6 of the Owner's Manual", "Continue");
+  }
+  // Starts with the box unplugged, offline on this model button.
+  void startOffline(const juce::String& modelButton) {
+    box.setPresence(sim::Presence::Absent);
+    expectOfflineStart(modelButton);
+    expectOfflineSetup(modelButton);
+    start();
+  }
+
   CalibrationToolApplication::MainWindow& window() { return *app->getMainWindow(); }
   CALDelegate& delegate() { return window().getDelegate(); }
   MainComponent& mainComponent() { return *window().getMainComponent(); }

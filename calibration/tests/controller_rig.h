@@ -47,11 +47,28 @@ class ControllerRig : public ::testing::Test {
   void connect(Firmware firmware) {
     sim::Persona persona = sim::defaultPersona(VOQ_MODEL_VOQ08A);
     persona.setFirmware(firmware.major, firmware.minor);
+    connectAs(persona);
+  }
+  // Opens the box as this persona.
+  void connectAs(const sim::Persona& persona) {
     box.setPersona(persona);
     CALProgramState& program = programState();
     ASSERT_EQ(voq_open(&program.deviceRecord), VOQ_OK);
     program.deviceHandle = &program.deviceRecord;
     box.clearLogs();
+  }
+
+  // The model the program works for, as the start-up fixes it (the box's, or
+  // the one chosen offline): the program type and the device records at the
+  // model's defaults.
+  void useModel(int modelCode) {
+    CALProgramState& program = programState();
+    program.currentModelCode = modelCode;
+    delegate->softwareType = CALDelegate::softwareTypeForModel(modelCode);
+    voq_control_defaults(&program.currentControl);
+    voq_setup_defaults(&program.currentSetup, modelCode);
+    voq_inputs_defaults(&program.currentInputs, modelCode);
+    voq_presets_defaults(&program.currentPresets);
   }
 
   // The values written to the session flag, in order.

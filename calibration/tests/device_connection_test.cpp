@@ -46,11 +46,13 @@ TEST_F(DeviceConnection, AnAbsentBoxIsAskedForAgainUntilTheUserContinuesOffline)
   ui->expectAlert(noConnection, "*", "Continue Offline");
   ui->expectAlert("VOQ model", "Choose the VOQ model for which you want to open a calibration project.",
                   "VOQ 4");
+  expectOfflineSetup("VOQ 4");
   start();
   EXPECT_GE(box.hidCounters().openAttempts, 2);
   EXPECT_FALSE(programState().connected());
   EXPECT_EQ(window().getName(), "VOQ Calibration - offline");
-  EXPECT_EQ(alertTitles(), juce::StringArray({noConnection, noConnection, "VOQ model"}));
+  EXPECT_EQ(alertTitles(),
+            juce::StringArray({noConnection, noConnection, "VOQ model", "Choose Loudspeaker Setup"}));
 }
 
 TEST_F(DeviceConnection, TheOfflineModelChoiceSetsTheModelAndTheProgramType) {
@@ -96,6 +98,7 @@ TEST_F(DeviceConnection, FirmwareOtherThanFourZeroIsClosedAfterClearingTheSessio
     box.clearLogs();
     ui->expectAlert(c.title, c.message, "OK");
     ui->expectAlert("VOQ model", "*", "VOQ 8");
+    expectOfflineSetup("VOQ 8");
     start();
     EXPECT_FALSE(programState().connected());
     EXPECT_EQ(sessionFlagWrites(box), std::vector<int>{0});
@@ -119,6 +122,7 @@ TEST_F(DeviceConnection, ContinuingOfflineFromStandbyClearsTheSessionFlagAndClos
   box.clearLogs();
   ui->expectAlert(standby, "*", "Continue Offline");
   ui->expectAlert("VOQ model", "*", "VOQ 16");
+  expectOfflineSetup("VOQ 16");
   start();
   EXPECT_FALSE(programState().connected());
   EXPECT_EQ(sessionFlagWrites(box), std::vector<int>{0});
@@ -134,6 +138,7 @@ TEST_F(DeviceConnection, AnUnreadablePowerStateOffersRetryAndOffline) {
   ui->expectAlert(unreadableVersion, "Make sure VOQ is connected and powered on.", "Retry");
   ui->expectAlert(unreadableVersion, "*", "Continue Offline", [&](juce::Component*) { box.clearFaults(); });
   ui->expectAlert("VOQ model", "*", "VOQ 8");
+  expectOfflineSetup("VOQ 8");
   testing::internal::CaptureStderr();
   start();
   const std::string errors = testing::internal::GetCapturedStderr();

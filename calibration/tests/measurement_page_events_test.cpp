@@ -59,10 +59,9 @@ TEST_F(PageEvents, DeviceListsKeepTheirDeviceWhileATestSignalPlays) {
   const struct {
     PageChild box;
     int32_t MeasurementSettings::*listIndex;
-    bool resetsLevel;
-  } rows[] = {{inputBoxChild, &MeasurementSettings::input_list_index, false},
-              {outputBoxChild, &MeasurementSettings::output_list_index, true},
-              {headphoneBoxChild, &MeasurementSettings::headphone_list_index, true}};
+  } rows[] = {{inputBoxChild, &MeasurementSettings::input_list_index},
+              {outputBoxChild, &MeasurementSettings::output_list_index},
+              {headphoneBoxChild, &MeasurementSettings::headphone_list_index}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.box);
     working().*row.listIndex = 0;
@@ -76,7 +75,8 @@ TEST_F(PageEvents, DeviceListsKeepTheirDeviceWhileATestSignalPlays) {
     page->showPeakLevel(MeasurementComponent::loudspeakerMeter, -12);
     choose(row.box, 3);
     EXPECT_EQ(working().*row.listIndex, 2);
-    EXPECT_EQ(label(testSweepPeakLabel).getText(), row.resetsLevel ? "Peak: --- dBfs" : "Peak: -12.0 dBfs");
+    // The controller refreshes the page after a device choice, which clears the level.
+    EXPECT_EQ(label(testSweepPeakLabel).getText(), "Peak: --- dBfs");
   }
 }
 

@@ -30,15 +30,17 @@ TEST_F(TabRestore, SelectsTheRecordedMainTab) {
   }
 }
 
-TEST_F(TabRestore, StartsOnTheTabAndPaneFormTheLiveProjectRecorded) {
+// The start-up read gives the project its start-up values, whatever the
+// live copy held before: the pages start on the first tab with the full pane.
+TEST_F(TabRestore, StartsOnTheTabAndPaneTheStartupProjectRecords) {
   programState().live.gui.selected_tab_1 = 2;
   programState().live.gui.eq_pane_minimized = 1;
   start();
-  EXPECT_EQ(mainComponent().getCurrentTabIndex(), 2);
+  EXPECT_EQ(programState().live.gui.selected_tab_1, 0);
+  EXPECT_EQ(mainComponent().getCurrentTabIndex(), 0);
   auto& tuning = mainComponent().getTuningPage();
-  EXPECT_TRUE(tuning.isMinimised());
-  EXPECT_TRUE(tuning.getSplitter().getToggleState());
-  EXPECT_EQ(tuning.getPaneTabs().getCurrentTabIndex(), 1);
+  EXPECT_FALSE(tuning.isMinimised());
+  EXPECT_FALSE(tuning.getSplitter().getToggleState());
 }
 
 TEST_F(TabRestore, AnAnalysisViewBeyondTheViewsIsIgnored) {

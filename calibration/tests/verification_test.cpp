@@ -215,7 +215,7 @@ TEST_F(Verification, APlaybackThatCannotBeSetUpEndsWithoutCurves) {
     const base::ClockParticipant taking;
     ASSERT_EQ(playrec_start(&stream, 0, 0), 0);
   }
-  delegate->testSignalPlaying = true;  // the rescan leaves the card alone
+  delegate->bufferPlaying = true;  // the rescan leaves the card alone
   const size_t streams = card.captures().size();
   box.clearLogs();
   expectDialog({0, true, true, false, false});
@@ -225,7 +225,7 @@ TEST_F(Verification, APlaybackThatCannotBeSetUpEndsWithoutCurves) {
   EXPECT_EQ(delegate->verificationCurveCount, 0);
   EXPECT_EQ(card.captures().size(), streams);
   EXPECT_EQ(modeLog().back(), 0);
-  delegate->testSignalPlaying = false;
+  delegate->bufferPlaying = false;
   playrec_stop(&stream);
 }
 

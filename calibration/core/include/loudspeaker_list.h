@@ -3,7 +3,7 @@
 // one loudspeaker per output the format uses, in output order, with its
 // channel name, its output, its default direction in every auralization
 // preset, the copy groups of the front and rear channels and the
-// subwoofers; and the rooms and the bass-management centre that follow.
+// subwoofers; and the rooms that follow.
 
 #include "project_state.h"
 
@@ -18,6 +18,3 @@ void buildLoudspeakerList(ProjectState& state, int modelCode);
 // the loudspeakers (below nchan_spk) whose output lies in it.
 void assignLoudspeakerRooms(MeasurementSettings& measurement, const voq_speaker_format& format,
                             int modelCode);
-
-// The last loudspeaker (below nchan_spk) whose name is exactly `name`, or -1.
-int32_t lastLoudspeakerNamed(const MeasurementSettings& measurement, const char* name);

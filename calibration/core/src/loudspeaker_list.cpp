@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 #include "voq_calibration_commands.h"
@@ -108,11 +107,4 @@ void assignLoudspeakerRooms(MeasurementSettings& measurement, const voq_speaker_
         measurement.rooms[r] |= uint64_t{1} << i;
     }
   }
-}
-
-int32_t lastLoudspeakerNamed(const MeasurementSettings& measurement, const char* name) {
-  for (int i = loudspeakersInUse(measurement) - 1; i >= 0; --i) {
-    if (std::strncmp(measurement.names_spk[i], name, PROJECT_NAME_SIZE) == 0) return i;
-  }
-  return -1;
 }

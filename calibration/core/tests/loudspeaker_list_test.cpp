@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "project_fitting.h"
 #include "startup_project.h"
 #include "voq_device.h"
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "project_bits.h"
+
 namespace {
 
 enum { sizeLarge = 0, sizeSmall1 = 1, sizeSmall2 = 2 };
@@ -13,17 +15,8 @@ constexpr float offToneFreqHz = 2000.0f;
 constexpr int32_t bassShelfType = 3;    // "Low Shelving (12dB/oct)"
 constexpr int32_t trebleShelfType = 4;  // "High Shelving (12dB/oct)"
 
-bool hasBit(uint64_t mask, int bit) { return bit >= 0 && bit < 64 && (mask >> bit & 1u); }
-
 int loudspeakerCount(const ProjectState& live) {
   return std::clamp(static_cast<int>(live.measurement.nchan_spk), 0, static_cast<int>(DSP_MAX_CHANNELS));
-}
-
-// The first channel-copy group holding the channel, or -1.
-int copyGroupOf(const MeasurementSettings& measurement, int channel) {
-  for (int k = 0; k < PROJECT_CHANNEL_COPIES; ++k)
-    if (hasBit(measurement.ch_cp[k], channel)) return k;
-  return -1;
 }
 
 // The loudspeaker size that counts for a channel: its copy group's source's

@@ -13,12 +13,6 @@ int32_t speakerCount(const MeasurementSettings& m) {
   return std::clamp<int32_t>(m.nchan_spk, 0, PROJECT_MAX_SPEAKERS);
 }
 
-int32_t firstCopyGroup(const MeasurementSettings& m, int32_t speaker) {
-  for (int32_t g = 0; g < PROJECT_CHANNEL_COPIES; ++g)
-    if (hasBit(m.ch_cp[g], speaker)) return g;
-  return -1;
-}
-
 }  // namespace
 
 int32_t clarityBand(const ClaritySettings& view) {
@@ -52,7 +46,7 @@ int32_t clarityUnits(const ProjectState& live, bool bassManaged, int32_t options
   for (int32_t p = 0; p < speakerCount(m); ++p) {
     if (bassManaged) {
       if (hasBit(m.subs, p)) continue;
-      const int32_t group = firstCopyGroup(m, p);
+      const int32_t group = copyGroupOf(m, p);
       if (group >= 0) {
         const uint64_t members = included & m.ch_cp[group];
         if (m.ch_cp_src[group] == p && members != 0) units[count++] = {members, options | CAL_PLOT_SUB_ONCE};

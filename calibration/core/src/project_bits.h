@@ -20,6 +20,13 @@ inline uint64_t speakerMask(int32_t count) {
   return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
 }
 
+// The first channel-copy group (0 .. 4) whose mask holds the loudspeaker, or -1.
+inline int32_t copyGroupOf(const MeasurementSettings& measurement, int32_t speaker) {
+  for (int32_t g = 0; g < PROJECT_CHANNEL_COPIES; ++g)
+    if (hasBit(measurement.ch_cp[g], speaker)) return g;
+  return -1;
+}
+
 // A name field's text up to its terminator or its end.
 inline std::string nameOf(const char (&field)[PROJECT_NAME_SIZE]) {
   return std::string(field, strnlen(field, PROJECT_NAME_SIZE));

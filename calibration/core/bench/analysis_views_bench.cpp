@@ -109,7 +109,7 @@ Measurement& measurement() {
 void overview(benchmark::State& st, int32_t bassManagement) {
   Measurement& m = measurement();
   m.project.dsp.apply_bm = bassManagement;
-  const LoudspeakerCounts counts{15, 0, 1, 2};
+  const LoudspeakerKinds counts{15, 0, 1, 2};
   FrequencyCurves curves(OVERVIEW_CURVES_MAX);
   for (auto _ : st) {
     const OverviewResult result = computeOverview(m.project, planOverview(m.project, counts, kSpks), curves);

@@ -7,18 +7,10 @@
 #include <stdint.h>
 
 #include "project_state.h"
+#include "time_plot.h"
 
-// The controller's loudspeaker counts (each copy group counted once, at its
-// source): large and small non-subwoofers, subwoofers, and large ones among
-// channels 0 and 1.
-struct LoudspeakerCounts {
-  int32_t large = 0;
-  int32_t small = 0;
-  int32_t subs = 0;
-  int32_t frontLarge = 0;
-};
-
-// Set A with its level (bass_gain_dB not yet added), set B (3, the front
+// The counts are the controller's (countLoudspeakerKinds: each copy group
+// once, at its source). Set A with its level (bass_gain_dB not yet added), set B (3, the front
 // pair, or 0) and the reference channel of the following cal_plot calls
 // (the centre, bm_xo_spk, with set B; else -1). With subwoofers (unless
 // ignoreSubs) set A is the subwoofers at 0 dB; otherwise every loudspeaker
@@ -30,5 +22,5 @@ struct BassSets {
   float level_dB = 0.0f;
   int32_t referenceChannel = -1;
 };
-BassSets bassSets(const ProjectState& live, const LoudspeakerCounts& counts, int32_t speakers,
+BassSets bassSets(const ProjectState& live, const LoudspeakerKinds& counts, int32_t speakers,
                   bool ignoreSubs);

@@ -109,5 +109,5 @@ struct ClarityRun {
   PlotFailure failure;
   bool fitted = false;
 };
-ClarityRun runClarityAnalysis(ProjectState& live, const LoudspeakerCounts& counts, bool fit,
-                              ClarityWork& work, ClarityCurves& curves);
+ClarityRun runClarityAnalysis(ProjectState& live, const LoudspeakerKinds& counts, bool fit, ClarityWork& work,
+                              ClarityCurves& curves);

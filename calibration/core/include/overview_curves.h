@@ -47,7 +47,7 @@ struct OverviewPlan {
 // Values from the project file are bounded first: a copy group whose source
 // is no loudspeaker is left out, a microphone or loudspeaker index outside
 // 0..63 selects nothing. At most OVERVIEW_CURVES_MAX records in all.
-OverviewPlan planOverview(const ProjectState& live, const LoudspeakerCounts& counts, int32_t librarySpeakers);
+OverviewPlan planOverview(const ProjectState& live, const LoudspeakerKinds& counts, int32_t librarySpeakers);
 
 struct OverviewResult {
   PlotFailure failure;

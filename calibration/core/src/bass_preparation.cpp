@@ -5,7 +5,7 @@
 
 #include "project_bits.h"
 
-BassSets bassSets(const ProjectState& live, const LoudspeakerCounts& counts, int32_t speakers,
+BassSets bassSets(const ProjectState& live, const LoudspeakerKinds& counts, int32_t speakers,
                   bool ignoreSubs) {
   const MeasurementSettings& m = live.measurement;
   const DspParams& mixer = live.dsp;
@@ -20,7 +20,7 @@ BassSets bassSets(const ProjectState& live, const LoudspeakerCounts& counts, int
   }
   const bool allOutputs = counts.small >= speakers;
   if (allOutputs) {
-    sets.setA = speakerMask(speakers);
+    sets.setA = speakerMaskOf(speakers);
   } else {
     for (int32_t i = 0; i < std::min(speakers, int32_t{PROJECT_MAX_SPEAKERS}); ++i)
       if (mixer.spk_size[i] == 0 && !hasBit(m.subs, i)) sets.setA |= uint64_t{1} << i;

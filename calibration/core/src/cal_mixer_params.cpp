@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "project_bits.h"
+#include "time_plot.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "plot_frame.h"
 #include "project_bits.h"
+#include "time_plot.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int32_t clarityPositions(const ProjectState& live, int32_t positions[PROJECT_MAX
 
 bool clarityBassManaged(const ProjectState& live) {
   const MeasurementSettings& m = live.measurement;
-  return live.dsp.apply_bm != 0 && (live.clarity.spk_include & ~m.subs & speakerMask(speakerCount(m))) != 0;
+  return live.dsp.apply_bm != 0 && (live.clarity.spk_include & ~m.subs & speakerMaskOf(speakerCount(m))) != 0;
 }
 
 int32_t clarityUnits(const ProjectState& live, bool bassManaged, int32_t options,
@@ -111,8 +112,8 @@ ClarityFit fitClarity(const float* response, int32_t blocks, float fs, float er_
   return best;
 }
 
-ClarityRun runClarityAnalysis(ProjectState& live, const LoudspeakerCounts& counts, bool fit,
-                              ClarityWork& work, ClarityCurves& curves) {
+ClarityRun runClarityAnalysis(ProjectState& live, const LoudspeakerKinds& counts, bool fit, ClarityWork& work,
+                              ClarityCurves& curves) {
   const ClaritySettings& view = live.clarity;
   const MeasurementSettings& m = live.measurement;
   const CalState* cal = cal_main_state();

@@ -7,20 +7,20 @@
 #include <cstring>
 
 #include "project_bits.h"
+#include "time_plot.h"
 
 const char* const kOverviewMeanNames[OVERVIEW_MEAN_TYPES] = {"Power Mean",    "Power Sum", "Amplitude Mean",
                                                              "Amplitude Sum", "Maximum",   "Minimum"};
 
 int32_t overviewMeanType(int32_t stored) { return stored >= 0 && stored < OVERVIEW_MEAN_TYPES ? stored : 0; }
 
-OverviewPlan planOverview(const ProjectState& live, const LoudspeakerCounts& counts,
-                          int32_t librarySpeakers) {
+OverviewPlan planOverview(const ProjectState& live, const LoudspeakerKinds& counts, int32_t librarySpeakers) {
   const MeasurementSettings& m = live.measurement;
   const MainSettings& main = live.main;
   const OverviewSettings& view = live.overview;
   const int32_t speakers =
       std::clamp<int32_t>(std::min(m.nchan_spk, librarySpeakers), 0, PROJECT_MAX_SPEAKERS);
-  const uint64_t included = main.spk_include & speakerMask(speakers);
+  const uint64_t included = main.spk_include & speakerMaskOf(speakers);
   const uint64_t includedMains = included & ~m.subs;
   const uint64_t includedSubs = included & m.subs;
 

@@ -1,6 +1,7 @@
 #pragma once
 // Masks and names of the project records read safely: bit indices from
-// files may lie outside 0..63, and names fill their fixed fields.
+// files may lie outside 0..63, and names fill their fixed fields. Copy
+// groups and loudspeaker masks: time_plot.h.
 
 #include <cstdint>
 #include <cstring>
@@ -13,19 +14,6 @@ inline bool hasBit(uint64_t mask, int32_t i) { return i >= 0 && i < 64 && ((mask
 
 // The mask of bit i alone; 0 outside 0..63.
 inline uint64_t bitOf(int32_t i) { return i >= 0 && i < 64 ? uint64_t{1} << i : 0; }
-
-// Bits 0 .. count - 1.
-inline uint64_t speakerMask(int32_t count) {
-  if (count <= 0) return 0;
-  return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
-}
-
-// The first channel-copy group (0 .. 4) whose mask holds the loudspeaker, or -1.
-inline int32_t copyGroupOf(const MeasurementSettings& measurement, int32_t speaker) {
-  for (int32_t g = 0; g < PROJECT_CHANNEL_COPIES; ++g)
-    if (hasBit(measurement.ch_cp[g], speaker)) return g;
-  return -1;
-}
 
 // A name field's text up to its terminator or its end.
 inline std::string nameOf(const char (&field)[PROJECT_NAME_SIZE]) {

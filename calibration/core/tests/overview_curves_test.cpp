@@ -34,7 +34,7 @@ ProjectState roomProject() {
   return p;
 }
 
-LoudspeakerCounts roomCounts() { return {2, 1, 1, 2}; }
+LoudspeakerKinds roomCounts() { return {2, 1, 1, 2}; }
 
 std::vector<std::string> namesOf(const OverviewPlan& plan) {
   std::vector<std::string> names;
@@ -158,7 +158,7 @@ TEST(OverviewBass, PreparationCases) {
     uint64_t subs;
     int32_t ignoreSubs, centre;
     std::vector<int32_t> sizes;
-    LoudspeakerCounts counts;
+    LoudspeakerKinds counts;
     uint64_t setA, setB;
     float level;
     int32_t reference;

@@ -1,0 +1,119 @@
+#include "DetailComponent.h"
+
+#include "AnalysisViewControls.h"
+#include "CALProgramState.h"
+
+namespace {
+
+enum { kindDetail = 1 };
+
+int positionCount(const ProjectState& project) {
+  return juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(project.measurement.nchan_mic));
+}
+
+}  // namespace
+
+DetailComponent::DetailComponent(CALDelegate& delegate_)
+    : delegate(delegate_), frame(delegate_, kindDetail, DETAIL_CURVES_MAX, true) {
+  using analysisview::place;
+  analysisview::setUpLabel(speakerLabel, "Loudspeaker");
+  place(*this, speakerLabel, "speaker label", {8, 4, 96, 24});
+  analysisview::setUpComboBox(speakerCombo);
+  place(*this, speakerCombo, "speaker combo box", {108, 4, 316, 24});
+  analysisview::setUpLabel(micLabel, "Microphones");
+  place(*this, micLabel, "mic label", {8, 32, 96, 24});
+  micCombo.allowEmptySelection = false;
+  place(*this, micCombo, "mic combo box (multiselect)", {108, 32, 316, 24});
+  place(*this, equalizerToggle, "show eq toggle button", {540, 4, 80, 24});
+  analysisview::setUpLabel(showLabel, "Show");
+  place(*this, showLabel, "show label", {456, 4, 80, 24});
+  addAndMakeVisible(frame.plot);
+
+  speakerCombo.addListener(this);
+  micCombo.addListener(this);
+  equalizerToggle.addListener(this);
+  setSize(600, 500);
+}
+
+DetailComponent::~DetailComponent() { micCombo.removeListener(this); }
+
+void DetailComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(analysisview::background)); }
+
+void DetailComponent::resized() {
+  frame.plot.setBounds(FrequencyPlotFrame::plotBounds(getWidth(), getHeight()));
+  computeYGrid();
+}
+
+void DetailComponent::computeYGrid() { frame.computeYGrid(getWidth(), programState().live.main.spl != 0); }
+
+void DetailComponent::refreshFromDelegate() {
+  const ProjectState& working = delegate.workingState;
+  const DetailSettings& view = working.detail;
+  const MeasurementSettings& m = working.measurement;
+  equalizerToggle.setToggleState(view.eq_plot != 0, juce::dontSendNotification);
+
+  speakerCombo.clear(juce::dontSendNotification);
+  const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
+  for (int i = 0; i < speakers; ++i)
+    if ((working.main.spk_include >> i) & 1u)
+      speakerCombo.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 1);
+  speakerCombo.setSelectedId(working.main.spk_select + 1, juce::dontSendNotification);
+
+  micCombo.clear();
+  const int mics = positionCount(working);
+  for (int i = 0; i < mics; ++i) {
+    if (((working.main.mic_include >> i) & 1u) == 0) continue;
+    micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
+    micCombo.setItemTicked(i + 1, ((view.mic_plot >> i) & 1u) != 0);
+  }
+  micCombo.addItem("Mean", mics + 1);
+  micCombo.setItemTicked(mics + 1, view.mic_mean_plot != 0);
+  micCombo.updateText();
+  updatePlot();
+}
+
+void DetailComponent::applyDetailSettings() {
+  programState().live.detail = delegate.workingState.detail;
+  delegate.detailDirty = true;
+  delegate.notifyListeners(CALDelegate::analysisChanged);
+  updatePlot();
+}
+
+void DetailComponent::selectionChanged(MultiselectComboBox*) {
+  DetailSettings& view = delegate.workingState.detail;
+  const int mics = positionCount(delegate.workingState);
+  view.mic_plot = 0;
+  for (int i = 0; i < mics; ++i)
+    if (micCombo.isItemTicked(i + 1)) view.mic_plot |= uint64_t{1} << i;
+  view.mic_mean_plot = micCombo.isItemTicked(mics + 1) ? 1 : 0;
+  applyDetailSettings();
+}
+
+void DetailComponent::comboBoxChanged(juce::ComboBox*) {
+  const int id = speakerCombo.getSelectedId();
+  if (id == 0) return;
+  delegate.workingState.main.spk_select = id - 1;
+  delegate.setMainSettings(delegate.workingState.main);
+  updatePlot();
+}
+
+void DetailComponent::buttonClicked(juce::Button*) {
+  delegate.workingState.detail.eq_plot = equalizerToggle.getToggleState() ? 1 : 0;
+  applyDetailSettings();
+}
+
+void DetailComponent::updatePlot() {
+  if (cal_main_buffers()->excitation == nullptr || !delegate.detailDirty) return;
+  ProjectState& live = programState().live;
+  delegate.updateCalParams(false);
+  const DetailResult result = computeDetail(live, curves);
+  if (result.failure) analysisview::endOnLibraryFailure(result.failure.code, result.failure.message);
+  if (result.overlay) delegate.viewLevelOffsetDb[kindDetail] = result.overlayOffset_dB;
+  delegate.detailDirty = false;
+  if (curves.size() == 0) {
+    if (detailSpeaker(live, cal_main_state()->nspk) < 0) frame.clear();
+    return;
+  }
+  frame.show(frame.fillRecords(curves), result.levels.top_dB, live.main.range_dB, live.detail.legend,
+             getWidth(), live.main.spl != 0);
+}

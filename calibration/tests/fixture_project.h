@@ -17,27 +17,31 @@
 
 namespace fixture {
 
-// The folder the build measured the fixture into.
-inline juce::File folder() { return juce::File(VOQ_FIXTURE_DIR); }
+// The folder the build measured the fixture (or a variant of it) into.
+inline juce::File folder(Variant variant = Variant::standard) {
+  return juce::File(VOQ_FIXTURE_DIR).getChildFile(variantFolder(variant));
+}
 
-inline std::string projectPath() {
-  return folder().getChildFile(kProjectName).getFullPathName().toStdString();
+inline std::string projectPath(Variant variant = Variant::standard) {
+  return folder(variant).getChildFile(kProjectName).getFullPathName().toStdString();
 }
 
 // Copies the project and its WAVE files into `target` (created when
 // missing); the path of the copied project, empty on failure.
-inline std::string copyProject(const std::string& target) {
+inline std::string copyProject(const std::string& target, Variant variant = Variant::standard) {
   const juce::File into(target);
   if (!into.createDirectory()) return {};
   for (const char* name : {kProjectName, kExcitationName, kMeasurementName})
-    if (!folder().getChildFile(name).copyFileTo(into.getChildFile(name))) return {};
+    if (!folder(variant).getChildFile(name).copyFileTo(into.getChildFile(name))) return {};
   return into.getChildFile(kProjectName).getFullPathName().toStdString();
 }
 
-// The room's responses with their truth, built once.
-inline const sim::SceneResponses& responses() {
-  static const sim::SceneResponses built = sim::buildScene(scene());
-  return built;
+// The room's responses with their truth, built once per variant.
+inline const sim::SceneResponses& responses(Variant variant = Variant::standard) {
+  static const sim::SceneResponses built[] = {sim::buildScene(scene(Variant::standard)),
+                                              sim::buildScene(scene(Variant::twoSubwoofers)),
+                                              sim::buildScene(scene(Variant::anechoic))};
+  return built[static_cast<int>(variant)];
 }
 
 }  // namespace fixture

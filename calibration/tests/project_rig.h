@@ -58,9 +58,10 @@ class ProjectRig : public MeasurementRig {
   std::string dataFolder() const { return scratch.path("data"); }
   std::string dataPath(const std::string& name) const { return dataFolder() + "/" + name; }
 
-  // Opens a copy of the fixture project in the data folder; its path.
-  std::string openFixture() {
-    const std::string project = fixture::copyProject(dataFolder());
+  // Opens a copy of the fixture project (or a variant) in the data folder;
+  // its path.
+  std::string openFixture(fixture::Variant variant = fixture::Variant::standard) {
+    const std::string project = fixture::copyProject(dataFolder(), variant);
     EXPECT_FALSE(project.empty());
     EXPECT_TRUE(delegate->openMeasurementProject(juce::File(project)));
     return project;

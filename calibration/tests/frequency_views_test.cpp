@@ -1,0 +1,235 @@
+// The Overview and Detail views on the fixture project, read through their
+// plot's curve list, and against the truth of the room it was measured in.
+
+#include <cmath>
+#include <vector>
+
+#include "DetailComponent.h"
+#include "OverviewComponent.h"
+#include "project_rig.h"
+#include "testsupport/gui.h"
+#include "testsupport/widgets.h"
+
+namespace {
+
+std::vector<std::string> namesOf(const GraphDisplay& plot) {
+  std::vector<std::string> names;
+  for (const GraphCurve* curve : plot.curves) names.push_back(curve->name.toStdString());
+  return names;
+}
+
+double levelAt(const GraphCurve& curve, double kHz) {
+  int nearest = 0;
+  for (int i = 1; i < curve.count; ++i)
+    if (std::fabs(std::log(curve.x[i] / kHz)) < std::fabs(std::log(curve.x[nearest] / kHz))) nearest = i;
+  return curve.y[nearest];
+}
+
+class FrequencyViews : public ProjectRig {
+ protected:
+  void open(fixture::Variant variant = fixture::Variant::standard) {
+    connectProgram();
+    openFixture(variant);
+    ProjectState& live = programState().live;
+    live.overview.mic = live.measurement.nchan_mic;  // every included position
+    live.overview.eq_show = 1;
+    live.main.spk_select = 0;
+    live.overview.mean = 1;
+    live.overview.mean_type = 0;
+    live.overview.phantom = 1;
+    live.detail.mic_plot = 0x7;
+    live.detail.mic_mean_plot = 1;
+    live.detail.eq_plot = 1;
+    live.overview.legend = live.detail.legend = 1 | 16;  // top right
+  }
+  void setBassManagement(bool on) { programState().live.dsp.apply_bm = on ? 1 : 0; }
+
+  // The view refreshed from the live project, flagged as changed.
+  template <typename View>
+  View& refreshed(std::unique_ptr<View>& view) {
+    delegate->workingState = programState().live;
+    if (view == nullptr) view = std::make_unique<View>(*delegate);
+    delegate->overviewDirty = delegate->detailDirty = true;
+    view->refreshFromDelegate();
+    return *view;
+  }
+
+  std::unique_ptr<OverviewComponent> overview;
+  std::unique_ptr<DetailComponent> detail;
+};
+
+TEST_F(FrequencyViews, OverviewCurvesWithoutAndWithBassManagement) {
+  open();
+  OverviewComponent& view = refreshed(overview);
+  EXPECT_EQ(namesOf(view.plot()),
+            (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "FC 2", "SUB", "Sum", "Power Mean"}));
+  const std::vector<const GraphCurve*>& curves = view.plot().curves;
+  ASSERT_EQ(curves.size(), 8u);
+  EXPECT_EQ(curves[0]->type, 1);
+  EXPECT_EQ(curves[0]->colour.getARGB(), 0x800000ffu);
+  EXPECT_EQ(curves[0]->thickness, 6.0f);
+  const juce::uint32 palette[] = {0xffffffff, 0xffff0000, 0xff00ff00, 0xff0000ff, 0xff00ffff, 0xffff00ff};
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_EQ(curves[static_cast<size_t>(i)]->type, 0) << i;
+    EXPECT_EQ(curves[static_cast<size_t>(i)]->colour.getARGB(), palette[i - 1]) << i;
+    EXPECT_EQ(curves[static_cast<size_t>(i)]->thickness, 2.0f) << i;
+  }
+  EXPECT_EQ(curves[7]->type, 3);
+  EXPECT_EQ(curves[7]->colour.getARGB(), 0x80ffff00u);
+  EXPECT_EQ(curves[7]->thickness, 8.0f);
+  for (const GraphCurve* curve : curves) {
+    ASSERT_GT(curve->count, 100);
+    for (int i = 0; i < curve->count; ++i) ASSERT_TRUE(std::isfinite(curve->y[i])) << curve->name;
+  }
+  EXPECT_FALSE(testsupport::saveSnapshot(view, "calibration-overview").empty());
+
+  // Under bass management the copy group is drawn once, at its source, and
+  // the subwoofer not at all.
+  setBassManagement(true);
+  refreshed(overview);
+  EXPECT_EQ(namesOf(view.plot()), (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "Sum", "Power Mean"}));
+  EXPECT_FALSE(testsupport::saveSnapshot(view, "calibration-overview-bass-management").empty());
+}
+
+TEST_F(FrequencyViews, SumSubOnlyWithTwoSubwoofersWithoutBassManagement) {
+  open(fixture::Variant::twoSubwoofers);
+  OverviewComponent& view = refreshed(overview);
+  EXPECT_EQ(namesOf(view.plot()), (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "FC 2", "SUB", "SUB 2",
+                                                            "Sum", "Sum SUB", "Power Mean"}));
+  setBassManagement(true);
+  refreshed(overview);
+  EXPECT_EQ(namesOf(view.plot()), (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "Sum", "Power Mean"}));
+}
+
+TEST_F(FrequencyViews, AnEmptyMeanListIsFlatAtItsStartValue) {
+  open();
+  ProjectState& live = programState().live;
+  live.main.spk_include = uint64_t{1} << fixture::kSubwoofer;  // subwoofers join no mean
+  live.overview.eq_show = 0;
+  for (const auto& [type, level] : {std::pair{0, -200.0f}, std::pair{5, 200.0f}}) {
+    live.overview.mean_type = type;
+    OverviewComponent& view = refreshed(overview);
+    ASSERT_EQ(namesOf(view.plot()).back(), type == 0 ? "Power Mean" : "Minimum");
+    const GraphCurve& mean = *view.plot().curves.back();
+    for (int i = 0; i < mean.count; ++i) ASSERT_NEAR(mean.y[i], level, 1e-3) << i;
+  }
+}
+
+TEST_F(FrequencyViews, AmplitudeSumNamesTheSumWithItsCorrelation) {
+  open();
+  programState().live.overview.mean_type = 3;
+  const std::vector<std::string> names = namesOf(refreshed(overview).plot());
+  ASSERT_EQ(names.size(), 8u);
+  EXPECT_EQ(names[6].rfind("Sum, Corr = ", 0), 0u) << names[6];
+  EXPECT_EQ(names[6].size(), std::string("Sum, Corr = 0.00").size()) << names[6];
+  EXPECT_EQ(names[7], "Amplitude Sum");
+}
+
+TEST_F(FrequencyViews, TheOverlayMarksCellsAndLiftsTheHandlesByItsOffset) {
+  open();
+  ProjectState& live = programState().live;
+  EqCell* cells = live.dsp.eq_cells[0];
+  cells[0] = EqCell{5, 1000.0f, 6.0f, 2.0f};   // bell: a marker
+  cells[1] = EqCell{9, 200.0f, -3.0f, 0.7f};   // two-section shelf: one marker for its first section
+  cells[2] = EqCell{10, 200.0f, -3.0f, 0.7f};  // its second section: none
+  live.overview.mean = 0;
+  live.overview.phantom = 0;
+  OverviewComponent& view = refreshed(overview);
+  const std::vector<const GraphCurve*>& curves = view.plot().curves;
+  ASSERT_GE(curves.size(), 2u);
+  ASSERT_EQ(curves[0]->type, 2);
+  ASSERT_EQ(curves[0]->count, 2);
+  EXPECT_FLOAT_EQ(curves[0]->x[0], 1.0f);
+  EXPECT_FLOAT_EQ(curves[0]->x[1], 0.2f);
+  EXPECT_EQ(curves[0]->colour.getARGB(), 0x80ffffffu);
+  EXPECT_EQ(curves[1]->type, 1);
+  EXPECT_EQ(curves[1]->name, "EQ FL");
+
+  // The overlay lies the offset above the equaliser's own gain, which the
+  // display adds to the handles it draws.
+  const float offset = delegate->viewLevelOffsetDb[0];
+  GraphDisplay& plot = view.plot();
+  const juce::Point<int> centre = plot.plotArea().getCentre();
+  plot.mouseMove(widgettest::mouseAt(plot, centre.toFloat(), centre.toFloat()));
+  EXPECT_NEAR(plot.mouseLevel, plot.mouseY - offset, 0.051);
+  const float top = live.main.max_dB, range = live.main.range_dB;
+  // The peak power gain (about 4 for +6 dB) is compared as a level with 4.
+  const float peak = std::pow(10.0f, 6.0f / 10.0f);
+  EXPECT_NEAR(offset, std::max(top - std::max(4.0f, peak) - 0.1f * range, top - 0.5f * range), 0.05);
+  EXPECT_NEAR(levelAt(*curves[1], 1.0), 6.0 + offset, 0.3);
+  EXPECT_NEAR(levelAt(*curves[1], 10.0), offset, 0.3);
+}
+
+TEST_F(FrequencyViews, DetailDrawsEachTickedPositionAndTheirPowerMean) {
+  open();
+  DetailComponent& view = refreshed(detail);
+  EXPECT_EQ(namesOf(view.plot()), (std::vector<std::string>{"EQ", "S", "SL", "SR", "Mic Power Mean"}));
+  const std::vector<const GraphCurve*>& curves = view.plot().curves;
+  ASSERT_EQ(curves.size(), 5u);
+  const juce::uint32 palette[] = {0xffffffff, 0xffff0000, 0xff00ff00};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(curves[static_cast<size_t>(i + 1)]->colour.getARGB(), palette[i]);
+
+  const GraphCurve& mean = *curves[4];
+  EXPECT_EQ(mean.type, 3);
+  for (int i = 0; i < mean.count; ++i) {
+    double power = 0.0;
+    for (int d = 1; d <= 3; ++d) power += std::pow(10.0, curves[static_cast<size_t>(d)]->y[i] / 10.0);
+    ASSERT_NEAR(mean.y[i], 10.0 * std::log10(power / 3.0), 0.01) << i;
+  }
+  EXPECT_FALSE(testsupport::saveSnapshot(view, "calibration-detail").empty());
+  setBassManagement(true);
+  refreshed(detail);
+  EXPECT_FALSE(testsupport::saveSnapshot(view, "calibration-detail-bass-management").empty());
+
+  // Nothing to draw: the previous plot stays.
+  ProjectState& live = programState().live;
+  live.detail.mic_plot = 0;
+  live.detail.mic_mean_plot = 0;
+  live.detail.eq_plot = 0;
+  refreshed(detail);
+  EXPECT_EQ(namesOf(view.plot()), (std::vector<std::string>{"EQ", "S", "SL", "SR", "Mic Power Mean"}));
+}
+
+// In the anechoic room each loudspeaker's response is its direct sound: flat
+// at its gain, the subwoofer's low-passed at the room's corner.
+TEST_F(FrequencyViews, OverviewCurvesAreTheRoomsDirectSound) {
+  open(fixture::Variant::anechoic);
+  ProjectState& live = programState().live;
+  live.overview.mic = 0;
+  live.overview.eq_show = live.overview.mean = live.overview.phantom = 0;
+  live.dsp.apply_trim = live.dsp.apply_eq = 0;
+  live.main.smoothing = 2;
+  OverviewComponent& view = refreshed(overview);
+  const std::vector<const GraphCurve*>& curves = view.plot().curves;
+  ASSERT_EQ(curves.size(), size_t{fixture::kLoudspeakers});
+  const sim::SceneTruth& truth = fixture::responses(fixture::Variant::anechoic).truth;
+  // Levels are the library's, relative to FL's: the known gains against FL's.
+  const double reference = levelAt(*curves[0], 1.0);
+  for (int s = 0; s < fixture::kLoudspeakers; ++s) {
+    if (s == fixture::kSubwoofer) continue;
+    SCOPED_TRACE(testing::Message() << "loudspeaker " << s);
+    const GraphCurve& curve = *curves[static_cast<size_t>(s)];
+    const double expected = reference + truth.relative(0, s, 0, 0).gain_db;
+    for (int i = 0; i < curve.count; ++i) {
+      if (curve.x[i] < 0.2f || curve.x[i] > 10.0f) continue;
+      ASSERT_NEAR(curve.y[i], expected, 0.5) << curve.x[i];
+    }
+  }
+
+  // A fourth-order Linkwitz-Riley low pass is at half power where
+  // (1 + (f/fc)^4)^2 = 2.
+  const GraphCurve& sub = *curves[fixture::kSubwoofer];
+  const double passband = reference + truth.relative(0, fixture::kSubwoofer, 0, 0).gain_db;
+  EXPECT_NEAR(levelAt(sub, 0.03), passband, 0.5);
+  const double cornerHz = fixture::scene(fixture::Variant::anechoic).subwoofer_lowpass_hz;
+  const double halfPowerHz = cornerHz * std::pow(std::sqrt(2.0) - 1.0, 0.25);
+  double crossingHz = 0.0;
+  for (int i = 1; i < sub.count && crossingHz == 0.0; ++i) {
+    const double a = sub.y[i - 1] - (passband - 3.0), b = sub.y[i] - (passband - 3.0);
+    if (a >= 0.0 && b < 0.0)
+      crossingHz = 1000.0 * sub.x[i - 1] * std::pow(sub.x[i] / sub.x[i - 1], a / (a - b));
+  }
+  EXPECT_NEAR(std::log2(crossingHz / halfPowerHz), 0.0, 1.0 / 6.0) << crossingHz << " Hz";
+}
+
+}  // namespace

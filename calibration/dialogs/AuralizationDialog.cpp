@@ -1,19 +1,51 @@
 #include "AuralizationDialog.h"
 
-#include <cstring>
-
+#include "NameSlot.h"
 #include "named_lists.h"
+
+namespace {
+
+constexpr int rowPitch = 32;
+
+}  // namespace
 
 AuralizationDialog::AuralizationDialog(CALDelegate& delegate, int listMode) : mode(listMode) {
   for (int i = 0; i < rowSlots; ++i) {
-    rowToggles[i] = toggles.add(std::make_unique<juce::ToggleButton>("Name"));
-    rowEditors[i] = editors.add(std::make_unique<juce::TextEditor>("group name text editor"));
+    const int y = 24 + rowPitch * i;
+    auto* toggle =
+        toggles.add(std::make_unique<juce::ToggleButton>(i % 10 == 0 ? "Group 1" : "group active button"));
+    toggle->setButtonText(TRANS("Name"));
+    toggle->setBounds(48, y, 64, 24);
+    toggle->addListener(this);
+    addAndMakeVisible(toggle);
+
+    auto* editor = editors.add(std::make_unique<juce::TextEditor>("group name text editor"));
+    editor->setTooltip(TRANS("Group name"));
+    editor->setMultiLine(false);
+    editor->setReturnKeyStartsNewLine(false);
+    editor->setReadOnly(false);
+    editor->setScrollbarsShown(false);
+    editor->setCaretVisible(true);
+    editor->setPopupMenuEnabled(true);
+    editor->setBounds(120, y, 200, 24);
+    addAndMakeVisible(editor);
+
+    rowToggles[i] = toggle;
+    rowEditors[i] = editor;
   }
+  setSize(350, 360);
+
   const NamedList list = namedList(delegate.workingState, mode);
-  if (list.on == nullptr) return;
-  for (int i = 0; i < PROJECT_PRESETS; ++i) {
+  const int rows = list.on != nullptr ? PROJECT_PRESETS : 0;
+  for (int i = 0; i < rows; ++i) {
     rowToggles[i]->setToggleState(list.on[i] != 0, juce::dontSendNotification);
-    rowEditors[i]->setText(
-        juce::String::fromUTF8(list.names[i], static_cast<int>(strnlen(list.names[i], PROJECT_NAME_SIZE))));
+    rowEditors[i]->setText(nameSlotText(list.names[i]));
+  }
+  setSize(350, rowPitch * rows + 40);
+  for (int i = rows; i < rowSlots; ++i) {
+    rowToggles[i]->setVisible(false);
+    rowEditors[i]->setVisible(false);
   }
 }
+
+AuralizationDialog::~AuralizationDialog() = default;

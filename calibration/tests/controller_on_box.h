@@ -1,7 +1,7 @@
 #pragma once
 // The controller alone, without the application, against the simulated box:
-// a scratch environment, the virtual clock, a VOQ08A behind the HID backend
-// (firmware chosen per test), scripted dialogs, and the program-wide state
+// a scratch environment, the virtual clock, a VOQ08A (or the model a test
+// connects) behind the HID backend (firmware chosen per test), scripted dialogs, and the program-wide state
 // reset before and after. connect() opens the box as the start-up does and
 // takes a small project as read from it: five loudspeakers on outputs 0..4,
 // output 4 a subwoofer, ten Off cells per loudspeaker, the device copy equal
@@ -42,8 +42,8 @@ class ControllerOnBox : public ::testing::Test {
   void SetUp() override { delegate.addListener(&changes); }
 
   // Opens the box on this firmware and takes the project; logs start empty.
-  void connect(uint8_t major, uint8_t minor) {
-    sim::Persona persona = sim::defaultPersona(VOQ_MODEL_VOQ08A);
+  void connect(uint8_t major, uint8_t minor, uint16_t model = VOQ_MODEL_VOQ08A) {
+    sim::Persona persona = sim::defaultPersona(model);
     persona.setFirmware(major, minor);
     box.setPersona(persona);
     CALProgramState& s = state();

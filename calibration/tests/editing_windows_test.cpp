@@ -154,12 +154,50 @@ TEST_F(EditingWindows, PresetNamesAreCutToTwentyThreeBytesBetweenCharacters) {
   }
 }
 
+TEST_F(EditingWindows, PresetNamesShowTenRowsOfTheModesList) {
+  for (int mode = -1; mode <= 3; ++mode) {
+    SCOPED_TRACE(mode);
+    AuralizationDialog dialog(delegate, mode);
+    const bool rows = mode >= 0 && mode <= 2;
+    EXPECT_EQ(dialog.getWidth(), 350);
+    EXPECT_EQ(dialog.getHeight(), rows ? 360 : 40);
+    for (int i = 0; i < AuralizationDialog::rowSlots; ++i) {
+      juce::ToggleButton& toggle = *dialog.rowToggles[i];
+      juce::TextEditor& editor = *dialog.rowEditors[i];
+      EXPECT_EQ(toggle.isVisible(), rows && i < PROJECT_PRESETS) << i;
+      EXPECT_EQ(editor.isVisible(), toggle.isVisible()) << i;
+      EXPECT_EQ(toggle.getName(), i % 10 == 0 ? "Group 1" : "group active button");
+      EXPECT_EQ(toggle.getButtonText(), "Name");
+      EXPECT_EQ(toggle.getBounds(), juce::Rectangle<int>(48, 24 + 32 * i, 64, 24));
+      EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(120, 24 + 32 * i, 200, 24));
+      EXPECT_FALSE(editor.isMultiLine());
+    }
+  }
+  AuralizationDialog mixerPresets(delegate, 2);
+  EXPECT_TRUE(mixerPresets.rowToggles[0]->getToggleState());
+  EXPECT_EQ(mixerPresets.rowEditors[0]->getText(), "Living room");
+  EXPECT_FALSE(mixerPresets.rowToggles[1]->getToggleState());
+}
+
+// The mixer presets and link sets may all be off (the auralization presets'
+// setter keeps one on).
+TEST_F(EditingWindows, PresetNamesMayLeaveEveryMixerPresetOff) {
+  ui->expectAlert("Edit Presets", "", "OK", [](juce::Component* content) {
+    auto* dialog = dynamic_cast<AuralizationDialog*>(content);
+    for (int i = 0; i < PROJECT_PRESETS; ++i)
+      dialog->rowToggles[i]->setToggleState(false, juce::dontSendNotification);
+  });
+  delegate.editPresets(2);
+  for (int i = 0; i < PROJECT_PRESETS; ++i) EXPECT_EQ(programState().live.main.preset_on[i], 0) << i;
+}
+
 TEST_F(EditingWindows, PresetNamesCancelAndOtherModesWriteNothing) {
   const auto before = std::make_unique<ProjectState>(delegate.workingState);
+  const auto liveBefore = std::make_unique<ProjectState>(programState().live);
   auto typeEverywhere = [](juce::Component* content) {
     auto* dialog = dynamic_cast<AuralizationDialog*>(content);
     for (int i = 0; i < PROJECT_PRESETS; ++i) {
-      dialog->rowToggles[i]->setToggleState(true, juce::dontSendNotification);
+      dialog->rowToggles[i]->setToggleState(true, juce::sendNotificationSync);
       dialog->rowEditors[i]->setText("typed");
     }
   };
@@ -172,6 +210,7 @@ TEST_F(EditingWindows, PresetNamesCancelAndOtherModesWriteNothing) {
   ui->expectAlert("Edit Presets", "", "OK", typeEverywhere);
   delegate.editPresets(3);
   EXPECT_EQ(std::memcmp(&delegate.workingState, before.get(), sizeof(ProjectState)), 0);
+  EXPECT_EQ(std::memcmp(&programState().live, liveBefore.get(), sizeof(ProjectState)), 0);
 }
 
 }  // namespace

@@ -155,15 +155,19 @@ void VOQCompactChannelComponent::applyGain() {
   applyMixer();
 }
 
+void VOQCompactChannelComponent::storeDelay(float delayMs) {
+  delaySlider.setValue(delayMs, juce::dontSendNotification);
+  ProjectState& working = controller.workingState;
+  applyStripDelay(working.dsp, working.main, working.measurement.nchan_spk, channel, delayMs);
+}
+
 void VOQCompactChannelComponent::sliderValueChanged(juce::Slider* slider) {
   if (slider == &gainSlider) {
     applyGain();
   } else if (slider == &delaySlider) {
-    ProjectState& working = controller.workingState;
-    const float delay = delayGesture.valueChanged(working.dsp.delay_trim[channel],
-                                                  static_cast<float>(delaySlider.getValue()));
-    delaySlider.setValue(delay, juce::dontSendNotification);
-    applyStripDelay(working.dsp, working.main, working.measurement.nchan_spk, channel, delay);
+    // The thumb shows the curved value.
+    storeDelay(delayGesture.valueChanged(controller.workingState.dsp.delay_trim[channel],
+                                         static_cast<float>(delaySlider.getValue())));
     applyMixer();
   }
 }
@@ -172,11 +176,7 @@ void VOQCompactChannelComponent::sliderDragEnded(juce::Slider* slider) {
   if (slider == &gainSlider) {
     applyGain();
   } else if (slider == &delaySlider) {
-    ProjectState& working = controller.workingState;
-    if (const auto delay = delayGesture.ended(static_cast<float>(delaySlider.getValue()))) {
-      delaySlider.setValue(*delay, juce::dontSendNotification);
-      applyStripDelay(working.dsp, working.main, working.measurement.nchan_spk, channel, *delay);
-    }
+    if (const auto delay = delayGesture.ended(static_cast<float>(delaySlider.getValue()))) storeDelay(*delay);
     applyMixer();
   }
 }

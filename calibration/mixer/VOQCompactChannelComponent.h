@@ -56,6 +56,9 @@ class VOQCompactChannelComponent final : public juce::Component,
 
  private:
   void applyGain();
+  // The delay into the slider (without notification) and the working
+  // record, with the linked channels.
+  void storeDelay(float delayMs);
   // Applies the working mixer record with announcement.
   void applyMixer();
 

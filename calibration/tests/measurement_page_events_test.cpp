@@ -350,6 +350,26 @@ class WithPreferences : public PageEvents {
   CALPreferences preferences{"VOQ Calibration"};
 };
 
+TEST_F(WithPreferences, AChosenDeviceIsRememberedByName) {
+  build();
+  // The lists as the sound card gives them.
+  page->mouseUp(widgettest::mouseAt(comboBox(inputBoxChild), {3, 3}, {3, 3}));
+  const auto& state = delegate->workingState;
+  ASSERT_GE(state.n_input_devices, 2);
+  ASSERT_GE(state.n_output_devices, 3);
+  choose(inputBoxChild, 2);
+  choose(outputBoxChild, 3);
+  choose(headphoneBoxChild, 2);
+  EXPECT_EQ(preferences.getValue(CALPreferences::soundInputKey), juce::String(state.input_device_names[1]));
+  EXPECT_EQ(preferences.getValue(CALPreferences::soundOutputKey), juce::String(state.output_device_names[2]));
+  EXPECT_EQ(preferences.getValue(CALPreferences::soundOutputHpKey),
+            juce::String(state.output_device_names[1]));
+  EXPECT_EQ(working().output_list_index, 2);
+  EXPECT_EQ(working().output_device_index, playrec_output_devices()->entries[2].device);
+  EXPECT_EQ(working().headphone_device_index, playrec_output_devices()->entries[1].device);
+  EXPECT_EQ(comboBox(outputBoxChild).getSelectedId(), 3);
+}
+
 TEST_F(WithPreferences, ALoadedCurveIsNotUsedUntilSwitchedOn) {
   working().mic_cal_on = 1;
   build();

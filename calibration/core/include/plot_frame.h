@@ -99,3 +99,5 @@ class CurveStyler {
 };
 
 extern const uint32_t kCurvePalette[16];
+// The palette taken in turn: entry k mod 16.
+uint32_t paletteColour(int k);

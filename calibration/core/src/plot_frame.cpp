@@ -125,3 +125,5 @@ CurveStyle CurveStyler::next(int32_t kind) {
   }
   return {kCurvePalette[measured++ % 16], 2};
 }
+
+uint32_t paletteColour(int k) { return kCurvePalette[(k % 16 + 16) % 16]; }

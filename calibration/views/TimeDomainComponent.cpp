@@ -1,0 +1,162 @@
+#include "TimeDomainComponent.h"
+
+#include "AnalysisViewControls.h"
+#include "CALProgramState.h"
+#include "time_domain_frame.h"
+#include "time_plot.h"
+
+namespace {
+
+enum { kindTimeDomain = 3, timeDomainRecords = CAL_TIME_PLOT_SLOTS };
+
+void setUpSlider(juce::Slider& slider, double min, double max, double step, const juce::String& suffix) {
+  slider.setSliderStyle(juce::Slider::LinearHorizontal);
+  slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 55, 20);
+  slider.setRange(min, max, step);
+  slider.setTextValueSuffix(suffix);
+}
+
+}  // namespace
+
+TimeDomainComponent::TimeDomainComponent(CALDelegate& delegate_)
+    : delegate(delegate_), graph(delegate_, kindTimeDomain), records(timeDomainRecords) {
+  using analysisview::place;
+  for (GraphCurve& r : records) r.colour = juce::Colour(0xff000000u);
+  analysisview::setUpLabel(micLabel, "Microphone");
+  place(*this, micLabel, "mic label", {8, 4, 96, 24});
+  analysisview::setUpComboBox(micCombo);
+  micCombo.setTooltip("The Microphone Position to show");
+  place(*this, micCombo, "mic combo box", {108, 4, 316, 24});
+  largeOffsetToggle.setTooltip("Large impulse response offset");
+  place(*this, largeOffsetToggle, "large ir offset toggle button", {476, 4, 156, 24});
+  setUpSlider(frequencySlider, 20.0, 20000.0, 20.0, " Hz");
+  place(*this, frequencySlider, "frequency slider", {292, 36, 160, 24});
+  analysisview::setUpComboBox(filterCombo);
+  filterCombo.setTooltip("Filter time domain response");
+  filterCombo.addItem("Filter Off", 1);
+  filterCombo.addItem("Low Pass", 2);
+  filterCombo.addItem("High Pass", 3);
+  filterCombo.addItem("Band Pass", 4);
+  place(*this, filterCombo, "filter combo box", {108, 36, 176, 24});
+  setUpSlider(octavesSlider, 0.2, 10.0, 0.1, " oct");
+  place(*this, octavesSlider, "octaves slider", {460, 36, 160, 24});
+
+  graph.marginTop = 10;
+  graph.marginLeft = 50;
+  graph.marginRight = 10;
+  graph.marginBottom = 30;
+  graph.xLabel = "time [ms]";
+  graph.yLabel = "amplitude";
+  graph.xFormatter = std::make_unique<KV_StringFormater>("%7.1f [ms]", 1.0f);
+  addAndMakeVisible(graph);
+
+  micCombo.addListener(this);
+  filterCombo.addListener(this);
+  largeOffsetToggle.addListener(this);
+  frequencySlider.addListener(this);
+  octavesSlider.addListener(this);
+  setSize(600, 500);
+}
+
+TimeDomainComponent::~TimeDomainComponent() = default;
+
+void TimeDomainComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(analysisview::background)); }
+
+void TimeDomainComponent::resized() {
+  graph.setBounds(8, 88, getWidth() - 8, getHeight() - 96);
+  computeYGrid();
+}
+
+void TimeDomainComponent::refreshFromDelegate() {
+  const ProjectState& working = delegate.workingState;
+  const TimeDomainSettings& view = working.time_domain;
+  const MeasurementSettings& m = working.measurement;
+  micCombo.clear(juce::dontSendNotification);
+  const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
+  for (int i = 0; i < mics; ++i)
+    if ((working.main.mic_include >> i) & 1u)
+      micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
+  micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
+  largeOffsetToggle.setToggleState(view.large_ir_offset != 0, juce::dontSendNotification);
+  filterCombo.setSelectedId(view.ir_filter + 1, juce::dontSendNotification);
+  frequencySlider.setValue(view.ir_filter_Hz, juce::dontSendNotification);
+  octavesSlider.setValue(view.ir_filter_oct, juce::dontSendNotification);
+
+  const TimeDomainEnables enables = timeDomainEnables(view);
+  filterCombo.setEnabled(enables.filter);
+  frequencySlider.setEnabled(enables.frequency);
+  octavesSlider.setEnabled(enables.octaves);
+  updatePlot();
+}
+
+void TimeDomainComponent::updatePlot() {
+  const TimeDomainSettings& view = delegate.workingState.time_domain;
+  const TimeWindow window = timeDomainWindow(view);
+  float* curves[CAL_TIME_PLOT_SLOTS] = {};
+  const char* names[CAL_TIME_PLOT_SLOTS] = {};
+  int count = 0, points = 0;
+  float range_dB = 0.0f;
+  delegate.computeTimePlot(curves, &count, &points, names, TIME_PLOT_VIEW, &range_dB);
+  if (count <= 0) return;
+
+  fillTimeAxis(timeAxis, points, window.start_ms, window.stop_ms);
+  curveCount = std::min(count, static_cast<int>(records.size()));
+  for (int k = 0; k < curveCount; ++k) {
+    GraphCurve& r = records[static_cast<size_t>(k)];
+    r.type = 0;
+    r.x = timeAxis.data();
+    r.y = curves[k];
+    r.count = points;
+    r.colour = juce::Colour(paletteColour(k));
+    r.thickness = 2.0f;
+    r.name = juce::String::fromUTF8(names[k] != nullptr ? names[k] : "", PROJECT_NAME_SIZE);
+  }
+  yMax = amplitudeRange(range_dB);
+  yMin = -yMax;
+  computeYGrid();
+  graph.xMin = window.start_ms;
+  graph.xMax = window.stop_ms;
+  graph.yMin = yMin;
+  graph.yMax = yMax;
+  graph.gridColour = juce::Colour(0xff808080u);
+  graph.curves.clear();
+  for (int k = 0; k < curveCount; ++k) graph.curves.push_back(&records[static_cast<size_t>(k)]);
+  graph.legendFlags = view.legend;
+  graph.repaint();
+}
+
+void TimeDomainComponent::computeYGrid() {
+  graph.yGrid = yTicks;
+  graph.yGridCount = amplitudeTicks(yMax, yMin, yTicks);
+  graph.yGridLabels = nullptr;
+  const TimeWindow window = timeDomainWindow(delegate.workingState.time_domain);
+  timeTicks(window.start_ms, window.stop_ms, getWidth(), xTicks);
+  graph.xGrid = xTicks;
+  graph.xGridCount = PLOT_TICKS_MAX;
+  graph.xGridLabels = nullptr;
+}
+
+void TimeDomainComponent::comboBoxChanged(juce::ComboBox* box) {
+  TimeDomainSettings& view = delegate.workingState.time_domain;
+  if (box == &micCombo) {
+    view.mic = micCombo.getSelectedId() - 1;
+  } else {
+    view.ir_filter = filterCombo.getSelectedId() - 1;
+    updatePlot();
+  }
+  delegate.setTimeDomainSettings(view);
+  updatePlot();
+}
+
+void TimeDomainComponent::buttonClicked(juce::Button*) {
+  TimeDomainSettings& view = delegate.workingState.time_domain;
+  view.large_ir_offset = largeOffsetToggle.getToggleState() ? 1 : 0;
+  delegate.setTimeDomainSettings(view);
+}
+
+void TimeDomainComponent::sliderDragEnded(juce::Slider* slider) {
+  TimeDomainSettings& view = delegate.workingState.time_domain;
+  if (slider == &frequencySlider) view.ir_filter_Hz = static_cast<float>(frequencySlider.getValue());
+  if (slider == &octavesSlider) view.ir_filter_oct = static_cast<float>(octavesSlider.getValue());
+  delegate.setTimeDomainSettings(view);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The "Time Domain" tab of the analysis views: the impulse responses of the
+// selected loudspeakers at one microphone position as linear amplitude over
+// a window in ms, filtered for display when asked; in large-offset mode
+// ("Distortion Positions") the stored responses from as early as the IR
+// offset; after a verification measurement its recordings.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+#include "CALDelegate.h"
+#include "GraphDisplay.h"
+#include "plot_frame.h"
+
+class TimeDomainComponent final : public juce::Component,
+                                  private juce::ComboBox::Listener,
+                                  private juce::Button::Listener,
+                                  private juce::Slider::Listener {
+ public:
+  explicit TimeDomainComponent(CALDelegate& delegate);
+  ~TimeDomainComponent() override;
+
+  // Refills the controls from the controller (without notifications),
+  // applies the enable rules, then updatePlot.
+  void refreshFromDelegate();
+  // Draws the curves computeTimePlot gives; none: the plot stays.
+  void updatePlot();
+  // The amplitude and time ticks for the range, the window and the width.
+  void computeYGrid();
+
+  GraphDisplay& plot() { return graph; }
+
+  void paint(juce::Graphics& g) override;
+  void resized() override;
+
+ private:
+  void comboBoxChanged(juce::ComboBox* box) override;
+  void buttonClicked(juce::Button* button) override;
+  void sliderValueChanged(juce::Slider*) override {}
+  void sliderDragEnded(juce::Slider* slider) override;
+
+  CALDelegate& delegate;
+  GraphDisplay graph;
+  std::vector<GraphCurve> records;
+  std::vector<float> timeAxis;  // ms, as many points as the curves hold
+  double xTicks[PLOT_TICKS_MAX] = {};
+  double yTicks[PLOT_TICKS_MAX] = {};
+  float yMax = 1.0f, yMin = -1.0f;
+  int curveCount = 0;
+
+  juce::Label micLabel;
+  juce::ComboBox micCombo;
+  juce::ToggleButton largeOffsetToggle{"Distortion Positions"};
+  juce::Slider frequencySlider;
+  juce::ComboBox filterCombo;
+  juce::Slider octavesSlider;
+};

@@ -1,0 +1,216 @@
+#include "ClarityComponent.h"
+
+#include "AnalysisViewControls.h"
+#include "CALProgramState.h"
+#include "time_domain_frame.h"
+
+namespace {
+
+enum { kindClarity = 3, clarityRecords = 19 };
+
+void setUpSlider(juce::Slider& slider, double min, double max, double step, const juce::String& suffix) {
+  slider.setSliderStyle(juce::Slider::LinearHorizontal);
+  slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 55, 20);
+  slider.setRange(min, max, step);
+  slider.setTextValueSuffix(suffix);
+}
+
+}  // namespace
+
+ClarityComponent::ClarityComponent(CALDelegate& delegate_)
+    : delegate(delegate_), graph(delegate_, kindClarity), analysis(delegate_), records(clarityRecords) {
+  using analysisview::place;
+  for (GraphCurve& r : records) r.colour = juce::Colour(0xff000000u);
+  analysisview::setUpLabel(speakersLabel, "Loudspeakers");
+  place(*this, speakersLabel, "loudspeakers label", {8, 4, 96, 24});
+  speakerSelect.setExplicitFocusOrder(1);
+  speakerSelect.allowEmptySelection = false;
+  place(*this, speakerSelect, "loudspeaker select combo box", {108, 4, 316, 24});
+  analysisview::setUpLabel(micLabel, "Microphone");
+  place(*this, micLabel, "mic label", {8, 36, 96, 24});
+  analysisview::setUpComboBox(micCombo);
+  micCombo.setTooltip("The Microphone Position to show");
+  place(*this, micCombo, "mic combo box", {108, 36, 316, 24});
+  analysisview::setUpLabel(bandLabel, "Band");
+  place(*this, bandLabel, "band label", {8, 68, 96, 24});
+  analysisview::setUpComboBox(bandCombo);
+  bandCombo.setTooltip("Clarity parameter band");
+  for (int band = 0; band < DSP_CLARITY_BANDS; ++band)
+    bandCombo.addItem("Band " + juce::String(band + 1), band + 1);
+  place(*this, bandCombo, "band combo box", {108, 68, 180, 24});
+  analysisview::setUpLabel(earlyLengthLabel, "ER length");
+  place(*this, earlyLengthLabel, "ER length label", {428, 2, 84, 24});
+  setUpSlider(earlyLengthSlider, 10.0, 100.0, 5.0, " ms");
+  place(*this, earlyLengthSlider, "ER legnth", {512, 2, 140, 24});
+  analysisview::setUpLabel(gainLabel, "Reverb gain");
+  place(*this, gainLabel, "Reverb gain label", {428, 24, 84, 24});
+  setUpSlider(gainSlider, -20.0, 0.0, 0.1, " dB");
+  place(*this, gainSlider, "Reverb gain", {512, 26, 140, 20});
+  analysisview::setUpLabel(rt60Label, "RT60");
+  place(*this, rt60Label, "Reverb time label", {428, 44, 84, 24});
+  setUpSlider(rt60Slider, 100.0, 2000.0, 50.0, " ms");
+  place(*this, rt60Slider, "Reverb time", {512, 48, 140, 20});
+  place(*this, optimizeButton, "optimize button", {468, 70, 64, 20});
+  place(*this, sortToggle, "sorting on toggle button", {538, 69, 52, 20});
+  place(*this, linearToggle, "toggle button", {592, 69, 64, 20});
+
+  graph.marginTop = 10;
+  graph.marginLeft = 50;
+  graph.marginRight = 10;
+  graph.marginBottom = 30;
+  graph.xLabel = "time [ms]";
+  graph.yLabel = "[dB]";
+  addAndMakeVisible(graph);
+
+  speakerSelect.addListener(this);
+  micCombo.addListener(this);
+  bandCombo.addListener(this);
+  for (juce::Slider* slider : {&earlyLengthSlider, &gainSlider, &rt60Slider}) slider->addListener(this);
+  for (juce::Button* button :
+       {static_cast<juce::Button*>(&optimizeButton), static_cast<juce::Button*>(&sortToggle),
+        static_cast<juce::Button*>(&linearToggle)})
+    button->addListener(this);
+  setSize(600, 500);
+}
+
+ClarityComponent::~ClarityComponent() { speakerSelect.removeListener(this); }
+
+void ClarityComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(analysisview::background)); }
+
+void ClarityComponent::resized() {
+  graph.setBounds(8, 88, getWidth() - 8, getHeight() - 96);
+  computeYGrid();
+}
+
+void ClarityComponent::refillControls() {
+  const ProjectState& working = delegate.workingState;
+  const ClaritySettings& view = working.clarity;
+  const MeasurementSettings& m = working.measurement;
+  speakerSelect.clear();
+  const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
+  for (int i = 0; i < speakers; ++i) {
+    speakerSelect.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 1);
+    speakerSelect.setItemTicked(i + 1, ((view.spk_include >> i) & 1u) != 0);
+  }
+  speakerSelect.setEnabled(true);
+
+  micCombo.clear(juce::dontSendNotification);
+  const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
+  for (int i = 0; i < mics; ++i)
+    if ((working.main.mic_include >> i) & 1u)
+      micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
+  micCombo.addItem("Mean", mics + 1);
+  micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
+
+  bandCombo.clear(juce::dontSendNotification);
+  for (int band = 0; band < DSP_CLARITY_BANDS; ++band)
+    bandCombo.addItem(clarityBandItem(band, delegate.roomLevelsDb[band]), band + 1);
+  const int band = clarityBand(view);
+  bandCombo.setSelectedId(band + 1, juce::dontSendNotification);
+
+  earlyLengthSlider.setValue(working.dsp.er_ms[band], juce::dontSendNotification);
+  gainSlider.setValue(working.dsp.r_gain_dB[band], juce::dontSendNotification);
+  rt60Slider.setValue(working.dsp.r_rt60_ms[band], juce::dontSendNotification);
+  sortToggle.setToggleState(view.sort != 0, juce::dontSendNotification);
+  linearToggle.setToggleState(view.dB_lin != 0, juce::dontSendNotification);
+
+  const bool editable = !delegate.comparisonActive;
+  for (juce::Component* c :
+       std::initializer_list<juce::Component*>{&earlyLengthSlider, &gainSlider, &rt60Slider,
+                                               &earlyLengthLabel, &gainLabel, &rt60Label, &optimizeButton})
+    c->setEnabled(editable);
+  graph.yLabel = view.dB_lin != 0 ? "Amplitude" : "[dB]";
+}
+
+void ClarityComponent::updatePlot() {
+  refillControls();
+  const bool fitRequested = delegate.clarityFitRequest;
+  if (!analysis.update()) return;
+  // The fitted values and band levels show at once.
+  if (fitRequested) refillControls();
+  const ProjectState& live = programState().live;
+  buildClarityPlot(analysis.curves(), delegate.workingState.clarity.dB_lin != 0,
+                   delegate.workingState.clarity.ir_stop_ms, live.clarity.ir_y_range_dB, curves);
+  publish();
+}
+
+void ClarityComponent::publish() {
+  for (int k = 0; k < CLARITY_CURVES; ++k) {
+    GraphCurve& r = records[static_cast<size_t>(k)];
+    r.type = 0;
+    r.x = curves.time_ms.data();
+    r.y = curves.values[k].data();
+    r.count = curves.points;
+    r.colour = juce::Colour(paletteColour(k));
+    r.thickness = 2.0f;
+    r.name = kClarityCurveNames[k];
+  }
+  records[3].colour = juce::Colour(0x80ffff00u);
+  records[3].thickness = 8.0f;
+  curveCount = curves.shown;
+  yMax = curves.yMax;
+  yMin = curves.yMin;
+  computeYGrid();
+  const ClaritySettings& view = delegate.workingState.clarity;
+  graph.xMin = 0.0;
+  graph.xMax = view.ir_stop_ms;
+  graph.yMin = yMin;
+  graph.yMax = yMax;
+  graph.gridColour = juce::Colour(0xff808080u);
+  graph.curves.clear();
+  for (int k = 0; k < curveCount; ++k) graph.curves.push_back(&records[static_cast<size_t>(k)]);
+  graph.legendFlags = view.legend;
+  graph.repaint();
+}
+
+void ClarityComponent::computeYGrid() {
+  graph.yGrid = yTicks;
+  graph.yGridCount = clarityLevelTicks(yMax, yMin, yTicks);
+  graph.yGridLabels = nullptr;
+  timeTicks(0.0, delegate.workingState.clarity.ir_stop_ms, getWidth(), xTicks);
+  graph.xGrid = xTicks;
+  graph.xGridCount = PLOT_TICKS_MAX;
+  graph.xGridLabels = nullptr;
+}
+
+void ClarityComponent::selectionChanged(MultiselectComboBox*) {
+  ClaritySettings& view = delegate.workingState.clarity;
+  const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS),
+                                    static_cast<int>(delegate.workingState.measurement.nchan_spk));
+  view.spk_include = 0;
+  for (int i = 0; i < speakers; ++i)
+    if (speakerSelect.isItemTicked(i + 1)) view.spk_include |= uint64_t{1} << i;
+  delegate.setClaritySettings(view, false);
+}
+
+void ClarityComponent::comboBoxChanged(juce::ComboBox* box) {
+  ClaritySettings& view = delegate.workingState.clarity;
+  if (box == &micCombo) {
+    view.mic = micCombo.getSelectedId() - 1;
+  } else {
+    view.band = bandCombo.getSelectedId() - 1;
+    updatePlot();
+  }
+  delegate.setClaritySettings(view, false);
+}
+
+void ClarityComponent::sliderDragEnded(juce::Slider* slider) {
+  DspParams& mixer = delegate.workingState.dsp;
+  const int band = clarityBand(delegate.workingState.clarity);
+  const float value = static_cast<float>(slider->getValue());
+  if (slider == &earlyLengthSlider) mixer.er_ms[band] = value;
+  if (slider == &gainSlider) mixer.r_gain_dB[band] = value;
+  if (slider == &rt60Slider) mixer.r_rt60_ms[band] = value;
+  delegate.applyMixerSettings(mixer, true);
+}
+
+void ClarityComponent::buttonClicked(juce::Button* button) {
+  ClaritySettings& view = delegate.workingState.clarity;
+  if (button == &optimizeButton) {
+    delegate.setClaritySettings(view, true);
+    return;
+  }
+  if (button == &sortToggle) view.sort = sortToggle.getToggleState() ? 1 : 0;
+  if (button == &linearToggle) view.dB_lin = linearToggle.getToggleState() ? 1 : 0;
+  delegate.setClaritySettings(view, false);
+}

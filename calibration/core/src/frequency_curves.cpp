@@ -62,7 +62,8 @@ PlotFailure addEqOverlay(FrequencyCurves& curves, const ProjectState& live, int3
   if (const int32_t result = cal_freqplotspkeq(speaker, 0, xover, response->values))
     return {result, "Error in cal_freqplotspkeq!"};
 
-  *offset_dB = eqOverlayOffsetDb(levels.top_dB, main.range_dB, response->values, response->count);
+  *offset_dB =
+      eqOverlayOffsetDb(levels.top_dB, levels.top_dB - levels.bottom_dB, response->values, response->count);
   const float gain = std::pow(10.0f, *offset_dB / 10.0f);
   for (int i = 0; i < curves.size(); ++i) {
     FrequencyCurve& curve = curves[i];

@@ -1,0 +1,156 @@
+#include "WaterfallComponent.h"
+
+#include "AnalysisViewControls.h"
+#include "CALProgramState.h"
+
+namespace {
+
+enum { kindDecay = 2 };
+
+}  // namespace
+
+WaterfallComponent::WaterfallComponent(CALDelegate& delegate_)
+    : delegate(delegate_), frame(delegate_, kindDecay, DECAY_CURVES_MAX, false) {
+  using analysisview::place;
+  analysisview::setUpLabel(micLabel, "Microphone");
+  place(*this, micLabel, "mic label", {8, 32, 96, 24});
+  analysisview::setUpComboBox(micCombo);
+  micCombo.setTooltip("Microphone Position to show");
+  place(*this, micCombo, "mic combo box", {108, 32, 316, 24});
+  place(*this, equalizerToggle, "show eq toggle button", {540, 4, 80, 24});
+  analysisview::setUpLabel(showLabel, "Show");
+  place(*this, showLabel, "show label", {456, 4, 80, 24});
+  analysisview::setUpLabel(speakerLabel, "Loudspeaker");
+  place(*this, speakerLabel, "spk label", {8, 4, 96, 24});
+  analysisview::setUpComboBox(speakerCombo);
+  speakerCombo.setTooltip("Loudspeaker Position to show");
+  place(*this, speakerCombo, "spk combo box", {108, 4, 316, 24});
+  analysisview::setUpLabel(directSoundLabel, "Direct Sound");
+  place(*this, directSoundLabel, "direct sound label", {8, 60, 96, 24});
+  const double limit = windowLimitMs();
+  directSoundRange.setRange(-20.0, limit);
+  directSoundRange.setMinLabelRange(-20.0, 300.0, 0.1);
+  directSoundRange.setMaxLabelRange(-19.0, limit, 0.1, 1.0);
+  directSoundRange.minLabel->setSuffix(" ms");
+  directSoundRange.maxLabel->setSuffix(" ms");
+  directSoundRange.slider->setSkewFactor(0.4, false);
+  directSoundRange.setThumbGap(1.0);
+  place(*this, directSoundRange, "Direct Sound Range", {108, 60, 272, 24});
+  place(*this, normalizeToggle, "normalize toggle button", {386, 62, 90, 20});
+  analysisview::setUpLabel(rangeLabel, "Range");
+  place(*this, rangeLabel, "show label", {456, 32, 80, 24});
+  analysisview::setUpComboBox(rangeCombo);
+  for (int i = 0; i < DECAY_RANGES; ++i) rangeCombo.addItem(kDecayRangeNames[i], i + 1);
+  place(*this, rangeCombo, "range", {540, 32, 120, 24});
+  addAndMakeVisible(frame.plot);
+
+  micCombo.addListener(this);
+  speakerCombo.addListener(this);
+  rangeCombo.addListener(this);
+  equalizerToggle.addListener(this);
+  normalizeToggle.addListener(this);
+  directSoundRange.slider->addListener(this);
+  setSize(600, 500);
+}
+
+WaterfallComponent::~WaterfallComponent() { directSoundRange.slider->removeListener(this); }
+
+void WaterfallComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(analysisview::background)); }
+
+void WaterfallComponent::resized() {
+  frame.plot.setBounds(FrequencyPlotFrame::plotBounds(getWidth(), getHeight()));
+  computeYGrid();
+}
+
+void WaterfallComponent::computeYGrid() { frame.computeYGrid(getWidth(), programState().live.main.spl != 0); }
+
+double WaterfallComponent::windowLimitMs() const {
+  return std::min(static_cast<double>(delegate.workingState.main.ir_len_max_ms), 200.0);
+}
+
+void WaterfallComponent::refreshFromDelegate() {
+  const ProjectState& working = delegate.workingState;
+  const WaterfallSettings& view = working.waterfall;
+  const MeasurementSettings& m = working.measurement;
+  const double limit = windowLimitMs();
+  directSoundRange.setRange(-20.0, limit);
+  directSoundRange.setMaxLabelRange(-19.0, limit, 0.1, 1.0);
+  directSoundRange.minLabel->setValue(view.ds_start_ms);
+  directSoundRange.maxLabel->setValue(view.ds_stop_ms);
+  directSoundRange.slider->setMinAndMaxValues(view.ds_start_ms, view.ds_stop_ms, juce::dontSendNotification);
+
+  rangeCombo.setSelectedId(decayRangeIndex(view.range_idx) + 1, juce::dontSendNotification);
+  equalizerToggle.setToggleState(view.eq != 0, juce::dontSendNotification);
+  normalizeToggle.setToggleState(view.normalize != 0, juce::dontSendNotification);
+
+  speakerCombo.clear(juce::dontSendNotification);
+  const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
+  for (int i = 0; i < speakers; ++i)
+    if ((working.main.spk_include >> i) & 1u)
+      speakerCombo.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 1);
+  speakerCombo.setSelectedId(working.main.spk_select + 1, juce::dontSendNotification);
+
+  micCombo.clear(juce::dontSendNotification);
+  const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
+  for (int i = 0; i < mics; ++i)
+    if ((working.main.mic_include >> i) & 1u)
+      micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
+  micCombo.addItem("Mean", mics + 1);
+  micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
+  updatePlot();
+}
+
+void WaterfallComponent::updatePlot() {
+  if (cal_main_buffers()->excitation == nullptr || !delegate.decayDirty) return;
+  ProjectState& live = programState().live;
+  delegate.updateCalParams(false);
+  const DecayResult result = computeDecay(live, curves);
+  if (result.failure) analysisview::endOnLibraryFailure(result.failure.code, result.failure.message);
+  if (result.overlay) delegate.viewLevelOffsetDb[kindDecay] = result.overlayOffset_dB;
+  delegate.decayDirty = false;
+  if (curves.size() == 0) {
+    frame.clear();
+    return;
+  }
+  frame.show(frame.fillRecords(curves), result.levels.top_dB, live.waterfall.range_dB, live.waterfall.legend,
+             getWidth(), live.main.spl != 0);
+}
+
+void WaterfallComponent::applyWaterfallSettings() {
+  delegate.setWaterfallSettings(delegate.workingState.waterfall);
+  updatePlot();
+}
+
+void WaterfallComponent::applyDirectSoundWindow() {
+  WaterfallSettings& view = delegate.workingState.waterfall;
+  view.ds_start_ms = static_cast<float>(directSoundRange.slider->getMinValue());
+  view.ds_stop_ms = static_cast<float>(directSoundRange.slider->getMaxValue());
+  applyWaterfallSettings();
+}
+
+void WaterfallComponent::sliderValueChanged(juce::Slider* slider) {
+  // A drag applies when it ends; a typed end applies at once.
+  if (slider->getThumbBeingDragged() < 0) applyDirectSoundWindow();
+}
+
+void WaterfallComponent::sliderDragEnded(juce::Slider*) { applyDirectSoundWindow(); }
+
+void WaterfallComponent::comboBoxChanged(juce::ComboBox* box) {
+  const int id = box->getSelectedId();
+  if (box == &speakerCombo) {
+    delegate.workingState.main.spk_select = id - 1;
+    delegate.setMainSettings(delegate.workingState.main);
+    updatePlot();
+    return;
+  }
+  if (box == &micCombo) delegate.workingState.waterfall.mic = id - 1;
+  if (box == &rangeCombo) delegate.workingState.waterfall.range_idx = id - 1;
+  applyWaterfallSettings();
+}
+
+void WaterfallComponent::buttonClicked(juce::Button* button) {
+  WaterfallSettings& view = delegate.workingState.waterfall;
+  if (button == &equalizerToggle) view.eq = equalizerToggle.getToggleState() ? 1 : 0;
+  if (button == &normalizeToggle) view.normalize = normalizeToggle.getToggleState() ? 1 : 0;
+  applyWaterfallSettings();
+}

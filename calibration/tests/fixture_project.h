@@ -38,9 +38,9 @@ inline std::string copyProject(const std::string& target, Variant variant = Vari
 
 // The room's responses with their truth, built once per variant.
 inline const sim::SceneResponses& responses(Variant variant = Variant::standard) {
-  static const sim::SceneResponses built[] = {sim::buildScene(scene(Variant::standard)),
-                                              sim::buildScene(scene(Variant::twoSubwoofers)),
-                                              sim::buildScene(scene(Variant::anechoic))};
+  static const sim::SceneResponses built[] = {
+      sim::buildScene(scene(Variant::standard)), sim::buildScene(scene(Variant::twoSubwoofers)),
+      sim::buildScene(scene(Variant::anechoic)), sim::buildScene(scene(Variant::distorted))};
   return built[static_cast<int>(variant)];
 }
 

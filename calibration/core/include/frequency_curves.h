@@ -15,7 +15,7 @@
 #include "project_state.h"
 
 // The curve kinds these views produce.
-enum { CURVE_MEASURED = 0, CURVE_EQ_RESPONSE = 1, CURVE_EQ_MARKERS = 2, CURVE_MEAN = 3 };
+enum { CURVE_MEASURED = 0, CURVE_EQ_RESPONSE = 1, CURVE_EQ_MARKERS = 2, CURVE_MEAN = 3, CURVE_NOISE = 4 };
 
 struct FrequencyCurve {
   int32_t kind = CURVE_MEASURED;
@@ -34,6 +34,8 @@ class FrequencyCurves {
   // The next slot with its kind, name and count; null when all are used.
   FrequencyCurve* add(int32_t kind, std::string name, int32_t count);
   void removeLast() { used = used > 0 ? used - 1 : 0; }
+  // Drops the first n curves; the others move up in order.
+  void removeFirst(int n);
   FrequencyCurve& operator[](int i) { return curves[static_cast<size_t>(i)]; }
   const FrequencyCurve& operator[](int i) const { return curves[static_cast<size_t>(i)]; }
 

@@ -20,6 +20,12 @@ FrequencyCurve* FrequencyCurves::add(int32_t kind, std::string name, int32_t cou
   return &curve;
 }
 
+void FrequencyCurves::removeFirst(int n) {
+  n = std::clamp(n, 0, used);
+  std::rotate(curves.begin(), curves.begin() + n, curves.begin() + used);
+  used -= n;
+}
+
 void FrequencyCurves::convertToDecibels() {
   for (int i = 0; i < used; ++i)
     powerToDecibels(curves[static_cast<size_t>(i)].values, curves[static_cast<size_t>(i)].count);

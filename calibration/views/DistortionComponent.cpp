@@ -1,0 +1,170 @@
+#include "DistortionComponent.h"
+
+#include "AnalysisViewControls.h"
+#include "CALProgramState.h"
+
+namespace {
+
+enum { kindDistortion = 0 };
+
+}  // namespace
+
+DistortionComponent::DistortionComponent(CALDelegate& delegate_)
+    : delegate(delegate_), frame(delegate_, kindDistortion, DISTORTION_CURVES_MAX, false) {
+  using analysisview::place;
+  analysisview::setUpLabel(micLabel, "Microphone");
+  place(*this, micLabel, "mic label", {8, 32, 96, 24});
+  analysisview::setUpComboBox(micCombo);
+  micCombo.setTooltip("Select microphone position for distortion computation");
+  place(*this, micCombo, "mic combo box", {108, 32, 316, 24});
+  analysisview::setUpLabel(speakerLabel, "Loudspeaker");
+  place(*this, speakerLabel, "spk label", {8, 8, 96, 24});
+  analysisview::setUpComboBox(speakerCombo);
+  speakerCombo.setTooltip("Select loudspeaker for distortion computation");
+  place(*this, speakerCombo, "spk combo box", {108, 4, 316, 24});
+  analysisview::setUpLabel(directSoundLabel, "Fundamental");
+  place(*this, directSoundLabel, "direct sound label", {12, 60, 92, 24});
+  place(*this, directSoundRange, "Direct Sound Range", {108, 60, 278, 24});
+  scaleSlider.setRange(-100.0, 6.0, 1.0);
+  scaleSlider.setSliderStyle(juce::Slider::LinearHorizontal);
+  scaleSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 55, 20);
+  scaleSlider.setTextValueSuffix(" dB");
+  place(*this, scaleSlider, "amplitude scale slider", {428, 60, 200, 24});
+  analysisview::setUpLabel(scaleLabel, "scale");
+  place(*this, scaleLabel, "amplitude scale label", {388, 60, 40, 24});
+  normalizeToggle.setTooltip("Normalise distortion spectra");
+  place(*this, normalizeToggle, "normalize toggle button", {16, 80, 88, 24});
+  harmonicsSlider.setTooltip("Number of harmonics to show and use for THD computation");
+  harmonicsSlider.setSliderStyle(juce::Slider::IncDecButtons);
+  harmonicsSlider.setTextBoxStyle(juce::Slider::TextBoxLeft, false, 30, 20);
+  harmonicsSlider.setRange(1.0, 7.0, 1.0);
+  place(*this, harmonicsSlider, "number of harmonics slider", {568, 4, 92, 24});
+  analysisview::setUpLabel(harmonicsLabel, "Numer of harmonics");
+  place(*this, harmonicsLabel, "amplitude scale label", {428, 6, 140, 24});
+  analysisview::setUpComboBox(typeCombo);
+  typeCombo.setTooltip("Distortion types");
+  for (int i = 0; i < DISTORTION_TYPES; ++i) typeCombo.addItem(kDistortionTypeNames[i], i + 1);
+  place(*this, typeCombo, "distortion combo box", {428, 32, 228, 24});
+
+  const double limit = windowLimitMs();
+  directSoundRange.setRange(-20.0, limit);
+  directSoundRange.setMinLabelRange(-20.0, 300.0, 0.1);
+  directSoundRange.setMaxLabelRange(-19.0, limit, 0.1, 1.0);
+  directSoundRange.minLabel->setSuffix(" ms");
+  directSoundRange.maxLabel->setSuffix(" ms");
+  directSoundRange.slider->setSkewFactor(0.4, false);
+  directSoundRange.slider->addListener(this);
+  directSoundRange.setThumbGap(1.0);
+  harmonicsSlider.setRange(1.0, 6.0, 1.0);
+  normalizeToggle.setVisible(false);
+  addAndMakeVisible(frame.plot);
+
+  micCombo.addListener(this);
+  speakerCombo.addListener(this);
+  typeCombo.addListener(this);
+  scaleSlider.addListener(this);
+  harmonicsSlider.addListener(this);
+  normalizeToggle.addListener(this);
+  setSize(600, 400);
+}
+
+DistortionComponent::~DistortionComponent() { directSoundRange.slider->removeListener(this); }
+
+void DistortionComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(analysisview::background)); }
+
+void DistortionComponent::resized() {
+  frame.plot.setBounds(FrequencyPlotFrame::plotBounds(getWidth(), getHeight()));
+  computeYGrid();
+}
+
+void DistortionComponent::computeYGrid() { frame.computeYGrid(getWidth(), false); }
+
+double DistortionComponent::windowLimitMs() const {
+  return std::min(static_cast<double>(delegate.workingState.main.ir_len_max_ms), 200.0);
+}
+
+void DistortionComponent::refreshFromDelegate() {
+  const ProjectState& working = delegate.workingState;
+  const DistortionSettings& view = working.distortion;
+  const MeasurementSettings& m = working.measurement;
+  const double limit = windowLimitMs();
+  directSoundRange.setRange(-20.0, limit);
+  directSoundRange.setMaxLabelRange(-19.0, limit, 0.1, 1.0);
+  directSoundRange.minLabel->setValue(view.ds_start_ms);
+  directSoundRange.maxLabel->setValue(view.ds_stop_ms);
+  directSoundRange.slider->setMinAndMaxValues(view.ds_start_ms, view.ds_stop_ms, juce::dontSendNotification);
+  scaleSlider.setValue(view.ds_y_range_dB, juce::dontSendNotification);
+  harmonicsSlider.setValue(distortionHarmonics(view.n_harmonics), juce::dontSendNotification);
+
+  speakerCombo.clear(juce::dontSendNotification);
+  const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
+  for (int i = 0; i < speakers; ++i)
+    speakerCombo.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 1);
+  speakerCombo.setSelectedId(view.spk + 1, juce::dontSendNotification);
+  micCombo.clear(juce::dontSendNotification);
+  const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
+  for (int i = 0; i < mics; ++i)
+    micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
+  micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
+  typeCombo.setSelectedId(view.type + 1, juce::dontSendNotification);
+  normalizeToggle.setToggleState(view.normalize != 0, juce::dontSendNotification);
+  updatePlot();
+}
+
+void DistortionComponent::updatePlot() {
+  if (cal_main_buffers()->excitation == nullptr || !delegate.distortionDirty) return;
+  const ProjectState& live = programState().live;
+  const DistortionResult result = computeDistortion(live, curves, impulseSamples);
+  if (result.failure) analysisview::endOnLibraryFailure(result.failure.code, result.failure.message);
+  delegate.distortionDirty = false;
+  if (curves.size() == 0) return;
+  const DistortionSettings& view = live.distortion;
+  frame.show(frame.fillRecords(curves), view.max_dB, view.range_dB, view.legend, getWidth(), false);
+}
+
+void DistortionComponent::applyDistortionSettings() {
+  delegate.setDistortionSettings(delegate.workingState.distortion);
+}
+
+void DistortionComponent::takeWindow() {
+  DistortionSettings& view = delegate.workingState.distortion;
+  view.ds_start_ms = static_cast<float>(directSoundRange.slider->getMinValue());
+  view.ds_stop_ms = static_cast<float>(directSoundRange.slider->getMaxValue());
+}
+
+void DistortionComponent::sliderDragEnded(juce::Slider* slider) {
+  if (slider == directSoundRange.slider.get()) takeWindow();
+  if (slider == &scaleSlider)
+    delegate.workingState.distortion.ds_y_range_dB = static_cast<float>(scaleSlider.getValue());
+  applyDistortionSettings();
+  updatePlot();
+}
+
+void DistortionComponent::sliderValueChanged(juce::Slider* slider) {
+  if (slider == directSoundRange.slider.get() && slider->getThumbBeingDragged() < 0) {
+    takeWindow();
+    applyDistortionSettings();
+    updatePlot();
+    return;
+  }
+  updatePlot();
+  if (slider == &harmonicsSlider) {
+    delegate.workingState.distortion.n_harmonics = static_cast<int32_t>(harmonicsSlider.getValue());
+    applyDistortionSettings();
+  }
+}
+
+void DistortionComponent::comboBoxChanged(juce::ComboBox* box) {
+  DistortionSettings& view = delegate.workingState.distortion;
+  const int id = box->getSelectedId();
+  if (box == &micCombo) view.mic = id - 1;
+  if (box == &speakerCombo) view.spk = id - 1;
+  if (box == &typeCombo) view.type = id - 1;
+  applyDistortionSettings();
+  updatePlot();
+}
+
+void DistortionComponent::buttonClicked(juce::Button*) {
+  delegate.workingState.distortion.normalize = normalizeToggle.getToggleState() ? 1 : 0;
+  applyDistortionSettings();
+}

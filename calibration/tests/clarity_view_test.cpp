@@ -59,6 +59,17 @@ TEST_F(ClarityView, BandItemsShowTheRoomLevelsOnEveryRefresh) {
   EXPECT_EQ(control<juce::ComboBox>("band combo box").getItemText(1), "Low  (st att -8.0 dB)");
 }
 
+TEST_F(ClarityView, ABandOutsideTheFourIsTheFirst) {
+  ProjectState& live = programState().live;
+  live.dsp.r_rt60_ms[0] = 700.0f;
+  live.clarity.band = 7;
+  delegate->workingState = live;
+  refreshed();
+  EXPECT_EQ(control<juce::ComboBox>("band combo box").getSelectedId(), 1);
+  EXPECT_EQ(control<juce::Slider>("Reverb time").getValue(), 700.0);
+  EXPECT_EQ(names().size(), 5u);
+}
+
 TEST_F(ClarityView, DecibelAndLinearCurves) {
   ClarityComponent& shown = refreshed();
   GraphDisplay& plot = shown.plot();

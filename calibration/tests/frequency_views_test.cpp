@@ -160,6 +160,30 @@ TEST_F(FrequencyViews, TheOverlayMarksCellsAndLiftsTheHandlesByItsOffset) {
   EXPECT_NEAR(levelAt(*curves[1], 10.0), offset, 0.3);
 }
 
+TEST_F(FrequencyViews, VerificationCurvesFollowTheAdjustOffset) {
+  open();
+  CALProgramState& state = programState();
+  const int points = std::min(cal_main_state()->axis.count, static_cast<int32_t>(CAL_AXIS_MAX_POINTS));
+  for (int i = 0; i < fixture::kLoudspeakers; ++i) {
+    std::fill(state.verificationFreqCurves[i], state.verificationFreqCurves[i] + points, -1.0f - i);
+    state.verificationPointCount[i] = points;
+  }
+  delegate->verificationCurveCount = fixture::kLoudspeakers;
+  delegate->showVerification = true;
+  delegate->verificationBassManaged = true;
+  for (float adjust : {0.0f, 10.0f}) {
+    delegate->verificationOffsetDb = adjust;
+    delegate->workingState = state.live;
+    if (overview == nullptr) overview = std::make_unique<OverviewComponent>(*delegate);
+    overview->refreshFromDelegate();  // no overview flag needed
+    GraphDisplay& plot = overview->plot();
+    // The subwoofer's verification curve is left out under bass management.
+    EXPECT_EQ(namesOf(plot), (std::vector<std::string>{"FL", "FR", "FC", "FC 2"}));
+    EXPECT_EQ(plot.yMax, std::ceil(state.live.main.max_dB - adjust));
+    EXPECT_EQ(plot.curves[2]->y[0], -3.0f);
+  }
+}
+
 TEST_F(FrequencyViews, DetailDrawsEachTickedPositionAndTheirPowerMean) {
   open();
   DetailComponent& view = refreshed(detail);

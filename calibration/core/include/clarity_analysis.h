@@ -38,7 +38,7 @@ struct ClarityCurves {
 
 // ---- The measured decay ----
 
-// The band the view analyses, held to 0..3.
+// The band the view analyses: the stored one when it is 0..3, else 0.
 int32_t clarityBand(const ClaritySettings& view);
 
 // The positions analysed: [mic] for mic below nchan_mic, every position of

@@ -17,7 +17,7 @@ int32_t speakerCount(const MeasurementSettings& m) {
 }  // namespace
 
 int32_t clarityBand(const ClaritySettings& view) {
-  return std::clamp<int32_t>(view.band, 0, DSP_CLARITY_BANDS - 1);
+  return view.band >= 0 && view.band < DSP_CLARITY_BANDS ? view.band : 0;
 }
 
 int32_t clarityPositions(const ProjectState& live, int32_t positions[PROJECT_MAX_MICS]) {

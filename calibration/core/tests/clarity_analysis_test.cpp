@@ -178,7 +178,7 @@ TEST(ClarityUnits, PositionsBandAndLength) {
     const int32_t count = clarityPositions(p, positions);
     EXPECT_EQ(std::vector<int32_t>(positions, positions + count), c.list) << c.mic;
   }
-  for (const auto& b : {std::pair<int32_t, int32_t>{0, 0}, {3, 3}, {4, 3}, {-2, 0}}) {
+  for (const auto& b : {std::pair<int32_t, int32_t>{0, 0}, {3, 3}, {4, 0}, {-2, 0}}) {
     p.clarity.band = b.first;
     EXPECT_EQ(clarityBand(p.clarity), b.second);
   }

@@ -31,6 +31,52 @@ void setUpComboBox(juce::ComboBox& box) {
   box.setTextWhenNoChoicesAvailable("(no choices)");
 }
 
+void setUpSlider(juce::Slider& slider, double minimum, double maximum, double step,
+                 const juce::String& suffix) {
+  slider.setSliderStyle(juce::Slider::LinearHorizontal);
+  slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 55, 20);
+  slider.setRange(minimum, maximum, step);
+  slider.setTextValueSuffix(suffix);
+}
+
+void setUpWindowSlider(juce::Slider::Listener& listener, DoubleSlider& window, double limit_ms) {
+  window.setRange(-20.0, limit_ms);
+  window.setMinLabelRange(-20.0, 300.0, 0.1);
+  window.setMaxLabelRange(-19.0, limit_ms, 0.1, 1.0);
+  window.minLabel->setSuffix(" ms");
+  window.maxLabel->setSuffix(" ms");
+  window.slider->setSkewFactor(0.4, false);
+  window.slider->addListener(&listener);
+  window.setThumbGap(1.0);
+}
+
+void showWindow(DoubleSlider& window, double limit_ms, float start_ms, float stop_ms) {
+  window.setRange(-20.0, limit_ms);
+  window.setMaxLabelRange(-19.0, limit_ms, 0.1, 1.0);
+  window.minLabel->setValue(start_ms);
+  window.maxLabel->setValue(stop_ms);
+  window.slider->setMinAndMaxValues(start_ms, stop_ms, juce::dontSendNotification);
+}
+
+void fillPositions(juce::ComboBox& box, const ProjectState& project, bool includedOnly, bool withMean) {
+  box.clear(juce::dontSendNotification);
+  const MeasurementSettings& m = project.measurement;
+  const int positions = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
+  for (int i = 0; i < positions; ++i)
+    if (!includedOnly || ((project.main.mic_include >> i) & 1u) != 0)
+      box.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
+  if (withMean) box.addItem("Mean", positions + 1);
+}
+
+void fillLoudspeakers(juce::ComboBox& box, const ProjectState& project, bool includedOnly) {
+  box.clear(juce::dontSendNotification);
+  const MeasurementSettings& m = project.measurement;
+  const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
+  for (int i = 0; i < speakers; ++i)
+    if (!includedOnly || ((project.main.spk_include >> i) & 1u) != 0)
+      box.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 1);
+}
+
 void endOnLibraryFailure(int code, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", measurement::programName().toRawUTF8(), message.c_str());
   std::exit(code);

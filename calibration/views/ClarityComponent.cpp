@@ -2,25 +2,17 @@
 
 #include "AnalysisViewControls.h"
 #include "CALProgramState.h"
-#include "time_domain_frame.h"
 
 namespace {
 
-enum { kindClarity = 3, clarityRecords = 19 };
-
-void setUpSlider(juce::Slider& slider, double min, double max, double step, const juce::String& suffix) {
-  slider.setSliderStyle(juce::Slider::LinearHorizontal);
-  slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 55, 20);
-  slider.setRange(min, max, step);
-  slider.setTextValueSuffix(suffix);
-}
+enum { clarityRecords = 19 };
 
 }  // namespace
 
 ClarityComponent::ClarityComponent(CALDelegate& delegate_)
-    : delegate(delegate_), graph(delegate_, kindClarity), analysis(delegate_), records(clarityRecords) {
+    : delegate(delegate_), frame(delegate_, clarityRecords), analysis(delegate_) {
   using analysisview::place;
-  for (GraphCurve& r : records) r.colour = juce::Colour(0xff000000u);
+  using analysisview::setUpSlider;
   analysisview::setUpLabel(speakersLabel, "Loudspeakers");
   place(*this, speakersLabel, "loudspeakers label", {8, 4, 96, 24});
   speakerSelect.setExplicitFocusOrder(1);
@@ -54,13 +46,8 @@ ClarityComponent::ClarityComponent(CALDelegate& delegate_)
   place(*this, sortToggle, "sorting on toggle button", {538, 69, 52, 20});
   place(*this, linearToggle, "toggle button", {592, 69, 64, 20});
 
-  graph.marginTop = 10;
-  graph.marginLeft = 50;
-  graph.marginRight = 10;
-  graph.marginBottom = 30;
-  graph.xLabel = "time [ms]";
-  graph.yLabel = "[dB]";
-  addAndMakeVisible(graph);
+  frame.plot.yLabel = "[dB]";
+  addAndMakeVisible(frame.plot);
 
   speakerSelect.addListener(this);
   micCombo.addListener(this);
@@ -78,7 +65,7 @@ ClarityComponent::~ClarityComponent() { speakerSelect.removeListener(this); }
 void ClarityComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(analysisview::background)); }
 
 void ClarityComponent::resized() {
-  graph.setBounds(8, 88, getWidth() - 8, getHeight() - 96);
+  frame.plot.setBounds(8, 88, getWidth() - 8, getHeight() - 96);
   computeYGrid();
 }
 
@@ -94,12 +81,7 @@ void ClarityComponent::refillControls() {
   }
   speakerSelect.setEnabled(true);
 
-  micCombo.clear(juce::dontSendNotification);
-  const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
-  for (int i = 0; i < mics; ++i)
-    if ((working.main.mic_include >> i) & 1u)
-      micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
-  micCombo.addItem("Mean", mics + 1);
+  analysisview::fillPositions(micCombo, working, true, true);
   micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
 
   bandCombo.clear(juce::dontSendNotification);
@@ -119,7 +101,7 @@ void ClarityComponent::refillControls() {
        std::initializer_list<juce::Component*>{&earlyLengthSlider, &gainSlider, &rt60Slider,
                                                &earlyLengthLabel, &gainLabel, &rt60Label, &optimizeButton})
     c->setEnabled(editable);
-  graph.yLabel = view.dB_lin != 0 ? "Amplitude" : "[dB]";
+  frame.plot.yLabel = view.dB_lin != 0 ? "Amplitude" : "[dB]";
 }
 
 void ClarityComponent::updatePlot() {
@@ -136,7 +118,7 @@ void ClarityComponent::updatePlot() {
 
 void ClarityComponent::publish() {
   for (int k = 0; k < CLARITY_CURVES; ++k) {
-    GraphCurve& r = records[static_cast<size_t>(k)];
+    GraphCurve& r = frame.record(k);
     r.type = 0;
     r.x = curves.time_ms.data();
     r.y = curves.values[k].data();
@@ -145,32 +127,18 @@ void ClarityComponent::publish() {
     r.thickness = 2.0f;
     r.name = kClarityCurveNames[k];
   }
-  records[3].colour = juce::Colour(0x80ffff00u);
-  records[3].thickness = 8.0f;
-  curveCount = curves.shown;
+  frame.record(3).colour = juce::Colour(0x80ffff00u);
+  frame.record(3).thickness = 8.0f;
   yMax = curves.yMax;
   yMin = curves.yMin;
   computeYGrid();
   const ClaritySettings& view = delegate.workingState.clarity;
-  graph.xMin = 0.0;
-  graph.xMax = view.ir_stop_ms;
-  graph.yMin = yMin;
-  graph.yMax = yMax;
-  graph.gridColour = juce::Colour(0xff808080u);
-  graph.curves.clear();
-  for (int k = 0; k < curveCount; ++k) graph.curves.push_back(&records[static_cast<size_t>(k)]);
-  graph.legendFlags = view.legend;
-  graph.repaint();
+  frame.show(curves.shown, 0.0, view.ir_stop_ms, yMin, yMax, view.legend);
 }
 
 void ClarityComponent::computeYGrid() {
-  graph.yGrid = yTicks;
-  graph.yGridCount = clarityLevelTicks(yMax, yMin, yTicks);
-  graph.yGridLabels = nullptr;
-  timeTicks(0.0, delegate.workingState.clarity.ir_stop_ms, getWidth(), xTicks);
-  graph.xGrid = xTicks;
-  graph.xGridCount = PLOT_TICKS_MAX;
-  graph.xGridLabels = nullptr;
+  frame.setTicks(0.0, delegate.workingState.clarity.ir_stop_ms, getWidth(),
+                 clarityLevelTicks(yMax, yMin, frame.levelTicks));
 }
 
 void ClarityComponent::selectionChanged(MultiselectComboBox*) {

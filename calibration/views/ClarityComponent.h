@@ -7,11 +7,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
-
 #include "CALDelegate.h"
 #include "ClarityAnalysis.h"
-#include "GraphDisplay.h"
+#include "TimePlotFrame.h"
 #include "clarity_plot.h"
 #include "widgets/multiselect_combo_box.h"
 
@@ -29,7 +27,7 @@ class ClarityComponent final : public juce::Component,
   void updatePlot();
   void computeYGrid();
 
-  GraphDisplay& plot() { return graph; }
+  GraphDisplay& plot() { return frame.plot; }
 
   void paint(juce::Graphics& g) override;
   void resized() override;
@@ -44,14 +42,10 @@ class ClarityComponent final : public juce::Component,
   void publish();
 
   CALDelegate& delegate;
-  GraphDisplay graph;
+  TimePlotFrame frame;
   ClarityAnalysis analysis;
   ClarityPlot curves;
-  std::vector<GraphCurve> records;
-  double xTicks[PLOT_TICKS_MAX] = {};
-  double yTicks[PLOT_TICKS_MAX] = {};
   float yMax = 0.0f, yMin = -60.0f;
-  int curveCount = 0;
 
   juce::Label speakersLabel;
   MultiselectComboBox speakerSelect{"loudspeaker select combo box"};

@@ -52,11 +52,7 @@ void DetailComponent::refreshFromDelegate() {
   const MeasurementSettings& m = working.measurement;
   equalizerToggle.setToggleState(view.eq_plot != 0, juce::dontSendNotification);
 
-  speakerCombo.clear(juce::dontSendNotification);
-  const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
-  for (int i = 0; i < speakers; ++i)
-    if ((working.main.spk_include >> i) & 1u)
-      speakerCombo.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 1);
+  analysisview::fillLoudspeakers(speakerCombo, working, true);
   speakerCombo.setSelectedId(working.main.spk_select + 1, juce::dontSendNotification);
 
   micCombo.clear();

@@ -25,10 +25,7 @@ DistortionComponent::DistortionComponent(CALDelegate& delegate_)
   analysisview::setUpLabel(directSoundLabel, "Fundamental");
   place(*this, directSoundLabel, "direct sound label", {12, 60, 92, 24});
   place(*this, directSoundRange, "Direct Sound Range", {108, 60, 278, 24});
-  scaleSlider.setRange(-100.0, 6.0, 1.0);
-  scaleSlider.setSliderStyle(juce::Slider::LinearHorizontal);
-  scaleSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 55, 20);
-  scaleSlider.setTextValueSuffix(" dB");
+  analysisview::setUpSlider(scaleSlider, -100.0, 6.0, 1.0, " dB");
   place(*this, scaleSlider, "amplitude scale slider", {428, 60, 200, 24});
   analysisview::setUpLabel(scaleLabel, "scale");
   place(*this, scaleLabel, "amplitude scale label", {388, 60, 40, 24});
@@ -46,15 +43,7 @@ DistortionComponent::DistortionComponent(CALDelegate& delegate_)
   for (int i = 0; i < DISTORTION_TYPES; ++i) typeCombo.addItem(kDistortionTypeNames[i], i + 1);
   place(*this, typeCombo, "distortion combo box", {428, 32, 228, 24});
 
-  const double limit = windowLimitMs();
-  directSoundRange.setRange(-20.0, limit);
-  directSoundRange.setMinLabelRange(-20.0, 300.0, 0.1);
-  directSoundRange.setMaxLabelRange(-19.0, limit, 0.1, 1.0);
-  directSoundRange.minLabel->setSuffix(" ms");
-  directSoundRange.maxLabel->setSuffix(" ms");
-  directSoundRange.slider->setSkewFactor(0.4, false);
-  directSoundRange.slider->addListener(this);
-  directSoundRange.setThumbGap(1.0);
+  analysisview::setUpWindowSlider(*this, directSoundRange, windowLimitMs());
   harmonicsSlider.setRange(1.0, 6.0, 1.0);
   normalizeToggle.setVisible(false);
   addAndMakeVisible(frame.plot);
@@ -86,25 +75,13 @@ double DistortionComponent::windowLimitMs() const {
 void DistortionComponent::refreshFromDelegate() {
   const ProjectState& working = delegate.workingState;
   const DistortionSettings& view = working.distortion;
-  const MeasurementSettings& m = working.measurement;
-  const double limit = windowLimitMs();
-  directSoundRange.setRange(-20.0, limit);
-  directSoundRange.setMaxLabelRange(-19.0, limit, 0.1, 1.0);
-  directSoundRange.minLabel->setValue(view.ds_start_ms);
-  directSoundRange.maxLabel->setValue(view.ds_stop_ms);
-  directSoundRange.slider->setMinAndMaxValues(view.ds_start_ms, view.ds_stop_ms, juce::dontSendNotification);
+  analysisview::showWindow(directSoundRange, windowLimitMs(), view.ds_start_ms, view.ds_stop_ms);
   scaleSlider.setValue(view.ds_y_range_dB, juce::dontSendNotification);
   harmonicsSlider.setValue(distortionHarmonics(view.n_harmonics), juce::dontSendNotification);
 
-  speakerCombo.clear(juce::dontSendNotification);
-  const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
-  for (int i = 0; i < speakers; ++i)
-    speakerCombo.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 1);
+  analysisview::fillLoudspeakers(speakerCombo, working, false);
   speakerCombo.setSelectedId(view.spk + 1, juce::dontSendNotification);
-  micCombo.clear(juce::dontSendNotification);
-  const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
-  for (int i = 0; i < mics; ++i)
-    micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
+  analysisview::fillPositions(micCombo, working, false, false);
   micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
   typeCombo.setSelectedId(view.type + 1, juce::dontSendNotification);
   normalizeToggle.setToggleState(view.normalize != 0, juce::dontSendNotification);

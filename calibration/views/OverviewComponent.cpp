@@ -62,12 +62,7 @@ void OverviewComponent::refreshFromDelegate() {
   meanTypeCombo.setSelectedId(view.mean_type + 1, juce::dontSendNotification);
   sumToggle.setToggleState(view.phantom != 0, juce::dontSendNotification);
 
-  micCombo.clear(juce::dontSendNotification);
-  const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
-  for (int i = 0; i < mics; ++i)
-    if ((live.main.mic_include >> i) & 1u)
-      micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
-  micCombo.addItem("Mean", mics + 1);
+  analysisview::fillPositions(micCombo, live, true, true);
   micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
 
   showEqualizerCombo.clear(juce::dontSendNotification);

@@ -7,21 +7,14 @@
 
 namespace {
 
-enum { kindTimeDomain = 3, timeDomainRecords = CAL_TIME_PLOT_SLOTS };
-
-void setUpSlider(juce::Slider& slider, double min, double max, double step, const juce::String& suffix) {
-  slider.setSliderStyle(juce::Slider::LinearHorizontal);
-  slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 55, 20);
-  slider.setRange(min, max, step);
-  slider.setTextValueSuffix(suffix);
-}
+enum { timeDomainRecords = CAL_TIME_PLOT_SLOTS };
 
 }  // namespace
 
 TimeDomainComponent::TimeDomainComponent(CALDelegate& delegate_)
-    : delegate(delegate_), graph(delegate_, kindTimeDomain), records(timeDomainRecords) {
+    : delegate(delegate_), frame(delegate_, timeDomainRecords) {
   using analysisview::place;
-  for (GraphCurve& r : records) r.colour = juce::Colour(0xff000000u);
+  using analysisview::setUpSlider;
   analysisview::setUpLabel(micLabel, "Microphone");
   place(*this, micLabel, "mic label", {8, 4, 96, 24});
   analysisview::setUpComboBox(micCombo);
@@ -41,14 +34,9 @@ TimeDomainComponent::TimeDomainComponent(CALDelegate& delegate_)
   setUpSlider(octavesSlider, 0.2, 10.0, 0.1, " oct");
   place(*this, octavesSlider, "octaves slider", {460, 36, 160, 24});
 
-  graph.marginTop = 10;
-  graph.marginLeft = 50;
-  graph.marginRight = 10;
-  graph.marginBottom = 30;
-  graph.xLabel = "time [ms]";
-  graph.yLabel = "amplitude";
-  graph.xFormatter = std::make_unique<KV_StringFormater>("%7.1f [ms]", 1.0f);
-  addAndMakeVisible(graph);
+  frame.plot.yLabel = "amplitude";
+  frame.plot.xFormatter = std::make_unique<KV_StringFormater>("%7.1f [ms]", 1.0f);
+  addAndMakeVisible(frame.plot);
 
   micCombo.addListener(this);
   filterCombo.addListener(this);
@@ -63,19 +51,14 @@ TimeDomainComponent::~TimeDomainComponent() = default;
 void TimeDomainComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(analysisview::background)); }
 
 void TimeDomainComponent::resized() {
-  graph.setBounds(8, 88, getWidth() - 8, getHeight() - 96);
+  frame.plot.setBounds(8, 88, getWidth() - 8, getHeight() - 96);
   computeYGrid();
 }
 
 void TimeDomainComponent::refreshFromDelegate() {
   const ProjectState& working = delegate.workingState;
   const TimeDomainSettings& view = working.time_domain;
-  const MeasurementSettings& m = working.measurement;
-  micCombo.clear(juce::dontSendNotification);
-  const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
-  for (int i = 0; i < mics; ++i)
-    if ((working.main.mic_include >> i) & 1u)
-      micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
+  analysisview::fillPositions(micCombo, working, true, false);
   micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
   largeOffsetToggle.setToggleState(view.large_ir_offset != 0, juce::dontSendNotification);
   filterCombo.setSelectedId(view.ir_filter + 1, juce::dontSendNotification);
@@ -100,9 +83,9 @@ void TimeDomainComponent::updatePlot() {
   if (count <= 0) return;
 
   fillTimeAxis(timeAxis, points, window.start_ms, window.stop_ms);
-  curveCount = std::min(count, static_cast<int>(records.size()));
-  for (int k = 0; k < curveCount; ++k) {
-    GraphCurve& r = records[static_cast<size_t>(k)];
+  const int shown = std::min(count, frame.recordCount());
+  for (int k = 0; k < shown; ++k) {
+    GraphCurve& r = frame.record(k);
     r.type = 0;
     r.x = timeAxis.data();
     r.y = curves[k];
@@ -114,26 +97,12 @@ void TimeDomainComponent::updatePlot() {
   yMax = amplitudeRange(range_dB);
   yMin = -yMax;
   computeYGrid();
-  graph.xMin = window.start_ms;
-  graph.xMax = window.stop_ms;
-  graph.yMin = yMin;
-  graph.yMax = yMax;
-  graph.gridColour = juce::Colour(0xff808080u);
-  graph.curves.clear();
-  for (int k = 0; k < curveCount; ++k) graph.curves.push_back(&records[static_cast<size_t>(k)]);
-  graph.legendFlags = view.legend;
-  graph.repaint();
+  frame.show(shown, window.start_ms, window.stop_ms, yMin, yMax, view.legend);
 }
 
 void TimeDomainComponent::computeYGrid() {
-  graph.yGrid = yTicks;
-  graph.yGridCount = amplitudeTicks(yMax, yMin, yTicks);
-  graph.yGridLabels = nullptr;
   const TimeWindow window = timeDomainWindow(delegate.workingState.time_domain);
-  timeTicks(window.start_ms, window.stop_ms, getWidth(), xTicks);
-  graph.xGrid = xTicks;
-  graph.xGridCount = PLOT_TICKS_MAX;
-  graph.xGridLabels = nullptr;
+  frame.setTicks(window.start_ms, window.stop_ms, getWidth(), amplitudeTicks(yMax, yMin, frame.levelTicks));
 }
 
 void TimeDomainComponent::comboBoxChanged(juce::ComboBox* box) {

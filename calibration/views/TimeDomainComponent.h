@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
-#include "GraphDisplay.h"
-#include "plot_frame.h"
+#include "TimePlotFrame.h"
 
 class TimeDomainComponent final : public juce::Component,
                                   private juce::ComboBox::Listener,
@@ -29,7 +28,7 @@ class TimeDomainComponent final : public juce::Component,
   // The amplitude and time ticks for the range, the window and the width.
   void computeYGrid();
 
-  GraphDisplay& plot() { return graph; }
+  GraphDisplay& plot() { return frame.plot; }
 
   void paint(juce::Graphics& g) override;
   void resized() override;
@@ -41,13 +40,9 @@ class TimeDomainComponent final : public juce::Component,
   void sliderDragEnded(juce::Slider* slider) override;
 
   CALDelegate& delegate;
-  GraphDisplay graph;
-  std::vector<GraphCurve> records;
+  TimePlotFrame frame;
   std::vector<float> timeAxis;  // ms, as many points as the curves hold
-  double xTicks[PLOT_TICKS_MAX] = {};
-  double yTicks[PLOT_TICKS_MAX] = {};
   float yMax = 1.0f, yMin = -1.0f;
-  int curveCount = 0;
 
   juce::Label micLabel;
   juce::ComboBox micCombo;

@@ -27,14 +27,7 @@ WaterfallComponent::WaterfallComponent(CALDelegate& delegate_)
   place(*this, speakerCombo, "spk combo box", {108, 4, 316, 24});
   analysisview::setUpLabel(directSoundLabel, "Direct Sound");
   place(*this, directSoundLabel, "direct sound label", {8, 60, 96, 24});
-  const double limit = windowLimitMs();
-  directSoundRange.setRange(-20.0, limit);
-  directSoundRange.setMinLabelRange(-20.0, 300.0, 0.1);
-  directSoundRange.setMaxLabelRange(-19.0, limit, 0.1, 1.0);
-  directSoundRange.minLabel->setSuffix(" ms");
-  directSoundRange.maxLabel->setSuffix(" ms");
-  directSoundRange.slider->setSkewFactor(0.4, false);
-  directSoundRange.setThumbGap(1.0);
+  analysisview::setUpWindowSlider(*this, directSoundRange, windowLimitMs());
   place(*this, directSoundRange, "Direct Sound Range", {108, 60, 272, 24});
   place(*this, normalizeToggle, "normalize toggle button", {386, 62, 90, 20});
   analysisview::setUpLabel(rangeLabel, "Range");
@@ -49,7 +42,6 @@ WaterfallComponent::WaterfallComponent(CALDelegate& delegate_)
   rangeCombo.addListener(this);
   equalizerToggle.addListener(this);
   normalizeToggle.addListener(this);
-  directSoundRange.slider->addListener(this);
   setSize(600, 500);
 }
 
@@ -71,31 +63,16 @@ double WaterfallComponent::windowLimitMs() const {
 void WaterfallComponent::refreshFromDelegate() {
   const ProjectState& working = delegate.workingState;
   const WaterfallSettings& view = working.waterfall;
-  const MeasurementSettings& m = working.measurement;
-  const double limit = windowLimitMs();
-  directSoundRange.setRange(-20.0, limit);
-  directSoundRange.setMaxLabelRange(-19.0, limit, 0.1, 1.0);
-  directSoundRange.minLabel->setValue(view.ds_start_ms);
-  directSoundRange.maxLabel->setValue(view.ds_stop_ms);
-  directSoundRange.slider->setMinAndMaxValues(view.ds_start_ms, view.ds_stop_ms, juce::dontSendNotification);
+  analysisview::showWindow(directSoundRange, windowLimitMs(), view.ds_start_ms, view.ds_stop_ms);
 
   rangeCombo.setSelectedId(decayRangeIndex(view.range_idx) + 1, juce::dontSendNotification);
   equalizerToggle.setToggleState(view.eq != 0, juce::dontSendNotification);
   normalizeToggle.setToggleState(view.normalize != 0, juce::dontSendNotification);
 
-  speakerCombo.clear(juce::dontSendNotification);
-  const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
-  for (int i = 0; i < speakers; ++i)
-    if ((working.main.spk_include >> i) & 1u)
-      speakerCombo.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 1);
+  analysisview::fillLoudspeakers(speakerCombo, working, true);
   speakerCombo.setSelectedId(working.main.spk_select + 1, juce::dontSendNotification);
 
-  micCombo.clear(juce::dontSendNotification);
-  const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
-  for (int i = 0; i < mics; ++i)
-    if ((working.main.mic_include >> i) & 1u)
-      micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
-  micCombo.addItem("Mean", mics + 1);
+  analysisview::fillPositions(micCombo, working, true, true);
   micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
   updatePlot();
 }

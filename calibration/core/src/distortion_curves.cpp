@@ -82,27 +82,22 @@ bool impulseResponseOnAxis(const float* samples, int32_t n, const float* freq_Hz
                            float* out) {
   if (n <= 0 || points < 2 || !(freq_Hz[0] > 0.0f) || !(freq_Hz[points - 1] > freq_Hz[0])) return false;
   const double span = std::log(static_cast<double>(freq_Hz[points - 1]) / freq_Hz[0]);
-  std::vector<int32_t> s(static_cast<size_t>(points));
-  for (int32_t i = 0; i < points; ++i)
-    s[static_cast<size_t>(i)] =
-        nearest((n - 1) * std::log(static_cast<double>(freq_Hz[i]) / freq_Hz[0]) / span);
+  // s: each point's sample; b: the end of its stretch, halfway to the next.
+  std::vector<int32_t> s(static_cast<size_t>(points)), b(static_cast<size_t>(points));
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = nearest((n - 1) * std::log(static_cast<double>(freq_Hz[i]) / freq_Hz[0]) / span);
+  for (size_t i = 0; i + 1 < b.size(); ++i) b[i] = nearest((s[i] + s[i + 1]) / 2.0);
+  b.back() = s.back();
   int32_t from = 0;
-  for (int32_t i = 0; i < points; ++i) {
-    const int32_t to = i + 1 < points
-                           ? nearest((s[static_cast<size_t>(i)] + s[static_cast<size_t>(i + 1)]) / 2.0)
-                           : s[static_cast<size_t>(i)];
+  for (size_t i = 0; i < b.size(); ++i) {
     float largest = 0.0f, smallest = 0.0f;
-    for (int32_t j = std::max(from, 0); j < std::min(to, n); ++j) {
+    for (int32_t j = std::max(from, 0); j < std::min(b[i], n); ++j) {
       largest = std::max(largest, samples[j]);
       smallest = std::min(smallest, samples[j]);
     }
     out[i] = largest > -smallest ? largest : smallest;
-    if (i + 1 < points) {
-      const int32_t next =
-          i + 2 < points ? nearest((s[static_cast<size_t>(i + 1)] + s[static_cast<size_t>(i + 2)]) / 2.0)
-                         : s[static_cast<size_t>(i + 1)];
-      if (next > to) from = to;
-    }
+    // The next stretch starts here only when it ends later.
+    if (i + 1 < b.size() && b[i + 1] > b[i]) from = b[i];
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include "project_rig.h"
 #include "testsupport/gui.h"
 #include "testsupport/widgets.h"
+#include "view_curves.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ class ClarityView : public ProjectRig {
     EXPECT_NE(found, nullptr) << id;
     return *found;
   }
-  std::vector<std::string> names() const {
-    std::vector<std::string> result;
-    for (const GraphCurve* curve : view->plot().curves) result.push_back(curve->name.toStdString());
-    return result;
-  }
+  std::vector<std::string> names() const { return viewtest::curveNames(view->plot()); }
 
   std::unique_ptr<ClarityComponent> view;
 };

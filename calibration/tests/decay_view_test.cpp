@@ -6,6 +6,7 @@
 #include "WaterfallComponent.h"
 #include "project_rig.h"
 #include "testsupport/gui.h"
+#include "view_curves.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ class DecayView : public ProjectRig {
     view->refreshFromDelegate();
     return *view;
   }
-  std::vector<std::string> names() const {
-    std::vector<std::string> result;
-    for (const GraphCurve* curve : view->plot().curves) result.push_back(curve->name.toStdString());
-    return result;
-  }
+  std::vector<std::string> names() const { return viewtest::curveNames(view->plot()); }
 
   std::unique_ptr<WaterfallComponent> view;
 };

@@ -7,16 +7,12 @@
 #include "project_rig.h"
 #include "testsupport/gui.h"
 #include "testsupport/widgets.h"
+#include "view_curves.h"
 #include "wav.h"
 
 namespace {
 
-double levelAt(const GraphCurve& curve, double kHz) {
-  int nearest = 0;
-  for (int i = 1; i < curve.count; ++i)
-    if (std::fabs(std::log(curve.x[i] / kHz)) < std::fabs(std::log(curve.x[nearest] / kHz))) nearest = i;
-  return curve.y[nearest];
-}
+using viewtest::levelAt;
 
 class DistortionView : public ProjectRig {
  protected:
@@ -34,11 +30,7 @@ class DistortionView : public ProjectRig {
     view->refreshFromDelegate();
     return *view;
   }
-  std::vector<std::string> names() const {
-    std::vector<std::string> result;
-    for (const GraphCurve* curve : view->plot().curves) result.push_back(curve->name.toStdString());
-    return result;
-  }
+  std::vector<std::string> names() const { return viewtest::curveNames(view->plot()); }
   const GraphCurve& curveNamed(const std::string& name) const {
     for (const GraphCurve* curve : view->plot().curves)
       if (curve->name.toStdString() == name) return *curve;

@@ -9,21 +9,11 @@
 #include "project_rig.h"
 #include "testsupport/gui.h"
 #include "testsupport/widgets.h"
+#include "view_curves.h"
 
 namespace {
 
-std::vector<std::string> namesOf(const GraphDisplay& plot) {
-  std::vector<std::string> names;
-  for (const GraphCurve* curve : plot.curves) names.push_back(curve->name.toStdString());
-  return names;
-}
-
-double levelAt(const GraphCurve& curve, double kHz) {
-  int nearest = 0;
-  for (int i = 1; i < curve.count; ++i)
-    if (std::fabs(std::log(curve.x[i] / kHz)) < std::fabs(std::log(curve.x[nearest] / kHz))) nearest = i;
-  return curve.y[nearest];
-}
+using viewtest::levelAt;
 
 class FrequencyViews : public ProjectRig {
  protected:
@@ -61,7 +51,7 @@ class FrequencyViews : public ProjectRig {
 TEST_F(FrequencyViews, OverviewCurvesWithoutAndWithBassManagement) {
   open();
   OverviewComponent& view = refreshed(overview);
-  EXPECT_EQ(namesOf(view.plot()),
+  EXPECT_EQ(viewtest::curveNames(view.plot()),
             (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "FC 2", "SUB", "Sum", "Power Mean"}));
   const std::vector<const GraphCurve*>& curves = view.plot().curves;
   ASSERT_EQ(curves.size(), 8u);
@@ -87,18 +77,21 @@ TEST_F(FrequencyViews, OverviewCurvesWithoutAndWithBassManagement) {
   // the subwoofer not at all.
   setBassManagement(true);
   refreshed(overview);
-  EXPECT_EQ(namesOf(view.plot()), (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "Sum", "Power Mean"}));
+  EXPECT_EQ(viewtest::curveNames(view.plot()),
+            (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "Sum", "Power Mean"}));
   EXPECT_FALSE(testsupport::saveSnapshot(view, "calibration-overview-bass-management").empty());
 }
 
 TEST_F(FrequencyViews, SumSubOnlyWithTwoSubwoofersWithoutBassManagement) {
   open(fixture::Variant::twoSubwoofers);
   OverviewComponent& view = refreshed(overview);
-  EXPECT_EQ(namesOf(view.plot()), (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "FC 2", "SUB", "SUB 2",
-                                                            "Sum", "Sum SUB", "Power Mean"}));
+  EXPECT_EQ(viewtest::curveNames(view.plot()),
+            (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "FC 2", "SUB", "SUB 2", "Sum", "Sum SUB",
+                                      "Power Mean"}));
   setBassManagement(true);
   refreshed(overview);
-  EXPECT_EQ(namesOf(view.plot()), (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "Sum", "Power Mean"}));
+  EXPECT_EQ(viewtest::curveNames(view.plot()),
+            (std::vector<std::string>{"EQ FL", "FL", "FR", "FC", "Sum", "Power Mean"}));
 }
 
 TEST_F(FrequencyViews, AnEmptyMeanListIsFlatAtItsStartValue) {
@@ -109,7 +102,7 @@ TEST_F(FrequencyViews, AnEmptyMeanListIsFlatAtItsStartValue) {
   for (const auto& [type, level] : {std::pair{0, -200.0f}, std::pair{5, 200.0f}}) {
     live.overview.mean_type = type;
     OverviewComponent& view = refreshed(overview);
-    ASSERT_EQ(namesOf(view.plot()).back(), type == 0 ? "Power Mean" : "Minimum");
+    ASSERT_EQ(viewtest::curveNames(view.plot()).back(), type == 0 ? "Power Mean" : "Minimum");
     const GraphCurve& mean = *view.plot().curves.back();
     for (int i = 0; i < mean.count; ++i) ASSERT_NEAR(mean.y[i], level, 1e-3) << i;
   }
@@ -118,7 +111,7 @@ TEST_F(FrequencyViews, AnEmptyMeanListIsFlatAtItsStartValue) {
 TEST_F(FrequencyViews, AmplitudeSumNamesTheSumWithItsCorrelation) {
   open();
   programState().live.overview.mean_type = 3;
-  const std::vector<std::string> names = namesOf(refreshed(overview).plot());
+  const std::vector<std::string> names = viewtest::curveNames(refreshed(overview).plot());
   ASSERT_EQ(names.size(), 8u);
   EXPECT_EQ(names[6].rfind("Sum, Corr = ", 0), 0u) << names[6];
   EXPECT_EQ(names[6].size(), std::string("Sum, Corr = 0.00").size()) << names[6];
@@ -178,7 +171,7 @@ TEST_F(FrequencyViews, VerificationCurvesFollowTheAdjustOffset) {
     overview->refreshFromDelegate();  // no overview flag needed
     GraphDisplay& plot = overview->plot();
     // The subwoofer's verification curve is left out under bass management.
-    EXPECT_EQ(namesOf(plot), (std::vector<std::string>{"FL", "FR", "FC", "FC 2"}));
+    EXPECT_EQ(viewtest::curveNames(plot), (std::vector<std::string>{"FL", "FR", "FC", "FC 2"}));
     EXPECT_EQ(plot.yMax, std::ceil(state.live.main.max_dB - adjust));
     EXPECT_EQ(plot.curves[2]->y[0], -3.0f);
   }
@@ -187,7 +180,8 @@ TEST_F(FrequencyViews, VerificationCurvesFollowTheAdjustOffset) {
 TEST_F(FrequencyViews, DetailDrawsEachTickedPositionAndTheirPowerMean) {
   open();
   DetailComponent& view = refreshed(detail);
-  EXPECT_EQ(namesOf(view.plot()), (std::vector<std::string>{"EQ", "S", "SL", "SR", "Mic Power Mean"}));
+  EXPECT_EQ(viewtest::curveNames(view.plot()),
+            (std::vector<std::string>{"EQ", "S", "SL", "SR", "Mic Power Mean"}));
   const std::vector<const GraphCurve*>& curves = view.plot().curves;
   ASSERT_EQ(curves.size(), 5u);
   const juce::uint32 palette[] = {0xffffffff, 0xffff0000, 0xff00ff00};
@@ -211,7 +205,8 @@ TEST_F(FrequencyViews, DetailDrawsEachTickedPositionAndTheirPowerMean) {
   live.detail.mic_mean_plot = 0;
   live.detail.eq_plot = 0;
   refreshed(detail);
-  EXPECT_EQ(namesOf(view.plot()), (std::vector<std::string>{"EQ", "S", "SL", "SR", "Mic Power Mean"}));
+  EXPECT_EQ(viewtest::curveNames(view.plot()),
+            (std::vector<std::string>{"EQ", "S", "SL", "SR", "Mic Power Mean"}));
 }
 
 // In the anechoic room each loudspeaker's response is its direct sound: flat

@@ -9,6 +9,7 @@
 #include "CALProgramState.h"
 #include "EditGroupsDialog.h"
 #include "EditGroupsDialog2.h"
+#include "EditingWindow.h"
 #include "PresetChoiceDialog.h"
 #include "named_lists.h"
 #include "preset_copy.h"
@@ -16,42 +17,25 @@
 
 namespace {
 
-constexpr int okResult = 1;
-// Names keep a byte of the slot spare: at most 23 bytes and the zero.
-constexpr int storedNameBytes = PROJECT_NAME_SIZE - 1;
-
-int runEditingWindow(const juce::String& title, juce::Component& content) {
-  ui::Alert window;
-  window.icon = ui::Icon::info;
-  window.title = title;
-  window.buttons = {{"OK", okResult, {}}, {"Cancel", 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}};
-  window.content = &content;
-  return ui::ask(window);
-}
-
-// The text as UTF-8, cut at a character boundary, the rest of the slot zero.
-void storeName(char (&slot)[PROJECT_NAME_SIZE], const juce::String& text) {
-  std::memset(slot, 0, sizeof slot);
-  text.copyToUTF8(slot, storedNameBytes);
-}
+using editing::okResult;
+using editing::runWindow;
+using editing::storeName;
 
 }  // namespace
 
-void CALDelegate::editLoudspeakerGroups() {
-  EditGroupsDialog content(*this, 0);
-  if (runEditingWindow("Edit Loudspeaker Groups", content) != okResult)
-    workingState.main = programState().live.main;
-}
+void CALDelegate::editLoudspeakerGroups() { EditGroupsDialog::runWindow(*this, 0); }
 
 void CALDelegate::editSpkMicSelections() {
   EditGroupsDialog2 content(*this);
-  if (runEditingWindow("Edit Spk-Mic Selections", content) != okResult)
+  if (runWindow("Edit Spk-Mic Selections", content) == okResult)
+    content.storeRows();  // a name typed just before OK
+  else
     workingState.main = programState().live.main;
 }
 
 void CALDelegate::editPresets(int mode) {
   AuralizationDialog content(*this, mode);
-  if (runEditingWindow("Edit Presets", content) != okResult) return;
+  if (runWindow("Edit Presets", content) != okResult) return;
   const NamedList list = namedList(workingState, content.getMode());
   if (list.on == nullptr) return;
   for (int i = 0; i < PROJECT_PRESETS; ++i) {

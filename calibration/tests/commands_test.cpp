@@ -617,6 +617,7 @@ TEST_F(MixerCommands, SaveReportRecordsTheTabsAndWritesTheReportWhereChosen) {
   CalibrateLayoutComponent layout(*delegate);
   layout.setMinimised(true);
   delegate->calibrateLayoutComponent = &layout;
+  announced();  // the page's first view tab
 
   juce::File(scratch.path("reports")).createDirectory();
   const std::string path = scratch.path("reports/room.txt");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,6 +25,11 @@ class EditingWindows : public testing::Test {
     resetProgramState();
     ProjectState& live = programState().live;
     live.measurement.nchan_spk = 4;
+    live.measurement.nchan_mic = 3;
+    for (int i = 0; i < 4; ++i) std::snprintf(live.measurement.names_spk[i], PROJECT_NAME_SIZE, "S%d", i + 1);
+    for (int i = 0; i < 3; ++i) std::snprintf(live.measurement.names_mic[i], PROJECT_NAME_SIZE, "M%d", i + 1);
+    live.main.mic_group_on[0] = 1;
+    live.main.mic_group[0] = 0x4;  // the selections' group: position 3
     std::strcpy(live.main.preset_name[0], "Living room");
     live.main.preset_on[0] = 1;
     std::strcpy(live.noise.auralization_name[2], "Studio");

@@ -311,6 +311,22 @@ TEST_F(TuningPage, AutoLinkAndGroupEntriesThroughTheList) {
   EXPECT_EQ(live().main.mic_include, 0xcu);
 }
 
+TEST_F(TuningPage, EditEntriesOpenTheGroupEditors) {
+  testsupport::ScriptedUiForTest ui;
+  live().main.mic_include = 0x3;
+  CalibrateComponent& p = build();
+  ui->expectAlert("Edit Mic Positions Groups", "", "Cancel");
+  p.micList->setItemTicked(1, false);
+  p.micList->setItemTicked(41, true, true);
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+  EXPECT_EQ(live().main.mic_include, 0x2u) << "the list's positions applied after the editor";
+  ui->expectAlert("Edit Loudspeaker Groups", "", "OK");
+  p.speakerList->setItemTicked(41, true, true);
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+  widgettest::pump();
+  EXPECT_FALSE(p.speakerList->isItemTicked(41)) << "the list is rebuilt";
+}
+
 TEST_F(TuningPage, TimeWindowsKeepTheirLimitsWhenADragEnds) {
   CalibrateComponent& p = build();
   auto drag = [&](DoubleSlider& window, double start, double stop) {

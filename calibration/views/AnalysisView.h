@@ -18,10 +18,8 @@ class AnalysisView {
   virtual ~AnalysisView() = default;
   virtual juce::Component& component() = 0;
   virtual void refresh() = 0;
-  // Null for a view without a plot.
   virtual GraphDisplay* graph() = 0;
 };
 
-// The view of a tab, built with the controller. A tab whose view class is not
-// part of the program yet gets an empty view.
+// The view of a tab, built with the controller; null for `count`.
 std::unique_ptr<AnalysisView> makeAnalysisView(AnalysisView::Tab tab, CALDelegate& delegate);

@@ -10,10 +10,11 @@
 
 #include "AnalysisView.h"
 #include "CALDelegate.h"
+#include "widgets/kestrova_look_and_feel.h"
 
 class DisplayComponent final : public juce::TabbedComponent, public CALDelegate::Listener {
  public:
-  static constexpr juce::uint32 currentTabColour = 0xff63a8ff;
+  static constexpr juce::uint32 currentTabColour = KESTROVALookAndFeel::accentBlue;
   static constexpr juce::uint32 otherTabColour = 0xffffffff;
 
   explicit DisplayComponent(CALDelegate& delegate);

@@ -90,6 +90,14 @@ std::unique_ptr<juce::Component> create(juce::Component& panel, const Control& c
       made = std::move(button);
       break;
     }
+    case Kind::textButton: {
+      auto button = std::make_unique<juce::TextButton>(nameOr("text button"));
+      panel.addAndMakeVisible(*button);
+      button->setButtonText(TRANS(c.text));
+      if (listeners.button != nullptr) button->addListener(listeners.button);
+      made = std::move(button);
+      break;
+    }
     case Kind::comboBox: {
       auto combo = std::make_unique<juce::ComboBox>(nameOr(style.comboBoxName));
       panel.addAndMakeVisible(*combo);
@@ -109,6 +117,11 @@ std::unique_ptr<juce::Component> create(juce::Component& panel, const Control& c
       panel.addAndMakeVisible(*box);
       box->setExplicitFocusOrder(1);
       made = std::move(box);
+      break;
+    }
+    case Kind::custom: {
+      made = c.make();
+      panel.addAndMakeVisible(*made);
       break;
     }
   }
@@ -166,6 +179,12 @@ Control toggle(int number, const juce::String& text, juce::Rectangle<int> bounds
   return c;
 }
 
+Control textButton(int number, const juce::String& text, juce::Rectangle<int> bounds) {
+  auto c = row(number, Kind::textButton, bounds);
+  c.text = text;
+  return c;
+}
+
 Control comboBox(int number, juce::Rectangle<int> bounds, const juce::StringArray& items) {
   auto c = row(number, Kind::comboBox, bounds);
   c.items = items;
@@ -173,6 +192,13 @@ Control comboBox(int number, juce::Rectangle<int> bounds, const juce::StringArra
 }
 
 Control selector(int number, juce::Rectangle<int> bounds) { return row(number, Kind::selector, bounds); }
+
+Control custom(int number, std::function<std::unique_ptr<juce::Component>()> make,
+               juce::Rectangle<int> bounds) {
+  auto c = row(number, Kind::custom, bounds);
+  c.make = std::move(make);
+  return c;
+}
 
 PanelControls::PanelControls(juce::Component& panel, std::vector<Control> rows, const Style& style,
                              const Listeners& listeners) {

@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,7 +19,18 @@
 
 namespace panels {
 
-enum class Kind { group, label, valueLabel, slider, sliderWithEndPoints, toggle, comboBox, selector };
+enum class Kind {
+  group,
+  label,
+  valueLabel,
+  slider,
+  sliderWithEndPoints,
+  toggle,
+  textButton,
+  comboBox,
+  selector,
+  custom
+};
 
 // One control of a panel's table. The factories below fill what a kind
 // needs; the modifiers change one setting of a row.
@@ -38,6 +50,7 @@ struct Control {
   std::optional<juce::String> minimumText, maximumText;  // end-point texts
   juce::StringArray items;                               // combo items, ids from 1
   bool separatorAfterItems = false;
+  std::function<std::unique_ptr<juce::Component>()> make;  // a custom row's component
 
   Control named(const juce::String& componentName) const { return with(&Control::name, componentName); }
   Control font(float height) const { return with(&Control::fontHeight, height); }
@@ -66,9 +79,14 @@ Control sliderWithEndPoints(int number, juce::Rectangle<int> bounds, double mini
                             double step, const juce::String& suffix, std::optional<juce::String> minimumText,
                             std::optional<juce::String> maximumText = std::nullopt);
 Control toggle(int number, const juce::String& text, juce::Rectangle<int> bounds);
+Control textButton(int number, const juce::String& text, juce::Rectangle<int> bounds);
 Control comboBox(int number, juce::Rectangle<int> bounds, const juce::StringArray& items = {});
 // A MultiselectComboBox without items; its owner registers as its listener.
 Control selector(int number, juce::Rectangle<int> bounds);
+// A component the owner makes itself (and attaches to its listeners); the
+// table adds, places and owns it.
+Control custom(int number, std::function<std::unique_ptr<juce::Component>()> make,
+               juce::Rectangle<int> bounds = {});
 
 // What differs between the panels for rows that do not say.
 struct Style {

@@ -194,14 +194,15 @@ TEST(PageRegistry, EachClassLandsInItsSlotAndASecondReplacesTheFirst) {
   std::vector<std::unique_ptr<juce::Component>> pages;
   for (size_t slot = 0; slot < std::size(makers); ++slot) {
     SCOPED_TRACE(slot);
-    // The main component and the Tuning page build pages of their own, which
-    // register too.
-    const bool buildsPages = slot == 7 || slot == 8;
+    // The Testing page, the main component and the Tuning page build pages
+    // of their own, which register too.
+    const bool buildsPages = slot == 4 || slot == 7 || slot == 8;
+    const std::vector<juce::Component*> earlier = slots(delegate);
     pages.push_back(makers[slot](delegate));  // the page registers itself
     std::vector<juce::Component*> expected = slots(delegate);
     EXPECT_EQ(expected[slot], pages.back().get());
     for (size_t other = slot + 1; other < expected.size() && !buildsPages; ++other)
-      EXPECT_EQ(expected[other], nullptr);
+      EXPECT_EQ(expected[other], earlier[other]);
 
     pages.push_back(makers[slot](delegate));
     if (buildsPages) {

@@ -14,8 +14,10 @@
 
 #include "AudioComponent.h"
 #include "DisplayComponentAudio.h"
+#include "MidiPortBackend.h"
 #include "NoiseComponent.h"
 #include "controller_rig.h"
+#include "sim/head_tracker.h"
 #include "testsupport/widgets.h"
 #include "widgets/multiselect_combo_box.h"
 
@@ -316,6 +318,44 @@ TEST_F(TestingPage, Snapshots) {
   page->updateGUI();
   EXPECT_FALSE(testsupport::saveSnapshot(*page, "testing_page_playing").empty());
   delegate->testSignalPlaying = false;
+}
+
+// Stop closes the tracker's link before the controller stops playback.
+TEST_F(TestingPage, StopClosesTheTrackerLinkBeforePlaybackStops) {
+  auto tracker = std::make_shared<sim::HeadTracker>();
+  Midi::installPortBackend(tracker);
+  setLoudspeakers(2);
+  build();
+  NoiseComponent& tab = page->tabHolder().auralizationTab();
+  std::vector<std::string> events;
+  struct States : Midi::TrackerDriver::Listener {
+    explicit States(std::vector<std::string>& log) : events(log) {}
+    void trackerOrientationChanged(float, float, float) override {}
+    void trackerQuaternionChanged(float, float, float, float) override {}
+    void trackerStateChanged(int state) override { events.push_back("link " + std::to_string(state)); }
+    std::vector<std::string>& events;
+  } states(events);
+  struct Changes : CALDelegate::Listener {
+    explicit Changes(std::vector<std::string>& log) : events(log) {}
+    void delegateChanged(int type) override { events.push_back("change " + std::to_string(type)); }
+    std::vector<std::string>& events;
+  } changes(events);
+  tab.trackerDriver.addListener(&states);
+  ASSERT_TRUE(tab.trackerDriver.openPorts());
+  delegate->testSignalPlaying = true;
+  page->updateGUI();
+  delegate->addListener(&changes);
+  events.clear();
+  page->child<juce::Button>(AudioComponent::startStopButton).triggerClick();
+  juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[0], "link 0");
+  EXPECT_EQ(events[1], "change 9");
+  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(page->child<juce::Button>(AudioComponent::startStopButton).getToggleState());
+  delegate->removeListener(&changes);
+  page.reset();
+  Midi::installPortBackend(nullptr);
 }
 
 }  // namespace

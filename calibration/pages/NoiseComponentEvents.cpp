@@ -1,0 +1,288 @@
+// The Auralization tab's handlers, its read-outs and meters, and its side of
+// the MIDI head tracker.
+
+#include <algorithm>
+
+#include "CALProgramState.h"
+#include "NoiseComponent.h"
+#include "NoiseFields.h"
+#include "PresetChoiceDialog.h"
+#include "head_read_out.h"
+#include "ui/services.h"
+#include "widgets/double_slider.h"
+#include "widgets/label_value.h"
+
+namespace {
+
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kFadeInStep = 0.00002f;
+constexpr int kTrackerOpen = 3;
+
+juce::Label* addLabel(juce::Component& dialog, const char* text, juce::Rectangle<int> bounds) {
+  auto* label = new juce::Label("selection label", TRANS(text));
+  dialog.addAndMakeVisible(label);
+  label->setFont(juce::Font(15.0f, juce::Font::plain).withTypefaceStyle("Regular"));
+  label->setJustificationType(juce::Justification::centredLeft);
+  label->setEditable(false, false, false);
+  label->setBounds(bounds);
+  return label;
+}
+
+juce::ComboBox* addPresetChoice(PresetChoiceDialog& dialog, const NoiseSettings& noise,
+                                juce::Rectangle<int> bounds) {
+  auto* box = new juce::ComboBox("combo box");
+  dialog.addAndMakeVisible(box);
+  box->setEditableText(false);
+  box->setJustificationType(juce::Justification::centredLeft);
+  box->setTextWhenNothingSelected({});
+  box->setTextWhenNoChoicesAvailable(TRANS("(no choices)"));
+  box->addListener(&dialog);
+  box->setBounds(bounds);
+  for (int k = 0; k < PROJECT_PRESETS; ++k)
+    if (noise.auralization_on[k] != 0)
+      box->addItem(juce::String(noise.auralization_name[k], PROJECT_NAME_SIZE - 1), k + 1);
+  box->setSelectedId(1, juce::dontSendNotification);
+  return box;
+}
+
+void copyAuralizationPreset(NoiseSettings& n, int s, int d) {
+  for (int spk = 0; spk < PROJECT_MAX_SPEAKERS; ++spk) {
+    n.spk_azi[spk][d] = n.spk_azi[spk][s];
+    n.spk_ele[spk][d] = n.spk_ele[spk][s];
+  }
+  n.mic_L[d] = n.mic_L[s];
+  n.mic_R[d] = n.mic_R[s];
+  n.mic_R_delay[d] = n.mic_R_delay[s];
+  n.mic_LR_dist[d] = n.mic_LR_dist[s];
+  n.bin_LR_swap[d] = n.bin_LR_swap[s];
+  n.brir[d] = n.brir[s];
+}
+
+}  // namespace
+
+// ---- Combo boxes
+
+void NoiseComponent::restartAfter(const std::function<void()>& change) {
+  const bool playing = delegate.testSignalPlaying;
+  if (playing) {
+    delegate.fadeOutPlayback();
+    delegate.stopNoise(true);
+  }
+  change();
+  if (playing) {
+    CALProgramState& state = programState();
+    state.playbackFadeGain = kFadeInStep;
+    state.playbackFadeStep = kFadeInStep;
+    delegate.startNoise();
+  }
+}
+
+void NoiseComponent::comboBoxChanged(juce::ComboBox* box) {
+  NoiseSettings& noise = delegate.workingState.noise;
+  const int sel = noiseFields::presetIndex(noise);
+  const int id = box->getSelectedId();
+  if (box == &child<juce::ComboBox>(micLBox) || box == &child<juce::ComboBox>(micRBox)) {
+    int32_t& mic = box == &child<juce::ComboBox>(micLBox) ? noise.mic_L[sel] : noise.mic_R[sel];
+    if (id - 1 == mic) return;
+    restartAfter([&] {
+      mic = id - 1;
+      apply();
+      delegate.prepareBinauralPlayback();
+      updateControlStates();
+    });
+  } else if (box == &child<juce::ComboBox>(presetBox)) {
+    if (id == copyPresetsItem || id == editPresetsItem) {
+      if (id == copyPresetsItem)
+        copyPresets();
+      else
+        delegate.editPresets(0);
+      updateGUI();
+      apply();
+      updateControlStates();
+      return;
+    }
+    if (id - 1 == noise.auralization_select) return;
+    restartAfter([&] {
+      noise.auralization_select = id - 1;
+      apply();
+      updateGUI();
+      delegate.prepareBinauralPlayback();
+    });
+    delegate.notifyListeners(CALDelegate::analysisChanged);
+  }
+}
+
+void NoiseComponent::copyPresets() {
+  NoiseSettings& working = delegate.workingState.noise;
+  PresetChoiceDialog dialog;
+  dialog.setSize(500, 60);
+  addLabel(dialog, "Source", {0, 8, 56, 24});
+  juce::ComboBox* source = addPresetChoice(dialog, working, {56, 8, 176, 24});
+  addLabel(dialog, "Destination", {240, 8, 88, 24});
+  juce::ComboBox* destination = addPresetChoice(dialog, working, {328, 8, 176, 24});
+
+  ui::Alert alert;
+  alert.icon = ui::Icon::info;
+  alert.title = "Copy Auralization Presets:";
+  alert.message = "\n\n";
+  alert.buttons = {{"Continue", 1, {}}, {"Cancel", 0, {}}};
+  alert.content = &dialog;
+  if (ui::ask(alert) != 1) return;
+  const int s = source->getSelectedId() - 1, d = destination->getSelectedId() - 1;
+  if (s < 0 || d < 0 || s >= PROJECT_PRESETS || d >= PROJECT_PRESETS || s == d) return;
+  NoiseSettings& live = programState().live.noise;
+  copyAuralizationPreset(live, s, d);
+  working = live;
+  delegate.setNoiseSettings(working);
+}
+
+// ---- Toggles, sliders, values
+
+void NoiseComponent::setHeadOrientationFromSliders() {
+  delegate.setHeadOrientation(static_cast<float>(child<juce::Slider>(yawSlider).getValue()),
+                              static_cast<float>(child<juce::Slider>(pitchSlider).getValue()),
+                              static_cast<float>(child<juce::Slider>(rollSlider).getValue()));
+}
+
+void NoiseComponent::buttonClicked(juce::Button* button) {
+  NoiseSettings& noise = delegate.workingState.noise;
+  const int sel = noiseFields::presetIndex(noise);
+  for (const auto& t : noiseFields::toggles()) {
+    if (button != &child<juce::Button>(t.child)) continue;
+    *t.field(noise, sel) = button->getToggleState() ? 1 : 0;
+    apply();
+    if (t.child == trackingToggle) trackerDriver.sendSysEx(Tracker::kCommand01);
+    if (t.child == rotationToggle) setHeadOrientationFromSliders();
+    updateControlStates();
+    return;
+  }
+}
+
+void NoiseComponent::windowMoved() {
+  NoiseSettings& noise = delegate.workingState.noise;
+  auto& window = *child<DoubleSlider>(windowSlider).slider;
+  const float longest = delegate.workingState.main.ir_len_max_ms;
+  const float oldStart = noise.auralization_ir_start_ms;
+  noise.auralization_ir_start_ms = static_cast<float>(window.getMinValue());
+  noise.auralization_ir_stop_ms = static_cast<float>(window.getMaxValue());
+  if (noise.auralization_ir_stop_ms - noise.auralization_ir_start_ms > longest) {
+    if (noise.auralization_ir_start_ms != oldStart)
+      noise.auralization_ir_stop_ms = noise.auralization_ir_start_ms + longest;
+    else
+      noise.auralization_ir_start_ms = noise.auralization_ir_stop_ms - longest;
+  }
+  window.setMinValue(noise.auralization_ir_start_ms, juce::dontSendNotification, true);
+  window.setMaxValue(noise.auralization_ir_stop_ms, juce::dontSendNotification, true);
+  apply();
+}
+
+void NoiseComponent::sliderValueChanged(juce::Slider* slider) {
+  NoiseSettings& noise = delegate.workingState.noise;
+  const int sel = noiseFields::presetIndex(noise);
+  if (slider == child<DoubleSlider>(windowSlider).slider.get()) {
+    windowMoved();
+    return;
+  }
+  if (slider == &child<juce::Slider>(yawSlider) || slider == &child<juce::Slider>(pitchSlider) ||
+      slider == &child<juce::Slider>(rollSlider)) {
+    setHeadOrientationFromSliders();
+    return;
+  }
+  for (const auto& f : noiseFields::sliders()) {
+    if (slider != &child<juce::Slider>(f.child)) continue;
+    const auto value = static_cast<float>(slider->getValue());
+    *f.field(noise, sel) = value < f.offBelow ? f.offValue : value;
+    apply();
+    return;
+  }
+}
+
+void NoiseComponent::labelTextChanged(juce::Label* label) {
+  NoiseSettings& noise = delegate.workingState.noise;
+  const int sel = noiseFields::presetIndex(noise);
+  for (const auto& f : noiseFields::values())
+    if (label == &child<juce::Label>(f.child))
+      *f.field(noise, sel) = static_cast<float>(child<LabelValue>(f.child).getValue());
+  apply();
+  updateGUI();
+}
+
+// ---- Timers
+
+void NoiseComponent::updateReadOuts() {
+  CALProgramState& state = programState();
+  HeadReadOut angles{0, 0, 0};
+  int rate = 0;
+  if (CALProgramState::trackerConfig().state != nullptr) {
+    angles = headReadOutOf(ht_read_relative());
+    rate = ht_read_gyro_frame_rate();
+  }
+  const auto show = [this](int number, double value) {
+    child<juce::Label>(number).setText(juce::String(static_cast<int>(value)), juce::dontSendNotification);
+  };
+  show(yawReadOut, angles.yawDeg);
+  show(pitchReadOut, angles.pitchDeg);
+  show(rollReadOut, angles.rollDeg);
+  show(rateReadOut, rate);
+
+  if (!delegate.testSignalPlaying || !state.binauralPlaybackReady.load()) return;
+  const int peaks[] = {sub1PeakMeter, sub2PeakMeter};
+  const int firstGains[] = {sub1FirstGainMeter, sub2FirstGainMeter};
+  const int secondGains[] = {sub1SecondGainMeter, sub2SecondGainMeter};
+  for (int sub = 0; sub < 2; ++sub) {
+    DynMeters meters{};
+    kv_dyn_get_meters(&state.binauralPlaybackRenderer.state.dyn[sub], &meters);
+    child<juce::Label>(peaks[sub])
+        .setText(juce::String::formatted("Peak: %2.0f dB", static_cast<double>(meters.peak_db)),
+                 juce::dontSendNotification);
+    child<juce::Label>(firstGains[sub])
+        .setText(juce::String::formatted("Gain: %2.0f dB", static_cast<double>(meters.comp_gain_db)),
+                 juce::dontSendNotification);
+    child<juce::Label>(secondGains[sub])
+        .setText(juce::String::formatted("Gain: %2.0f dB", static_cast<double>(meters.limit_gain_db)),
+                 juce::dontSendNotification);
+  }
+}
+
+void NoiseComponent::timerCallback(int timerId) {
+  if (timerId == readOutTimer) {
+    updateReadOuts();
+  } else if (timerId == repaintTimer) {
+    stopTimer(repaintTimer);
+    if (repaintPending.exchange(false)) repaint();
+  }
+}
+
+// ---- The head tracker
+
+void NoiseComponent::startHeadTracker() {
+  if (!trackerDriver.openPorts()) return;
+  if (trackerDriver.state() != kTrackerOpen) trackerDriver.openPorts();
+  if (trackerDriver.state() == kTrackerOpen) trackerDriver.sendSysEx(Tracker::kStartSettings);
+  trackerDriver.settings.param4Low = false;
+  trackerDriver.sendSysEx(Tracker::kParam4Write);
+  trackerDriver.sendSysEx(Tracker::kCommand01);
+}
+
+void NoiseComponent::trackerOrientationChanged(float yaw, float pitch, float roll) {
+  trackerAngles[0] = yaw * kDegreesPerRadian;
+  trackerAngles[1] = pitch * kDegreesPerRadian;
+  trackerAngles[2] = roll * kDegreesPerRadian;
+  delegate.setHeadOrientation(yaw * -kDegreesPerRadian, pitch * kDegreesPerRadian, roll * kDegreesPerRadian);
+  scheduleRepaint();
+}
+
+void NoiseComponent::trackerQuaternionChanged(float a, float b, float c, float d) {
+  trackerQuaternion[0] = b;
+  trackerQuaternion[1] = c;
+  trackerQuaternion[2] = d;
+  trackerQuaternion[3] = a;
+  scheduleRepaint();
+}
+
+void NoiseComponent::trackerStateChanged(int state) { trackerState = state; }
+
+void NoiseComponent::scheduleRepaint() {
+  if (repaintPending.exchange(true)) return;
+  startTimer(repaintTimer, repaintDelayMs);
+}

@@ -47,6 +47,8 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
   MainWindow* getMainWindow() const { return mainWindow.get(); }
   juce::ApplicationCommandManager* getCommandManager() const { return commandManager.get(); }
   CALMenuBar* getMenuBar() const { return menuBar.get(); }
+  // The simulated sound card and room with --simulate, or null.
+  sim::SimulatedAudio* getSimulation() const { return simulatedAudio.get(); }
 
  private:
   juce::Component& startProgram() override;

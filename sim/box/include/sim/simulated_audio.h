@@ -28,6 +28,9 @@ class SimulatedAudio {
 
   // The room's responses with their truth.
   const SceneResponses& scene() const { return scene_; }
+  // For tests that follow a run: the box, and the room (to move the microphone).
+  Box& box() { return box_; }
+  Room& room() { return *room_; }
 
  private:
   Box& box_;

@@ -1,0 +1,45 @@
+#pragma once
+// What a user does with the mouse and the keyboard, delivered to a window's
+// peer as the windowing system delivers it: the framework finds the
+// component under the pointer or with the focus, as for real input.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace testsupport {
+
+class UserInput {
+ public:
+  // Presses and releases the left button over a point of the component
+  // (its centre by default), with the pointer moved there first.
+  void click(juce::Component& target, juce::Point<int> at = centre);
+  void rightClick(juce::Component& target, juce::Point<int> at = centre);
+  // Presses at from, moves to to in steps and releases there.
+  void drag(juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 8);
+
+  // A key with its modifiers (Ctrl+S: {'s', ModifierKeys::commandModifier, 0})
+  // to the window that holds the component.
+  bool press(juce::Component& inWindow, const juce::KeyPress& key);
+  // Typed characters, one key each, then Return.
+  void type(juce::Component& inWindow, const juce::String& text);
+
+  // Opens the menu by clicking its title on the bar and chooses the item
+  // with the keyboard, as a user does; false when the item is not there or
+  // cannot be chosen (greyed out).
+  bool chooseMenuItem(juce::MenuBarComponent& bar, const juce::String& menu, const juce::String& item);
+  // Opens the combo box's list with a click and chooses the item the same way.
+  bool chooseComboItem(juce::ComboBox& box, const juce::String& item);
+
+  // Marks "the component's centre".
+  static constexpr juce::Point<int> centre{-1, -1};
+
+ private:
+  void send(juce::Component& target, juce::Point<int> at, juce::ModifierKeys buttons);
+  // Moves the highlight of the open menu from one reachable item to another
+  // (from -1: none highlighted) and chooses it.
+  bool chooseInOpenMenu(juce::Component& owner, int from, int to);
+  juce::int64 nextTime(juce::ModifierKeys buttons);
+
+  juce::int64 time_ = juce::Time::currentTimeMillis();
+};
+
+}  // namespace testsupport

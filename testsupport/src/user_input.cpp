@@ -1,0 +1,131 @@
+#include "testsupport/user_input.h"
+
+#include <cstdlib>
+
+#include "testsupport/gui.h"
+
+namespace testsupport {
+namespace {
+
+juce::ComponentPeer& peerOf(juce::Component& component) {
+  auto* peer = component.getPeer();
+  jassert(peer != nullptr);  // the component is on the screen
+  return *peer;
+}
+
+// The items of a menu a user can reach with the arrow keys, in order.
+juce::StringArray reachableItems(const juce::PopupMenu& menu) {
+  juce::StringArray items;
+  for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+    const auto& item = it.getItem();
+    const bool reachable = (item.isEnabled && item.itemID != 0 && !item.isSectionHeader) || item.subMenu;
+    if (reachable) items.add(item.text);
+  }
+  return items;
+}
+
+juce::Component* openMenu(juce::Component& owner) {
+  auto* modal = juce::Component::getCurrentlyModalComponent();
+  return modal != nullptr && modal != owner.getTopLevelComponent() ? modal : nullptr;
+}
+
+}  // namespace
+
+juce::int64 UserInput::nextTime(juce::ModifierKeys buttons) {
+  // A press follows the move before it by more than a double click's
+  // time-out, so two clicks never make a double click; a release or a drag
+  // step follows its press quickly, so a click is not taken for a long press.
+  time_ += buttons.isAnyMouseButtonDown() ? 1000 : 20;
+  return time_;
+}
+
+void UserInput::send(juce::Component& target, juce::Point<int> at, juce::ModifierKeys buttons) {
+  auto& peer = peerOf(target);
+  const auto local = at == centre ? target.getLocalBounds().getCentre() : at;
+  const auto inPeer = peer.getComponent().getLocalPoint(&target, local.toFloat());
+  peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
+                        juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                        nextTime(buttons));
+}
+
+void UserInput::click(juce::Component& target, juce::Point<int> at) {
+  send(target, at, {});
+  send(target, at, juce::ModifierKeys::leftButtonModifier);
+  send(target, at, {});
+  pumpMessagesUntil([] { return false; }, 10);
+}
+
+void UserInput::rightClick(juce::Component& target, juce::Point<int> at) {
+  send(target, at, {});
+  send(target, at, juce::ModifierKeys::rightButtonModifier);
+  send(target, at, {});
+  pumpMessagesUntil([] { return false; }, 10);
+}
+
+void UserInput::drag(juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps) {
+  send(target, from, {});
+  send(target, from, juce::ModifierKeys::leftButtonModifier);
+  for (int i = 1; i <= steps; ++i)
+    send(target, from + (to - from) * i / steps, juce::ModifierKeys::leftButtonModifier);
+  send(target, to, {});
+  pumpMessagesUntil([] { return false; }, 10);
+}
+
+bool UserInput::press(juce::Component& inWindow, const juce::KeyPress& key) {
+  const bool used = peerOf(inWindow).handleKeyPress(key);
+  pumpMessagesUntil([] { return false; }, 10);
+  return used;
+}
+
+void UserInput::type(juce::Component& inWindow, const juce::String& text) {
+  for (auto character : text) peerOf(inWindow).handleKeyPress(juce::KeyPress(0, {}, character));
+  press(inWindow, juce::KeyPress(juce::KeyPress::returnKey));
+}
+
+bool UserInput::chooseMenuItem(juce::MenuBarComponent& bar, const juce::String& menu,
+                               const juce::String& item) {
+  auto* model = bar.getModel();
+  if (model == nullptr) return false;
+  const auto names = model->getMenuBarNames();
+  const int index = names.indexOf(menu);
+  if (index < 0) return false;
+  const int position = reachableItems(model->getMenuForIndex(index, menu)).indexOf(item);
+  if (position < 0) return false;
+
+  int x = 0;
+  for (int i = 0; i < index; ++i) x += bar.getLookAndFeel().getMenuBarItemWidth(bar, i, names[i]);
+  const int width = bar.getLookAndFeel().getMenuBarItemWidth(bar, index, menu);
+  send(bar, {x + width / 2, bar.getHeight() / 2}, {});
+  send(bar, {x + width / 2, bar.getHeight() / 2}, juce::ModifierKeys::leftButtonModifier);
+  if (!pumpMessagesUntil([&] { return openMenu(bar) != nullptr; }, 2000)) return false;
+  send(bar, {x + width / 2, bar.getHeight() / 2}, {});
+
+  return chooseInOpenMenu(bar, -1, position);
+}
+
+bool UserInput::chooseComboItem(juce::ComboBox& box, const juce::String& item) {
+  const auto items = reachableItems(*box.getRootMenu());
+  const int position = items.indexOf(item);
+  if (position < 0) return false;
+  const int current = box.getSelectedId() != 0 ? items.indexOf(box.getText()) : -1;
+  send(box, centre, {});
+  send(box, centre, juce::ModifierKeys::leftButtonModifier);
+  if (!pumpMessagesUntil([&] { return openMenu(box) != nullptr; }, 2000)) return false;
+  send(box, centre, {});
+  return chooseInOpenMenu(box, current, position);
+}
+
+bool UserInput::chooseInOpenMenu(juce::Component& owner, int from, int to) {
+  auto* popup = openMenu(owner);
+  if (popup == nullptr) return false;
+  const auto key = to >= from ? juce::KeyPress::downKey : juce::KeyPress::upKey;
+  const int steps = from < 0 ? to + 1 : std::abs(to - from);
+  for (int i = 0; i < steps; ++i) peerOf(*popup).handleKeyPress(juce::KeyPress(key));
+  peerOf(*popup).handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+  pumpMessagesUntil([&] { return openMenu(owner) == nullptr; }, 2000);
+  // What the choice does runs from the message loop.
+  pumpMessagesUntil([] { return false; }, 50);
+  return true;
+}
+
+}  // namespace testsupport

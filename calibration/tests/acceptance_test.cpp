@@ -18,6 +18,7 @@
 #include "MainComponent.h"
 #include "MainWindow.h"
 #include "MeasurementComponent.h"
+#include "MidiPortBackend.h"
 #include "playrec.h"
 #include "sim/simulated_audio.h"
 #include "testsupport/gui.h"
@@ -79,6 +80,7 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
     ProgramFixture::stop();
     resetProgramState();
     playrec_terminate();
+    Midi::installPortBackend(nullptr);  // --simulate installed the simulated head tracker
   }
 
   CalibrationToolApplication::MainWindow& window() { return *app->getMainWindow(); }

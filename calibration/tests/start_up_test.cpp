@@ -13,6 +13,7 @@
 #include "playrec.h"
 #include "sim/default_room.h"
 #include "sim/play_and_record.h"
+#include "sim/simulated_audio.h"
 #include "voq.h"
 
 namespace {
@@ -108,7 +109,9 @@ TEST_F(SimulatedCalibration, MeasuresTheDefaultRoomThroughTheSimulatedCard) {
   const auto peak = loudest(recorded);
   EXPECT_NEAR(static_cast<double>(peak - recorded.begin()),
               recordedAt(room.truth.paths[0][2].delay_ms * 48.0), 1.0);
-  EXPECT_GT(*peak, 0.5f * std::pow(10.0f, static_cast<float>(room.truth.paths[0][2].gain_db) / 20.0f));
+  const auto heardDb =
+      static_cast<float>(room.truth.paths[0][2].gain_db) + sim::SimulatedAudio::kMicrophoneGainDb;
+  EXPECT_GT(*peak, 0.5f * std::pow(10.0f, heardDb / 20.0f));
   EXPECT_EQ(box.writeLog().size(), 0u);  // the program's box answered, not the test's
 }
 

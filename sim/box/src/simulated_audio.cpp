@@ -6,9 +6,6 @@ namespace sim {
 namespace {
 
 constexpr float kNoiseFloorDbfs = -90.0f;
-// A measurement microphone's preamplifier set as a user sets it: sweeps at
-// the default levels peak well inside the test sweep's accepted range.
-constexpr float kMicrophoneGainDb = -10.0f;
 
 SceneResponses defaultScene(const Box& box) {
   const Persona persona = box.persona();
@@ -19,7 +16,7 @@ std::unique_ptr<Room> roomFor(const SceneResponses& scene) {
   Room::Settings settings;
   settings.positions = static_cast<int>(scene.taps.size());
   settings.noise_dbfs = kNoiseFloorDbfs;
-  settings.microphone_gain_db = kMicrophoneGainDb;
+  settings.microphone_gain_db = SimulatedAudio::kMicrophoneGainDb;
   settings.advance_each_stream = true;
   auto room = std::make_unique<Room>(settings);
   placeScene(*room, scene);

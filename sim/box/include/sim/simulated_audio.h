@@ -19,6 +19,10 @@ namespace sim {
 
 class SimulatedAudio {
  public:
+  // The microphone's preamplifier, set as a user sets it: sweeps at the
+  // program's default levels peak well inside the test sweep's accepted range.
+  static constexpr float kMicrophoneGainDb = -10.0f;
+
   // Installs the card behind playrec, with the room the box feeds.
   explicit SimulatedAudio(Box& box);
   // Uninstalls the card and detaches it from the box.

@@ -123,13 +123,7 @@ CALStartUpSequence::State CALStartUpSequence::setSessionFlag() {
   return State::modelChoice;
 }
 
-void CALStartUpSequence::disconnect() {
-  auto& program = programState();
-  while (program.connected() && deviceKeepsSessionFlag(*program.deviceHandle) &&
-         voq_set_session_flag(program.deviceHandle, 0) != VOQ_OK)
-    delegate.showDeviceError();
-  closeDevice();
-}
+void CALStartUpSequence::disconnect() { disconnectDevice(delegate); }
 
 int CALStartUpSequence::chooseOfflineModel() {
   auto& program = programState();

@@ -57,16 +57,10 @@ CALDelegate::CALDelegate()
       oscAddress2(preference(CALPreferences::lastIPAddress2Key, CALPreferences::defaultOscHost)) {}
 
 CALDelegate::~CALDelegate() {
-  CALProgramState& program = programState();
-  while (program.connected() && deviceKeepsSessionFlag(*program.deviceHandle)) {
-    if (voq_set_session_flag(program.deviceHandle, 0) == VOQ_OK) break;
-    showDeviceError();
-  }
-  closeDevice();
-
+  disconnectDevice(*this);
   stopAndFreeBuffers(*playrec_main_state());
   playrec_terminate();
-  stopAndFreeBuffers(program.bufferPlayback);
+  stopAndFreeBuffers(programState().bufferPlayback);
   // The list is emptied here so that no page can be reached from now on.
   listeners.clear();
 }

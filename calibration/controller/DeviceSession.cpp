@@ -1,5 +1,6 @@
 #include "DeviceSession.h"
 
+#include "CALDelegate.h"
 #include "CALProgramState.h"
 
 namespace {
@@ -16,4 +17,12 @@ void closeDevice() {
   CALProgramState& program = programState();
   if (program.deviceHandle) voq_close(program.deviceHandle);
   program.deviceHandle = nullptr;
+}
+
+void disconnectDevice(CALDelegate& delegate) {
+  CALProgramState& program = programState();
+  while (program.connected() && deviceKeepsSessionFlag(*program.deviceHandle) &&
+         voq_set_session_flag(program.deviceHandle, 0) != VOQ_OK)
+    delegate.showDeviceError();
+  closeDevice();
 }

@@ -37,6 +37,8 @@ function(voq_test name)
   set(labels unit)
   if(ARG_GUI)
     set(labels gui)
+  else()
+    set_property(GLOBAL APPEND PROPERTY VOQ_UNIT_TEST_TARGETS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES NO_PRETTY_TYPES
     PROPERTIES LABELS "${labels}" TIMEOUT 300)

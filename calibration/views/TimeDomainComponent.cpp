@@ -1,5 +1,7 @@
 #include "TimeDomainComponent.h"
 
+#include <cstring>
+
 #include "AnalysisViewControls.h"
 #include "CALProgramState.h"
 #include "time_domain_frame.h"
@@ -92,7 +94,10 @@ void TimeDomainComponent::updatePlot() {
     r.count = points;
     r.colour = juce::Colour(paletteColour(k));
     r.thickness = 2.0f;
-    r.name = juce::String::fromUTF8(names[k] != nullptr ? names[k] : "", PROJECT_NAME_SIZE);
+    // A curve's name is a name slot's text or a shorter literal: read up to
+    // its end, never a whole slot's width past it.
+    const char* name = names[k] != nullptr ? names[k] : "";
+    r.name = juce::String::fromUTF8(name, static_cast<int>(strnlen(name, PROJECT_NAME_SIZE)));
   }
   yMax = amplitudeRange(range_dB);
   yMin = -yMax;

@@ -67,6 +67,7 @@ TEST(PlotGeometry, TicksOutsideTheRangeBeyondAMillionthOfItAreLeftOut) {
       {"axis units beyond", 0.02, 20, true, true, logTop + 1.1e-6 * logSpan, false},
       {"a data value taken as axis units", 0.02, 20, true, true, 10.0, false},
       {"not a number", 0, 10, false, false, std::nan(""), false},
+      {"an axis without extent", 0, 0, false, false, 0.0, false},
   };
   const LogTransformation log;
   for (const auto& c : cases) {

@@ -38,7 +38,8 @@ bool tickVisible(const AxisScale& scale, double gridValue, bool inAxisUnits, dou
   const double tolerance = (high - low) * 1e-6;
   if (!(gridValue >= low - tolerance && gridValue <= high + tolerance)) return false;
   fraction = inAxisUnits ? scale.fractionOfAxisUnits(gridValue) : scale.fractionOf(gridValue);
-  return true;
+  // An axis without extent places no tick.
+  return std::isfinite(fraction);
 }
 
 juce::String tickLabel(double value, bool stripLeadingZero) {

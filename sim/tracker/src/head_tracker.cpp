@@ -206,8 +206,8 @@ class HeadTracker::Core {
     }
   }
 
-  std::vector<MidiBytes> reportsAt(Clock::time_point now) const {
-    const double seconds = std::chrono::duration<double>(now - streamStart).count();
+  std::vector<MidiBytes> reportsAt(Clock::time_point due) const {
+    const double seconds = std::chrono::duration<double>(due - streamStart).count();
     const TrackerAngles angles = trajectory ? trajectory(seconds) : TrackerAngles{};
     std::vector<MidiBytes> reports{orientationReport(angles)};
     const auto q = quaternionOf(angles);
@@ -227,7 +227,9 @@ class HeadTracker::Core {
         batch.push_back(std::move(queue.front().bytes));
         queue.pop_front();
       } else if (streaming && nextReport <= now) {
-        batch = reportsAt(now);
+        // A report carries the angles of its due time, as the tracker samples
+        // on its own tick: a late worker delays it but does not change it.
+        batch = reportsAt(nextReport);
         nextReport = std::max(nextReport + reportPeriod, now);
       }
       if (!batch.empty()) {

@@ -138,16 +138,21 @@ TEST(HeadTracker, InItsBootloaderLogsButAnswersNothing) {
   input->start();
   output->sendMessageNow(sim::kTrackerSettingsQuery.data(), sim::kTrackerSettingsQuery.size());
   output->sendMessageNow(sim::kTrackerStartSettings.data(), sim::kTrackerStartSettings.size());
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(tracker.waitUntilDelivered());  // a reply, had one been queued, is in by now
   EXPECT_EQ(recorder.calls, 0);
   EXPECT_FALSE(tracker.isStreaming());
   EXPECT_EQ(tracker.receivedMessages().size(), 2u);
 }
 
+// The first report is held up for four report periods, as a loaded machine
+// may hold up the tracker's thread: the reports it owes then follow at once,
+// each with the angles of its own time.
 TEST(HeadTracker, StreamsTheTrajectoryAfterTheStartSettings) {
   HeadTracker tracker;
   tracker.setReportRate(200);
-  tracker.setTrajectory([](double seconds) {
+  std::atomic<bool> heldUp{false};
+  tracker.setTrajectory([&heldUp](double seconds) {
+    if (!heldUp.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return sim::TrackerAngles{static_cast<float>(seconds), -0.5f, 0.25f};
   });
   tracker.setExtraReports(true, true);

@@ -4,7 +4,6 @@
 // is loaded, so the playback times are those of an empty input.
 
 bool CALDelegate::wavLoad(const juce::File&) { return false; }
-int CALDelegate::wavRoadLoad(const juce::File&) { return 0; }
 void CALDelegate::wavSave() {}
 void CALDelegate::setRoadNoiseChannel(int, float) {}
 void CALDelegate::fadeOutPlayback() {}

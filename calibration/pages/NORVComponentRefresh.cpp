@@ -1,0 +1,194 @@
+// The in-car page's refresh from the controller, the enabled state of its
+// controls and the time display.
+
+#include <cstring>
+
+#include "CALProgramState.h"
+#include "NORVComponent.h"
+#include "in_car.h"
+
+namespace {
+
+juce::String boundedName(const char* field, size_t size) {
+  return juce::String::fromUTF8(field, static_cast<int>(strnlen(field, size)));
+}
+
+juce::String listedName(const juce::String& name) {
+  return name.isEmpty() ? juce::String(kUnnamedItem) : name;
+}
+
+bool isHomeFolder(const juce::String& path) {
+  return path.equalsIgnoreCase(
+      juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName());
+}
+
+}  // namespace
+
+void NORVComponent::updateGUI() {
+  if (isHomeFolder(dataDirectory)) {
+    setControlsEnabled(false);
+    return;
+  }
+  setControlsEnabled(true);
+  volumeSlider.setValue(volume, juce::dontSendNotification);
+  const float volumeDb = inCarVolumeDb(volume);
+  delegate.workingState.noise.volume_dB = volumeDb;
+  programState().live.noise.volume_dB = volumeDb;
+  roadTrimSlider.setValue(roadTrimDb, juce::dontSendNotification);
+  roadComboBox.setSelectedItemIndex(roadIndex, juce::dontSendNotification);
+  speedComboBox.setSelectedItemIndex(speedIndex, juce::dontSendNotification);
+  yawSlider.setValue(delegate.headYawDeg.load(), juce::dontSendNotification);
+  pitchSlider.setValue(delegate.headPitchDeg.load(), juce::dontSendNotification);
+  rollSlider.setValue(delegate.headRollDeg.load(), juce::dontSendNotification);
+  balanceSlider.setValue(balance, juce::dontSendNotification);
+  bassSlider.setValue(bass, juce::dontSendNotification);
+  trebleSlider.setValue(treble, juce::dontSendNotification);
+  arncToggle.setToggleState(arncOn != 0, juce::dontSendNotification);
+  esgToggle.setToggleState(esgOn != 0, juce::dontSendNotification);
+  fillOutputList();
+  fillPresetList();
+  fillSeatList();
+  headTrackingToggle.setToggleState(headTrackingOn != 0, juce::dontSendNotification);
+  ecoToggle.setToggleState(ecoOn != 0, juce::dontSendNotification);
+  carToggle.setToggleState(carOn != 0, juce::dontSendNotification);
+  updateTimeDisplay(true);
+  const bool playing = delegate.testSignalPlaying;
+  startStopButton.setToggleState(playing, juce::dontSendNotification);
+  if (playing && !isTimerRunning(0)) {
+    startTimer(0, 200);
+    startTimer(1, 1000);
+  } else if (!playing && isTimerRunning(0)) {
+    stopTimer(0);
+    stopTimer(1);
+  }
+  mirrorBinauralSub();
+}
+
+void NORVComponent::fillOutputList() {
+  const ProjectState& state = delegate.workingState;
+  outputComboBox.clear(juce::dontSendNotification);
+  const int count =
+      juce::jlimit(0, static_cast<int>(PROJECT_DEVICE_SLOTS), static_cast<int>(state.n_output_devices));
+  for (int i = 0; i < count; ++i)
+    outputComboBox.addItem(listedName(boundedName(state.output_device_names[i], PROJECT_DEVICE_NAME_SIZE)),
+                           i + 1);
+  outputComboBox.setSelectedId(state.measurement.output_device_index + 1, juce::dontSendNotification);
+}
+
+void NORVComponent::fillPresetList() {
+  const MainSettings& main = delegate.workingState.main;
+  presetComboBox.clear(juce::dontSendNotification);
+  for (int p = 0; p < PROJECT_PRESETS; ++p)
+    if (main.preset_on[p])
+      presetComboBox.addItem(listedName(boundedName(main.preset_name[p], PROJECT_NAME_SIZE)), p + 1);
+  if (main.preset < 0) {
+    presetComboBox.addItem("Auralization Tuning Tool", mainSettingsItem);
+    presetComboBox.setSelectedId(mainSettingsItem, juce::dontSendNotification);
+  } else {
+    presetComboBox.setSelectedId(main.preset + 1, juce::dontSendNotification);
+  }
+}
+
+void NORVComponent::fillSeatList() {
+  const NoiseSettings& noise = delegate.workingState.noise;
+  seatComboBox.clear(juce::dontSendNotification);
+  for (int p = 0; p < PROJECT_PRESETS; ++p)
+    if (noise.auralization_on[p])
+      seatComboBox.addItem(listedName(boundedName(noise.auralization_name[p], PROJECT_NAME_SIZE)), p + 1);
+  seatComboBox.setSelectedId(noise.auralization_select + 1, juce::dontSendNotification);
+}
+
+void NORVComponent::mirrorBinauralSub() {
+  const NoiseSettings& n = delegate.workingState.noise;
+  noiseSettingsMirror = {n.binaural_sub_dB,       n.binaural_sub_ms,      n.binaural_sub_ext_dB,
+                         n.binaural_sub_Hz,       n.binaural_sub_Cthr_dB, n.binaural_sub_Cratio,
+                         n.binaural_sub_Lthr_dB,  n.binaural_sub2_on,     n.binaural_sub2_dB,
+                         n.binaural_sub2_ms,      n.binaural_sub2_ext_dB, n.binaural_sub2_Hz,
+                         n.binaural_sub2_Cthr_dB, n.binaural_sub2_Cratio, n.binaural_sub2_Lthr_dB};
+}
+
+std::array<juce::Component*, 5> NORVComponent::playbackLockedControls() {
+  return {&outputLabel, &outputComboBox, &headTrackingToggle, &ecoToggle, &carToggle};
+}
+
+void NORVComponent::setControlsEnabled(bool enabled) {
+  juce::Component* const controls[] = {&startStopButton,
+                                       &transportSlider,
+                                       &volumeSlider,
+                                       &songLabel,
+                                       &presetLabel,
+                                       &volumeLabel,
+                                       &outputLabel,
+                                       &outputComboBox,
+                                       &openWavButton,
+                                       &volumeUpButton,
+                                       &volumeDownButton,
+                                       &skipForwardButton,
+                                       &skipBackButton,
+                                       &timeLabel,
+                                       &startTimeLabel,
+                                       &endTimeLabel,
+                                       &seatLabel,
+                                       &carLabel,
+                                       &songComboBox,
+                                       &presetComboBox,
+                                       &carComboBox,
+                                       &seatComboBox,
+                                       &pitchLabel,
+                                       &yawLabel,
+                                       &rollLabel,
+                                       &yawSlider,
+                                       &pitchSlider,
+                                       &rollSlider,
+                                       &speedLabel,
+                                       &speedComboBox,
+                                       &roadLabel,
+                                       &roadComboBox,
+                                       &balanceLabel,
+                                       &balanceSlider,
+                                       &bassLabel,
+                                       &bassSlider,
+                                       &trebleLabel,
+                                       &trebleSlider,
+                                       &arncToggle,
+                                       &esgToggle,
+                                       &ipAddressCaption1,
+                                       &sendPortCaption1,
+                                       &receivePortCaption1,
+                                       &ipAddressValue1,
+                                       &sendPortValue1,
+                                       &receivePortValue1,
+                                       &lowShelfLabel,
+                                       &lowShelfGainValue,
+                                       &lowShelfFrequencyValue,
+                                       &highShelfLabel,
+                                       &highShelfGainValue,
+                                       &highShelfFrequencyValue,
+                                       &headphonesEqToggle,
+                                       &headTrackingToggle,
+                                       &referenceToggle,
+                                       &referenceGainSlider,
+                                       &ecoToggle,
+                                       &carToggle,
+                                       &subwooferToggle,
+                                       &roadTrimLabel,
+                                       &roadTrimSlider};
+  for (juce::Component* control : controls) control->setEnabled(enabled);
+  if (delegate.testSignalPlaying)
+    for (juce::Component* control : playbackLockedControls()) control->setEnabled(false);
+}
+
+void NORVComponent::updateTimeDisplay(bool setRange) {
+  const CALProgramState& state = programState();
+  const InCarTimes times =
+      inCarTimes(state.wavInputFrames.load(), state.wavPlayPos.load(), state.wavLoopStart.load(),
+                 state.wavLoopEnd.load(), state.live.measurement.sfreq_Hz);
+  if (setRange) {
+    transportSlider.setRange(0.0, juce::jmax(1, times.length), 1.0);
+    transportSlider.setMinAndMaxValues(times.loopStart, times.loopEnd, juce::dontSendNotification);
+  }
+  transportSlider.setValue(times.position, juce::dontSendNotification);
+  timeLabel.setText(inCarPositionText(times), juce::dontSendNotification);
+  startTimeLabel.setText(inCarClockText(times.loopStart), juce::dontSendNotification);
+  endTimeLabel.setText(inCarClockText(times.loopEnd), juce::dontSendNotification);
+}

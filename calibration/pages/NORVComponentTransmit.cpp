@@ -1,0 +1,70 @@
+// Sending the live mixer record to the DSP application (connection 2): its
+// dsp_params section is written to a temporary file in the per-user
+// temporary folder, read back in chunks and sent between a start and a stop
+// message.
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "CALPreferences.h"
+#include "CALProgramState.h"
+#include "NORVComponent.h"
+#include "base/locations.h"
+#include "in_car.h"
+#include "project_file.h"
+
+namespace {
+
+constexpr const char* sendFileName = "dsp_params_send_tmp.txt";
+constexpr const char* openError = "Error: could not open temprorary file for sending parameters.";
+constexpr const char* writeError = "Error: could not write temporary file for sending parameters.";
+
+void waitMilliseconds(int ms) {
+  juce::Time::waitForMillisecondCounter(juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms));
+}
+
+}  // namespace
+
+void NORVComponent::sendDspParams() {
+  connectSenderOnce(2);
+  char folder[PATH_MAX];
+  if (base_temp_dir(folder, sizeof folder) == 0)
+    if (CALPreferences* preferences = getPreferences()) preferences->setLastDataFileDirectory(folder);
+
+  // Nothing goes out unless this transmission's own text was written whole.
+  FILE* out = base_temp_fopen(sendFileName, "w");
+  if (out == nullptr) {
+    showMessage(openError);
+    return;
+  }
+  const int written = writeDspParamsFile(out, programState().live.dsp);
+  const bool closed = std::fclose(out) == 0;
+  if (written != 0 || !closed) {
+    showMessage(writeError);
+    return;
+  }
+  FILE* in = base_temp_fopen(sendFileName, "r");
+  if (in == nullptr) {
+    showMessage(openError);
+    return;
+  }
+  transmitDspParams(in);
+  std::fclose(in);
+}
+
+void NORVComponent::transmitDspParams(FILE* text) {
+  sendInt(sender2, "/kestrova/dsp_params_start", 1);
+  int chunkCount = 0;
+  std::string chunk;
+  chunk.reserve(kDspParamsReadsPerChunk * (kDspParamsReadSize - 1));
+  for (bool exhausted = false; !exhausted;) {
+    chunk.clear();
+    exhausted = readDspParamsChunk(text, chunk);
+    sendString(sender2, "/kestrova/dsp_params", juce::String::fromUTF8(latin1ToUtf8(chunk).c_str()));
+    ++chunkCount;
+    waitMilliseconds(1);
+  }
+  waitMilliseconds(100);
+  sendInt(sender2, "/kestrova/dsp_params_stop", chunkCount);
+}

@@ -236,10 +236,9 @@ TEST_F(InCarOsc, IndexMessagesReplyAlsoForTheSelectedItemAndIgnoreIndicesOutside
 TEST_F(InCarOsc, TheSecondCarLoadsOnRequest) {
   ready();
   toPage(msg("/kestrova/index-car", 1));
-  EXPECT_EQ(
-      listener.expect({msg("/kestrova/n-seats", static_cast<int32_t>(page->seatComboBox.getNumItems()))},
-                      kWait, pump()),
-      "");
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return page->carIndex == 1 && page->oscBusy == 0; }));
+  // The reply describes the new car's seats and presets.
+  EXPECT_EQ(expectReply(replyC()), "");
   EXPECT_EQ(page->carIndex, 1);
   EXPECT_EQ(juce::File(delegate->projectPath).getFileName(), "C2 Van.voqc");
   EXPECT_EQ(page->carReady, 1);

@@ -38,17 +38,17 @@ TEST_F(InCarRig, ConstructionBuildsTheHiddenControlsRegistersAndBindsBothReceive
   EXPECT_EQ(currentNORVComponent, page.get());
 
   // Both receive ports are taken by the page.
-  for (const int port : {receivePort1, receivePort2}) EXPECT_EQ(holdPort(port), -1) << port;
+  for (const int port : {receivePort1, receivePort2}) EXPECT_EQ(udpports::holdPort(port), -1) << port;
   page.reset();
   EXPECT_EQ(delegate->norvComponent, nullptr);
   EXPECT_EQ(currentNORVComponent, nullptr);
-  const int released = holdPort(receivePort1);
+  const int released = udpports::holdPort(receivePort1);
   EXPECT_GE(released, 0);
   close(released);
 }
 
 TEST_F(InCarRig, APortThatCannotBeBoundIsReportedAndThePageGoesOn) {
-  const int taken = holdPort(receivePort2);
+  const int taken = udpports::holdPort(receivePort2);
   ASSERT_GE(taken, 0);
   testing::internal::CaptureStderr();
   buildPage();

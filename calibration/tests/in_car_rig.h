@@ -12,11 +12,6 @@
 //     listener.send({"/kestrova/full-sync", 0}, receivePort1);
 //   }
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +20,7 @@
 #include "NORVComponent.h"
 #include "project_rig.h"
 #include "sim/osc_peer.h"
+#include "udp_ports.h"
 #include "wav.h"
 
 class InCarRig : public ProjectRig {
@@ -33,32 +29,12 @@ class InCarRig : public ProjectRig {
     connectProgram();
     delegate->oscAddress1 = "127.0.0.1";
     delegate->oscSendPort1 = listener.port();
-    delegate->oscReceivePort1 = receivePort1 = freePort();
+    delegate->oscReceivePort1 = receivePort1 = udpports::freePort();
     delegate->oscAddress2 = "127.0.0.1";
     delegate->oscSendPort2 = dsp.port();
-    delegate->oscReceivePort2 = receivePort2 = freePort();
+    delegate->oscReceivePort2 = receivePort2 = udpports::freePort();
   }
   ~InCarRig() override { page.reset(); }
-
-  // A UDP port nobody uses at the moment.
-  static int freePort() {
-    juce::DatagramSocket socket;
-    socket.bindToPort(0);
-    return socket.getBoundPort();
-  }
-
-  // A UDP socket on the port of all interfaces, without address reuse, so
-  // that nobody else can bind it; -1 when the port is taken.
-  static int holdPort(int port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
-    close(fd);
-    return -1;
-  }
 
   void buildPage() { page = std::make_unique<NORVComponent>(*delegate); }
 

@@ -220,7 +220,8 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
 
   // ==== WAVE input, road noise and rendering (CALDelegateWave.cpp)
   bool wavLoad(const juce::File& file);
-  // The channels of the loaded road noise, 0 when nothing was loaded.
+  // The channels of the loaded road noise, 0 when nothing was loaded
+  // (CALDelegateRoadNoise.cpp).
   int wavRoadLoad(const juce::File& file);
   // Renders the play range into the open render file.
   void wavSave();

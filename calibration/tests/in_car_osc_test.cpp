@@ -2,6 +2,8 @@
 // application, the listening application's messages with the page's
 // replies, and the handlers they run.
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -310,6 +312,46 @@ TEST_F(InCarOsc, AReceivedTransferIsKeptInThePrivateFolderAndComparedAtTheStop) 
   EXPECT_EQ(testsupport::readFile(std::string(folderPath) + "/dsp_params_receive_tmp.txt"), "a = 1\nb = 2\n");
 }
 
+TEST_F(InCarOsc, AReceivedTransferStopsGrowingAtOneMegabyte) {
+  ready();
+  const uint16_t port = static_cast<uint16_t>(receivePort2);
+  const std::string chunk(60000, 'p');
+  ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params_start", 1), port));
+  for (int i = 0; i < 18; ++i) {
+    ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params", chunk), port));
+    pumpFor(5);
+  }
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return page->receivedChunkCount == 17; }, 3000));
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params_stop", 18), port));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return page->receiveFile == nullptr; }, 2000));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Warning:"), std::string::npos);
+  char folderPath[4096];
+  ASSERT_EQ(base_temp_dir(folderPath, sizeof folderPath), 0);
+  EXPECT_EQ(testsupport::readFile(std::string(folderPath) + "/dsp_params_receive_tmp.txt").size(),
+            17u * 60000u);
+}
+
+TEST_F(InCarOsc, ASenderThatCannotOpenNamesItsPortOnce) {
+  buildPage();
+  delegate->oscSendPort2 = 8123;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = 3;  // no new descriptor: neither socket nor file opens
+  ui->expectAlert(NORVComponent::messageTitle, "Error: could not connect to UDP port 8123 for sending.",
+                  "OK");
+  ui->expectAlert(NORVComponent::messageTitle,
+                  "Error: could not open temprorary file for sending parameters.", "OK");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  page->sendDspParams();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(waitForAlerts(2));
+  EXPECT_EQ(page->sender2ConnectAttempted, 1);
+}
+
 TEST_F(InCarOsc, HandlersVolumeButtonsAndTheSettingsWrittenOnStart) {
   ready();
   NORVComponent& p = *page;
@@ -340,6 +382,17 @@ TEST_F(InCarOsc, HandlersVolumeButtonsAndTheSettingsWrittenOnStart) {
   EXPECT_EQ(noise.save_binaural, 1);
   EXPECT_EQ(noise.binaural_sub_on, 1);
   for (const float range : noise.tracking_range_deg) EXPECT_EQ(range, 180.0f);
+
+  // A start on the chosen-file slot with an earlier file still held loads
+  // nothing from outside the song list.
+  p.startStopButton.setToggleState(false, juce::dontSendNotification);
+  p.buttonClicked(&p.startStopButton);
+  p.songIndex = NORVComponent::chosenFileSong;
+  p.loadedSongIndex = -1;
+  programState().wavInputFrames = 480;
+  p.startStopButton.setToggleState(true, juce::dontSendNotification);
+  p.buttonClicked(&p.startStopButton);
+  EXPECT_EQ(p.loadedSongIndex, -1);
 }
 
 TEST_F(InCarOsc, ChoosingTheCurrentItemAgainDoesNothing) {

@@ -207,15 +207,35 @@ TEST_F(InCarRig, RoadNoiseLoadRefusesUnreadableFilesAndOtherRates) {
   EXPECT_EQ(ui->pendingExpectations(), 0u);
 }
 
-TEST_F(InCarRig, ARoadWithoutPairsOffersOnlyOff) {
+TEST_F(InCarRig, SpeedsFollowTheRoadsChannelPairsUpToTheirCapacity) {
   makeDataFolder();
   writeWave(inFolder("R2 Mono.wav"), 1, 480);
+  writeWave(inFolder("R3 Many.wav"), 62, 48);
+  writeWave(inFolder("R4 Too many.wav"), 65, 48);
   buildPage();
   scan();
+  page->speedIndex = 3;
   page->loadRoad(1);
   EXPECT_EQ(page->speedComboBox.getNumItems(), 1);
   EXPECT_EQ(page->speedCount, 1);
   EXPECT_EQ(page->speedIndex, 0);
+
+  // 31 pairs: "Off" and the first 29 speeds.
+  page->speedIndex = 5;
+  testing::internal::CaptureStderr();
+  page->loadRoad(2);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Warning:"), std::string::npos);
+  EXPECT_EQ(page->speedCount, 30);
+  EXPECT_EQ(page->speedComboBox.getItemText(29), "560 km/h");
+  EXPECT_EQ(page->speedIndex, 5);
+
+  ui->expectAlert("Error while loading the file.", "", "OK");
+  testing::internal::CaptureStderr();
+  page->loadRoad(3);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(page->speedCount, 1);
+  EXPECT_EQ(programState().roadNoiseChannels.load(), 0);
 }
 
 TEST_F(InCarRig, RefreshWritesTheVolumeScaleIntoWorkingAndLiveState) {

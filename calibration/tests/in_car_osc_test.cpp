@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -21,7 +22,7 @@ namespace {
 using sim::osc::Message;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kWait{2000};
+constexpr milliseconds kWait{5000};
 
 Message msg(const std::string& address, sim::osc::Value value) { return Message{address, std::move(value)}; }
 
@@ -317,11 +318,13 @@ TEST_F(InCarOsc, AReceivedTransferStopsGrowingAtOneMegabyte) {
   const uint16_t port = static_cast<uint16_t>(receivePort2);
   const std::string chunk(60000, 'p');
   ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params_start", 1), port));
+  // One at a time: large datagrams are not queued for long.
   for (int i = 0; i < 18; ++i) {
     ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params", chunk), port));
-    pumpFor(5);
+    ASSERT_TRUE(
+        testsupport::pumpMessagesUntil([&] { return page->receivedChunkCount == std::min(i + 1, 17); }));
   }
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return page->receivedChunkCount == 17; }, 3000));
+  pumpFor(50);
   testing::internal::CaptureStderr();
   ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params_stop", 18), port));
   ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return page->receiveFile == nullptr; }, 2000));

@@ -240,36 +240,9 @@ void importVoq(CALDelegate& d) {
 
 // ---- Reset
 
-// The dialog's label and its two toggles, on, drawn as one connected pair.
-struct ResetChoice {
-  juce::Button* gainDelay;
-  juce::Button* equalizer;
-};
-
-ResetChoice fillResetDialog(ResetMixerDialog& dialog) {
-  auto* label = new juce::Label({}, "Reset the following:");
-  label->setBounds(0, 0, 150, 24);
-  dialog.addAndMakeVisible(label);
-  auto makeToggle = [&](const char* text, int y, int connectedEdges) {
-    auto* toggle = new juce::TextButton(text);
-    toggle->setClickingTogglesState(true);
-    toggle->setToggleState(true, juce::dontSendNotification);
-    toggle->setConnectedEdges(connectedEdges);
-    toggle->setBounds(152, y, 96, 24);
-    dialog.addAndMakeVisible(toggle);
-    return toggle;
-  };
-  ResetChoice choice;
-  choice.gainDelay = makeToggle("Gain/Delay", 0, juce::Button::ConnectedOnBottom);
-  choice.equalizer = makeToggle("Equalizer", 24, juce::Button::ConnectedOnTop);
-  dialog.setSize(248, 48);
-  return choice;
-}
-
 void resetMixer(CALDelegate& d) {
   if (!d.comparisonActive) {
     ResetMixerDialog dialog;
-    const ResetChoice choice = fillResetDialog(dialog);
     ui::Alert window;
     window.icon = ui::Icon::info;
     window.title = "Reset Mixer";
@@ -277,7 +250,8 @@ void resetMixer(CALDelegate& d) {
     window.buttons = {{"Continue", okResult, {}}, escapeButton("Cancel")};
     window.content = &dialog;
     const bool confirmed = ui::ask(window) == okResult;
-    const bool gainDelay = choice.gainDelay->getToggleState(), equalizer = choice.equalizer->getToggleState();
+    const bool gainDelay = dialog.getGainDelayToggle().getToggleState();
+    const bool equalizer = dialog.getEqualizerToggle().getToggleState();
     if (confirmed && (gainDelay || equalizer)) {
       DspParams& dsp = programState().live.dsp;
       if (gainDelay) {

@@ -48,55 +48,8 @@ void CALDelegate::editPresets(int mode) {
     setMainSettings(workingState.main);
 }
 
-namespace {
-
-void addLabel(PresetChoiceDialog& dialog, const juce::String& text, juce::Rectangle<int> bounds) {
-  auto* label = new juce::Label({}, text);
-  label->setJustificationType(juce::Justification::centredLeft);
-  label->setBounds(bounds);
-  dialog.addAndMakeVisible(label);
-}
-
-juce::ComboBox* addChoice(PresetChoiceDialog& dialog, juce::Rectangle<int> bounds) {
-  auto* box = new juce::ComboBox();
-  box->setTextWhenNoChoicesAvailable("(no choices)");
-  box->setBounds(bounds);
-  box->addListener(&dialog);
-  dialog.addAndMakeVisible(box);
-  return box;
-}
-
-// The main configuration, then every preset that exists, by name.
-void addConfigurations(juce::ComboBox& box, const MainSettings& main) {
-  box.addItem("Default DSP Config", PRESET_CHOICE_MAIN);
-  for (int p = 0; p < PROJECT_PRESETS; ++p) {
-    if (!main.preset_on[p]) continue;
-    const char* name = main.preset_name[p];
-    box.addItem(juce::String::fromUTF8(name, static_cast<int>(strnlen(name, PROJECT_NAME_SIZE))),
-                PRESET_CHOICE_FIRST_PRESET + p);
-  }
-}
-
-}  // namespace
-
 void CALDelegate::showCopyPresetsDialog() {
-  PresetChoiceDialog dialog;
-  dialog.setSize(560, 80);
-  addLabel(dialog, "Source", {48, 8, 56, 24});
-  juce::ComboBox* source = addChoice(dialog, {104, 8, 176, 24});
-  addLabel(dialog, "Destination", {288, 8, 88, 24});
-  juce::ComboBox* destination = addChoice(dialog, {376, 8, 176, 24});
-  juce::ComboBox* mode = addChoice(dialog, {104, 40, 448, 24});
-
-  addConfigurations(*source, workingState.main);
-  addConfigurations(*destination, workingState.main);
-  destination->addItem("All Presets", PRESET_CHOICE_ALL_PRESETS);
-  destination->addItem("Default DSP Config & All Presets", PRESET_CHOICE_MAIN_AND_ALL_PRESETS);
-  mode->addItem("Copy all parameters", 1);
-  mode->addItem("Copy only calibration (gain, delay, polarity, eqs)", 2);
-  mode->addItem("Copy only calibration of currently selected channels", 3);
-  for (juce::ComboBox* box : {source, destination, mode}) box->setSelectedId(1, juce::dontSendNotification);
-
+  PresetChoiceDialog dialog(workingState.main);
   ui::Alert alert;
   alert.icon = ui::Icon::info;
   alert.title = "Copy Presets:";
@@ -106,8 +59,8 @@ void CALDelegate::showCopyPresetsDialog() {
   if (ui::ask(alert) != 1) return;
 
   CALProgramState& state = programState();
-  if (!copyPresets(state.live, state.mainConfiguration, source->getSelectedId(), destination->getSelectedId(),
-                   mode->getSelectedItemIndex()))
+  if (!copyPresets(state.live, state.mainConfiguration, dialog.getSourceList().getSelectedId(),
+                   dialog.getDestinationList().getSelectedId(), dialog.getModeList().getSelectedItemIndex()))
     return;
   workingState.dsp = state.live.dsp;
   setMixerSettings(state.live.dsp, true);

@@ -24,64 +24,8 @@
 namespace {
 
 constexpr int kPollMs = 10;
-constexpr int kDialogWidth = 520;
-constexpr int kDialogHeight = 156;
 
 using measurement::fatal;
-
-// The dialog's children, created and placed here and owned by the dialog.
-struct VerificationChoices {
-  juce::ComboBox* position;
-  juce::ToggleButton* gainsDelays;
-  juce::ToggleButton* equalizer;
-  juce::ToggleButton* bassManagement;
-  juce::ToggleButton* toneControl;
-};
-
-juce::Label* addHeader(VerificationMeasurementDialog& dialog, const juce::String& text,
-                       juce::Rectangle<int> bounds) {
-  auto* label = new juce::Label("new label", text);
-  label->setFont(juce::Font(15.0f, juce::Font::plain));
-  label->setJustificationType(juce::Justification::centredLeft);
-  label->setEditable(false, false, false);
-  dialog.addAndMakeVisible(label);
-  label->setBounds(bounds);
-  return label;
-}
-
-juce::ToggleButton* addToggle(VerificationMeasurementDialog& dialog, const juce::String& name,
-                              const juce::String& text, int32_t on, int y) {
-  auto* toggle = new juce::ToggleButton(text);
-  toggle->setName(name);
-  toggle->setToggleState(on != 0, juce::dontSendNotification);
-  toggle->addListener(&dialog);
-  dialog.addAndMakeVisible(toggle);
-  toggle->setBounds(296, y, 224, 24);
-  return toggle;
-}
-
-VerificationChoices buildDialog(VerificationMeasurementDialog& dialog, const ProjectState& working) {
-  addHeader(dialog, "Microphone position", {40, 32, 144, 24});
-  auto* position = new juce::ComboBox("Microphone Positions");
-  position->setTextWhenNoChoicesAvailable("(no choices)");
-  const int32_t positions = std::clamp<int32_t>(working.measurement.nchan_mic, 0, PROJECT_MAX_MICS);
-  for (int32_t d = 0; d < positions; ++d) position->addItem(working.measurement.names_mic[d], d + 1);
-  position->setSelectedId(1, juce::dontSendNotification);
-  position->addListener(&dialog);
-  dialog.addAndMakeVisible(position);
-  position->setBounds(40, 60, 224, 24);
-
-  addHeader(dialog, "VOQ processing", {296, 32, 224, 24});
-  const DspParams& mixer = working.dsp;
-  VerificationChoices choices{position, nullptr, nullptr, nullptr, nullptr};
-  choices.gainsDelays = addToggle(dialog, "Apply Gain/Delay", "Gains / Delays", mixer.apply_trim, 60);
-  choices.equalizer = addToggle(dialog, "Apply EQs", "Equalizer", mixer.apply_eq, 84);
-  choices.bassManagement =
-      addToggle(dialog, "Apply BMGT and Crossovers", "Bass Management & Crossovers", mixer.apply_bm, 108);
-  choices.toneControl = addToggle(dialog, "apply tone control", "Tone Control", mixer.apply_tc, 132);
-  dialog.setSize(kDialogWidth, kDialogHeight);
-  return choices;
-}
 
 // Plays the segments and steps the box to the next loudspeaker 0.3 s into
 // each pad, counted on the played samples; a switch the box does not take
@@ -173,21 +117,24 @@ class Verification {
   // The dialog; false for "Cancel". The choices go into the live project
   // and the working copy.
   bool chooseProcessing() {
-    VerificationMeasurementDialog dialog(delegate);
-    const VerificationChoices choices = buildDialog(dialog, delegate.workingState);
+    VerificationMeasurementDialog dialog(delegate.workingState);
+    // A verification needs a microphone position: without one only "Cancel".
+    const bool positions = dialog.getPositionList().getNumItems() > 0;
     ui::Alert alert;
     alert.icon = ui::Icon::info;
     alert.title = "Verification Measurement";
-    alert.buttons = {{"Measure", 1, {}}, {"Cancel", 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}};
+    alert.buttons = {{"Measure", 1, {}, positions},
+                     {"Cancel", 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}};
     alert.content = &dialog;
     if (ui::ask(alert) == 0) return false;
+    const int position = dialog.getPositionList().getSelectedId() - 1;
+    if (position < 0 || position >= PROJECT_MAX_MICS) return false;
 
     ProjectState& live = state.live;
-    live.dsp.apply_trim = choices.gainsDelays->getToggleState() ? 1 : 0;
-    live.dsp.apply_eq = choices.equalizer->getToggleState() ? 1 : 0;
-    live.dsp.apply_bm = choices.bassManagement->getToggleState() ? 1 : 0;
-    live.dsp.apply_tc = choices.toneControl->getToggleState() ? 1 : 0;
-    const int32_t position = std::clamp(choices.position->getSelectedId() - 1, 0, PROJECT_MAX_MICS - 1);
+    live.dsp.apply_trim = dialog.getGainsDelaysToggle().getToggleState() ? 1 : 0;
+    live.dsp.apply_eq = dialog.getEqualizerToggle().getToggleState() ? 1 : 0;
+    live.dsp.apply_bm = dialog.getBassManagementToggle().getToggleState() ? 1 : 0;
+    live.dsp.apply_tc = dialog.getToneControlToggle().getToggleState() ? 1 : 0;
     live.overview.mic = live.time_domain.mic = position;
     live.main.mic_include |= uint64_t{1} << position;
     live.main.apply_bm_xo = 0;

@@ -13,13 +13,13 @@ const char* const toggleTexts[] = {"Gain/Delay", "Equalizer", "BMGT & Crossovers
 EQPaneComponentSmall::EQPaneComponentSmall(CALDelegate& controller) : delegate(controller) {
   for (int i = 0; i < toggleCount; ++i) {
     auto& toggle = toggles[static_cast<size_t>(i)];
+    toggle.setName(toggleTexts[i]);
     toggle.setButtonText(toggleTexts[i]);
     toggle.addListener(this);
     toggle.setBounds(0, i * toggleHeight, toggleWidth, toggleHeight);
     addAndMakeVisible(toggle);
   }
-  if (delegate.workingState.format.software_type == twoOutputSoftwareType)
-    getToggle(bassManagementToggle).setVisible(false);
+  if (twoOutputs()) getToggle(bassManagementToggle).setVisible(false);
   delegate.addListener(this);
   refreshToggles();
   setSize(toggleWidth, 96);
@@ -31,7 +31,35 @@ EQPaneComponentSmall::~EQPaneComponentSmall() {
   if (delegate.eqPaneComponentSmall == this) delegate.eqPaneComponentSmall = nullptr;
 }
 
-void EQPaneComponentSmall::delegateChanged(int) {}
+bool EQPaneComponentSmall::twoOutputs() const {
+  return delegate.workingState.format.software_type == twoOutputSoftwareType;
+}
+
+void EQPaneComponentSmall::delegateChanged(int changeType) {
+  if (changeType == CALDelegate::mixerChanged || changeType == CALDelegate::eqCellChanged) refreshToggles();
+}
+
+void EQPaneComponentSmall::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xff222222)); }
+
+void EQPaneComponentSmall::resized() {
+  if (!twoOutputs()) return;
+  getToggle(bassManagementToggle).setVisible(false);
+  getToggle(toneControlToggle).setBounds(0, 2 * toggleHeight, toggleWidth, toggleHeight);
+}
+
+void EQPaneComponentSmall::buttonClicked(juce::Button* button) {
+  DspParams& dsp = delegate.workingState.dsp;
+  int32_t* fields[] = {&dsp.apply_trim, &dsp.apply_eq, &dsp.apply_bm, &dsp.apply_tc, &dsp.apply_kestrova};
+  for (int i = 0; i < toggleCount; ++i) {
+    if (button != &toggles[static_cast<size_t>(i)]) continue;
+    *fields[i] = button->getToggleState() ? 1 : 0;
+    if (i == upmixToggle)
+      delegate.applyMixerSettings(dsp, false);
+    else
+      delegate.setMixerSettings(dsp, true);
+  }
+  delegate.notifyListeners(CALDelegate::analysisChanged);
+}
 
 void EQPaneComponentSmall::refreshToggles() {
   const DspParams& dsp = delegate.workingState.dsp;

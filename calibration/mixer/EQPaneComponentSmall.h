@@ -2,7 +2,8 @@
 // The minimised mixer pane: five toggles for the apply flags of the mixer
 // record (gains and delays, equaliser, bass management and crossovers, tone
 // control, upmix). The bass-management toggle is hidden for the two-output
-// model. Least form beyond its construction until the pane is built.
+// model. The processing switches apply with announcement, the upmix switch
+// without; every click then announces the analysis change.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,6 +22,8 @@ class EQPaneComponentSmall final : public juce::Component,
   ~EQPaneComponentSmall() override;
 
   void delegateChanged(int changeType) override;
+  void paint(juce::Graphics& g) override;
+  void resized() override;
   // Sets the toggles from the working mixer record; the pane is disabled
   // while the Before / After comparison is on.
   void refreshToggles();
@@ -28,7 +31,8 @@ class EQPaneComponentSmall final : public juce::Component,
   juce::ToggleButton& getToggle(Toggle toggle) { return toggles[static_cast<size_t>(toggle)]; }
 
  private:
-  void buttonClicked(juce::Button*) override {}
+  void buttonClicked(juce::Button* button) override;
+  bool twoOutputs() const;
 
   CALDelegate& delegate;
   std::array<juce::ToggleButton, toggleCount> toggles;

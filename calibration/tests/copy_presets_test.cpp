@@ -1,10 +1,16 @@
 // "Copy Presets:": the dialog the controller builds, and the copy it makes
 // between the stored configurations with the active one applied afterwards.
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "APresetChoiceDialog.h"
+#include "PresetChoiceDialog.h"
 #include "controller_on_box.h"
+#include "preset_copy.h"
 
 namespace {
 
@@ -124,6 +130,76 @@ TEST_F(CopyPresets, TheActiveSlotIsReloadedEvenWhenSourceIsDestination) {
   choose(1, 6, 0);  // the main configuration into the active preset
   EXPECT_EQ(live().dsp.bass_gain, -1.0f);
   EXPECT_EQ(delegate.workingState.dsp.bass_gain, -1.0f);
+}
+
+TEST_F(CopyPresets, ListsAreNamedAndTheModesEndWithASeparator) {
+  ui->expectAlert("Copy Presets:", "\n\n", "Cancel", [](juce::Component* content) {
+    auto* dialog = dynamic_cast<PresetChoiceDialog*>(content);
+    ASSERT_NE(dialog, nullptr);
+    for (juce::ComboBox* list :
+         {&dialog->getSourceList(), &dialog->getDestinationList(), &dialog->getModeList()})
+      EXPECT_EQ(list->getName(), "combo box");
+    for (juce::Component* child : dialog->getChildren())
+      if (dynamic_cast<juce::Label*>(child) != nullptr) {
+        EXPECT_EQ(child->getName(), "selection label");
+      }
+    bool lastIsSeparator = false;
+    for (juce::PopupMenu::MenuItemIterator it(*dialog->getModeList().getRootMenu()); it.next();)
+      lastIsSeparator = it.getItem().isSeparator;
+    EXPECT_TRUE(lastIsSeparator);
+  });
+  delegate.showCopyPresetsDialog();
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
+TEST_F(CopyPresets, AnUnselectedSideCopiesNothing) {
+  const ProjectState before = live();
+  for (const auto& [source, destination] : {std::pair{0, 1}, std::pair{1, 0}}) {
+    ui->expectAlert("Copy Presets:", "\n\n", "Continue", [=](juce::Component* content) {
+      auto* dialog = dynamic_cast<PresetChoiceDialog*>(content);
+      ASSERT_NE(dialog, nullptr);
+      dialog->getSourceList().setSelectedId(source, juce::dontSendNotification);
+      dialog->getDestinationList().setSelectedId(destination, juce::dontSendNotification);
+    });
+    delegate.showCopyPresetsDialog();
+  }
+  EXPECT_EQ(std::memcmp(&before, &live(), sizeof before), 0);
+  EXPECT_TRUE(changes.types.empty());
+}
+
+TEST(AuralizationPresetChoice, ListsTheEnabledPresetsFromTheirIds) {
+  auto noise = std::make_unique<NoiseSettings>();
+  std::memset(noise.get(), 0, sizeof *noise);
+  for (int p = 0; p < PROJECT_PRESETS; ++p)
+    std::snprintf(noise->auralization_name[p], PROJECT_NAME_SIZE, "Room %d", p + 1);
+  noise->auralization_on[0] = noise->auralization_on[3] = noise->auralization_on[9] = 1;
+  {
+    APresetChoiceDialog dialog(*noise);
+    EXPECT_EQ(dialog.getBounds(), juce::Rectangle<int>(0, 0, 500, 60));
+    EXPECT_EQ(dialog.getSourceList().getBounds(), juce::Rectangle<int>(56, 8, 176, 24));
+    EXPECT_EQ(dialog.getDestinationList().getBounds(), juce::Rectangle<int>(328, 8, 176, 24));
+    const std::vector<Item> presets{{1, "Room 1"}, {4, "Room 4"}, {10, "Room 10"}};
+    for (juce::ComboBox* list : {&dialog.getSourceList(), &dialog.getDestinationList()}) {
+      EXPECT_EQ(itemsOf(*list), presets);
+      EXPECT_EQ(list->getSelectedId(), 1);
+    }
+    const Content c = contentOf(&dialog);
+    ASSERT_EQ(c.labels.size(), 2u);
+    EXPECT_EQ(c.labels[0]->getText(), "Source");
+    EXPECT_EQ(c.labels[0]->getBounds(), juce::Rectangle<int>(0, 8, 56, 24));
+    EXPECT_EQ(c.labels[1]->getBounds(), juce::Rectangle<int>(240, 8, 88, 24));
+  }
+  noise->auralization_on[0] = 0;
+  APresetChoiceDialog dialog(*noise);
+  for (juce::ComboBox* list : {&dialog.getSourceList(), &dialog.getDestinationList()}) {
+    EXPECT_EQ(list->getSelectedId(), 0) << "nothing selected without the first preset";
+    EXPECT_TRUE(list->getText().isEmpty());
+  }
+  dialog.getDestinationList().setSelectedId(4, juce::dontSendNotification);
+  const auto before = std::make_unique<NoiseSettings>(*noise);
+  EXPECT_FALSE(copyAuralizationPreset(*noise, dialog.getSourceList().getSelectedId(),
+                                      dialog.getDestinationList().getSelectedId()));
+  EXPECT_EQ(std::memcmp(noise.get(), before.get(), sizeof *noise), 0);
 }
 
 }  // namespace

@@ -219,4 +219,17 @@ TEST_F(EditingWindows, PresetNamesCancelAndOtherModesWriteNothing) {
   EXPECT_EQ(std::memcmp(&programState().live, liveBefore.get(), sizeof(ProjectState)), 0);
 }
 
+TEST_F(EditingWindows, AuralizationPresetsAllOffTurnTheFirstBackOn) {
+  ui->expectAlert("Edit Presets", "", "OK", [](juce::Component* content) {
+    auto* dialog = dynamic_cast<AuralizationDialog*>(content);
+    for (int i = 0; i < PROJECT_PRESETS; ++i)
+      dialog->rowToggles[i]->setToggleState(false, juce::dontSendNotification);
+  });
+  delegate.editPresets(0);
+  const NoiseSettings& live = programState().live.noise;
+  for (int i = 0; i < PROJECT_PRESETS; ++i) EXPECT_EQ(live.auralization_on[i], i == 0 ? 1 : 0) << i;
+  EXPECT_EQ(live.auralization_select, 0);
+  EXPECT_TRUE(noiseAsLive());
+}
+
 }  // namespace

@@ -200,7 +200,8 @@ TEST(SmallMixerPane, ShowsFiveTogglesAndHidesBassManagementForTheTwoOutputModel)
     for (int i = 0; i < EQPaneComponentSmall::toggleCount; ++i) {
       auto& toggle = pane.getToggle(static_cast<EQPaneComponentSmall::Toggle>(i));
       EXPECT_EQ(toggle.getButtonText(), texts[i]);
-      EXPECT_EQ(toggle.getBounds(), juce::Rectangle<int>(0, 24 * i, 144, 24));
+      const bool movedUp = softwareType == 2000 && i == EQPaneComponentSmall::toneControlToggle;
+      EXPECT_EQ(toggle.getBounds(), juce::Rectangle<int>(0, 24 * (movedUp ? 2 : i), 144, 24));
       EXPECT_EQ(toggle.isVisible(),
                 !(softwareType == 2000 && i == EQPaneComponentSmall::bassManagementToggle));
       EXPECT_EQ(toggle.getToggleState(), i == 1 || i == 4);

@@ -20,10 +20,7 @@
 #include "MeasurementComponent.h"
 #include "NORVComponent.h"
 #include "NoiseComponent.h"
-#include "PresetChoiceDialog.h"
-#include "ResetMixerDialog.h"
 #include "SplitterBar.h"
-#include "VerificationMeasurementDialog.h"
 
 namespace {
 
@@ -64,21 +61,6 @@ TEST(PageStandIns, BuildWithTheControllerAndOfferTheirOperations) {
   EXPECT_EQ(AuralizationDialog(delegate, 2).getMode(), 2);
   EXPECT_EQ(EditGroupsDialog(delegate, 0).getKind(), 0);
   EditGroupsDialog2 selections(delegate);
-}
-
-// The callers build these dialogs' contents and leave them to the dialog.
-TEST(PageStandIns, DialogsDeleteTheChildrenTheirCallersAdd) {
-  CALDelegate delegate;
-  const auto deletesItsChild = [](std::unique_ptr<juce::Component> dialog) {
-    auto* child = new juce::Label("child", "text");
-    dialog->addAndMakeVisible(child);
-    juce::Component::SafePointer<juce::Label> watcher(child);
-    dialog.reset();
-    return watcher == nullptr;
-  };
-  EXPECT_TRUE(deletesItsChild(std::make_unique<PresetChoiceDialog>()));
-  EXPECT_TRUE(deletesItsChild(std::make_unique<ResetMixerDialog>()));
-  EXPECT_TRUE(deletesItsChild(std::make_unique<VerificationMeasurementDialog>(delegate)));
 }
 
 }  // namespace

@@ -264,4 +264,48 @@ TEST_F(Verification, AFailedModeSwitchEndsWithoutCurves) {
   EXPECT_EQ(modeLog().back(), 0);
 }
 
+TEST_F(Verification, TheDialogOpensOnTheApplyFlagsAndTheFirstPosition) {
+  connectProgram();
+  openFixture();
+  DspParams& working = delegate->workingState.dsp;
+  working.apply_trim = 1;
+  working.apply_eq = 0;
+  working.apply_bm = 1;
+  working.apply_tc = 0;
+  ui->expectAlert("Verification Measurement", "", "Cancel", [](juce::Component* content) {
+    auto* dialog = dynamic_cast<VerificationMeasurementDialog*>(content);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getBounds(), juce::Rectangle<int>(0, 0, 520, 156));
+    EXPECT_TRUE(dialog->getGainsDelaysToggle().getToggleState());
+    EXPECT_FALSE(dialog->getEqualizerToggle().getToggleState());
+    EXPECT_TRUE(dialog->getBassManagementToggle().getToggleState());
+    EXPECT_FALSE(dialog->getToneControlToggle().getToggleState());
+    EXPECT_EQ(dialog->getToneControlToggle().getBounds(), juce::Rectangle<int>(296, 132, 224, 24));
+    juce::ComboBox& positions = dialog->getPositionList();
+    ASSERT_EQ(positions.getNumItems(), programState().live.measurement.nchan_mic);
+    for (int m = 0; m < positions.getNumItems(); ++m) {
+      EXPECT_EQ(positions.getItemId(m), m + 1);
+      EXPECT_EQ(positions.getItemText(m), juce::String(programState().live.measurement.names_mic[m]));
+    }
+    EXPECT_EQ(positions.getSelectedId(), 1);
+  });
+  EXPECT_FALSE(delegate->testMeasurement());
+  ASSERT_FALSE(ui->shown().empty());
+  EXPECT_TRUE(ui->shown().back().disabledButtons.isEmpty());
+}
+
+TEST_F(Verification, WithoutMicrophonePositionsMeasureIsDisabled) {
+  connectProgram();
+  openFixture();
+  programState().live.measurement.nchan_mic = 0;
+  delegate->workingState.measurement.nchan_mic = 0;
+  box.clearLogs();
+  ui->expectAlert("Verification Measurement", "", "Cancel");
+  EXPECT_FALSE(delegate->testMeasurement());
+  ASSERT_FALSE(ui->shown().empty());
+  EXPECT_EQ(ui->shown().back().disabledButtons, juce::StringArray("Measure"));
+  EXPECT_EQ(modeLog(), std::vector<int>{0});
+  EXPECT_EQ(delegate->verificationCurveCount, 0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "CALPreferences.h"
 #include "CalibrateLayoutComponent.h"
+#include "EQPaneComponent.h"
 #include "calibration_fixture.h"
 
 namespace {
@@ -59,9 +60,13 @@ TEST_F(MainWindowSize, IsLimitedByTheTuningPagesSmallestLayout) {
   auto* constrainer = window().getConstrainer();
   ASSERT_NE(constrainer, nullptr);
   auto& tuning = mainComponent().getTuningPage();
-  // Without channel strips the full pane counts 300 for one.
-  EXPECT_EQ(tuning.fullPaneWidth(), 0 - 0 + 10 + 300 + 10);
-  EXPECT_EQ(constrainer->getMinimumWidth(), 728 + 10 + 300);
+  // The gain and delay panel less its strip list (8 px each side), the
+  // list's scroll bar, one strip and the pane's margin.
+  const auto widths = tuning.getFullPane().getGainDelayWidths();
+  EXPECT_EQ(widths.panel - widths.stripViewport, 16);
+  EXPECT_EQ(widths.firstStrip, 528);
+  EXPECT_EQ(tuning.fullPaneWidth(), 16 + 10 + 528 + 10);
+  EXPECT_EQ(constrainer->getMinimumWidth(), 713 + 5 + 564);
   EXPECT_EQ(constrainer->getMinimumHeight(), 730 + window().getLookAndFeel().getDefaultMenuBarHeight());
   EXPECT_EQ(constrainer->getMaximumWidth(), 10000);
   EXPECT_TRUE(window().isResizable());

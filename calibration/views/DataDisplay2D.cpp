@@ -4,7 +4,7 @@
 
 #include "CALDelegate.h"
 #include "CALProgramState.h"
-#include "EqHandleEditing.h"
+#include "EqCellActions.h"
 #include "eq_cells.h"
 
 namespace {
@@ -241,58 +241,16 @@ juce::PopupMenu DataDisplay2D::createHandleMenu() const {
   const auto& state = live();
   const int output = state.main.spk_select;
   const int cell = selectedHandle;
-  eqhandle::HandleMenuState menu;
+  eqhandle::HandleMenuState menu = eqhandle::linkStateOf(output, cell);
   if (const char* title = CALDelegate::getEqTitle(output, cell)) menu.title = title;
-  for (int n = 0; n < state.measurement.nchan_spk && n < PROJECT_MAX_SPEAKERS; ++n) {
-    const auto link = n == output                                       ? eqhandle::OutputLink::current
-                      : CALDelegate::isEqLinkedTo(output, cell, n) == 1 ? eqhandle::OutputLink::linked
-                                                                        : eqhandle::OutputLink::other;
-    menu.outputs.push_back({juce::String(state.measurement.names_spk[n], PROJECT_NAME_SIZE - 1), link});
-  }
-  menu.unlinked = CALDelegate::isEqUnlinked(output, cell);
-  menu.canCopy = CALDelegate::canCopyEq(output, cell);
-  menu.linkedToAll = CALDelegate::isEqLinkedToAll(output, cell);
   menu.cell = state.dsp.eq_cells[output][cell];
   menu.freeCells = freeEqCellCount(state.dsp, output);
   return eqhandle::buildHandleMenu(menu);
 }
 
 void DataDisplay2D::performHandleMenuChoice(int id) {
-  const auto& state = live();
-  const int output = state.main.spk_select;
+  const int output = live().main.spk_select;
   const int cell = selectedHandle;
-  const int outputs = std::min(state.measurement.nchan_spk, static_cast<int>(PROJECT_MAX_SPEAKERS));
-  const auto action = eqhandle::decodeHandleChoice(id, outputs);
-  using Action = eqhandle::HandleAction;
-  switch (action.kind) {
-    case Action::setQ:
-      delegate.setEqQ(output, cell, true, action.q);
-      break;
-    case Action::copyTo:
-      delegate.copyEqToChannel(output, cell, action.output);
-      break;
-    case Action::unlink:
-      // The other output's member of the group may sit in another cell.
-      delegate.unlinkEq(action.output, eqGroupMemberIn(state, output, cell, action.output));
-      break;
-    case Action::unlinkAll:
-      delegate.unlinkEqGroup(output, cell);
-      break;
-    case Action::linkAll:
-      for (int n = 0; n < outputs; ++n)
-        if (CALDelegate::isEqLinkedTo(output, cell, n) == 0) delegate.copyEqToChannel(output, cell, n);
-      break;
-    case Action::changeType:
-      delegate.changeEqType(output, action.type, cell);
-      break;
-    case Action::copy:
-      delegate.eqClipboard = state.dsp.eq_cells[output][cell];
-      delegate.eqClipboardCount = isFirstSectionEqType(delegate.eqClipboard.type) ? 2 : 1;
-      break;
-    case Action::remove:
-      delegate.deleteEq(output, cell);
-      break;
-    case Action::none:
-      break;
-  }
+  eqhandle::performCellAction(delegate, eqhandle::decodeHandleChoice(id, eqChannelsInUse(live())), output,
+                              cell);
 }

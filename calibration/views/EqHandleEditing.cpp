@@ -36,31 +36,20 @@ juce::String handleText(const EqCell& cell) {
   return text;
 }
 
-juce::PopupMenu buildAddMenu(const AddMenuState& state) {
+juce::PopupMenu buildBasicTypeMenu() {
   juce::PopupMenu menu;
-  const bool room = state.freeCells >= 1;
-  if (room) {
-    juce::PopupMenu basic;
-    for (int type : {5, 3, 4, 1, 2}) basic.addItem(type, typeName(type));
-    menu.addSubMenu("New EQ", basic);
-    juce::PopupMenu expert;
-    for (int type : typeMenuOrder)
-      expert.addItem(type, typeName(type), !isFirstSectionType(type) || state.freeCells >= 2);
-    menu.addSubMenu("New EQ (Expert)", expert);
-  } else {
-    menu.addItem(newEqDisabledId, "New EQ", false);
-    menu.addItem(newEqExpertDisabledId, "New EQ (Expert)", false);
-  }
-  menu.addItem(pasteId, "Paste EQ",
-               state.outputValid && state.clipboardCount != 0 && state.freeCells >= state.clipboardCount);
-  menu.addItem(addCancelId, "Cancel");
+  for (int type : {5, 3, 4, 1, 2}) menu.addItem(type, typeName(type));
   return menu;
 }
 
-juce::PopupMenu buildHandleMenu(const HandleMenuState& state) {
+juce::PopupMenu buildTypeMenu(int idOffset, bool twoSectionsEnabled) {
   juce::PopupMenu menu;
-  if (state.title.isNotEmpty()) menu.addSectionHeader(state.title);
+  for (int type : typeMenuOrder)
+    menu.addItem(idOffset + type, typeName(type), !isFirstSectionType(type) || twoSectionsEnabled);
+  return menu;
+}
 
+juce::PopupMenu buildLinkMenu(const HandleMenuState& state) {
   juce::PopupMenu link;
   for (int n = 0; n < static_cast<int>(state.outputs.size()); ++n) {
     const auto& output = state.outputs[static_cast<size_t>(n)];
@@ -79,7 +68,30 @@ juce::PopupMenu buildHandleMenu(const HandleMenuState& state) {
   link.addSeparator();
   link.addItem(unlinkAllId, "Unlink All", !state.unlinked);
   link.addItem(linkAllId, "Link All Channels", !state.linkedToAll && state.canCopy);
-  menu.addSubMenu("Link", link);
+  return link;
+}
+
+juce::PopupMenu buildAddMenu(const AddMenuState& state) {
+  juce::PopupMenu menu;
+  const bool room = state.freeCells >= 1;
+  if (room) {
+    menu.addSubMenu("New EQ", buildBasicTypeMenu());
+    menu.addSubMenu("New EQ (Expert)", buildTypeMenu(0, state.freeCells >= 2));
+  } else {
+    menu.addItem(newEqDisabledId, "New EQ", false);
+    menu.addItem(newEqExpertDisabledId, "New EQ (Expert)", false);
+  }
+  menu.addItem(pasteId, "Paste EQ",
+               state.outputValid && state.clipboardCount != 0 && state.freeCells >= state.clipboardCount);
+  menu.addItem(addCancelId, "Cancel");
+  return menu;
+}
+
+juce::PopupMenu buildHandleMenu(const HandleMenuState& state) {
+  juce::PopupMenu menu;
+  if (state.title.isNotEmpty()) menu.addSectionHeader(state.title);
+
+  menu.addSubMenu("Link", buildLinkMenu(state));
 
   if (hasAdjustableQ(state.cell.type) && state.cell.qfct > 0) {
     juce::PopupMenu q;
@@ -90,10 +102,7 @@ juce::PopupMenu buildHandleMenu(const HandleMenuState& state) {
     menu.addItem(qDisabledId, "Q", false);
   }
 
-  juce::PopupMenu types;
-  for (int type : typeMenuOrder)
-    types.addItem(typeFirstId + type, typeName(type), !isFirstSectionType(type) || state.freeCells >= 1);
-  menu.addSubMenu("Change EQ Type", types);
+  menu.addSubMenu("Change EQ Type", buildTypeMenu(typeFirstId, state.freeCells >= 1));
 
   menu.addSeparator();
   menu.addItem(copyId, "Copy");

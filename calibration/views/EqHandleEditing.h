@@ -27,6 +27,12 @@ juce::String typeName(int type);
 juce::String handleText(const EqCell& cell);
 extern const char* const addHint;
 
+// The "New" types (Bell, the 12 dB shelves and passes), each at its code.
+juce::PopupMenu buildBasicTypeMenu();
+// The 26 types at idOffset + code; the two-section ones enabled only when
+// twoSectionsEnabled.
+juce::PopupMenu buildTypeMenu(int idOffset, bool twoSectionsEnabled);
+
 // ---- The add menu (a click on the curve away from the handles) ----
 
 enum AddMenuId { pasteId = 40, newEqDisabledId = 10000, newEqExpertDisabledId = 10001, addCancelId = 10000 };
@@ -72,6 +78,9 @@ struct HandleMenuState {
 };
 
 juce::PopupMenu buildHandleMenu(const HandleMenuState& state);
+// The "Link" submenu of a handle: an entry per output, "Unlink All" and
+// "Link All Channels".
+juce::PopupMenu buildLinkMenu(const HandleMenuState& state);
 
 // A handle-menu choice decoded.
 struct HandleAction {

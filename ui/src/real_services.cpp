@@ -47,6 +47,10 @@ class RealServices final : public Services {
       const juce::KeyPress second = b.keys.size() > 1 ? b.keys[1] : juce::KeyPress();
       window.addButton(b.text, b.result, first, second);
     }
+    for (auto* child : window.getChildren())
+      if (auto* button = dynamic_cast<juce::TextButton*>(child))
+        for (const auto& b : alert.buttons)
+          if (!b.enabled && button->getButtonText() == b.text) button->setEnabled(false);
     if (alert.content) window.addCustomComponent(alert.content);
     return window.runModalLoop();
   }

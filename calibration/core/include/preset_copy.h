@@ -38,3 +38,11 @@ void copyCalibrationPart(DspParams& destination, const DspParams& source, uint64
 // an unknown mode.
 bool copyPresets(ProjectState& live, DspParams& mainConfiguration, int sourceChoice, int destinationChoice,
                  int mode);
+
+// Copies auralization preset sourceChoice - 1 onto destinationChoice - 1 (the
+// copy dialog's ids): the loudspeaker directions of all loudspeakers, the
+// microphones, their delay and distance, the swap and the room response
+// choice; the destination keeps its flag, name and tracking. False, and
+// nothing copied, when either side is no preset (nothing selected) or both
+// are the same.
+bool copyAuralizationPreset(NoiseSettings& noise, int sourceChoice, int destinationChoice);

@@ -69,3 +69,19 @@ bool copyPresets(ProjectState& live, DspParams& mainConfiguration, int sourceCho
   live.dsp = activeSlot(live, mainConfiguration);
   return true;
 }
+
+bool copyAuralizationPreset(NoiseSettings& noise, int sourceChoice, int destinationChoice) {
+  const int from = sourceChoice - 1, to = destinationChoice - 1;
+  if (!isPresetIndex(from) || !isPresetIndex(to) || from == to) return false;
+  for (int s = 0; s < PROJECT_MAX_SPEAKERS; ++s) {
+    noise.spk_azi[s][to] = noise.spk_azi[s][from];
+    noise.spk_ele[s][to] = noise.spk_ele[s][from];
+  }
+  noise.mic_L[to] = noise.mic_L[from];
+  noise.mic_R[to] = noise.mic_R[from];
+  noise.mic_R_delay[to] = noise.mic_R_delay[from];
+  noise.mic_LR_dist[to] = noise.mic_LR_dist[from];
+  noise.bin_LR_swap[to] = noise.bin_LR_swap[from];
+  noise.brir[to] = noise.brir[from];
+  return true;
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -149,3 +150,82 @@ TEST(PresetCopy, ChoicesTheDialogDoesNotOfferChangeNothing) {
 }
 
 }  // namespace
+
+// ---- Auralization presets
+
+namespace {
+
+// Every field of preset p set to values of its own.
+std::unique_ptr<NoiseSettings> distinctPresets() {
+  auto noise = std::make_unique<NoiseSettings>();
+  std::memset(noise.get(), 0, sizeof *noise);
+  for (int p = 0; p < PROJECT_PRESETS; ++p) {
+    const float v = static_cast<float>(p + 1);
+    noise->auralization_on[p] = p % 2;
+    std::snprintf(noise->auralization_name[p], PROJECT_NAME_SIZE, "Preset %d", p);
+    for (int s = 0; s < PROJECT_MAX_SPEAKERS; ++s) {
+      noise->spk_azi[s][p] = 10 * v + s;
+      noise->spk_ele[s][p] = -v - s;
+    }
+    noise->mic_L[p] = p;
+    noise->mic_R[p] = p + 20;
+    noise->mic_R_delay[p] = v / 10;
+    noise->mic_LR_dist[p] = v / 100;
+    noise->bin_LR_swap[p] = p % 2;
+    noise->brir[p] = p + 40;
+    noise->tracking_range_deg[p] = 30 * v;
+    noise->tracking_tuning[p] = v / 1000;
+  }
+  return noise;
+}
+
+}  // namespace
+
+TEST(AuralizationPresetCopy, DestinationTakesTheRoomAndMicrophonesAndKeepsItsIdentity) {
+  const auto before = distinctPresets();
+  auto noise = distinctPresets();
+  // Dialog ids: preset 3 onto preset 8.
+  ASSERT_TRUE(copyAuralizationPreset(*noise, 3, 8));
+  const int from = 2, to = 7;
+  for (int s = 0; s < PROJECT_MAX_SPEAKERS; ++s) {
+    EXPECT_EQ(noise->spk_azi[s][to], before->spk_azi[s][from]);
+    EXPECT_EQ(noise->spk_ele[s][to], before->spk_ele[s][from]);
+  }
+  EXPECT_EQ(noise->mic_L[to], before->mic_L[from]);
+  EXPECT_EQ(noise->mic_R[to], before->mic_R[from]);
+  EXPECT_EQ(noise->mic_R_delay[to], before->mic_R_delay[from]);
+  EXPECT_EQ(noise->mic_LR_dist[to], before->mic_LR_dist[from]);
+  EXPECT_EQ(noise->bin_LR_swap[to], before->bin_LR_swap[from]);
+  EXPECT_EQ(noise->brir[to], before->brir[from]);
+  EXPECT_EQ(noise->auralization_on[to], before->auralization_on[to]);
+  EXPECT_STREQ(noise->auralization_name[to], before->auralization_name[to]);
+  EXPECT_EQ(noise->tracking_range_deg[to], before->tracking_range_deg[to]);
+  EXPECT_EQ(noise->tracking_tuning[to], before->tracking_tuning[to]);
+
+  // Nothing else moved: undo the copied fields and compare the whole block.
+  for (int s = 0; s < PROJECT_MAX_SPEAKERS; ++s) {
+    noise->spk_azi[s][to] = before->spk_azi[s][to];
+    noise->spk_ele[s][to] = before->spk_ele[s][to];
+  }
+  noise->mic_L[to] = before->mic_L[to];
+  noise->mic_R[to] = before->mic_R[to];
+  noise->mic_R_delay[to] = before->mic_R_delay[to];
+  noise->mic_LR_dist[to] = before->mic_LR_dist[to];
+  noise->bin_LR_swap[to] = before->bin_LR_swap[to];
+  noise->brir[to] = before->brir[to];
+  EXPECT_EQ(std::memcmp(noise.get(), before.get(), sizeof *noise), 0);
+}
+
+TEST(AuralizationPresetCopy, ChoicesWithoutTwoDifferentPresetsCopyNothing) {
+  // 0 is a list with nothing selected (the first preset disabled).
+  const struct {
+    int source, destination;
+  } cases[] = {{0, 4}, {4, 0}, {0, 0}, {5, 5}, {11, 2}, {2, 11}, {-1, 3}};
+  const auto before = distinctPresets();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source << " onto " << c.destination);
+    auto noise = distinctPresets();
+    EXPECT_FALSE(copyAuralizationPreset(*noise, c.source, c.destination));
+    EXPECT_EQ(std::memcmp(noise.get(), before.get(), sizeof *noise), 0);
+  }
+}

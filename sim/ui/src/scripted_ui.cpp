@@ -84,8 +84,11 @@ size_t ScriptedUi::record(Shown shown) {
 }
 
 int ScriptedUi::alert(const ui::Alert& alert) {
-  Shown entry{"alert", alert.title, alert.message, {}, 0, {}, {}};
-  for (const auto& b : alert.buttons) entry.buttons.add(b.text);
+  Shown entry{"alert", alert.title, alert.message, {}, 0, {}, {}, {}};
+  for (const auto& b : alert.buttons) {
+    entry.buttons.add(b.text);
+    if (!b.enabled) entry.disabledButtons.add(b.text);
+  }
 
   std::optional<Expected> expected;
   {
@@ -112,12 +115,16 @@ int ScriptedUi::alert(const ui::Alert& alert) {
       for (const auto& b : alert.buttons)
         if (b.text == expected->buttonText) pressed = &b;
       if (!pressed) fail("Alert \"" + alert.title + "\" has no button \"" + expected->buttonText + "\"");
+      if (pressed && !pressed->enabled) {
+        fail("Alert \"" + alert.title + "\" has \"" + expected->buttonText + "\" disabled");
+        pressed = nullptr;
+      }
     }
   }
   if (!pressed && (!expected || expected->key)) {
     for (const auto& b : alert.buttons)
       for (const auto& k : b.keys)
-        if (k == key && !pressed) pressed = &b;
+        if (k == key && !pressed && b.enabled) pressed = &b;
   }
   entry.result = pressed ? pressed->result : 0;
   record(entry);
@@ -126,8 +133,14 @@ int ScriptedUi::alert(const ui::Alert& alert) {
 
 std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request) {
   static const char* const kinds[] = {"open", "save", "folder"};
-  Shown entry{
-      kinds[static_cast<int>(request.kind)], request.title, request.initial.getFullPathName(), {}, 0, {}, {}};
+  Shown entry{kinds[static_cast<int>(request.kind)],
+              request.title,
+              request.initial.getFullPathName(),
+              {},
+              0,
+              {},
+              {},
+              {}};
   std::optional<std::optional<juce::File>> answer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -158,7 +171,7 @@ bool ScriptedUi::runTask(ui::ProgressTask& task) {
     cancelAfter_.reset();
     runInline = inline_;
   }
-  const size_t entry = record({"task", task.settings().title, {}, {}, 0, {}, {}});
+  const size_t entry = record({"task", task.settings().title, {}, {}, 0, {}, {}, {}});
   TaskHost host(*this, entry, cancelAfter);
   task.attach(&host);
 

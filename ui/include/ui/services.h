@@ -20,6 +20,7 @@ struct Button {
   juce::String text;
   int result = 0;
   std::vector<juce::KeyPress> keys;  // shortcuts that press this button
+  bool enabled = true;               // a disabled button cannot be pressed
 };
 
 // A modal box. Escape presses the button that has it as a shortcut; without

@@ -1,0 +1,63 @@
+#include "EqCellActions.h"
+
+#include <algorithm>
+
+#include "CALProgramState.h"
+#include "eq_cells.h"
+
+namespace eqhandle {
+
+HandleMenuState linkStateOf(int output, int cell) {
+  const ProjectState& state = programState().live;
+  HandleMenuState menu;
+  for (int n = 0; n < eqChannelsInUse(state); ++n) {
+    const auto link = n == output                                       ? OutputLink::current
+                      : CALDelegate::isEqLinkedTo(output, cell, n) == 1 ? OutputLink::linked
+                                                                        : OutputLink::other;
+    menu.outputs.push_back({juce::String(state.measurement.names_spk[n], PROJECT_NAME_SIZE - 1), link});
+  }
+  menu.unlinked = CALDelegate::isEqUnlinked(output, cell);
+  menu.canCopy = CALDelegate::canCopyEq(output, cell);
+  menu.linkedToAll = CALDelegate::isEqLinkedToAll(output, cell);
+  return menu;
+}
+
+void performCellAction(CALDelegate& delegate, const HandleAction& action, int output, int cell) {
+  const ProjectState& state = programState().live;
+  if (!isEqCellInUse(state, output, cell)) return;
+  using Action = HandleAction;
+  switch (action.kind) {
+    case Action::setQ:
+      delegate.setEqQ(output, cell, true, action.q);
+      break;
+    case Action::copyTo:
+      delegate.copyEqToChannel(output, cell, action.output);
+      break;
+    case Action::unlink:
+      // The other output's member of the group may sit in another cell.
+      delegate.unlinkEq(action.output, eqGroupMemberIn(state, output, cell, action.output));
+      break;
+    case Action::unlinkAll:
+      delegate.unlinkEqGroup(output, cell);
+      break;
+    case Action::linkAll:
+      // Asked again before each copy: the first copy gives the cell its group.
+      for (int n = 0; n < eqChannelsInUse(state); ++n)
+        if (CALDelegate::isEqLinkedTo(output, cell, n) == 0) delegate.copyEqToChannel(output, cell, n);
+      break;
+    case Action::changeType:
+      delegate.changeEqType(output, action.type, cell);
+      break;
+    case Action::copy:
+      delegate.eqClipboard = state.dsp.eq_cells[output][cell];
+      delegate.eqClipboardCount = isFirstSectionEqType(delegate.eqClipboard.type) ? 2 : 1;
+      break;
+    case Action::remove:
+      delegate.deleteEq(output, cell);
+      break;
+    case Action::none:
+      break;
+  }
+}
+
+}  // namespace eqhandle

@@ -379,12 +379,7 @@ TEST_F(ChannelStrips, HeaderSwitchesAnnounceTheLimiterDoesNot) {
 }
 
 TEST_F(ChannelStrips, SnapshotOfEightLinkedStrips) {
-  takeProject();
-  useLoudspeakers({"FL", "FR", "FC", "LFE", "SUB", "SR", "BL", "BR"});
-  std::strcpy(live().main.spk_auto_link_name[0], "Pairs");
-  live().main.spk_auto_link_show[0] = 1;
-  delegate.workingState.main = live().main;
-  useLinkPreset(0, {1, 1, 0, 2, 0, 3, 3, 4});
+  useEightLinkedLoudspeakers();
   working().gain_trim[1] = -3.5f;
   working().delay_trim[2] = 1.25f;
   working().polarity[6] = 1;

@@ -240,12 +240,7 @@ TEST(SplitterBarPicture, GreyBarWithTheArrowOfTheNextSwitch) {
 }
 
 TEST_F(MixerPane, Pictures) {
-  takeProject();
-  useLoudspeakers({"FL", "FR", "FC", "LFE", "SUB", "SR", "BL", "BR"});
-  std::strcpy(live().main.spk_auto_link_name[0], "Pairs");
-  live().main.spk_auto_link_show[0] = 1;
-  delegate.workingState.main = live().main;
-  useLinkPreset(0, {1, 1, 0, 2, 0, 3, 3, 4});
+  useEightLinkedLoudspeakers();
   for (DspParams* dsp : {&live().dsp, &working()}) {
     dsp->eq_cells[0][0] = {5, 1000.0f, -3.0f, 2.0f};
     dsp->eq_cells[1][0] = {5, 1000.0f, -3.0f, 2.0f};

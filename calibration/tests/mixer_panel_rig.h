@@ -97,6 +97,17 @@ class MixerPanelRig : public ControllerOnBox {
     delegate.workingState.main = main;
   }
 
+  // Eight loudspeakers of the small project with the shown link preset
+  // "Pairs" active: groups 1, 1, 0, 2, 0, 3, 3, 4.
+  void useEightLinkedLoudspeakers() {
+    takeProject();
+    useLoudspeakers({"FL", "FR", "FC", "LFE", "SUB", "SR", "BL", "BR"});
+    std::strcpy(live().main.spk_auto_link_name[0], "Pairs");
+    live().main.spk_auto_link_show[0] = 1;
+    delegate.workingState.main = live().main;
+    useLinkPreset(0, {1, 1, 0, 2, 0, 3, 3, 4});
+  }
+
   DspParams& working() { return delegate.workingState.dsp; }
 
   // Registers the pane's stand-in (after the fixture's change recorder).

@@ -1,5 +1,7 @@
 #include "DialogControls.h"
 
+#include "EditingWindow.h"
+
 namespace dialogcontrols {
 
 void addList(juce::Component& dialog, juce::ComboBox& list, juce::Rectangle<int> bounds) {
@@ -13,11 +15,8 @@ void addList(juce::Component& dialog, juce::ComboBox& list, juce::Rectangle<int>
 
 void addCaption(juce::Component& dialog, juce::Label& caption, juce::Justification justification,
                 juce::Rectangle<int> bounds) {
-  caption.setFont(juce::Font(15.0f, juce::Font::plain).withTypefaceStyle("Regular"));
+  editing::setUpRowLabel(caption);
   caption.setJustificationType(justification);
-  caption.setEditable(false, false, false);
-  caption.setColour(juce::TextEditor::textColourId, juce::Colour(0xff000000));
-  caption.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0x00000000));
   dialog.addAndMakeVisible(caption);
   caption.setBounds(bounds);
 }

@@ -8,8 +8,8 @@ namespace dialogcontrols {
 // A list: text not editable, centred left, empty with nothing selected,
 // "(no choices)" without items; added to the dialog and placed.
 void addList(juce::Component& dialog, juce::ComboBox& list, juce::Rectangle<int> bounds);
-// A caption: 15-point "Regular", not editable, black editor text on a
-// transparent background; added to the dialog and placed.
+// A caption: the editing dialogs' row label with this justification; added
+// to the dialog and placed.
 void addCaption(juce::Component& dialog, juce::Label& caption, juce::Justification justification,
                 juce::Rectangle<int> bounds);
 

@@ -3,11 +3,12 @@
 
 #include <algorithm>
 
+#include "APresetChoiceDialog.h"
 #include "CALProgramState.h"
 #include "NoiseComponent.h"
 #include "NoiseFields.h"
-#include "PresetChoiceDialog.h"
 #include "head_read_out.h"
+#include "preset_copy.h"
 #include "ui/services.h"
 #include "widgets/double_slider.h"
 #include "widgets/label_value.h"
@@ -17,46 +18,6 @@ namespace {
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kFadeInStep = 0.00002f;
 constexpr int kTrackerOpen = 3;
-
-juce::Label* addLabel(juce::Component& dialog, const char* text, juce::Rectangle<int> bounds) {
-  auto* label = new juce::Label("selection label", TRANS(text));
-  dialog.addAndMakeVisible(label);
-  label->setFont(juce::Font(15.0f, juce::Font::plain).withTypefaceStyle("Regular"));
-  label->setJustificationType(juce::Justification::centredLeft);
-  label->setEditable(false, false, false);
-  label->setBounds(bounds);
-  return label;
-}
-
-juce::ComboBox* addPresetChoice(PresetChoiceDialog& dialog, const NoiseSettings& noise,
-                                juce::Rectangle<int> bounds) {
-  auto* box = new juce::ComboBox("combo box");
-  dialog.addAndMakeVisible(box);
-  box->setEditableText(false);
-  box->setJustificationType(juce::Justification::centredLeft);
-  box->setTextWhenNothingSelected({});
-  box->setTextWhenNoChoicesAvailable(TRANS("(no choices)"));
-  box->addListener(&dialog);
-  box->setBounds(bounds);
-  for (int k = 0; k < PROJECT_PRESETS; ++k)
-    if (noise.auralization_on[k] != 0)
-      box->addItem(juce::String(noise.auralization_name[k], PROJECT_NAME_SIZE - 1), k + 1);
-  box->setSelectedId(1, juce::dontSendNotification);
-  return box;
-}
-
-void copyAuralizationPreset(NoiseSettings& n, int s, int d) {
-  for (int spk = 0; spk < PROJECT_MAX_SPEAKERS; ++spk) {
-    n.spk_azi[spk][d] = n.spk_azi[spk][s];
-    n.spk_ele[spk][d] = n.spk_ele[spk][s];
-  }
-  n.mic_L[d] = n.mic_L[s];
-  n.mic_R[d] = n.mic_R[s];
-  n.mic_R_delay[d] = n.mic_R_delay[s];
-  n.mic_LR_dist[d] = n.mic_LR_dist[s];
-  n.bin_LR_swap[d] = n.bin_LR_swap[s];
-  n.brir[d] = n.brir[s];
-}
 
 }  // namespace
 
@@ -114,24 +75,19 @@ void NoiseComponent::comboBoxChanged(juce::ComboBox* box) {
 
 void NoiseComponent::copyPresets() {
   NoiseSettings& working = delegate.workingState.noise;
-  PresetChoiceDialog dialog;
-  dialog.setSize(500, 60);
-  addLabel(dialog, "Source", {0, 8, 56, 24});
-  juce::ComboBox* source = addPresetChoice(dialog, working, {56, 8, 176, 24});
-  addLabel(dialog, "Destination", {240, 8, 88, 24});
-  juce::ComboBox* destination = addPresetChoice(dialog, working, {328, 8, 176, 24});
-
+  APresetChoiceDialog dialog(working);
   ui::Alert alert;
   alert.icon = ui::Icon::info;
   alert.title = "Copy Auralization Presets:";
   alert.message = "\n\n";
-  alert.buttons = {{"Continue", 1, {}}, {"Cancel", 0, {}}};
+  alert.buttons = {{"Continue", 1, {}}, {"Cancel", 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}};
   alert.content = &dialog;
   if (ui::ask(alert) != 1) return;
-  const int s = source->getSelectedId() - 1, d = destination->getSelectedId() - 1;
-  if (s < 0 || d < 0 || s >= PROJECT_PRESETS || d >= PROJECT_PRESETS || s == d) return;
+  // Copies nothing unless both lists hold a preset (the first may be off).
   NoiseSettings& live = programState().live.noise;
-  copyAuralizationPreset(live, s, d);
+  if (!copyAuralizationPreset(live, dialog.getSourceList().getSelectedId(),
+                              dialog.getDestinationList().getSelectedId()))
+    return;
   working = live;
   delegate.setNoiseSettings(working);
 }

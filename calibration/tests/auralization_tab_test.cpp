@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "APresetChoiceDialog.h"
 #include "MidiPortBackend.h"
 #include "NoiseComponent.h"
 #include "controller_rig.h"
@@ -261,9 +262,9 @@ TEST_F(AuralizationTab, CopyPresetsKeepsTheDestinationsOwnFields) {
   live.tracking_range_deg[0] = 90;
   tab->updateGUI();
   ui->expectAlert("Copy Auralization Presets:", "\n\n", "Continue", [](juce::Component* content) {
-    auto* destination = dynamic_cast<juce::ComboBox*>(content->getChildComponent(3));
-    ASSERT_NE(destination, nullptr);
-    destination->setSelectedId(4);
+    auto* dialog = dynamic_cast<APresetChoiceDialog*>(content);
+    ASSERT_NE(dialog, nullptr);
+    dialog->getDestinationList().setSelectedId(4);
   });
   at<juce::ComboBox>(N::presetBox).setSelectedId(N::copyPresetsItem, juce::sendNotificationSync);
   EXPECT_EQ(noise().spk_azi[5][3], 33);
@@ -278,7 +279,9 @@ TEST_F(AuralizationTab, CopyPresetsKeepsTheDestinationsOwnFields) {
   ui->expectAlert("Copy Auralization Presets:", "\n\n", "Continue");  // source and destination equal
   at<juce::ComboBox>(N::presetBox).setSelectedId(N::copyPresetsItem, juce::sendNotificationSync);
   ui->expectAlert("Copy Auralization Presets:", "\n\n", "Cancel", [](juce::Component* content) {
-    dynamic_cast<juce::ComboBox*>(content->getChildComponent(1))->setSelectedId(4);
+    auto* dialog = dynamic_cast<APresetChoiceDialog*>(content);
+    ASSERT_NE(dialog, nullptr);
+    dialog->getSourceList().setSelectedId(4);
   });
   at<juce::ComboBox>(N::presetBox).setSelectedId(N::copyPresetsItem, juce::sendNotificationSync);
   EXPECT_EQ(std::memcmp(&before, &noise(), sizeof before), 0);

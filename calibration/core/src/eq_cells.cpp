@@ -30,7 +30,7 @@ int cellsCarrying(const ProjectState& state, int32_t group) {
 
 // Appends at most maxChars characters of text, keeping room for the zero.
 void appendBounded(char* out, size_t size, size_t& length, const char* text, size_t maxChars) {
-  const size_t n = std::min({std::strlen(text), maxChars, size - 1 - length});
+  const size_t n = std::min({strnlen(text, maxChars), size - 1 - length});
   std::memcpy(out + length, text, n);
   length += n;
   out[length] = '\0';

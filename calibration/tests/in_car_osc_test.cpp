@@ -274,6 +274,30 @@ TEST_F(InCarOsc, FloatValuesAreTruncatedAndReportedBack) {
   EXPECT_TRUE(listener.takeReceived().empty());
 }
 
+TEST_F(InCarOsc, OnlyAnEulerTripleInOrderCompletesAnOrientation) {
+  ready();
+  struct Case {
+    std::vector<std::string> order;
+    bool applied;
+  };
+  for (const Case& c : std::vector<Case>{{{"yaw", "pitch", "roll"}, true},
+                                         {{"pitch", "yaw", "roll"}, false},
+                                         {{"yaw", "roll", "pitch", "roll"}, false},
+                                         {{"yaw", "volume", "pitch", "roll"}, true}}) {
+    SCOPED_TRACE(c.order.size());
+    delegate->setHeadOrientation(0.0f, 0.0f, 0.0f);
+    for (const std::string& part : c.order) {
+      const float degrees = part == "yaw" ? 10.0f : part == "pitch" ? 20.0f : part == "roll" ? 30.0f : 60.0f;
+      toPage(msg(part == "volume" ? "/kestrova/volume" : "/kestrova/euler-" + part, degrees));
+    }
+    drainFullSync();
+    EXPECT_EQ(delegate->headYawDeg.load(), c.applied ? 10.0f : 0.0f);
+    EXPECT_EQ(delegate->headPitchDeg.load(), c.applied ? 20.0f : 0.0f);
+    EXPECT_EQ(delegate->headRollDeg.load(), c.applied ? 30.0f : 0.0f);
+    EXPECT_EQ(page->eulerStage, 0);
+  }
+}
+
 TEST_F(InCarOsc, RepliesGoToTheConfiguredPeerNeverToTheSource) {
   ready();
   sim::osc::Peer stranger;

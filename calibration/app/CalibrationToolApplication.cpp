@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "MidiPortBackend.h"
 #include "ProgramCommands.h"
+#include "project_save.h"
 #include "sim/simulated_audio.h"
 #include "ui/services.h"
 
@@ -62,17 +63,15 @@ void CalibrationToolApplication::updateWindowTitle(juce::DocumentWindow& window,
 
 namespace {
 
-// The live project in the form it is saved in compared with the saved copy:
-// while a mixer preset is active the live mixer record is that preset's and
-// the main configuration is held aside.
+// Whether the project is as it was last saved, opened or read from the box:
+// the same measurement, and the live project in the form it is saved in (a
+// mixer preset's record in its slot, the main configuration in front) equal
+// to the saved copy.
 bool projectUnchangedSinceSaved() {
   const auto& program = programState();
-  auto stored = std::make_unique<ProjectState>(program.live);
-  const int preset = stored->main.preset;
-  if (preset >= 0 && preset < PROJECT_PRESETS) {
-    stored->presets[preset] = stored->dsp;
-    stored->dsp = program.mainConfiguration;
-  }
+  if (program.measurementSerial != program.savedMeasurementSerial) return false;
+  const auto stored =
+      std::make_unique<ProjectState>(projectSaveImage(program.live, program.mainConfiguration));
   return projectsEqualFromDspParams(*stored, program.saved);
 }
 
@@ -84,17 +83,16 @@ bool CalibrationToolApplication::mayQuit() {
   if (!mainWindow) return true;
   CALDelegate& delegate = mainWindow->getDelegate();
   if (delegate.testSignalPlaying) delegate.stopNoise(false);
-  const auto& program = programState();
-  if (program.live.main.lock != 0) return true;
-  if (program.measurementSerial == program.savedMeasurementSerial && projectUnchangedSinceSaved())
-    return true;
+  if (programState().live.main.lock != 0 || projectUnchangedSinceSaved()) return true;
 
   switch (ui::askYesNoCancel(ui::Icon::info, "Do you want to save the changes you made?",
                              "Your changes will be lost if you don't save them.", "Save", "Don't Save",
                              "Cancel")) {
     case saveAnswer:
       if (delegate.comparisonActive) delegate.setMixerSettings(programState().comparisonBackup, false);
-      return delegate.saveMeasurement();
+      // A save that could not write the files reports itself done after its
+      // alert; only a saved copy brought up to date lets the program go.
+      return delegate.saveMeasurement() && projectUnchangedSinceSaved();
     case dontSaveAnswer:
       return true;
     default:

@@ -47,6 +47,27 @@ TEST_F(QuitQuestion, AnswersDecideWhetherTheProgramQuits) {
   }
 }
 
+TEST_F(QuitQuestion, SavingLetsTheProgramGoOnlyWhenTheProjectWasSaved) {
+  programState().live.dsp.gain_trim[0] = -3.0f;
+  // The chooser is cancelled.
+  ui->expectAlert(saveQuestion, saveMessage, "Save");
+  ui->answerChooser(std::nullopt);
+  EXPECT_FALSE(mayQuit());
+  // The files cannot be written: the save shows its alert and the program
+  // stays with the changes.
+  delegate().hasProjectFile = true;
+  delegate().projectPath = juce::String(scratch.path("missing-folder/project.voqc"));
+  ui->expectAlert(saveQuestion, saveMessage, "Save");
+  ui->expectAlert("An error occured while saving the measurement.\n", "*", "OK");
+  EXPECT_FALSE(mayQuit());
+  // Saved.
+  delegate().hasProjectFile = false;
+  ui->expectAlert(saveQuestion, saveMessage, "Save");
+  ui->answerChooser(juce::File(scratch.path("project.voqc")));
+  EXPECT_TRUE(mayQuit());
+  EXPECT_TRUE(juce::File(scratch.path("project.voqc")).existsAsFile());
+}
+
 TEST_F(QuitQuestion, ANewMeasurementCountsAsAChange) {
   programState().measurementSerial = programState().savedMeasurementSerial + 1;
   ui->expectAlert(saveQuestion, saveMessage, "Cancel");

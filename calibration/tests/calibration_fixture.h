@@ -36,7 +36,7 @@
 
 class CalibrationApp : public testsupport::ProgramFixture<CalibrationToolApplication> {
  protected:
-  CalibrationApp() {
+  explicit CalibrationApp(const sim::Room::Settings& roomSettings = {}) : room(roomSettings) {
     card.install();
     card.setRoom(&room);
     sim::connectBoxToRoom(box, routing, room, card);
@@ -75,7 +75,7 @@ class CalibrationApp : public testsupport::ProgramFixture<CalibrationToolApplica
   MainComponent& mainComponent() { return *window().getMainComponent(); }
   bool invoke(juce::CommandID command) { return app->getCommandManager()->invokeDirectly(command, false); }
 
-  sim::Room room{sim::Room::Settings{}};
+  sim::Room room;
   sim::BoxRoomRouting routing{box};
   sim::SoundCard card;
 };

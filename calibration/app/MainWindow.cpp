@@ -75,6 +75,7 @@ void CalibrationToolApplication::MainWindow::startUp() {
 
   auto* main = new MainComponent(delegate);
   setContentOwned(main, true);
+  delegate.initCalLibrary(nullptr, 0, 1);
   delegate.notifyListeners(CALDelegate::mixerChanged);
 
   placeOnDisplay();

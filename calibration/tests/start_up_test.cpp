@@ -9,6 +9,7 @@
 #include "CALProgramState.h"
 #include "MidiPortBackend.h"
 #include "base/clock.h"
+#include "cal.h"
 #include "calibration_fixture.h"
 #include "playrec.h"
 #include "sim/default_room.h"
@@ -28,6 +29,20 @@ TEST_F(CalibrationStart, OpensItsMainWindow) {
   EXPECT_TRUE(window().isVisible());
   EXPECT_EQ(window().getName(), "VOQ Calibration");
   EXPECT_TRUE(alertTitles().isEmpty());
+}
+
+// Before anything is measured the calibration library is set up for the
+// start-up project, and the project's impulse-response origin follows it.
+TEST_F(CalibrationStart, SetsUpTheCalibrationLibraryForTheStartUpProject) {
+  start();
+  const CalState* cal = cal_main_state();
+  const ProjectState& live = programState().live;
+  EXPECT_EQ(cal->nspk, live.measurement.nchan_spk);
+  EXPECT_EQ(cal->fs, static_cast<float>(live.measurement.sfreq_Hz));
+  EXPECT_GT(cal->ir_offset, 0);
+  EXPECT_EQ(programState().excitation.size(), static_cast<size_t>(cal->segment_len));
+  EXPECT_EQ(live.ir_origin_ms, static_cast<int32_t>(-1000.0 * cal->ir_offset / cal->fs));
+  EXPECT_EQ(window().getDelegate().workingState.ir_origin_ms, live.ir_origin_ms);
 }
 
 // Sets the box's measurement mode to sound this loudspeaker alone, plays an

@@ -108,11 +108,21 @@ bool UserInput::chooseComboItem(juce::ComboBox& box, const juce::String& item) {
   const int position = items.indexOf(item);
   if (position < 0) return false;
   const int current = box.getSelectedId() != 0 ? items.indexOf(box.getText()) : -1;
-  send(box, centre, {});
-  send(box, centre, juce::ModifierKeys::leftButtonModifier);
-  if (!pumpMessagesUntil([&] { return openMenu(box) != nullptr; }, 2000)) return false;
-  send(box, centre, {});
-  return chooseInOpenMenu(box, current, position);
+  return openByClick(box) && chooseInOpenMenu(box, current, position);
+}
+
+bool UserInput::choosePopupItem(juce::Component& opener, const juce::PopupMenu& menu,
+                                const juce::String& item) {
+  const int position = reachableItems(menu).indexOf(item);
+  return position >= 0 && openByClick(opener) && chooseInOpenMenu(opener, -1, position);
+}
+
+bool UserInput::openByClick(juce::Component& owner) {
+  send(owner, centre, {});
+  send(owner, centre, juce::ModifierKeys::leftButtonModifier);
+  if (!pumpMessagesUntil([&] { return openMenu(owner) != nullptr; }, 2000)) return false;
+  send(owner, centre, {});
+  return true;
 }
 
 bool UserInput::chooseInOpenMenu(juce::Component& owner, int from, int to) {

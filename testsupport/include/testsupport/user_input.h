@@ -28,6 +28,9 @@ class UserInput {
   bool chooseMenuItem(juce::MenuBarComponent& bar, const juce::String& menu, const juce::String& item);
   // Opens the combo box's list with a click and chooses the item the same way.
   bool chooseComboItem(juce::ComboBox& box, const juce::String& item);
+  // Clicks a component whose click opens the menu (a list that ticks items)
+  // and chooses the item the same way, from no highlighted item.
+  bool choosePopupItem(juce::Component& opener, const juce::PopupMenu& menu, const juce::String& item);
 
   // Marks "the component's centre".
   static constexpr juce::Point<int> centre{-1, -1};
@@ -37,6 +40,8 @@ class UserInput {
   // Moves the highlight of the open menu from one reachable item to another
   // (from -1: none highlighted) and chooses it.
   bool chooseInOpenMenu(juce::Component& owner, int from, int to);
+  // Presses on the component and waits for its menu; false when none opens.
+  bool openByClick(juce::Component& owner);
   juce::int64 nextTime(juce::ModifierKeys buttons);
 
   juce::int64 time_ = juce::Time::currentTimeMillis();

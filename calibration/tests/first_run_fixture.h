@@ -110,12 +110,14 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
     auto* count = findWidget<juce::Label>(page, "Number of microphone positions");
     ASSERT_NE(count, nullptr);
     input.click(*count);
+    waitForKeyboardFocus(*count);
     input.press(window(), juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
     input.type(window(), "3");
     EXPECT_EQ(programState().live.measurement.nchan_mic, 3);
     auto* names = findWidget<juce::TextEditor>(page, "labels text editor");
     ASSERT_NE(names, nullptr);
     input.click(*names);
+    waitForKeyboardFocus(*names);
     input.press(window(), juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
     input.type(window(), "Sofa left, Sofa centre, Sofa right");
     EXPECT_STREQ(programState().live.measurement.names_mic[1], "Sofa centre");
@@ -150,6 +152,12 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
     ASSERT_FALSE(modes.empty());
     EXPECT_EQ(modes.back(), 0);
     screenshot("2-measured");
+  }
+
+  // A click gives the keyboard focus only once the window has it, which
+  // the display may grant later: typing waits for it.
+  static void waitForKeyboardFocus(juce::Component& target) {
+    testsupport::pumpMessagesUntil([&] { return target.hasKeyboardFocus(true); }, 2000);
   }
 
   testsupport::UserInput input;

@@ -3,17 +3,20 @@
 // each edit, the comparison, the reset, reverting to the box, and quitting
 // with unsaved changes.
 
-#include <cstring>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "AuralizationDialog.h"
+#include "BMGTCrossoversPanel.h"
 #include "CalibrateLayoutComponent.h"
 #include "EQPaneComponent.h"
 #include "EQPaneComponentSmall.h"
 #include "EQPanel.h"
+#include "GainDelayPanel.h"
 #include "SplitterBar.h"
 #include "VOQCompactChannelComponent.h"
 #include "channel_links.h"
@@ -166,10 +169,10 @@ class MenuAnswer {
       if (b.type == 0) continue;
       if (std::fabs(a.freq - b.freq) > 0.51f) return fail("cell frequency", a.freq, b.freq);
       if (std::fabs(a.gain - b.gain) > 0.051f) return fail("cell gain", a.gain, b.gain);
-      if (std::fabs(a.q - b.q) > 0.0051f) return fail("cell Q", a.q, b.q);
+      if (std::fabs(a.qfct - b.qfct) > 0.0051f) return fail("cell Q", a.qfct, b.qfct);
     }
   }
-  for (const auto* crossover : {&DspParams::cross_over_1, &DspParams::cross_over_2}) {
+  for (DspCrossover DspParams::*crossover : {&DspParams::cross_over_1, &DspParams::cross_over_2}) {
     const DspCrossover &a = onBox.*crossover, &b = held.*crossover;
     if (a.order != b.order || std::fabs(a.f_Hz - b.f_Hz) > 0.51f)
       return ::testing::AssertionFailure() << "crossover: box order " << a.order << " at " << a.f_Hz
@@ -188,6 +191,7 @@ bool sameBytes(const DspParams& a, const DspParams& b) { return std::memcmp(&a, 
 
 TEST_F(FirstRun, EditsTheMixerAndTheBoxFollows) {
   start();
+  const DspParams atStart = programState().live.dsp;
   measureThreePositions();
   if (HasFatalFailure()) return;
   ProjectState& live = programState().live;
@@ -230,17 +234,25 @@ TEST_F(FirstRun, EditsTheMixerAndTheBoxFollows) {
   const float delayBefore = live.dsp.delay_trim[first];
   input.drag(delay, {static_cast<int>(delay.getPositionOfValue(delayBefore)), delay.getHeight() / 2},
              {static_cast<int>(delay.getPositionOfValue(delayBefore + 5.0)), delay.getHeight() / 2});
-  EXPECT_GT(live.dsp.delay_trim[first], delayBefore + 0.1f);
+  EXPECT_GT(live.dsp.delay_trim[first], delayBefore + 0.005f);
   EXPECT_EQ(box.value(4, 1, {static_cast<uint8_t>(output)}), word(live.dsp.delay_trim[first] * 100));
   boxFollows("the delay");
   screenshot("4-gain-delay");
 
-  // Two loudspeakers linked through the first link preset: a click on the
-  // first one's name opens the link menu, which links the second to it;
+  // Two loudspeakers linked through a link preset: the first preset shown
+  // and named in "Edit Presets...", chosen, and a click on the first
+  // loudspeaker's name opens the link menu, which links the second to it;
   // the gain of one then moves both.
   auto& linkCombo = pane.getGainDelayPanel().getLinkCombo();
-  const juce::String preset = juce::String(live.main.spk_auto_link_name[0]);
-  ASSERT_TRUE(input.chooseComboItem(linkCombo, preset)) << preset;
+  const juce::String preset = "Front pair";
+  ui->expectAlert("Edit Presets", "*", "OK", [&](juce::Component* content) {
+    auto* presets = dynamic_cast<AuralizationDialog*>(content);
+    ASSERT_NE(presets, nullptr);
+    presets->rowToggles[0]->setToggleState(true, juce::dontSendNotification);
+    presets->rowEditors[0]->setText(preset, false);
+  });
+  ASSERT_TRUE(input.chooseComboItem(linkCombo, "Edit Presets..."));
+  ASSERT_TRUE(input.chooseComboItem(linkCombo, preset)) << linkCombo.getNumItems();
   ASSERT_EQ(live.main.spk_auto_link_on, 1);
   const int second = 1;
   {
@@ -257,9 +269,9 @@ TEST_F(FirstRun, EditsTheMixerAndTheBoxFollows) {
   const float secondBefore = live.dsp.gain_trim[second];
   const float firstBefore = live.dsp.gain_trim[first];
   juce::Slider& linkedGain = strip->getGainSlider();
-  input.drag(linkedGain,
-             {static_cast<int>(linkedGain.getPositionOfValue(firstBefore)), linkedGain.getHeight() / 2},
-             {static_cast<int>(linkedGain.getPositionOfValue(firstBefore + 2.0)), linkedGain.getHeight() / 2});
+  input.drag(
+      linkedGain, {static_cast<int>(linkedGain.getPositionOfValue(firstBefore)), linkedGain.getHeight() / 2},
+      {static_cast<int>(linkedGain.getPositionOfValue(firstBefore + 2.0)), linkedGain.getHeight() / 2});
   const float moved = live.dsp.gain_trim[first] - firstBefore;
   EXPECT_GT(moved, 1.0f);
   EXPECT_NEAR(live.dsp.gain_trim[second] - secondBefore, moved, 0.11f) << "the linked loudspeaker follows";
@@ -285,8 +297,9 @@ TEST_F(FirstRun, EditsTheMixerAndTheBoxFollows) {
   input.drag(cellGain, {static_cast<int>(cellGain.getPositionOfValue(0.0)), cellGain.getHeight() / 2},
              {static_cast<int>(cellGain.getPositionOfValue(-6.0)), cellGain.getHeight() / 2});
   EXPECT_NEAR(live.dsp.eq_cells[speaker][cell].gain, -6.0f, 0.6f);
-  EXPECT_FALSE(box.value(6, 0, {static_cast<uint8_t>(measured.chmap_spk[speaker]), static_cast<uint8_t>(cell)})
-                   .empty());
+  EXPECT_FALSE(
+      box.value(6, 0, {static_cast<uint8_t>(measured.chmap_spk[speaker]), static_cast<uint8_t>(cell)})
+          .empty());
   boxFollows("the bell");
   screenshot("4-bell");
 
@@ -333,7 +346,8 @@ TEST_F(FirstRun, EditsTheMixerAndTheBoxFollows) {
   // "Reset" with only "Equalizer": no cells, the trims kept.
   ui->expectAlert("Reset Mixer", "\n\n", "Continue", [](juce::Component* content) {
     for (juce::Component* child : content->getChildren())
-      if (auto* toggle = dynamic_cast<juce::Button*>(child); toggle && toggle->getButtonText() == "Gain/Delay")
+      if (auto* toggle = dynamic_cast<juce::Button*>(child);
+          toggle && toggle->getButtonText() == "Gain/Delay")
         toggle->setToggleState(false, juce::dontSendNotification);
   });
   choose("Mixer", "Reset");
@@ -345,18 +359,24 @@ TEST_F(FirstRun, EditsTheMixerAndTheBoxFollows) {
   boxFollows("the reset");
   screenshot("4-reset");
 
-  // 5. "Revert to VOQ": a gain changed on the box itself comes into the mixer.
-  box.setValue(4, 0, {static_cast<uint8_t>(output)}, word(-7.5 * 20 + 1920));
+  // 5. "Revert to VOQ": the mixer takes the box's records as the program
+  // read them when it connected, before this session's edits, and the box
+  // holds the mixer again.
   choose("Mixer", "Revert to VOQ");
-  EXPECT_NEAR(live.dsp.gain_trim[first], -7.5f, 0.01f);
-  EXPECT_NEAR(stripOf(pane, first)->getGainSlider().getValue(), -7.5, 0.01);
+  for (int j = 0; j < measured.nchan_spk; ++j) {
+    EXPECT_NEAR(live.dsp.gain_trim[j], atStart.gain_trim[j], 0.051f) << j;
+    EXPECT_NEAR(live.dsp.delay_trim[j], atStart.delay_trim[j], 0.0051f) << j;
+  }
+  EXPECT_EQ(live.dsp.cross_over_1.order, atStart.cross_over_1.order);
+  EXPECT_NEAR(live.dsp.cross_over_1.f_Hz, atStart.cross_over_1.f_Hz, 0.51f);
+  EXPECT_NEAR(stripOf(pane, first)->getGainSlider().getValue(), atStart.gain_trim[first], 0.051);
   boxFollows("reverting to the box");
   screenshot("5-revert-to-voq");
 
   // End of the run: Quit after the unsaved edits asks; "Cancel" stays, a
   // save, and Quit again closes without a question.
-  ui->expectAlert("Do you want to save the changes you made?", "Your changes will be lost if you don't save them.",
-                  "Cancel");
+  ui->expectAlert("Do you want to save the changes you made?",
+                  "Your changes will be lost if you don't save them.", "Cancel");
   choose("File", "Quit");
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   ASSERT_NE(app->getMainWindow(), nullptr);

@@ -113,6 +113,8 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
     waitForKeyboardFocus(*count);
     input.press(window(), juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
     input.type(window(), "3");
+    // The page takes a typed value when its field loses the focus.
+    testsupport::pumpMessagesUntil([] { return programState().live.measurement.nchan_mic == 3; }, 2000);
     EXPECT_EQ(programState().live.measurement.nchan_mic, 3);
     auto* names = findWidget<juce::TextEditor>(page, "labels text editor");
     ASSERT_NE(names, nullptr);
@@ -120,6 +122,8 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
     waitForKeyboardFocus(*names);
     input.press(window(), juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
     input.type(window(), "Sofa left, Sofa centre, Sofa right");
+    testsupport::pumpMessagesUntil(
+        [] { return std::strcmp(programState().live.measurement.names_mic[1], "Sofa centre") == 0; }, 2000);
     EXPECT_STREQ(programState().live.measurement.names_mic[1], "Sofa centre");
     screenshot("2-positions");
 

@@ -13,6 +13,16 @@ juce::ComponentPeer& peerOf(juce::Component& component) {
   return *peer;
 }
 
+// The window takes the keyboard focus when the user works in it. Other
+// programs on the same display may have taken it meanwhile, and without a
+// window manager no click hands it back; a component can take the focus
+// only inside the focused window.
+void holdFocus(juce::ComponentPeer& peer) {
+  if (peer.isFocused()) return;
+  peer.grabFocus();
+  pumpMessagesUntil([&] { return peer.isFocused(); }, 2000);
+}
+
 // The items of a menu a user can reach with the arrow keys, in order.
 juce::StringArray reachableItems(const juce::PopupMenu& menu) {
   juce::StringArray items;
@@ -41,6 +51,7 @@ juce::int64 UserInput::nextTime(juce::ModifierKeys buttons) {
 
 void UserInput::send(juce::Component& target, juce::Point<int> at, juce::ModifierKeys buttons) {
   auto& peer = peerOf(target);
+  if (buttons.isAnyMouseButtonDown()) holdFocus(peer);
   const auto local = at == centre ? target.getLocalBounds().getCentre() : at;
   const auto inPeer = peer.getComponent().getLocalPoint(&target, local.toFloat());
   peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
@@ -72,12 +83,14 @@ void UserInput::drag(juce::Component& target, juce::Point<int> from, juce::Point
 }
 
 bool UserInput::press(juce::Component& inWindow, const juce::KeyPress& key) {
+  holdFocus(peerOf(inWindow));
   const bool used = peerOf(inWindow).handleKeyPress(key);
   pumpMessagesUntil([] { return false; }, 10);
   return used;
 }
 
 void UserInput::type(juce::Component& inWindow, const juce::String& text) {
+  holdFocus(peerOf(inWindow));
   for (auto character : text) peerOf(inWindow).handleKeyPress(juce::KeyPress(0, {}, character));
   press(inWindow, juce::KeyPress(juce::KeyPress::returnKey));
 }

@@ -28,7 +28,8 @@ juce::StringArray reachableItems(const juce::PopupMenu& menu) {
   juce::StringArray items;
   for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
     const auto& item = it.getItem();
-    const bool reachable = (item.isEnabled && item.itemID != 0 && !item.isSectionHeader) || item.subMenu;
+    const bool opensSubMenu = item.subMenu != nullptr && item.subMenu->getNumItems() > 0;
+    const bool reachable = item.isEnabled && ((item.itemID != 0 && !item.isSectionHeader) || opensSubMenu);
     if (reachable) items.add(item.text);
   }
   return items;

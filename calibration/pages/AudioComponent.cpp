@@ -1,5 +1,7 @@
 #include "AudioComponent.h"
 
+#include <algorithm>
+
 #include "CALLogo.h"
 #include "CALProgramState.h"
 #include "DisplayComponentAudio.h"
@@ -247,7 +249,8 @@ void AudioComponent::fillLoudspeakerSelector() {
   };
   selector.clear();
   if (n >= 21) addGroups();
-  for (int i = 0; i < n; ++i) {
+  // A count beyond the record lists the loudspeakers it holds names for.
+  for (int i = 0; i < std::min(n, static_cast<int>(PROJECT_MAX_SPEAKERS)); ++i) {
     selector.addItem(fixedName(s.measurement.names_spk[i]), i + 1);
     selector.setItemTicked(i + 1, (s.main.spk_include >> i & 1u) != 0);
   }

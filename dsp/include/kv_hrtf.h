@@ -136,7 +136,21 @@ typedef struct HrtfState {
   BiquadState woofer_lp_mem[2][4];
   Gd1State delay[3]; /* left ear, subwoofer alignment, right ear */
   DynState dyn[2];
+  /* The right-ear signals' memories of the cue stages run per ear
+   * (kv_hrtf_process_cues); the left ear's are the ones above. */
+  BiquadState rear_mem_right[KV_HRTF_CHANNELS][4];
+  BiquadState up_mem_right[KV_HRTF_CHANNELS][5];
+  BiquadState down_mem_right[KV_HRTF_CHANNELS][4];
 } HrtfState;
+
+/* A direction as the geometry update shapes it: turned by the head
+ * orientation of the parameters, then warped for the interaural delay
+ * (delay_az, delay_el) and for the head shadow and the cues (cue_az,
+ * cue_el); degrees. The sine of a lateral angle is sin(az) cos(el). */
+typedef struct HrtfShapedDirection {
+  float delay_az, delay_el;
+  float cue_az, cue_el;
+} HrtfShapedDirection;
 
 /* Writes the defaults; every other field becomes 0 or null. */
 void kv_hrtf_default_params(HrtfParams* p);
@@ -160,6 +174,9 @@ void kv_hrtf_free(HrtfConfig* c, HrtfState* s);
  * first `channels` channels; processing glides to them. */
 void kv_hrtf_update_geometry(const HrtfParams* p, HrtfConfig* c);
 
+/* Shapes one direction (degrees) exactly as kv_hrtf_update_geometry does.
+ * Real-time safe. */
+HrtfShapedDirection kv_hrtf_shape_direction(const HrtfParams* p, float az, float el);
 /* Change of the rear, up and down cue weights from the reference direction to
  * (az, el), degrees. rear may be null; up and down are written only when both
  * are given. */
@@ -172,6 +189,12 @@ void kv_hrtf_angle_weights(float* rear, float* up, float* down, float az_ref, fl
  * Real-time safe. */
 void kv_hrtf_process(HrtfConfig* c, HrtfState* s, float** in, float** out);
 
+/* The cue stages of kv_hrtf_process alone: channel k's stages filter in[k]
+ * in place, or with per_ear != 0 both in[2k] and in[2k + 1] with the same
+ * weights and a filter memory per ear, so that a channel already split into
+ * its two ears (kv_hrtf_process_core with per_ear) gets its cues too.
+ * Real-time safe. */
+void kv_hrtf_process_cues(HrtfConfig* c, HrtfState* s, float** in, int32_t per_ear);
 /* As kv_hrtf_process without the cue stages; with per_ear != 0 the left ear
  * reads in[2k] and the right ear in[2k + 1]. Real-time safe. */
 void kv_hrtf_process_core(HrtfConfig* c, HrtfState* s, float** in, float** out, int32_t per_ear);

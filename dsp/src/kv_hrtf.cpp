@@ -198,6 +198,9 @@ int32_t kv_hrtf_init(HrtfConfig* c, HrtfState* s, const HrtfParams* p) {
   std::memset(s->rear_mem, 0, sizeof s->rear_mem);
   std::memset(s->up_mem, 0, sizeof s->up_mem);
   std::memset(s->down_mem, 0, sizeof s->down_mem);
+  std::memset(s->rear_mem_right, 0, sizeof s->rear_mem_right);
+  std::memset(s->up_mem_right, 0, sizeof s->up_mem_right);
+  std::memset(s->down_mem_right, 0, sizeof s->down_mem_right);
   std::memset(s->headphone_eq_mem, 0, sizeof s->headphone_eq_mem);
   std::memset(s->woofer_lp_mem, 0, sizeof s->woofer_lp_mem);
   if (c->rir_len != 0) {

@@ -131,6 +131,12 @@ void kv_hrtf_angle_weights(float* rear, float* up, float* down, float az_ref, fl
   }
 }
 
+HrtfShapedDirection kv_hrtf_shape_direction(const HrtfParams* p, float az, float el) {
+  const Direction turned = rotate(*p, az, el);
+  return {warpAzimuth(turned.az, p->itd_az_exp), clampElevation(warpElevation(turned.el, p->itd_el_exp)),
+          warpAzimuth(turned.az, p->cue_az_exp), clampElevation(warpElevation(turned.el, p->cue_el_exp))};
+}
+
 void kv_hrtf_update_geometry(const HrtfParams* p, HrtfConfig* c) {
   // ==== Head-shadow model ====
   // H(s) = (alpha s + h) / (s + h) with its pole at h = 2c/(r 2.5) for a head
@@ -146,11 +152,8 @@ void kv_hrtf_update_geometry(const HrtfParams* p, HrtfConfig* c) {
   for (int j = 0; j < c->channels; ++j) {
     c->azimuth[j] = p->azimuth[j];
     const float gain = std::pow(10.0f, p->gain_db[j] / 20.0f);
-    const Direction turned = rotate(*p, p->azimuth[j], p->elevation[j]);
-    const float g1 = warpAzimuth(turned.az, p->itd_az_exp);
-    const float e1 = clampElevation(warpElevation(turned.el, p->itd_el_exp));
-    const float g2 = warpAzimuth(turned.az, p->cue_az_exp);
-    const float e2 = clampElevation(warpElevation(turned.el, p->cue_el_exp));
+    const HrtfShapedDirection shaped = kv_hrtf_shape_direction(p, p->azimuth[j], p->elevation[j]);
+    const float g1 = shaped.delay_az, e1 = shaped.delay_el, g2 = shaped.cue_az, e2 = shaped.cue_el;
 
     // Interaural delays, ms.
     const float s1 = std::sin(g1 * kToRadians) * std::cos(e1 * kToRadians);

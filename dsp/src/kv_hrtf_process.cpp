@@ -71,19 +71,35 @@ void cueStage(float* x, int n, float* weight, float target, const BiquadCoeffs& 
   *weight = negativeMode ? -omega : omega;
 }
 
-void cueStages(HrtfConfig* c, HrtfState* s, float** in) {
+// The stages of one family on one signal; the weights glide on a copy when
+// a second signal of the channel still has to pass with the same ones.
+template <int Stages>
+void cueFamily(float* x, int n, float (&weight)[Stages], const float (&target)[Stages],
+               const BiquadCoeffs (&filters)[2][Stages], BiquadState (&memory)[Stages], float alpha,
+               bool keepWeights) {
+  float copy[Stages];
+  std::copy(weight, weight + Stages, copy);
+  for (int i = 0; i < Stages; ++i)
+    cueStage(x, n, keepWeights ? &copy[i] : &weight[i], target[i], filters[0][i], filters[1][i], &memory[i],
+             alpha);
+}
+
+void cueStages(HrtfConfig* c, HrtfState* s, float** in, bool perEar) {
   const float alpha = c->weight_coef;
+  const int n = c->block;
   for (int k = 0; k < c->channels; ++k) {
-    float* x = in[k];
-    for (int i = 0; i < 4; ++i)
-      cueStage(x, c->block, &s->rear_weight[k][i], c->rear_target[k][i], c->rear_filter[0][i],
-               c->rear_filter[1][i], &s->rear_mem[k][i], alpha);
-    for (int i = 0; i < 5; ++i)
-      cueStage(x, c->block, &s->up_weight[k][i], c->up_target[k][i], c->up_filter[0][i], c->up_filter[1][i],
-               &s->up_mem[k][i], alpha);
-    for (int i = 0; i < 4; ++i)
-      cueStage(x, c->block, &s->down_weight[k][i], c->down_target[k][i], c->down_filter[0][i],
-               c->down_filter[1][i], &s->down_mem[k][i], alpha);
+    if (perEar) {
+      float* right = in[2 * k + 1];
+      cueFamily(right, n, s->rear_weight[k], c->rear_target[k], c->rear_filter, s->rear_mem_right[k], alpha,
+                true);
+      cueFamily(right, n, s->up_weight[k], c->up_target[k], c->up_filter, s->up_mem_right[k], alpha, true);
+      cueFamily(right, n, s->down_weight[k], c->down_target[k], c->down_filter, s->down_mem_right[k], alpha,
+                true);
+    }
+    float* x = perEar ? in[2 * k] : in[k];
+    cueFamily(x, n, s->rear_weight[k], c->rear_target[k], c->rear_filter, s->rear_mem[k], alpha, false);
+    cueFamily(x, n, s->up_weight[k], c->up_target[k], c->up_filter, s->up_mem[k], alpha, false);
+    cueFamily(x, n, s->down_weight[k], c->down_target[k], c->down_filter, s->down_mem[k], alpha, false);
   }
 }
 
@@ -183,6 +199,10 @@ void kv_hrtf_process(HrtfConfig* c, HrtfState* s, float** in, float** out) {
     panChannels(c, in, out);
     return;
   }
-  if (!(c->flags & KV_HRTF_CUES_OFF)) cueStages(c, s, in);
+  if (!(c->flags & KV_HRTF_CUES_OFF)) cueStages(c, s, in, false);
   kv_hrtf_process_core(c, s, in, out, 0);
+}
+
+void kv_hrtf_process_cues(HrtfConfig* c, HrtfState* s, float** in, int32_t per_ear) {
+  cueStages(c, s, in, per_ear != 0);
 }

@@ -323,4 +323,40 @@ TEST(Hrtf, PerEarInputsAndSubwooferAlignment) {
   EXPECT_EQ(peak(seen[3]) - peak(seen[2]), 144);
 }
 
+// The cue stages alone, then the core, render what kv_hrtf_process renders;
+// per ear, both ears of a channel are filtered as its one signal would be.
+TEST(Hrtf, CueStagesAloneMatchTheWholeProcessAndServeBothEars) {
+  const auto adjust = [](HrtfParams& p) {
+    p.channels = 2, p.azimuth[0] = 150.0f, p.elevation[0] = 40.0f, p.azimuth[1] = -120.0f;
+    p.elevation[1] = -30.0f;
+  };
+  Renderer whole(adjust), split(adjust), perEar(adjust);
+  ASSERT_EQ(whole.rc | split.rc | perEar.rc, 0);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+  for (int b = 0; b < 8; ++b) {
+    std::vector<std::vector<float>> in(2, std::vector<float>(256));
+    for (auto& channel : in)
+      for (float& x : channel) x = noise(random);
+    std::vector<std::vector<float>> a = in, c = in;
+    std::vector<std::vector<float>> ears = {in[0], in[0], in[1], in[1]};
+    std::vector<std::vector<float>> outA(4, std::vector<float>(256, 0.0f)), outC = outA;
+    float* inA[] = {a[0].data(), a[1].data()};
+    float* inC[] = {c[0].data(), c[1].data()};
+    float* inEars[] = {ears[0].data(), ears[1].data(), ears[2].data(), ears[3].data()};
+    float* oA[] = {outA[0].data(), outA[1].data(), outA[2].data(), outA[3].data()};
+    float* oC[] = {outC[0].data(), outC[1].data(), outC[2].data(), outC[3].data()};
+    kv_hrtf_process(whole.c.get(), whole.s.get(), inA, oA);
+    kv_hrtf_process_cues(split.c.get(), split.s.get(), inC, 0);
+    kv_hrtf_process_core(split.c.get(), split.s.get(), inC, oC, 0);
+    kv_hrtf_process_cues(perEar.c.get(), perEar.s.get(), inEars, 1);
+    ASSERT_EQ(outA, outC) << b;
+    ASSERT_NE(a[0], in[0]) << b;  // the cues did filter
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(ears[2 * k], a[k]) << b << " " << k;
+      ASSERT_EQ(ears[2 * k + 1], a[k]) << b << " " << k;
+    }
+  }
+}
+
 }  // namespace

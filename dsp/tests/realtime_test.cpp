@@ -117,6 +117,8 @@ TEST(Realtime, ProcessingAllocatesNothing) {
                 kv_hrtf_update_geometry(&p, c.get());
                 kv_hrtf_process(c.get(), s.get(), ins.data(), outs.data());
                 kv_hrtf_process_core(c.get(), s.get(), ins.data(), outs.data(), 0);
+                kv_hrtf_process_cues(c.get(), s.get(), ins.data(), 0);
+                kv_hrtf_shape_direction(&p, 30.0f, 10.0f);
                 kv_rirconv_set_ir(&cs, cf.target, cw.time, ir.data());
                 kv_rirconv_process(&cs, &cf, &cw, ins[0], outs[0], 1);
                 kv_rirconv_reset(cs.fft_size, &cf);

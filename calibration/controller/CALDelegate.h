@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <memory>
 
 #include "playrec.h"
 #include "project_state.h"
@@ -200,6 +201,10 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   static int testSignalCallback(const void* input, void* output, unsigned long frames,
                                 const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                                 void* userData);
+  // A fault the callback raised (it then plays silence): stops the test
+  // signal and shows it. Polled while a test signal plays.
+  void reportTestSignalFault();
+  void watchTestSignal();
   // ==== Depth immersion (CALDelegateDepthImmersion.cpp)
   // False, after an alert, when the upmix engine cannot be set up.
   bool initDepthImmersion();
@@ -256,6 +261,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   bool wavFilesCurrent = false;
   juce::String projectPath;
   bool testSignalPlaying = false;
+  std::unique_ptr<juce::Timer> testSignalWatch;  // polls reportTestSignalFault while playing
   bool bufferPlaying = false;
   CalibrateComponent* calibrateComponent = nullptr;
   AudioComponent* audioComponent = nullptr;

@@ -6,6 +6,7 @@
 #include "CALProgramState.h"
 #include "MeasurementComponent.h"
 #include "auralization_params.h"
+#include "test_signal_block.h"
 #include "test_signal_settings.h"
 #include "ui/services.h"
 #include "voq.h"
@@ -94,13 +95,9 @@ void mixRoadNoise(CALProgramState& state, float* left, float* right, int frames)
 // The playback fade of the whole block, frame by frame.
 void applyPlaybackFade(CALProgramState& state, float* out, int frames, int stride) {
   float before = state.roadFadeGain.load(std::memory_order_relaxed);
-  if (before >= 1.0f) return;
-  const float step = state.roadFadeStep.load(std::memory_order_relaxed);
-  float gain = before;
-  for (int i = 0; i < frames; ++i) {
-    for (int c = 0; c < stride; ++c) out[i * stride + c] *= gain;
-    gain = std::clamp(gain + step, 0.0f, 1.0f);
-  }
+  const float gain =
+      fadeFrames(out, frames, stride, before, state.roadFadeStep.load(std::memory_order_relaxed));
+  // A fade the message thread set meanwhile wins over this block's.
   state.roadFadeGain.compare_exchange_strong(before, gain, std::memory_order_relaxed);
 }
 
@@ -115,6 +112,7 @@ bool leftRightSwapped(const NoiseSettings& noise) {
 void CALDelegate::stopNoise(bool keepTracker) {
   if (!testSignalPlaying) return;
   testSignalPlaying = false;
+  if (testSignalWatch) testSignalWatch->stopTimer();
   CALProgramState& state = programState();
   playrec_stop(playrec_main_state());
   notifyListeners(playbackStopped);

@@ -1,10 +1,570 @@
+// The Testing page's playback: starting a test signal (the checks, the box's
+// measurement mode, the headphone auralization's responses, convolvers,
+// renderer, head tracker and depth immersion, the stream), and the
+// test-signal callback that plays a generated signal, the WAVE input or the
+// sound-card input on one loudspeaker or as a headphone auralization. The
+// callback also renders the auralization into a file block by block.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
 #include "CALDelegate.h"
+#include "CALProgramState.h"
+#include "MeasurementComponent.h"
+#include "MeasurementSupport.h"
+#include "cal.h"
+#include "test_signal_block.h"
+#include "tracked_renderer.h"
+#include "ui/services.h"
 
-// Placeholders until test signals are built: nothing starts.
+namespace {
 
-bool CALDelegate::startNoise() { return false; }
+constexpr int kOneLoudspeakerMode = 0;
+constexpr int kHeadphoneMode = 1;
+constexpr int kStereoPlaybackMode = 2;
+constexpr int kBlockFrames = CAL_TEST_SIGNAL_FRAMES;
+constexpr int kDepthFrames = 512;
+constexpr int kRendererSources = 2;
+constexpr int kTrackerBlockFrames = 2048;
+// The renderer's bypass: the parts are added into the ears as they are.
+constexpr int32_t kRendererBypass = KV_HRTF_PANNING;
 
-int CALDelegate::testSignalCallback(const void*, void*, unsigned long, const PaStreamCallbackTimeInfo*,
-                                    PaStreamCallbackFlags, void*) {
+// A field of the live project that the message thread may write while the
+// callback reads it.
+template <typename T>
+T shared(const T& field) {
+  T value;
+  __atomic_load(&field, &value, __ATOMIC_RELAXED);
+  return value;
+}
+
+// What one block reads of the live project.
+struct BlockSettings {
+  int32_t mode, type;
+  float freqHz, timeMs, bandwidthOct;
+  bool swap, reference, hrtfEq, makeMono, tracking, rotation;
+  float trackingTuning, referenceGainDb, balanceDb, gainDb;
+  bool depthImmersion;
+};
+
+BlockSettings blockSettings(const ProjectState& live) {
+  const NoiseSettings& noise = live.noise;
+  const int32_t preset = std::clamp(shared(noise.auralization_select), 0, PROJECT_PRESETS - 1);
+  BlockSettings s;
+  s.mode = shared(noise.mode);
+  s.type = shared(noise.type);
+  s.freqHz = shared(noise.freq_Hz);
+  s.timeMs = shared(noise.time_ms);
+  s.bandwidthOct = shared(noise.bandwidth_oct);
+  s.swap = shared(noise.bin_LR_swap[preset]) != 0;
+  s.trackingTuning = shared(noise.tracking_tuning[preset]);
+  s.reference = shared(noise.reference) != 0;
+  s.referenceGainDb = shared(noise.reference_gain_dB);
+  s.hrtfEq = shared(noise.hrtf_eq) != 0;
+  s.makeMono = shared(noise.make_mono) != 0;
+  s.balanceDb = shared(noise.balance_dB);
+  s.tracking = shared(noise.tracking) != 0;
+  s.rotation = shared(noise.rotation) != 0;
+  s.gainDb = shared(live.dsp.gain_dB);
+  s.depthImmersion = shared(live.dsp.apply_kestrova) != 0;
+  return s;
+}
+
+juce::String faultMessage(int fault) {
+  switch (fault) {
+    case testSignalFaultNoiseGenerator:
+      return measurement::programName() + ": Error in cal_noisegenerator()!";
+    case testSignalFaultBurstGenerator:
+      return measurement::programName() + ": Error in cal_burstgenerator()!";
+    default:
+      return "The test signal for one loudspeaker needs a stream of one output channel.";
+  }
+}
+
+// ==== Sources ====
+
+// Stage 2: channel 0 (and channel 1 outside the one-loudspeaker mode) of the
+// block. False, with the fault raised, when a generator fails.
+bool fillSource(CALProgramState& state, const BlockSettings& s, const SignalKind& kind, const void* input,
+                const PlayrecState& playback, float* left, float* right, int n) {
+  const bool twoChannels = s.mode != kOneLoudspeakerMode;
+  switch (kind.source) {
+    case SignalSource::generator: {
+      const int result = kind.burst
+                             ? cal_burstgenerator(kind.generator, n, s.freqHz, s.timeMs, s.bandwidthOct)
+                             : cal_noisegenerator(kind.generator, n, s.freqHz, s.timeMs, s.bandwidthOct);
+      if (result != 0) {
+        state.testSignalFault.store(kind.burst ? testSignalFaultBurstGenerator
+                                               : testSignalFaultNoiseGenerator);
+        return false;
+      }
+      break;
+    }
+    case SignalSource::wavInput: {
+      const WavLoop loop{state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()};
+      if (loop.frames < 1) break;
+      const int32_t channels = state.wavInputChannels.load();
+      if (state.wavInput.size() <
+          static_cast<size_t>(loop.frames) * static_cast<size_t>(std::max(channels, 0)))
+        break;
+      const int32_t next = readWavFrames(state.wavInput.data(), channels, loop, state.wavPlayPos.load(),
+                                         !twoChannels, state.wavStopAtLoopEnd.load(), left, right, n);
+      state.wavPlayPos.store(next);
+      break;
+    }
+    case SignalSource::soundCard: {
+      if (!input) break;
+      const int stride = playback.input_offset + playback.rec_channels;
+      const auto* in = static_cast<const float*>(input) + playback.input_offset;
+      const int second = twoChannels && playback.rec_channels >= 2 ? 1 : 0;
+      for (int i = 0; i < n; ++i) {
+        left[i] = in[static_cast<size_t>(i) * stride];
+        if (twoChannels) right[i] = in[static_cast<size_t>(i) * stride + second];
+      }
+      break;
+    }
+    case SignalSource::silence:
+      break;
+  }
+  if (kind.filterKind != 0) {
+    cal_signalfilter(left, kind.filterKind, n, 0, s.freqHz, s.bandwidthOct);
+    if (twoChannels) cal_signalfilter(right, kind.filterKind, n, 1, s.freqHz, s.bandwidthOct);
+  }
+  return true;
+}
+
+// ==== Headphone path ====
+
+bool convolversReady(const CALProgramState& state, int n) {
+  for (const RirConvolver& convolver : state.auralizationConvolvers)
+    if (!convolver.filter.target || convolver.setup.block_len != n) return false;
+  return true;
+}
+
+bool rendererReady(const CALProgramState& state, int n) {
+  const HrtfRenderer& renderer = state.auralizationRenderer;
+  return renderer.state.scratch && renderer.config.block == n && renderer.config.channels == kRendererSources;
+}
+
+const float* currentResponse(const CALProgramState& state, int input, int part, int ear) {
+  return state.auralizationCurrent.data() +
+         static_cast<size_t>(auralizationSlot(input, part, ear)) * CAL_RESPONSE_SLOT_SAMPLES;
+}
+
+// out (=, or += with accumulate) = signal * the current response [input][part][ear].
+void convolve(CALProgramState& state, int input, int part, int ear, const float* signal, float* out,
+              bool accumulate) {
+  RirConvolver& convolver = state.auralizationConvolvers[auralizationSlot(input, part, ear)];
+  kv_rirconv_set_ir(&convolver.setup, convolver.filter.target, convolver.work.time,
+                    currentResponse(state, input, part, ear));
+  kv_rirconv_process(&convolver.setup, &convolver.filter, &convolver.work, signal, out, accumulate ? 1 : 0);
+}
+
+// Stage 4.1: the responses in use move toward the targets, unless these are
+// being rewritten.
+void followTargets(CALProgramState& state) {
+  if (!state.auralizationGate.tryEnter()) return;
+  followResponses(state.auralizationCurrent.data(), state.auralizationResponses.data(),
+                  state.auralizationCurrent.size());
+  state.auralizationGate.leave();
+}
+
+// Stage 4.2: the block as four frames of 512, channel 0 into both inputs of
+// the upmix engine, its outputs over the two channels.
+void depthImmersion(M2nHandle* engine, float* left, float* right) {
+  for (int k = 0; k < kBlockFrames / kDepthFrames; ++k) {
+    const float* in[] = {left + k * kDepthFrames, left + k * kDepthFrames};
+    float* out[] = {left + k * kDepthFrames, right + k * kDepthFrames};
+    m2n_process(engine, in, out);
+  }
+}
+
+// Stages 5 and 6: the head step and the renderer's update for this block.
+void followTheHead(CALProgramState& state, const BlockSettings& s) {
+  ht_process_block();
+  ht_quat rotation;
+  float azimuthSign = 1.0f, elevationSign = 1.0f;
+  ht_applied_rotation(&rotation, &azimuthSign, &elevationSign);
+  HrtfParams& params = state.auralizationParams;
+  SourceDirection tracked[kRendererSources];
+  for (int m = 0; m < kRendererSources; ++m) tracked[m] = {params.azimuth[m], params.elevation[m]};
+  tracked[0] = trackedDirection(rotation, azimuthSign, elevationSign, tracked[0]);
+  updateTrackedRenderer(params, state.auralizationRenderer.config, s.trackingTuning, s.hrtfEq, tracked,
+                        kRendererSources);
+}
+
+// Stage 4.3: both parts for both ears, then through the renderer (or added
+// as they are).
+void renderTracked(CALProgramState& state, const BlockSettings& s, const float* left, const float* right,
+                   float* earLeft, float* earRight) {
+  float(&binaural)[4][kBlockFrames] = state.testSignalBinaural;
+  for (int part = 0; part < AURALIZATION_PARTS; ++part) {
+    for (int ear = 0; ear < AURALIZATION_EARS; ++ear) {
+      float* signal = binaural[part * AURALIZATION_EARS + ear];
+      convolve(state, 0, part, ear, left, signal, false);
+      convolve(state, 1, part, ear, right, signal, true);
+    }
+  }
+  std::fill(earLeft, earLeft + kBlockFrames, 0.0f);
+  std::fill(earRight, earRight + kBlockFrames, 0.0f);
+
+  HrtfRenderer& renderer = state.auralizationRenderer;
+  if (s.tracking || s.rotation) {
+    followTheHead(state, s);
+  } else {
+    renderer.config.flags |= kRendererBypass;
+    ht_reset_orientation();
+  }
+  if (renderer.config.flags & kRendererBypass) {
+    for (int i = 0; i < kBlockFrames; ++i) {
+      earLeft[i] += binaural[0][i] + binaural[2][i];
+      earRight[i] += binaural[1][i] + binaural[3][i];
+    }
+    return;
+  }
+  float* signals[] = {binaural[0], binaural[1], binaural[2], binaural[3]};
+  if (!(renderer.config.flags & KV_HRTF_CUES_OFF))
+    kv_hrtf_process_cues(&renderer.config, &renderer.state, signals, 1);
+  float* ears[] = {earLeft, earRight, nullptr, nullptr};
+  kv_hrtf_process_core(&renderer.config, &renderer.state, signals, ears, 1);
+}
+
+// Stage 4.4: part 1 of both inputs straight into the ears.
+void renderUntracked(CALProgramState& state, const float* left, const float* right, float* earLeft,
+                     float* earRight) {
+  float* ears[] = {earLeft, earRight};
+  for (int ear = 0; ear < AURALIZATION_EARS; ++ear) {
+    convolve(state, 0, 0, ear, left, ears[ear], false);
+    convolve(state, 1, 0, ear, right, ears[ear], true);
+  }
+}
+
+// Stage 4 up to the ears; false when the auralization is not set up for
+// this block (the ears stay silent).
+bool auralize(CALProgramState& state, const BlockSettings& s, float* left, float* right, float* earLeft,
+              float* earRight, int n) {
+  if (n != kBlockFrames || !convolversReady(state, n)) return false;
+  followTargets(state);
+  M2nHandle* engine = state.depthImmersionHandle.load();
+  if (!s.reference && engine && s.depthImmersion) depthImmersion(engine, left, right);
+  const bool tracked = CALProgramState::trackerConfig().state != nullptr;
+  if (tracked && rendererReady(state, n)) {
+    renderTracked(state, s, left, right, earLeft, earRight);
+  } else {
+    renderUntracked(state, left, right, earLeft, earRight);
+  }
+  return true;
+}
+
+// ==== Output ====
+
+void writeStereo(float* out, int stride, int offset, int channels, const float* left, const float* right,
+                 float gain, bool swap, int n) {
+  const float* first = swap ? right : left;
+  const float* second = swap ? left : right;
+  for (int i = 0; i < n; ++i) {
+    float* frame = out + static_cast<size_t>(i) * stride + offset;
+    frame[0] = first[i] * gain;
+    if (channels >= 2) frame[1] = second[i] * gain;
+  }
+}
+
+// Where the block goes: the stream's output, or the binaural-playback block
+// in the stereo playback mode; its stride and first channel.
+struct OutputTarget {
+  float* samples = nullptr;
+  int stride = 0;
+  int offset = 0;
+  int channels = 0;
+};
+
+OutputTarget outputTarget(CALProgramState& state, const PlayrecState& playback, float* output, int n) {
+  if (state.binauralPlaybackReady.load(std::memory_order_acquire)) {
+    const size_t size = state.binauralPlaybackBlock.size();
+    const int stride = static_cast<int>(size / BINAURAL_PLAYBACK_BLOCK);
+    if (n > BINAURAL_PLAYBACK_BLOCK || stride < 1) return {};
+    return {state.binauralPlaybackBlock.data(), stride, 0, std::min(stride, 2)};
+  }
+  return {output, playback.output_offset + playback.play_channels, playback.output_offset,
+          playback.play_channels};
+}
+
+}  // namespace
+
+bool CALDelegate::startNoise() {
+  if (testSignalPlaying) return true;
+  CALProgramState& state = programState();
+  ProjectState& live = state.live;
+  const NoiseSettings& noise = live.noise;
+  const MeasurementSettings& measurement = live.measurement;
+  const SignalKind kind = signalKindOf(noise.type);
+  if (kind.source == SignalSource::wavInput && state.wavInputFrames.load() <= 0) return false;
+
+  // The buffer playback's stream would not survive a rescan.
+  rescanSoundDevices(bufferPlaying, workingState);
+  if (measurementComponent) measurementComponent->updateGUI();
+  std::fill(std::begin(state.excitationFilterState), std::end(state.excitationFilterState), 0.0f);
+  state.auralizationGate.beginUpdate();
+  std::fill(state.auralizationResponses.begin(), state.auralizationResponses.end(), 0.0f);
+  std::fill(state.auralizationCurrent.begin(), state.auralizationCurrent.end(), 0.0f);
+  state.auralizationGate.endUpdate();
+
+  const bool soundCard = kind.source == SignalSource::soundCard;
+  const PaDeviceInfo* inputInfo = playrec_device_info(measurement.input_device_index);
+  if (soundCard && !inputInfo) {
+    measurement::showError("Audio input device error - Please choose another one.");
+    return false;
+  }
+  const bool headphones =
+      noise.mode == kHeadphoneMode || (noise.mode == kStereoPlaybackMode && noise.save_binaural);
+  const int32_t outputDevice =
+      headphones ? measurement.headphone_device_index : measurement.output_device_index;
+  const PaDeviceInfo* outputInfo = playrec_device_info(outputDevice);
+  if (!outputInfo) {
+    measurement::showError("Audio output device error - Please choose another one.");
+    return false;
+  }
+  if (!state.connected() && noise.mode != kHeadphoneMode) {
+    ui::showMessage(ui::Icon::info, "Alert",
+                    "To play test signals (except with headphones simulation), restart " +
+                        measurement::programName() + " with VOQ connected");
+    return false;
+  }
+  if (noise.mode == kOneLoudspeakerMode || noise.mode == kStereoPlaybackMode) {
+    const int32_t loudspeaker = std::clamp(live.main.spk_select, 0, PROJECT_MAX_SPEAKERS - 1);
+    measurement::setMeasurementModeRetrying(*this,
+                                            measurement::routingMode(measurement.chmap_spk[loudspeaker]));
+  }
+
+  // What this start sets up, released again when it is refused further on.
+  bool trackerOpened = false;
+  const auto releaseHeadphoneSetUp = [&state, &trackerOpened]() {
+    for (RirConvolver& convolver : state.auralizationConvolvers)
+      kv_rirconv_free(&convolver.setup, &convolver.filter, &convolver.work);
+    kv_hrtf_free(&state.auralizationRenderer.config, &state.auralizationRenderer.state);
+    if (trackerOpened) ht_serial_close();
+  };
+  const auto refuse = [&releaseHeadphoneSetUp](const juce::String& reason) {
+    releaseHeadphoneSetUp();
+    measurement::showError(reason);
+    return false;
+  };
+
+  if (noise.mode == kHeadphoneMode) {
+    updateCalParams(false);
+    ht_config& tracker = CALProgramState::trackerConfig();
+    if (!tracker.state && (noise.tracking || noise.rotation)) {
+      const int32_t preset = std::clamp(noise.auralization_select, 0, PROJECT_PRESETS - 1);
+      tracker.sample_rate = measurement.sfreq_Hz;
+      tracker.block_frames = kTrackerBlockFrames;
+      tracker.skip_hardware = noise.rotation;
+      tracker.os_major = 10;
+      tracker.enable = 1;
+      tracker.invert_rotation = 1;
+      tracker.rate_hz = 50;
+      tracker.gyro_scale = 1.0f;
+      tracker.rate_limit_dps = 1000.0f;
+      tracker.dead_band_dps = 1.5f;
+      tracker.tracking_range_deg = noise.tracking_range_deg[preset];
+      tracker.centering_dps = 0.0f;
+      tracker.centering_min_deg = 0.0f;
+      tracker.centering_max_deg = 30.0f;
+      tracker.mirror_azimuth = noise.bin_LR_swap[preset];
+      tracker.mirror_elevation = 0;
+      int result = 0;
+      if (noise.tracking) {
+        live.noise.rotation = 0;
+        struct TrackerTask final : ui::ProgressTask {
+          TrackerTask() : ui::ProgressTask("Setting up head-tracker...", true, false, 10000) {}
+          void run() override {
+            setProgress(-1.0);
+            result = ht_serial_open();
+          }
+          int result = 0;
+        } task;
+        task.runThread(juce::Thread::Priority::normal);
+        result = task.result;
+      } else {
+        result = ht_serial_open();
+      }
+      if (result != 0) {
+        tracker.state = nullptr;
+        measurement::showError(noise.tracking ? "Head-tracker not found." : "Rotation init error.");
+        return false;
+      }
+      trackerOpened = true;
+    }
+
+    const int32_t responseLength = cal_main_state()->ir_len;
+    for (RirConvolver& convolver : state.auralizationConvolvers) {
+      kv_rirconv_free(&convolver.setup, &convolver.filter, &convolver.work);
+      if (responseLength < 1 || responseLength > CAL_RESPONSE_SLOT_SAMPLES ||
+          kv_rirconv_init(&convolver.setup, &convolver.filter, &convolver.work, kBlockFrames,
+                          responseLength) != 0) {
+        releaseHeadphoneSetUp();
+        return false;
+      }
+    }
+    prepareAuralizationResponses();
+    state.auralizationGate.beginUpdate();
+    state.auralizationCurrent = state.auralizationResponses;
+    state.auralizationGate.endUpdate();
+
+    HrtfParams& params = state.auralizationParams;
+    kv_hrtf_default_params(&params);
+    params.fs = measurement.sfreq_Hz;
+    params.block = kBlockFrames;
+    params.channels = kRendererSources;
+    params.cue_strength = 100.0f;
+    params.azimuth[0] = 0.0f;
+    params.azimuth[1] = 180.0f;
+    HrtfRenderer& renderer = state.auralizationRenderer;
+    kv_hrtf_free(&renderer.config, &renderer.state);
+    std::memset(static_cast<void*>(&renderer), 0, sizeof renderer);
+    const int32_t result = kv_hrtf_init(&renderer.config, &renderer.state, &params);
+    if (result != 0)
+      return refuse("The headphone renderer could not be set up (error " + juce::String(result) + ").");
+  }
+
+  const int channels = noise.mode == kHeadphoneMode ? 2 : 1;
+  if (outputInfo->maxOutputChannels < channels)
+    return refuse("Soundcard does not support the required outputs.");
+  if (soundCard && inputInfo->maxInputChannels < channels)
+    return refuse("Soundcard does not support the required inputs.");
+  // The stereo playback mode plays a file's one or two channels.
+  const int32_t wavChannels = state.wavInputChannels.load();
+  const bool wavFits = noise.mode == kStereoPlaybackMode ? wavChannels <= 2 : wavChannels == channels;
+  if (!soundCard && wavChannels >= 1 && !wavFits)
+    return refuse("Number of channels in .wav file does not match input format.");
+
+  PlayrecState& playback = *playrec_main_state();
+  int32_t result =
+      playrec_setup_playback_from_buffer(&playback, nullptr, 1, channels, measurement.sfreq_Hz, 0.0f);
+  if (result != 0) {
+    std::fprintf(stderr, "%s: Error in playrec_setup_playback_from_buffer (err = %d)!\n",
+                 measurement::programName().toRawUTF8(), result);
+    return refuse("The sound-card playback could not be set up (error " + juce::String(result) + ").");
+  }
+  result = playrec_setup_recording(soundCard ? -1 : 0, channels, measurement.input_offset, 0,
+                                   measurement.sfreq_Hz);
+  if (result != 0) {
+    std::fprintf(stderr, "%s: Error in playrec_setup_recording (err = %d)!\n",
+                 measurement::programName().toRawUTF8(), result);
+    return refuse("The sound-card recording could not be set up (error " + juce::String(result) + ").");
+  }
+  playback.callback = testSignalCallback;
+  playback.input_device = soundCard ? measurement.input_device_index : 0;
+  playback.output_device = outputDevice;
+
+  if (!initDepthImmersion()) {
+    releaseHeadphoneSetUp();
+    return false;
+  }
+  cal_resetgenerators(cal_main_buffers());
+
+  const bool longBlocks =
+      noise.mode == kHeadphoneMode || (noise.mode == kStereoPlaybackMode && noise.save_binaural);
+  state.testSignalFault.store(testSignalFaultNone);
+  const PaError error = playrec_start(&playback, longBlocks ? 2048 : 512, 0);
+  if (error != paNoError) {
+    playrec_stop(&playback);
+    measurement::showError(juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(error));
+    freeDepthImmersion();
+    return false;
+  }
+  testSignalPlaying = true;
+  watchTestSignal();
+  notifyListeners(playbackStarted);
+  return true;
+}
+
+void CALDelegate::reportTestSignalFault() {
+  const int fault = programState().testSignalFault.exchange(testSignalFaultNone);
+  if (fault == testSignalFaultNone) return;
+  const juce::String message = faultMessage(fault);
+  std::fprintf(stderr, "%s\n", message.toRawUTF8());
+  stopNoise(false);
+  measurement::showError(message);
+}
+
+void CALDelegate::watchTestSignal() {
+  struct Watch final : juce::Timer {
+    explicit Watch(CALDelegate& d) : delegate(d) {}
+    void timerCallback() override { delegate.reportTestSignalFault(); }
+    CALDelegate& delegate;
+  };
+  if (!testSignalWatch) testSignalWatch = std::make_unique<Watch>(*this);
+  testSignalWatch->startTimer(100);
+}
+
+// Real time: allocates nothing, takes no lock, does no I/O.
+int CALDelegate::testSignalCallback(const void* input, void* output, unsigned long frames,
+                                    const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* userData) {
+  const juce::ScopedNoDenormals noDenormals;
+  const auto& playback = *static_cast<const PlayrecState*>(userData);
+  CALProgramState& state = programState();
+  const int n = static_cast<int>(frames);
+  auto* out = static_cast<float*>(output);
+  const int streamStride = playback.output_offset + playback.play_channels;
+  if (out) std::fill(out, out + static_cast<size_t>(n) * static_cast<size_t>(streamStride), 0.0f);
+  if (n < 1 || 2 * n > CAL_TEST_SIGNAL_BLOCK_LEN || state.testSignalFault.load() != testSignalFaultNone)
+    return paContinue;
+
+  const BlockSettings s = blockSettings(state.live);
+  const OutputTarget target = outputTarget(state, playback, out, n);
+  float* left = testSignalBlock;
+  float* right = testSignalBlock + n;
+  std::fill(testSignalBlock, testSignalBlock + 2 * n, 0.0f);
+  const SignalKind kind = signalKindOf(s.type);
+  if (!fillSource(state, s, kind, input, playback, left, right, n)) return paContinue;
+
+  if (s.mode == kOneLoudspeakerMode) {
+    if (playback.play_channels != 1) {
+      state.testSignalFault.store(testSignalFaultOutputChannels);
+      return paContinue;
+    }
+    if (target.samples) {
+      const float gain = gainOfDb(s.gainDb);
+      for (int i = 0; i < n; ++i)
+        target.samples[static_cast<size_t>(i) * target.stride + target.offset] = left[i] * gain;
+    }
+  } else {
+    TwoChannelPreparation preparation;
+    preparation.copyLeft = kind.source == SignalSource::generator;
+    preparation.makeMono = kind.source != SignalSource::generator && s.makeMono;
+    preparation.balanceDb = s.balanceDb;
+    preparation.swap = s.mode != kHeadphoneMode && s.swap;
+    prepareTwoChannels(left, right, n, preparation);
+
+    // The stereo playback mode plays the prepared channels; the reference
+    // replaces the ears by them too, at its own gain.
+    const float* earLeft = left;
+    const float* earRight = right;
+    if (s.mode == kHeadphoneMode) {
+      // Without the depth stage (reference on) the channels stay as prepared.
+      float* ears[] = {state.testSignalEars[0], state.testSignalEars[1]};
+      const bool rendered = auralize(state, s, left, right, ears[0], ears[1], n);
+      if (!rendered && !s.reference) return paContinue;
+      if (!s.reference) {
+        earLeft = ears[0];
+        earRight = ears[1];
+      }
+    }
+    const float gainDb = s.reference ? s.gainDb + s.referenceGainDb : s.gainDb;
+    if (target.samples)
+      writeStereo(target.samples, target.stride, target.offset, target.channels, earLeft, earRight,
+                  gainOfDb(gainDb), s.swap, n);
+  }
+
+  if (out) {
+    const float gain = state.playbackFadeGain.load(std::memory_order_relaxed);
+    float before = gain;
+    const float after =
+        fadeFrames(out, n, streamStride, gain, state.playbackFadeStep.load(std::memory_order_relaxed));
+    // A fade the message thread set meanwhile wins over this block's.
+    state.playbackFadeGain.compare_exchange_strong(before, after, std::memory_order_relaxed);
+  }
   return paContinue;
 }

@@ -1,22 +1,213 @@
+// The WAVE input the test signals play, the road noise's channel pair and
+// level, the fades that end a playback, the play position and range in
+// seconds, and the rendering of the play range into a WAVE file through the
+// test-signal callback.
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+
 #include "CALDelegate.h"
+#include "CALProgramState.h"
+#include "base/clock.h"
+#include "test_signal_block.h"
+#include "ui/services.h"
+#include "wav_input.h"
 
-// Placeholders until WAVE input, road noise and rendering are built: nothing
-// is loaded, so the playback times are those of an empty input.
+namespace {
 
-bool CALDelegate::wavLoad(const juce::File&) { return false; }
-void CALDelegate::wavSave() {}
-void CALDelegate::setRoadNoiseChannel(int, float) {}
-void CALDelegate::fadeOutPlayback() {}
-void CALDelegate::fadeOutRoadNoise() {}
+// A fade takes 50000 frames (1.13 s at 44.1 kHz); a stream that stopped
+// calling back is not waited for longer than this.
+constexpr uint32_t kFadeWaitLimitMs = 2000;
+constexpr uint32_t kFadePollMs = 10;
+constexpr uint32_t kFadeMarginMs = 400;
+constexpr float kFadeOutStart = 0.99998f;
+constexpr float kFadeOutStep = -0.00002f;
+constexpr double kIndeterminate = -1.0;
+constexpr float kProgressRangeS = 3.0f;
+
+void showLoadError(const juce::String& title, const juce::String& message = {}) {
+  ui::showMessage(ui::Icon::info, title, message);
+}
+
+// Starts a fade-out and waits on the project clock until the callback has
+// taken the gain to zero, at most kFadeWaitLimitMs, then the margin.
+void fadeOut(std::atomic<float>& gain, std::atomic<float>& step) {
+  step.store(kFadeOutStep);
+  gain.store(kFadeOutStart);
+  for (uint32_t waited = 0; gain.load() > 0.0f && waited < kFadeWaitLimitMs; waited += kFadePollMs)
+    base_sleep_ms(kFadePollMs);
+  base_sleep_ms(kFadeMarginMs);
+}
+
+// Reads `frames` frames of an open file into samples behind the modal
+// progress window.
+class WaveReadTask final : public ui::ProgressTask {
+ public:
+  WaveReadTask(WavFile* file, float* samples, int64_t frames)
+      : ui::ProgressTask("Reading Wav File...", true, false, 10000),
+        file_(file),
+        samples_(samples),
+        frames_(frames) {}
+  void run() override {
+    setProgress(kIndeterminate);
+    wav_read_float(file_, samples_, frames_);
+  }
+
+ private:
+  WavFile* file_;
+  float* samples_;
+  int64_t frames_;
+};
+
+// Blocks of the play range through the test-signal callback into the
+// render file.
+class RenderTask final : public ui::ProgressTask {
+ public:
+  RenderTask() : ui::ProgressTask("Writing Wav File...", true, false, 10000) {}
+  void run() override {
+    CALProgramState& state = programState();
+    PlayrecState& playback = *playrec_main_state();
+    const WavLoop loop{state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()};
+    const int32_t block = state.renderBlock;
+    const int stride = playback.output_offset + playback.play_channels;
+    if (block < 1 || block > CAL_RENDER_INPUT_FRAMES || stride < 1 ||
+        static_cast<size_t>(block) * static_cast<size_t>(stride) > std::size(state.renderOutput))
+      return;
+    const float fs = state.live.measurement.sfreq_Hz;
+    const int32_t range = loop.loopEnd - loop.loopStart;
+    const bool fraction = kProgressRangeS * fs <= static_cast<float>(range);
+    if (!fraction) setProgress(kIndeterminate);
+
+    const int32_t remembered = state.wavPlayPos.load();
+    state.wavPlayPos.store(loop.loopStart);
+    state.wavStopAtLoopEnd.store(true);
+    const int32_t blocks = renderBlockCount(loop, block);
+    for (int32_t b = 0; b < blocks; ++b) {
+      std::printf("wav_ptr = %d\n", state.wavPlayPos.load());
+      CALDelegate::testSignalCallback(state.renderInput, state.renderOutput,
+                                      static_cast<unsigned long>(block), nullptr, 0, &playback);
+      if (wav_write_float(state.renderFile, state.renderOutput, block) < block) break;
+      if (fraction)
+        setProgress(static_cast<double>(std::min(state.wavPlayPos.load(), loop.loopEnd) - loop.loopStart) /
+                    range);
+    }
+    state.wavStopAtLoopEnd.store(false);
+    state.wavPlayPos.store(remembered);
+  }
+};
+
+}  // namespace
+
+bool CALDelegate::wavLoad(const juce::File& file) {
+  // The callback reads the input until its stream has stopped.
+  if (testSignalPlaying) {
+    fadeOutPlayback();
+    stopNoise(false);
+  }
+  CALProgramState& state = programState();
+  state.wavInputChannels = 0;
+  state.wavInputFrames = 0;
+  state.wavPlayPos = 0;
+  state.wavLoopStart = 0;
+  state.wavLoopEnd = 0;
+  std::vector<float>().swap(state.wavInput);
+
+  WavFormat format{};
+  WavFile* wave = wav_open(file.getFullPathName().toRawUTF8(), 0, &format);
+  if (!wave) {
+    showLoadError("Error while loading the file.");
+    return false;
+  }
+  const float fs = state.live.measurement.sfreq_Hz;
+  if (format.fs != fs) {
+    showLoadError(
+        "Error while loading the file:",
+        juce::String::formatted("file needs have %.0f Hz sampling frequency\n", static_cast<double>(fs)));
+    wav_close(wave);
+    return false;
+  }
+  const WavInputSize size = wavInputSize(format.frames, format.channels);
+  bool allocated = size.ok;
+  if (allocated) {
+    try {
+      state.wavInput.assign(size.samples, 0.0f);
+    } catch (const std::bad_alloc&) {
+      allocated = false;
+    } catch (const std::length_error&) {
+      allocated = false;
+    }
+  }
+  if (!allocated) {
+    wav_close(wave);
+    showLoadError("Error while loading the file.");
+    return false;
+  }
+
+  WaveReadTask task(wave, state.wavInput.data(), size.frames);
+  task.runThread(juce::Thread::Priority::normal);
+  wav_close(wave);
+  state.wavInputChannels = format.channels;
+  state.wavLoopStart = 0;
+  state.wavLoopEnd = size.frames;
+  state.wavInputFrames = size.frames;
+  return true;
+}
+
+void CALDelegate::wavSave() {
+  if (!programState().renderFile) return;
+  RenderTask task;
+  task.runThread(juce::Thread::Priority::normal);
+}
+
+void CALDelegate::setRoadNoiseChannel(int pair, float gainDb) {
+  CALProgramState& state = programState();
+  if (bufferPlaying) {
+    state.roadPrevPair = state.roadPair.load();
+    state.roadFadeOut = 1.0f;
+  } else {
+    state.roadPrevPair = 0;
+    state.roadFadeOut = 0.0f;
+  }
+  state.roadFadeIn = 0.0f;
+  state.roadPair = pair;
+  state.roadGain = gainOfDb(gainDb);
+}
+
+void CALDelegate::fadeOutPlayback() {
+  if (!testSignalPlaying) return;
+  CALProgramState& state = programState();
+  fadeOut(state.playbackFadeGain, state.playbackFadeStep);
+}
+
+void CALDelegate::fadeOutRoadNoise() {
+  if (!bufferPlaying) return;
+  CALProgramState& state = programState();
+  fadeOut(state.roadFadeGain, state.roadFadeStep);
+}
 
 void CALDelegate::getPlaybackTimes(float* length, float* position, float* loopStart, float* loopEnd,
                                    float* remaining) {
-  constexpr float emptyLengthS = 10.0f;
-  if (length) *length = emptyLengthS;
-  if (position) *position = 0.0f;
-  if (loopStart) *loopStart = 0.0f;
-  if (loopEnd) *loopEnd = emptyLengthS;
-  if (remaining) *remaining = emptyLengthS;
+  const CALProgramState& state = programState();
+  const WavTimes times =
+      wavTimes({state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()},
+               state.wavPlayPos.load(), state.live.measurement.sfreq_Hz);
+  if (length) *length = times.length;
+  if (position) *position = times.position;
+  if (loopStart) *loopStart = times.loopStart;
+  if (loopEnd) *loopEnd = times.loopEnd;
+  if (remaining) *remaining = times.remaining;
 }
 
-void CALDelegate::setPlaybackRange(float, float, float) {}
+void CALDelegate::setPlaybackRange(float positionS, float startS, float endS) {
+  CALProgramState& state = programState();
+  const WavRangeChange change =
+      wavRangeChange({state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()},
+                     positionS, startS, endS, state.live.measurement.sfreq_Hz);
+  if (state.wavInputFrames.load() < 1) return;
+  state.wavLoopStart = change.loop.loopStart;
+  state.wavLoopEnd = change.loop.loopEnd;
+  if (change.positionSet) state.wavPlayPos = change.position;
+}

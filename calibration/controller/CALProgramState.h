@@ -36,7 +36,8 @@ enum {
   CAL_AURALIZATION_CONVOLVERS = 8,
   CAL_EXCITATION_FILTER_STATE = 64,
   CAL_RENDER_OUTPUT_SAMPLES = 65536,
-  CAL_RENDER_INPUT_FRAMES = 2048
+  CAL_RENDER_INPUT_FRAMES = 2048,
+  CAL_TEST_SIGNAL_FRAMES = 2048 /* the headphone path's block; the convolvers' and renderer's */
 };
 
 // One FFT convolver for room responses.
@@ -120,6 +121,10 @@ struct CALProgramState {
   std::vector<float> auralizationResponses =
       std::vector<float>(AURALIZATION_RESPONSES * static_cast<size_t>(CAL_RESPONSE_SLOT_SAMPLES));
   UpdateGate auralizationGate;
+  // The responses the test-signal callback convolves, following
+  // auralizationResponses block by block; same layout.
+  std::vector<float> auralizationCurrent =
+      std::vector<float>(AURALIZATION_RESPONSES * static_cast<size_t>(CAL_RESPONSE_SLOT_SAMPLES));
   std::atomic<M2nHandle*> depthImmersionHandle{nullptr};  // the upmix engine; null when not set up
   RirConvolver auralizationConvolvers[CAL_AURALIZATION_CONVOLVERS]{};
   HrtfParams auralizationParams{};
@@ -138,10 +143,19 @@ struct CALProgramState {
   // new set of room responses is loaded inside it.
   UpdateGate binauralPlaybackGate;
 
+  // ---- The test-signal callback's work buffers and its fault report
+  float testSignalEars[2][CAL_TEST_SIGNAL_FRAMES]{};
+  float testSignalBinaural[4][CAL_TEST_SIGNAL_FRAMES]{};  // [part][ear]
+  // What ended the last test signal in its callback (a TestSignalFault of
+  // test_signal_block.h), for the message thread to report; 0 none.
+  std::atomic<int> testSignalFault{0};
+
   // ---- WAVE input, played by the test-signal callback
   std::vector<float> wavInput;  // interleaved
   std::atomic<int> wavInputChannels{0}, wavInputFrames{0};
   std::atomic<int> wavPlayPos{0}, wavLoopStart{0}, wavLoopEnd{0};  // frames
+  // While rendering: frames from the loop end on are silence, with no wrap.
+  std::atomic<bool> wavStopAtLoopEnd{false};
   std::atomic<float> playbackFadeGain{1.0f}, playbackFadeStep{0.0f};
 
   // ---- Road noise, played by the buffer-playback callback

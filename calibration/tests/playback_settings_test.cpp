@@ -8,6 +8,7 @@
 #include "controller_rig.h"
 #include "ht.h"
 #include "testsupport/scratch.h"
+#include "wave_files.h"
 
 namespace {
 
@@ -125,13 +126,18 @@ TEST_F(PlaybackSettings, AChosenAudioFileKeepsItsFolder) {
   const juce::File folder(scratch.path("songs"));
   ASSERT_TRUE(folder.createDirectory());
   const juce::File song = folder.getChildFile("song.wav");
+  ASSERT_TRUE(
+      writeFloatWave(song.getFullPathName().toStdString(), 1, 48000.0f, std::vector<float>(480, 0.25f)));
+  programState().live.measurement.sfreq_Hz = 48000.0f;
   ui->answerChooser(song);
-  delegate->chooseAudioFile();
+  EXPECT_TRUE(delegate->chooseAudioFile());
   EXPECT_EQ(preferences.getValue(CALPreferences::lastAudioFileDirectoryKey), folder.getFullPathName());
   const auto shown = ui->shown();
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[1].kind, "open");
   EXPECT_EQ(shown[1].title, "Please select audio input file...");
+  EXPECT_EQ(shown[2].title, "Reading Wav File...");
+  EXPECT_EQ(programState().wavInputFrames, 480);  // the loader took it
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// Arithmetic of the WAVE input the test-signal callback plays: how much of
+// a file is loaded, how the play position moves through the loop range, and
+// the play position and range in seconds.
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Frames of a file loaded at most (20 minutes at 48000 Hz).
+constexpr int64_t kWavInputFrameCap = 57600000;
+// Channels a loaded file may have.
+constexpr int32_t kWavInputMaxChannels = 64;
+
+// The frames and samples to hold of a file of fileFrames frames and
+// `channels` channels: at most frameCap frames; refused (ok false) for a
+// channel count outside 1..kWavInputMaxChannels, no frames, or a sample
+// count beyond maxSamples (sizes in size_t, no overflow).
+struct WavInputSize {
+  bool ok = false;
+  int32_t frames = 0;
+  size_t samples = 0;
+};
+WavInputSize wavInputSize(int64_t fileFrames, int32_t channels, int64_t frameCap = kWavInputFrameCap,
+                          size_t maxSamples = SIZE_MAX / sizeof(float));
+
+// The loop range [loopStart, loopEnd) within `frames` frames.
+struct WavLoop {
+  int32_t frames;
+  int32_t loopStart;
+  int32_t loopEnd;
+};
+
+// The play position after frame p: p + 1, wrapping to 0 at the end of the
+// input, to the loop start at the loop end, never below the loop start.
+int32_t nextWavPosition(int32_t p, const WavLoop& loop);
+
+// The range and position setPlaybackRange makes of seconds at sampleRate:
+// start and end rounded half away from zero into 0 <= start < end <=
+// frames (an end not above the start becomes start + 1, the start moving
+// down when it sits at the last frame). The position, rounded and kept in
+// [start, end - 1], is set only when the range equals the previous one
+// (positionSet). With no frames nothing is set.
+struct WavRangeChange {
+  WavLoop loop;
+  bool positionSet = false;
+  int32_t position = 0;
+};
+WavRangeChange wavRangeChange(const WavLoop& previous, float positionS, float startS, float endS,
+                              float sampleRate_Hz);
+
+// Length, position, loop start, loop end and remaining time in seconds;
+// (10, 0, 0, 10, 10) with nothing loaded.
+struct WavTimes {
+  float length, position, loopStart, loopEnd, remaining;
+};
+WavTimes wavTimes(const WavLoop& loop, int32_t position, float sampleRate_Hz);
+
+// Blocks of blockFrames the offline rendering of [loopStart, loopEnd) writes:
+// through the loop end, the last block whole.
+int32_t renderBlockCount(const WavLoop& loop, int32_t blockFrames);

@@ -1,0 +1,292 @@
+// The Testing page's playback against the simulated box and sound card: the
+// start's checks and set-up, playing and stopping, the faults the callback
+// raises, and the fades with a stream that stopped calling back.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/clock.h"
+#include "cal.h"
+#include "ht.h"
+#include "project_rig.h"
+#include "test_signal_block.h"
+#include "wave_files.h"
+
+namespace {
+
+constexpr int kHeadphones = 3;  // "Sim Headphones", two outputs
+constexpr int kWhiteNoise = 1;
+constexpr int kWavFile = 13;
+constexpr int kSoundcard = 17;
+
+class TestSignal : public ProjectRig, private CALDelegate::Listener {
+ protected:
+  ~TestSignal() override {
+    if (!delegate) return;
+    delegate->stopNoise(false);
+    delegate->removeListener(this);
+  }
+  // connectProgram() and the listener.
+  void connect() {
+    connectProgram();
+    delegate->addListener(this);
+  }
+  void delegateChanged(int changeType) override { notified.push_back(changeType); }
+
+  NoiseSettings& noise() { return programState().live.noise; }
+
+  // The fixture project, offline, white noise.
+  void openOffline() {
+    connect();
+    goOffline();
+    openFixture();
+    noise().type = kWhiteNoise;
+    live().headphone_device_index = kHeadphones;
+    notified.clear();
+  }
+  // Waits on the project clock until the newest stream has handed out at
+  // least `frames` frames; the frames handed out.
+  uint64_t playFor(uint64_t frames) {
+    for (int waited = 0; waited < 10000 && played() < frames; ++waited) base_sleep_ms(1);
+    return played();
+  }
+  uint64_t played() {
+    const auto counters = card.frameCounters();
+    return counters.empty() ? 0 : counters.back();
+  }
+  float peak() {
+    const auto captures = card.captures();
+    float p = 0.0f;
+    if (!captures.empty())
+      for (float x : captures.back().samples) p = std::max(p, std::fabs(x));
+    return p;
+  }
+
+  std::vector<int> notified;
+  base::ClockParticipant participant;
+};
+
+// ==== The start's checks ====
+
+TEST_F(TestSignal, RefusalsBeforeAnythingIsSetUp) {
+  openOffline();
+  noise().type = kWavFile;  // nothing loaded: no message
+  EXPECT_FALSE(delegate->startNoise());
+  EXPECT_TRUE(alertMessages().isEmpty());
+
+  noise().type = kWhiteNoise;
+  for (int mode : {0, 2}) {
+    noise().mode = mode;
+    ui->expectAlert(
+        "Alert",
+        "To play test signals (except with headphones simulation), restart VOQ Calibration with VOQ "
+        "connected",
+        "OK");
+    EXPECT_FALSE(delegate->startNoise());
+  }
+
+  noise().mode = 1;
+  live().headphone_device_index = 77;
+  ui->expectAlert("ERROR!", "Audio output device error - Please choose another one.", "OK");
+  EXPECT_FALSE(delegate->startNoise());
+  live().headphone_device_index = kHeadphones;
+
+  noise().type = kSoundcard;
+  live().input_device_index = 77;
+  ui->expectAlert("ERROR!", "Audio input device error - Please choose another one.", "OK");
+  EXPECT_FALSE(delegate->startNoise());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_TRUE(card.captures().empty());
+}
+
+TEST_F(TestSignal, AWaveFileNeedsTheChannelsOfTheMode) {
+  openOffline();
+  const std::string stereo = scratch.path("stereo.wav");
+  ASSERT_TRUE(writeFloatWave(stereo, 2, 48000.0f, std::vector<float>(960, 0.1f)));
+  const std::string mono = scratch.path("mono.wav");
+  ASSERT_TRUE(writeFloatWave(mono, 1, 48000.0f, std::vector<float>(480, 0.1f)));
+  ASSERT_TRUE(delegate->wavLoad(juce::File(mono)));
+  noise().mode = 1;
+  ui->expectAlert("ERROR!", "Number of channels in .wav file does not match input format.", "OK");
+  EXPECT_FALSE(delegate->startNoise());
+  // What the refused start set up is released.
+  EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
+  EXPECT_EQ(programState().auralizationConvolvers[0].filter.target, nullptr);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
+// Connected, one loudspeaker: the box routes to the selected loudspeaker's
+// output; the stream has one channel in blocks of 512.
+TEST_F(TestSignal, OneLoudspeakerThroughTheBox) {
+  connect();
+  openFixture();
+  notified.clear();
+  noise().type = kWhiteNoise;
+  noise().mode = 0;
+  programState().live.main.spk_select = 1;
+  const int32_t output = live().chmap_spk[1];
+  box.clearLogs();
+  ASSERT_TRUE(delegate->startNoise());
+  EXPECT_TRUE(delegate->startNoise());  // already playing
+  EXPECT_EQ(modeLog(), std::vector<int>{output + 2});
+  EXPECT_EQ(notified, std::vector<int>{CALDelegate::playbackStarted});
+  EXPECT_EQ(playFor(1), 512u);
+  EXPECT_EQ(card.captures().back().channels, 1);
+  playFor(48000);
+  EXPECT_GT(peak(), 0.05f);
+
+  delegate->stopNoise(false);
+  EXPECT_EQ(modeLog().back(), 0);
+  EXPECT_EQ(notified.back(), CALDelegate::playbackStopped);
+}
+
+// Offline with the fixture's measurement, the headphone auralization plays
+// in blocks of 2048 and stops with the stream.
+TEST_F(TestSignal, HeadphonesPlayOfflineAndStop) {
+  openOffline();
+  noise().mode = 1;
+  programState().live.dsp.spk_L = 1;  // FL and FR reproduce the two inputs
+  programState().live.dsp.spk_R = 2;
+  noise().auralization_ir_stop_ms = 100.0f;
+  ASSERT_TRUE(delegate->startNoise());
+  EXPECT_EQ(playFor(1), 2048u);
+  playFor(48000);
+  const auto capture = card.captures().back();
+  EXPECT_EQ(capture.device, kHeadphones);
+  EXPECT_EQ(capture.channels, 2);
+  EXPECT_GT(peak(), 1e-4f);
+  delegate->stopNoise(false);
+  const uint64_t stopped = played();
+  base_sleep_ms(200);
+  EXPECT_EQ(played(), stopped);
+  EXPECT_EQ(notified, (std::vector<int>{CALDelegate::playbackStarted, CALDelegate::playbackStopped}));
+}
+
+// The tracker's set-up record as the start fills it; the rotation mode
+// needs no serial port.
+TEST_F(TestSignal, TheRotationModeOpensTheTrackerWithoutAPort) {
+  openOffline();
+  noise().mode = 1;
+  noise().rotation = 1;
+  const int32_t preset = noise().auralization_select;
+  noise().tracking_range_deg[preset] = 45.0f;
+  noise().bin_LR_swap[preset] = 1;
+  ASSERT_TRUE(delegate->startNoise());
+  const ht_config& config = CALProgramState::trackerConfig();
+  ASSERT_NE(config.state, nullptr);
+  EXPECT_EQ(config.skip_hardware, 1);
+  EXPECT_EQ(config.sample_rate, 48000.0f);
+  EXPECT_EQ(config.block_frames, 2048);
+  EXPECT_EQ(config.enable, 1);
+  EXPECT_EQ(config.invert_rotation, 1);
+  EXPECT_EQ(config.rate_hz, 50);
+  EXPECT_EQ(config.gyro_scale, 1.0f);
+  EXPECT_EQ(config.rate_limit_dps, 1000.0f);
+  EXPECT_EQ(config.dead_band_dps, 1.5f);
+  EXPECT_EQ(config.tracking_range_deg, 45.0f);
+  EXPECT_EQ(config.centering_dps, 0.0f);
+  EXPECT_EQ(config.centering_min_deg, 0.0f);
+  EXPECT_EQ(config.centering_max_deg, 30.0f);
+  EXPECT_EQ(config.mirror_azimuth, 1);
+  EXPECT_EQ(config.mirror_elevation, 0);
+  delegate->stopNoise(false);
+  EXPECT_EQ(config.state, nullptr);
+}
+
+TEST_F(TestSignal, ATrackerThatDoesNotOpenIsReported) {
+  openOffline();
+  noise().mode = 1;
+  noise().tracking = 1;
+  ht_set_serial_path(scratch.path("no-such-port").c_str());
+  ui->expectAlert("ERROR!", "Head-tracker not found.", "OK");
+  EXPECT_FALSE(delegate->startNoise());
+  EXPECT_EQ(CALProgramState::trackerConfig().state, nullptr);
+  EXPECT_EQ(noise().rotation, 0);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
+// ==== Faults ====
+
+// The main state still holds an open stream: the start is refused with an
+// alert instead of ending the program, and releases its renderer.
+TEST_F(TestSignal, APlaybackThatCannotBeSetUpIsRefused) {
+  openOffline();
+  noise().mode = 1;
+  PlayrecState& main = *playrec_main_state();
+  ASSERT_EQ(playrec_setup_playback_from_buffer(&main, nullptr, 1, 2, 48000.0f, 0.0f), 0);
+  main.callback = playrec_callback;
+  main.output_device = kHeadphones;
+  ASSERT_EQ(playrec_start(&main, 512, 0), 0);
+  delegate->bufferPlaying = true;  // the rescan leaves the card alone
+  ui->expectAlert("ERROR!", "The sound-card playback could not be set up (error -1).", "OK");
+  EXPECT_FALSE(delegate->startNoise());
+  delegate->bufferPlaying = false;
+  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  playrec_stop(&main);
+}
+
+// Pink noise has no filter at 22050 Hz: the callback plays silence and
+// raises the fault; the message thread stops the signal and shows it.
+TEST_F(TestSignal, AGeneratorErrorSilencesTheBlockAndIsReported) {
+  openOffline();
+  noise().mode = 1;
+  noise().type = 0;  // pink noise
+  ASSERT_TRUE(delegate->startNoise());
+  cal_main_state()->fs = 22050.0f;
+  playFor(played() + 4096);
+  EXPECT_EQ(programState().testSignalFault, testSignalFaultNoiseGenerator);
+  ui->expectAlert("ERROR!", "VOQ Calibration: Error in cal_noisegenerator()!", "OK");
+  delegate->reportTestSignalFault();
+  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_EQ(notified.back(), CALDelegate::playbackStopped);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  delegate->reportTestSignalFault();  // reported once
+}
+
+// A stream that stops calling back: the fade gives up after 2 s.
+TEST_F(TestSignal, AStalledStreamLetsTheFadeReturn) {
+  openOffline();
+  noise().mode = 1;
+  card.stallAfterBlocks(3);
+  ASSERT_TRUE(delegate->startNoise());
+  playFor(3 * 2048);
+  const uint64_t before = base_clock_now_us();
+  delegate->fadeOutPlayback();
+  const uint64_t waited = base_clock_now_us() - before;
+  EXPECT_GE(waited, 2000000u);
+  EXPECT_LE(waited, 2400000u + 20000u);
+}
+
+// A fade of a running playback ends when the callback has reached 0.
+TEST_F(TestSignal, AFadeEndsWhenTheOutputIsSilent) {
+  openOffline();
+  noise().mode = 1;
+  ASSERT_TRUE(delegate->startNoise());
+  playFor(2048);
+  const uint64_t before = base_clock_now_us();
+  delegate->fadeOutPlayback();
+  EXPECT_LT(base_clock_now_us() - before, 2000000u);
+  EXPECT_EQ(programState().playbackFadeGain, 0.0f);
+}
+
+// Loading stops the playback that reads the input first.
+TEST_F(TestSignal, ALoadStopsThePlaybackFirst) {
+  openOffline();
+  const std::string song = scratch.path("song.wav");
+  ASSERT_TRUE(writeFloatWave(song, 2, 48000.0f, std::vector<float>(9600, 0.1f)));
+  ASSERT_TRUE(delegate->wavLoad(juce::File(song)));
+  noise().mode = 1;
+  noise().type = kWavFile;
+  ASSERT_TRUE(delegate->startNoise());
+  playFor(4096);
+  ASSERT_TRUE(delegate->wavLoad(juce::File(song)));
+  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_EQ(programState().playbackFadeGain, 0.0f);
+}
+
+}  // namespace

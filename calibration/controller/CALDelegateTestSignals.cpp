@@ -407,7 +407,10 @@ bool CALDelegate::startNoise() {
         return false;
       }
     }
-    prepareAuralizationResponses();
+    if (!prepareAuralizationResponses()) {  // it has shown why
+      releaseHeadphoneSetUp();
+      return false;
+    }
     state.auralizationGate.beginUpdate();
     state.auralizationCurrent = state.auralizationResponses;
     state.auralizationGate.endUpdate();

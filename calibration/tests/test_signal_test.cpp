@@ -230,6 +230,22 @@ TEST_F(TestSignal, APlaybackThatCannotBeSetUpIsRefused) {
   playrec_stop(&main);
 }
 
+// Binaural responses that cannot be rendered (no usable rate for the
+// renderer) refuse the start with their one alert.
+TEST_F(TestSignal, BinauralResponsesThatCannotBeRenderedRefuseTheStart) {
+  openOffline();
+  noise().mode = 1;
+  programState().live.dsp.spk_L = 1;
+  noise().auralization_ir_stop_ms = 100.0f;
+  programState().live.measurement.sfreq_Hz = 0.0f;
+  ui->expectAlert("ERROR!", "The binaural responses could not be computed (renderer error -7).", "OK");
+  EXPECT_FALSE(delegate->startNoise());
+  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
+  EXPECT_TRUE(card.frameCounters().empty());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
 // Pink noise has no filter at 22050 Hz: the callback plays silence and
 // raises the fault; the message thread stops the signal and shows it.
 TEST_F(TestSignal, AGeneratorErrorSilencesTheBlockAndIsReported) {

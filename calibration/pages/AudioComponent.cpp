@@ -260,7 +260,8 @@ void AudioComponent::fillLoudspeakerSelector() {
 void AudioComponent::updateGUI() {
   const ProjectState& s = delegate.workingState;
   const NoiseSettings& noise = s.noise;
-  const int n = s.measurement.nchan_spk;
+  // The lists hold the loudspeakers the record has names and settings for.
+  const int n = std::min(s.measurement.nchan_spk, static_cast<int32_t>(PROJECT_MAX_SPEAKERS));
   const int p = noise.auralization_select;
   const int spk = noise.spk_select;
   constexpr auto quiet = juce::dontSendNotification;

@@ -360,6 +360,9 @@ TEST_F(InCarOsc, AReceivedTransferStopsGrowingAtOneMegabyte) {
 }
 
 TEST_F(InCarOsc, ASenderThatCannotOpenNamesItsPortOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own while the limit holds";
+#endif
   buildPage();
   delegate->oscSendPort2 = 8123;
   rlimit saved{};

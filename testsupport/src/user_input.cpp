@@ -61,15 +61,16 @@ void UserInput::send(juce::Component& target, juce::Point<int> at, juce::Modifie
 }
 
 void UserInput::click(juce::Component& target, juce::Point<int> at) {
-  send(target, at, {});
-  send(target, at, juce::ModifierKeys::leftButtonModifier);
-  send(target, at, {});
-  pumpMessagesUntil([] { return false; }, 10);
+  pressAndRelease(target, at, juce::ModifierKeys::leftButtonModifier);
 }
 
 void UserInput::rightClick(juce::Component& target, juce::Point<int> at) {
+  pressAndRelease(target, at, juce::ModifierKeys::rightButtonModifier);
+}
+
+void UserInput::pressAndRelease(juce::Component& target, juce::Point<int> at, juce::ModifierKeys button) {
   send(target, at, {});
-  send(target, at, juce::ModifierKeys::rightButtonModifier);
+  send(target, at, button);
   send(target, at, {});
   pumpMessagesUntil([] { return false; }, 10);
 }

@@ -37,6 +37,8 @@ class UserInput {
 
  private:
   void send(juce::Component& target, juce::Point<int> at, juce::ModifierKeys buttons);
+  // Moves the pointer to the point, presses the button there and releases it.
+  void pressAndRelease(juce::Component& target, juce::Point<int> at, juce::ModifierKeys button);
   // Moves the highlight of the open menu from one reachable item to another
   // (from -1: none highlighted) and chooses it.
   bool chooseInOpenMenu(juce::Component& owner, int from, int to);

@@ -21,7 +21,6 @@ constexpr int kHeadphoneMode = 1;
 constexpr int kStereoMode = 2;
 constexpr int kFirstWavType = 13;
 constexpr int kTrackerFound = 1;
-constexpr int kRenderConvolvers = 4;
 constexpr int kHeadphoneBlock = 2048;
 constexpr int kLoudspeakerBlock = 512;
 
@@ -45,7 +44,9 @@ class RenderResources {
   bool prepareConvolvers(int irLength) {
     CALProgramState& state = programState();
     for (auto& c : state.auralizationConvolvers) c = RirConvolver{};
-    for (; convolvers < kRenderConvolvers; ++convolvers) {
+    // All of the headphone path's convolvers, so that the render uses only
+    // prepared ones whichever of them its path takes.
+    for (; convolvers < CAL_AURALIZATION_CONVOLVERS; ++convolvers) {
       RirConvolver& c = state.auralizationConvolvers[convolvers];
       if (kv_rirconv_init(&c.setup, &c.filter, &c.work, kHeadphoneBlock, irLength) != 0) {
         kv_rirconv_free(&c.setup, &c.filter, &c.work);
@@ -125,6 +126,7 @@ void AudioComponent::saveAuralization() {
 
   RenderResources resources;
   resources.delegate = &delegate;
+  std::fill(std::begin(state.excitationFilterState), std::end(state.excitationFilterState), 0.0f);
   delegate.updateCalParams(false);
   if (live.noise.mode == kHeadphoneMode) {
     if (!resources.prepareConvolvers(cal_main_state()->ir_len)) {
@@ -132,6 +134,9 @@ void AudioComponent::saveAuralization() {
       return;
     }
     if (!delegate.prepareAuralizationResponses()) return;
+    state.auralizationGate.beginUpdate();
+    state.auralizationCurrent = state.auralizationResponses;
+    state.auralizationGate.endUpdate();
   }
   cal_resetgenerators(cal_main_buffers());
 
@@ -155,14 +160,16 @@ void AudioComponent::saveAuralization() {
   format.code = WAV_PCM_16;
   format.bits = 16;
   state.renderBlock = binaural ? kHeadphoneBlock : kLoudspeakerBlock;
+  // The render's blocks are the file's frames: no channels ahead of them.
+  playrec_main_state()->output_offset = 0;
   playrec_main_state()->play_channels = format.channels;
 
   if (base_safe_file_open(&resources.target, output.getFullPathName().toRawUTF8()) != 0) {
     showError("The file " + output.getFullPathName() + " could not be written.");
     return;
   }
-  std::fclose(resources.target.fp);
-  resources.target.fp = nullptr;
+  // The WAVE writer writes the temporary file by its path; the safe file's
+  // own handle stays open until the commit syncs and renames it.
   resources.renderFile = wav_open(resources.target.temp, kWavWrite, &format);
   if (resources.renderFile == nullptr) {
     showError("The file " + output.getFullPathName() + " could not be written.");

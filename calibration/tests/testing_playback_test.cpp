@@ -1,0 +1,419 @@
+// The Testing page's Start/Stop and "Save..." against the simulated box,
+// sound card and MIDI tracker with the fixture project: the signal on its
+// output at its gain, a stream that does not open, the tracker's start
+// around a successful start, and the rendered auralization file with its
+// failures.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "AudioComponent.h"
+#include "DemoComponent.h"
+#include "DisplayComponentAudio.h"
+#include "MidiPortBackend.h"
+#include "NoiseComponent.h"
+#include "base/clock.h"
+#include "cal.h"
+#include "ht.h"
+#include "project_rig.h"
+#include "sim/head_tracker.h"
+#include "wave_files.h"
+
+namespace {
+
+constexpr int kHeadphones = 3;  // "Sim Headphones", two outputs
+constexpr int kPinkNoise = 0;
+constexpr int kWavFile = 13;
+
+class TestingPlayback : public ProjectRig {
+ protected:
+  TestingPlayback() { Midi::installPortBackend(tracker); }
+  ~TestingPlayback() override {
+    if (delegate) delegate->stopNoise(false);
+    page.reset();
+    Midi::installPortBackend(nullptr);
+  }
+  // The fixture project with the page built on it; offline for the
+  // headphones.
+  void open(bool connected) {
+    connectProgram();
+    if (!connected) goOffline();
+    openFixture();
+    delegate->workingState = programState().live;
+    delegate->workingState.measurement.headphone_device_index = kHeadphones;
+    programState().live.measurement.headphone_device_index = kHeadphones;
+    page = std::make_unique<AudioComponent>(*delegate);
+  }
+  NoiseSettings& noise() { return delegate->workingState.noise; }
+  // The impulse-response window the headphone responses are cut to.
+  void openWindow() {
+    noise().auralization_ir_start_ms = 0.0f;
+    noise().auralization_ir_stop_ms = 100.0f;
+  }
+  void apply() {
+    delegate->setNoiseSettings(noise());
+    delegate->setMixerSettings(delegate->workingState.dsp, false);
+    page->updateGUI();
+  }
+  juce::Button& startStop() { return page->child<juce::Button>(AudioComponent::startStopButton); }
+  void click(juce::Button& button) {
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+  }
+  uint64_t playFor(uint64_t frames) {
+    for (int waited = 0; waited < 10000 && played() < frames; ++waited) base_sleep_ms(1);
+    return played();
+  }
+  uint64_t played() {
+    const auto counters = card.frameCounters();
+    return counters.empty() ? 0 : counters.back();
+  }
+  // RMS of a channel of the newest capture after its first `skip` frames, dB.
+  double rmsDb(int channel, size_t skip = 4096) {
+    const auto capture = card.captures().back();
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = skip * capture.channels + channel; i < capture.samples.size(); i += capture.channels) {
+      sum += double(capture.samples[i]) * capture.samples[i];
+      ++n;
+    }
+    return n ? 10 * std::log10(sum / n + 1e-30) : -300;
+  }
+
+  std::shared_ptr<sim::HeadTracker> tracker = std::make_shared<sim::HeadTracker>();
+  std::unique_ptr<AudioComponent> page;
+  base::ClockParticipant participant;
+};
+
+TEST_F(TestingPlayback, PinkNoiseToOneLoudspeakerFollowsTheGain) {
+  open(true);
+  noise().mode = 0;
+  noise().type = kPinkNoise;
+  delegate->workingState.dsp.gain_dB = 0;
+  apply();
+  double levels[2];
+  for (int run = 0; run < 2; ++run) {
+    click(startStop());
+    ASSERT_TRUE(delegate->testSignalPlaying);
+    EXPECT_TRUE(startStop().getToggleState());
+    playFor(96000);
+    const auto capture = card.captures().back();
+    EXPECT_EQ(capture.channels, 1) << "one output: nothing elsewhere";
+    levels[run] = rmsDb(0);
+    click(startStop());
+    EXPECT_FALSE(delegate->testSignalPlaying);
+    const uint64_t stopped = played();
+    base_sleep_ms(100);
+    EXPECT_EQ(played(), stopped);
+    page->child<juce::Slider>(AudioComponent::gainSlider).setValue(-6, juce::sendNotificationSync);
+  }
+  EXPECT_GT(levels[0], -40.0);
+  EXPECT_NEAR(levels[0] - levels[1], 6.0, 0.5);
+}
+
+TEST_F(TestingPlayback, AStreamThatDoesNotOpenLeavesTheButtonOff) {
+  open(false);
+  noise().mode = 1;
+  noise().type = kPinkNoise;
+  apply();
+  card.failNext(sim::SoundCardCall::OpenStream, paUnanticipatedHostError);
+  ui->expectAlert("ERROR!", "*", "OK");
+  click(startStop());
+  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(startStop().getToggleState());
+}
+
+TEST_F(TestingPlayback, TheTrackerStartsAfterASuccessfulStart) {
+  open(false);
+  noise().mode = 1;
+  noise().type = kPinkNoise;
+  noise().tracking = 1;
+  noise().rotation = 0;
+  apply();
+  NoiseComponent& tab = page->tabHolder().auralizationTab();
+  tab.trackerDriver.timerCallback(0);  // the poll finds the tracker
+  ASSERT_EQ(tab.trackerState.load(), 1);
+  tracker->clearLog();
+
+  click(startStop());
+  ASSERT_TRUE(delegate->testSignalPlaying);
+  EXPECT_EQ(noise().rotation, 0) << "left 0 in the working copy";
+  EXPECT_EQ(CALProgramState::trackerConfig().skip_hardware, 1) << "started with rotation 1";
+  EXPECT_EQ(tab.trackerState.load(), 3);
+  const auto bytes = [](const auto& m) { return sim::MidiBytes(std::begin(m), std::end(m)); };
+  const auto received = tracker->receivedMessages();
+  ASSERT_GE(received.size(), 4u);
+  EXPECT_EQ(std::vector<sim::MidiBytes>(received.begin(), received.begin() + 4),
+            (std::vector<sim::MidiBytes>{bytes(Tracker::kSettingsQuery), bytes(Tracker::kStartSettings),
+                                         bytes(Tracker::kParam4Write), bytes(Tracker::kCommand01)}));
+  click(startStop());
+  EXPECT_EQ(tab.trackerState.load(), 0);
+  EXPECT_FALSE(delegate->testSignalPlaying);
+}
+
+TEST_F(TestingPlayback, AFailedStartStartsNoTracker) {
+  open(false);
+  noise().mode = 1;
+  noise().type = kWavFile;  // nothing loaded: the start is refused
+  noise().tracking = 1;
+  apply();
+  NoiseComponent& tab = page->tabHolder().auralizationTab();
+  tab.trackerDriver.timerCallback(0);
+  tracker->clearLog();
+  click(startStop());
+  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_TRUE(tracker->receivedMessages().empty());
+  EXPECT_EQ(tab.trackerState.load(), 1);
+}
+
+// A changed preset while playing fades out, restarts and fades in.
+TEST_F(TestingPlayback, APresetChangeRestartsWithoutAStep) {
+  open(false);
+  noise().mode = 1;
+  noise().type = kPinkNoise;
+  noise().auralization_on[0] = noise().auralization_on[1] = 1;
+  std::snprintf(noise().auralization_name[1], PROJECT_NAME_SIZE, "Second");
+  openWindow();
+  noise().auralization_select = 0;
+  delegate->workingState.dsp.spk_L = 1;
+  delegate->workingState.dsp.spk_R = 2;
+  apply();
+  click(startStop());
+  ASSERT_TRUE(delegate->testSignalPlaying);
+  playFor(48000);
+  NoiseComponent& tab = page->tabHolder().auralizationTab();
+  tab.updateGUI();
+  tab.child<juce::ComboBox>(NoiseComponent::presetBox).setSelectedId(2, juce::sendNotificationSync);
+  EXPECT_EQ(noise().auralization_select, 1);
+  ASSERT_TRUE(delegate->testSignalPlaying);
+  const auto captures = card.captures();
+  ASSERT_GE(captures.size(), 2u);
+  const auto& before = captures[captures.size() - 2].samples;
+  float peak = 0, tail = 0;
+  for (float x : before) peak = std::max(peak, std::fabs(x));
+  for (size_t i = before.size() - 2 * 64; i < before.size(); ++i) tail = std::max(tail, std::fabs(before[i]));
+  EXPECT_GT(peak, 1e-4f);
+  EXPECT_LT(tail, 0.01f * peak) << "faded out before the stop";
+  playFor(48000);
+  const auto& after = card.captures().back().samples;
+  float head = 0;
+  for (size_t i = 0; i < 2 * 64 && i < after.size(); ++i) head = std::max(head, std::fabs(after[i]));
+  EXPECT_LT(head, 0.01f * peak) << "fades in from 0.00002";
+}
+
+// A front-left source on headphones with the tracker holding the head turned
+// by `yaw` radians: the interaural level difference (left over right, dB).
+class HeadTurning : public TestingPlayback {
+ protected:
+  double levelDifference(float yaw) {
+    tracker->setTrajectory([yaw](double) { return sim::TrackerAngles{yaw, 0.0f, 0.0f}; });
+    NoiseComponent& tab = page->tabHolder().auralizationTab();
+    tab.trackerDriver.timerCallback(0);
+    EXPECT_EQ(tab.trackerState.load(), 1);
+    click(startStop());
+    EXPECT_TRUE(delegate->testSignalPlaying);
+    const uint64_t start = played();
+    playFor(start + 96000);
+    const double difference = rmsDb(0, start + 48000) - rmsDb(1, start + 48000);
+    EXPECT_EQ(card.captures().back().channels, 2);
+    click(startStop());
+    return difference;
+  }
+};
+
+TEST_F(HeadTurning, TurningTheHeadChangesTheLevelDifference) {
+  open(false);
+  noise().mode = 1;
+  noise().type = kWavFile;
+  noise().tracking = 1;
+  noise().tracking_range_deg[noise().auralization_select] = 180.0f;
+  openWindow();
+  delegate->workingState.dsp.spk_L = 1;  // loudspeaker 0, to the left, alone
+  delegate->workingState.dsp.spk_R = 0;
+  noise().spk_azi[0][noise().auralization_select] = 45.0f;
+  noise().spk_ele[0][noise().auralization_select] = 0.0f;
+  apply();
+  const float fs = programState().live.measurement.sfreq_Hz;
+  std::vector<float> bursts(static_cast<size_t>(4 * fs) * 2);
+  uint32_t seed = 1;
+  for (size_t i = 0; i < bursts.size(); i += 2) {
+    seed = seed * 1664525u + 1013904223u;
+    const bool on = (i / 2) % 4800 < 2400;
+    bursts[i] = bursts[i + 1] = on ? 0.2f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f) : 0.0f;
+  }
+  ASSERT_TRUE(writeFloatWave(dataPath("bursts.wav"), 2, fs, bursts));
+  ASSERT_TRUE(delegate->wavLoad(juce::File(dataPath("bursts.wav"))));
+  page->updateGUI();
+  const double ahead = levelDifference(0.0f);
+  const double turnedOneWay = levelDifference(0.6f);
+  const double turnedOtherWay = levelDifference(-0.6f);
+  EXPECT_GT(std::fabs(ahead), 1.0) << "one ear hears the source louder";
+  EXPECT_GT(std::fabs(turnedOneWay - ahead), 1.0);
+  EXPECT_LT((turnedOneWay - ahead) * (turnedOtherWay - ahead), 0.0)
+      << "one turn grows it, the other shrinks it";
+}
+
+// ---- Rendering
+
+class AuralizationRendering : public TestingPlayback {
+ protected:
+  // Loads `seconds` of a 440 Hz tone at the project's rate.
+  void loadInput(double seconds) {
+    const float fs = programState().live.measurement.sfreq_Hz;
+    std::vector<float> samples(static_cast<size_t>(seconds * fs) * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = 0.3f * static_cast<float>(std::sin(2 * 3.14159265358979 * 440 * double(i / 2) / fs));
+    const std::string path = dataPath("input.wav");
+    ASSERT_TRUE(writeFloatWave(path, 2, fs, samples));
+    ASSERT_TRUE(delegate->wavLoad(juce::File(path)));
+  }
+  void openForRendering() {
+    open(false);
+    noise().mode = 1;
+    noise().type = kWavFile;
+    openWindow();
+    delegate->workingState.dsp.spk_L = 1;
+    delegate->workingState.dsp.spk_R = 2;
+    apply();
+  }
+  juce::File renders() {
+    auto folder = juce::File(dataFolder()).getChildFile("renders");
+    folder.createDirectory();
+    return folder;
+  }
+  void save() { click(page->child<juce::Button>(AudioComponent::saveButton)); }
+};
+
+TEST_F(AuralizationRendering, WritesWholeBlocksOfTheLoopAsSixteenBitStereo) {
+  openForRendering();
+  loadInput(3.0);
+  delegate->setPlaybackRange(0, 0.5f, 2.5f);
+  page->updateGUI();
+  ASSERT_TRUE(page->child<juce::Button>(AudioComponent::saveButton).isEnabled());
+  ui->answerChooser(renders().getChildFile("auralized.aiff"));
+  save();
+  const juce::File written = renders().getChildFile("auralized.wav");
+  ASSERT_TRUE(written.existsAsFile());
+  EXPECT_FALSE(renders().getChildFile("auralized.aiff").exists());
+  WavFormat format{};
+  const std::vector<float> samples = readFloatWave(written.getFullPathName().toStdString(), &format);
+  EXPECT_EQ(format.channels, 2);
+  EXPECT_EQ(format.bits, 16);
+  EXPECT_EQ(format.fs, cal_main_state()->fs);
+  const int64_t range = programState().wavLoopEnd.load() - programState().wavLoopStart.load();
+  EXPECT_EQ(format.frames, (range + 2047) / 2048 * 2048);
+  float peak = 0;
+  for (float x : samples) peak = std::max(peak, std::fabs(x));
+  EXPECT_GT(peak, 1e-4f);
+  EXPECT_EQ(preferences.getValue(CALPreferences::lastAuralizationFileDirectoryKey),
+            renders().getFullPathName());
+  EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 1) << "no temporary file left";
+}
+
+TEST_F(AuralizationRendering, FailuresLeaveNoFile) {
+  openForRendering();
+  loadInput(1.0);
+  page->updateGUI();
+  ui->answerChooser(std::nullopt);  // cancelled
+  save();
+  EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
+
+  // A folder that is not there: nothing can be opened.
+  ui->answerChooser(renders().getChildFile("missing").getChildFile("out.wav"));
+  ui->expectAlert("ERROR!", "*", "OK");
+  save();
+  EXPECT_FALSE(renders().getChildFile("missing").exists());
+  EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+// ---- The Demo page's songs through the controller
+
+class DemoPlayback : public TestingPlayback {
+ protected:
+  // Songs of 2, 3 and 4 s (by file order) at the project's rate, listed.
+  void listSongs() {
+    const float fs = programState().live.measurement.sfreq_Hz;
+    const juce::File folder = juce::File(dataFolder()).getChildFile("songs");
+    folder.createDirectory();
+    int seconds = 2;
+    for (const char* name : {"S1 a.wav", "S2 b.wav", "S10 c.wav"}) {
+      std::vector<float> samples(static_cast<size_t>(seconds++ * fs) * 2, 0.1f);
+      ASSERT_TRUE(writeFloatWave(folder.getChildFile(name).getFullPathName().toStdString(), 2, fs, samples));
+    }
+    demo = std::make_unique<DemoComponent>(*delegate);
+    ui->answerChooser(folder);
+    click(demo->child<juce::Button>(DemoComponent::setSongsButton));
+    ASSERT_EQ(demo->numSongs, 3);
+  }
+  ~DemoPlayback() override {
+    if (delegate) delegate->stopNoise(false);
+    demo.reset();
+  }
+  int framesOf(double seconds) {
+    return static_cast<int>(seconds * programState().live.measurement.sfreq_Hz);
+  }
+  std::unique_ptr<DemoComponent> demo;
+};
+
+TEST_F(DemoPlayback, SlotsLoadTheirScannedFiles) {
+  open(false);
+  listSongs();
+  demo->loadSong(2);
+  EXPECT_EQ(demo->loadedSong, 2);
+  EXPECT_EQ(programState().wavInputFrames.load(), framesOf(4)) << "S10 c.wav";
+  demo->loadSong(0);
+  EXPECT_EQ(programState().wavInputFrames.load(), framesOf(2));
+}
+
+TEST_F(DemoPlayback, TheEndOfASongStartsTheNextSlot) {
+  open(false);
+  noise().mode = 1;
+  apply();
+  listSongs();
+  for (const auto& [from, to] : {std::pair<int, int>{7, 0}, {8, 0}, {1, 2}}) {
+    SCOPED_TRACE(from);
+    demo->songIndex = from;
+    demo->loadSong(from == 1 ? 1 : 0);
+    ASSERT_TRUE(delegate->startNoise());
+    programState().wavPlayPos = programState().wavInputFrames.load() - 100;
+    demo->updateTimeDisplay(false);
+    EXPECT_EQ(demo->songIndex, to);
+    EXPECT_EQ(demo->loadedSong, to);
+    EXPECT_TRUE(delegate->testSignalPlaying);
+    EXPECT_EQ(programState().wavInputFrames.load(), framesOf(to + 2));
+    delegate->stopNoise(false);
+  }
+  // Stopped, the last second advances nothing.
+  demo->songIndex = 0;
+  demo->loadSong(0);
+  programState().wavPlayPos = programState().wavInputFrames.load() - 100;
+  demo->updateTimeDisplay(false);
+  EXPECT_EQ(demo->songIndex, 0);
+}
+
+// The hidden Demo page is not refreshed by the Start/Stop command: the pink
+// noise it starts keeps playing as pink noise.
+TEST_F(DemoPlayback, TheStartStopCommandLeavesTheSignalAlone) {
+  open(false);
+  noise().mode = 1;
+  noise().type = kPinkNoise;
+  openWindow();
+  apply();
+  demo = std::make_unique<DemoComponent>(*delegate);
+  ASSERT_EQ(delegate->demoComponent, demo.get());
+  juce::ApplicationCommandTarget::InvocationInfo info(CALDelegate::startStopCommand);
+  ASSERT_TRUE(delegate->perform(info));
+  EXPECT_TRUE(delegate->testSignalPlaying);
+  EXPECT_EQ(programState().live.noise.type, kPinkNoise);
+  EXPECT_EQ(delegate->workingState.noise.type, kPinkNoise);
+  ASSERT_TRUE(delegate->perform(info));
+  EXPECT_FALSE(delegate->testSignalPlaying);
+}
+
+}  // namespace

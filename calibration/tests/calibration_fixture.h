@@ -24,6 +24,7 @@
 //     ...                                     // box.writeLog(), card.captures(), ...
 //   }
 
+#include "CALPreferences.h"
 #include "CALProgramState.h"
 #include "CalibrationToolApplication.h"
 #include "MainComponent.h"
@@ -33,6 +34,7 @@
 #include "sim/room.h"
 #include "sim/sound_card.h"
 #include "testsupport/program_fixture.h"
+#include "udp_ports.h"
 
 class CalibrationApp : public testsupport::ProgramFixture<CalibrationToolApplication> {
  protected:
@@ -40,6 +42,11 @@ class CalibrationApp : public testsupport::ProgramFixture<CalibrationToolApplica
     card.install();
     card.setRoom(&room);
     sim::connectBoxToRoom(box, routing, room, card);
+    // The hidden in-car page listens on ports of this test's own, so that
+    // programs of tests running side by side do not share them.
+    CALPreferences preferences("VOQ Calibration");
+    preferences.setValue(CALPreferences::lastReceivePortKey, udpports::freePort());
+    preferences.setValue(CALPreferences::lastReceivePort2Key, udpports::freePort());
   }
   // The program stops before the card and the room go.
   ~CalibrationApp() override {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -168,6 +169,26 @@ TEST_F(InCarOsc, ATemporaryFolderThatCannotBeMadeSendsNothing) {
   page->sendDspParams();
   testing::internal::GetCapturedStderr();
   setenv("TMPDIR", previous.c_str(), 1);
+  EXPECT_TRUE(waitForAlerts(1));
+  pumpFor(150);
+  EXPECT_TRUE(dsp.takeReceived().empty());
+}
+
+TEST_F(InCarOsc, AParameterFileThatCannotBeWrittenWholeSendsNothing) {
+  buildPage();
+  page->sendDspParams();  // a complete file of an earlier transmission stays behind
+  ASSERT_EQ(dsp.collectDspParams(kWait, pump()).error, "");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;  // the preferences fit, the parameters do not
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ui->expectAlert(NORVComponent::messageTitle,
+                  "Error: could not write temporary file for sending parameters.", "OK");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  page->sendDspParams();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, previousHandler);
   EXPECT_TRUE(waitForAlerts(1));
   pumpFor(150);
   EXPECT_TRUE(dsp.takeReceived().empty());

@@ -36,6 +36,8 @@ TEST_F(InCarRig, ConstructionBuildsTheHiddenControlsRegistersAndBindsBothReceive
   EXPECT_EQ(p.connectionHeading2.getText(), "NORV DSP Application");
   EXPECT_EQ(delegate->norvComponent, page.get());
   EXPECT_EQ(currentNORVComponent, page.get());
+  EXPECT_EQ(programState().roadPair.load(), 0);
+  EXPECT_FLOAT_EQ(programState().roadGain.load(), static_cast<float>(std::pow(10.0, 6.0 / 20.0)));
 
   // Both receive ports are taken by the page.
   for (const int port : {receivePort1, receivePort2}) EXPECT_EQ(udpports::holdPort(port), -1) << port;

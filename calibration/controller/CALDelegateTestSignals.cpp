@@ -2,8 +2,9 @@
 // measurement mode, the headphone auralization's responses, convolvers,
 // renderer, head tracker and depth immersion, the stream), and the
 // test-signal callback that plays a generated signal, the WAVE input or the
-// sound-card input on one loudspeaker or as a headphone auralization. The
-// callback also renders the auralization into a file block by block.
+// sound-card input on one loudspeaker, as a headphone auralization or as a
+// stereo playback rendered through the measured room. The callback also
+// renders the auralization into a file block by block.
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "CALProgramState.h"
 #include "MeasurementComponent.h"
 #include "MeasurementSupport.h"
+#include "auralization_params.h"
+#include "binaural_responses.h"
 #include "cal.h"
 #include "test_signal_block.h"
 #include "tracked_renderer.h"
@@ -278,6 +281,7 @@ struct OutputTarget {
   int stride = 0;
   int offset = 0;
   int channels = 0;
+  bool binaural = false;  // the binaural-playback block, one channel per loudspeaker
 };
 
 OutputTarget outputTarget(CALProgramState& state, const PlayrecState& playback, float* output, int n) {
@@ -285,10 +289,36 @@ OutputTarget outputTarget(CALProgramState& state, const PlayrecState& playback, 
     const size_t size = state.binauralPlaybackBlock.size();
     const int stride = static_cast<int>(size / BINAURAL_PLAYBACK_BLOCK);
     if (n > BINAURAL_PLAYBACK_BLOCK || stride < 1) return {};
-    return {state.binauralPlaybackBlock.data(), stride, 0, std::min(stride, 2)};
+    return {state.binauralPlaybackBlock.data(), stride, 0, std::min(stride, 2), true};
   }
   return {output, playback.output_offset + playback.play_channels, playback.output_offset,
           playback.play_channels};
+}
+
+// The stereo playback rendered binaurally: the loudspeaker channels of the
+// binaural-playback block through the measured room into the stream's two
+// ears, at the playback volume. Silence while new room responses load, and
+// for blocks of another length than the renderer's.
+void renderBinauralPlayback(CALProgramState& state, const OutputTarget& target, const PlayrecState& playback,
+                            float* out, int n) {
+  if (n != BINAURAL_PLAYBACK_BLOCK || !state.binauralPlaybackGate.tryEnter()) return;
+  const int speakers = std::min(target.stride, static_cast<int>(KV_HRTF_CHANNELS));
+  float* inputs[KV_HRTF_CHANNELS] = {};
+  for (int j = 0; j < speakers; ++j) {
+    inputs[j] = state.binauralChannelBlocks.data() + static_cast<size_t>(j) * BINAURAL_PLAYBACK_BLOCK;
+    for (int i = 0; i < n; ++i) inputs[j][i] = target.samples[static_cast<size_t>(i) * target.stride + j];
+  }
+  // Both ears, and the subwoofer outputs the stream does not carry.
+  float* ears[] = {state.testSignalEars[0], state.testSignalEars[1], state.testSignalBinaural[0],
+                   state.testSignalBinaural[1]};
+  for (float* ear : ears) std::fill(ear, ear + n, 0.0f);
+  HrtfRenderer& renderer = state.binauralPlaybackRenderer;
+  applyPendingRendererUpdate(state.binauralPlaybackUpdates, renderer.config);
+  kv_hrtf_process(&renderer.config, &renderer.state, inputs, ears);
+  state.binauralPlaybackGate.leave();
+  writeStereo(out, playback.output_offset + playback.play_channels, playback.output_offset,
+              playback.play_channels, ears[0], ears[1], gainOfDb(shared(state.live.noise.volume_dB)), false,
+              n);
 }
 
 }  // namespace
@@ -431,7 +461,7 @@ bool CALDelegate::startNoise() {
       return refuse("The headphone renderer could not be set up (error " + juce::String(result) + ").");
   }
 
-  const int channels = noise.mode == kHeadphoneMode ? 2 : 1;
+  const int channels = headphones ? 2 : 1;
   if (outputInfo->maxOutputChannels < channels)
     return refuse("Soundcard does not support the required outputs.");
   if (soundCard && inputInfo->maxInputChannels < channels)
@@ -559,6 +589,7 @@ int CALDelegate::testSignalCallback(const void* input, void* output, unsigned lo
     if (target.samples)
       writeStereo(target.samples, target.stride, target.offset, target.channels, earLeft, earRight,
                   gainOfDb(gainDb), s.swap, n);
+    if (target.binaural && out) renderBinauralPlayback(state, target, playback, out, n);
   }
 
   if (out) {

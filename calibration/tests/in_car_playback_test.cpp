@@ -55,6 +55,13 @@ class InCarPlayback : public InCarRig {
   static float sample(const sim::OutputCapture& c, size_t frame, int channel) {
     return c.samples[frame * static_cast<size_t>(c.channels) + static_cast<size_t>(channel)];
   }
+  // The largest magnitude of the frames from `first` on.
+  static float peak(const sim::OutputCapture& c, size_t first) {
+    float p = 0.0f;
+    for (size_t i = first * static_cast<size_t>(c.channels); i < c.samples.size(); ++i)
+      p = std::max(p, std::fabs(c.samples[i]));
+    return p;
+  }
 
   base::ClockParticipant participant;
 };
@@ -68,12 +75,19 @@ TEST_F(InCarPlayback, TheFirstSongIsLoadedAndPlaysThroughTheCarUntilStopped) {
   for (size_t i = 0; i < 2 * 4800; i += 97)  // the tone "S1 Jazz=Live.wav" was written with
     ASSERT_NEAR(state.wavInput[i], 0.01 * std::sin(0.05 * static_cast<double>(i)), 1e-4) << i;
 
+  // Both ears on the headphones, at the page's volume: 60 is -20 dB, 100 is 0 dB.
   setPlaying(true);
   ASSERT_TRUE(delegate->testSignalPlaying);
+  playFor(96000);  // beyond the fade-in
+  const size_t raised = frames(card.captures().back());
+  const float quiet = peak(card.captures().back(), raised - 30000);
+  EXPECT_GT(quiet, 1e-5f);
+  page->volumeSlider.setValue(100.0, juce::sendNotificationSync);
   playFor(48000);
   const sim::OutputCapture song = card.captures().back();
   EXPECT_EQ(song.device, delegate->workingState.measurement.headphone_device_index);
-  EXPECT_GE(frames(song), 48000u);
+  EXPECT_EQ(song.channels, 2);
+  EXPECT_NEAR(peak(song, raised + 18000) / quiet, 10.0, 0.3);
 
   setPlaying(false);
   EXPECT_FALSE(delegate->testSignalPlaying);
@@ -92,8 +106,8 @@ TEST_F(InCarPlayback, ACarChangeWhilePlayingRestartsThePlaybackWithTheNewCar) {
   EXPECT_EQ(juce::File(delegate->projectPath).getFileName(), "C2 Van.voqc");
   ASSERT_TRUE(delegate->testSignalPlaying);
   ASSERT_EQ(card.captures().size(), streams + 1);
-  playFor(48000);
-  EXPECT_GE(frames(card.captures().back()), 48000u);
+  playFor(96000);
+  EXPECT_GT(peak(card.captures().back(), 60000), 1e-5f);
   setPlaying(false);
 }
 

@@ -70,13 +70,6 @@ struct TwiddleTable {
   const float* costab;
   int quarter;
   float forward_sign;
-  // The twiddle of index as one value of a rotation: c {re, re}, d {-im, im}.
-  KV_INLINE void get(int index, float* c, float* d) const {
-    const float im = forward_sign * costab[index + quarter];
-    c[0] = c[1] = costab[index];
-    d[0] = -im;
-    d[1] = im;
-  }
 };
 
 // Half-sizes 1 and 2 in one pass: four complex values per vector.
@@ -95,26 +88,57 @@ KV_INLINE void first_two_stages(float* z, int M, float forward_sign) {
   }
 }
 
-// Twiddles of one block of k are gathered from the table once and used by
-// every group of the stage.
-constexpr int kTwiddleBlock = 64;
+// Radix-4 twiddles of the stages with half-size b <= kTableLargest, in the
+// form the butterflies take, computed once in double precision: per four k
+// the rotations by W^k, W^2k, W^3k (W = exp(-j 2 pi / 4b)) as c and d
+// vectors, 48 floats. Stage b starts at float 12 (b - 4). The radix-2 stage
+// of half-size b uses the W^2k of the radix-4 stage b.
+constexpr int kTableLargest = 512;
+constexpr int kTableFloats = 12 * (2 * kTableLargest - 4);
 
-// One radix-2 stage of half-size b (a multiple of 4) over M values.
-KV_INLINE void radix2_stage(float* z, int M, int b, const TwiddleTable& table) {
-  alignas(32) float c[2 * kTwiddleBlock], d[2 * kTwiddleBlock];
-  const int step = 2 * table.quarter / b;
-  for (int k0 = 0; k0 < b; k0 += kTwiddleBlock) {
-    const int count = std::min(kTwiddleBlock, b - k0);
-    for (int k = 0; k < count; ++k) table.get((k0 + k) * step, c + 2 * k, d + 2 * k);
-    for (int g = 0; g < M; g += 2 * b) {
-      float* low = z + 2 * (g + k0);
-      float* high = low + 2 * b;
-      for (int k = 0; k < 2 * count; k += 8) {
-        const v8 a = load8(low + k);
-        const v8 t = rotate(load8(high + k), load_rotation(c + k, d + k));
-        store8(low + k, a + t);
-        store8(high + k, a - t);
+struct StageTable {
+  float values[kTableFloats];
+  StageTable() {
+    for (int b = 4; b <= kTableLargest; b *= 2) {
+      float* stage = values + 12 * (b - 4);
+      for (int k = 0; k < b; ++k) {
+        for (int power = 1; power <= 3; ++power) {
+          const double angle = 2.0 * M_PI * power * k / (4.0 * b);
+          const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
+          float* v = stage + 48 * (k / 4) + 16 * (power - 1) + 2 * (k % 4);
+          v[0] = v[1] = c;
+          v[8] = s;  // d of exp(-j angle): {-im, im}
+          v[9] = -s;
+        }
       }
+    }
+  }
+};
+
+const float* stage_table() {
+  static const StageTable table;
+  return table.values;
+}
+
+// A rotation from the stage table; the inverse turns the other way.
+template <bool Inverse>
+KV_INLINE Rotation table_rotation(const float* w) {
+  return {load8(w), Inverse ? -load8(w + 8) : load8(w + 8)};
+}
+
+// Radix-2 stage of half-size b (a multiple of 4) over count values, with
+// twiddles from the stage table.
+template <bool Inverse>
+KV_INLINE void radix2_table_stage(float* z, int count, int b) {
+  const float* table = stage_table() + 12 * (b - 4) + 16;
+  for (int g = 0; g < count; g += 2 * b) {
+    float* low = z + 2 * g;
+    float* high = low + 2 * b;
+    for (int k = 0; k < 2 * b; k += 8) {
+      const v8 a = load8(low + k);
+      const v8 t = rotate(load8(high + k), table_rotation<Inverse>(table + 6 * k));
+      store8(low + k, a + t);
+      store8(high + k, a - t);
     }
   }
 }
@@ -140,16 +164,45 @@ KV_INLINE v8 quarter_turn(float forward_sign) {
   return v8{s, -s, s, -s, s, -s, s, -s};
 }
 
-// Radix-4 pass over groups of 4b values, with twiddles from the table.
+// Radix-4 pass of half-size b <= kTableLargest over count values.
+template <bool Inverse>
+KV_INLINE void radix4_table_stage(float* z, int count, int b) {
+  const v8 quarter = quarter_turn(Inverse ? -1.0f : 1.0f);
+  const float* table = stage_table() + 12 * (b - 4);
+  for (int g = 0; g < count; g += 4 * b) {
+    const float* w = table;
+    for (int k = 0; k < 2 * b; k += 8, w += 48)
+      radix4_butterfly(z + 2 * g + k, b, table_rotation<Inverse>(w), table_rotation<Inverse>(w + 16),
+                       table_rotation<Inverse>(w + 32), quarter);
+  }
+}
+
+// Twiddles of one block of k of the larger stages are made once and used by
+// every group of the stage.
+constexpr int kTwiddleBlock = 64;
+
+// Radix-4 pass over groups of 4b values, with W^k from the cosine table and
+// its powers.
 KV_INLINE void radix4_stage(float* z, int M, int b, const TwiddleTable& table) {
+  alignas(32) float w[2 * kTwiddleBlock];
   alignas(32) float c[3][2 * kTwiddleBlock], d[3][2 * kTwiddleBlock];
   const v8 quarter = quarter_turn(table.forward_sign);
   const int step = table.quarter / b;
   for (int k0 = 0; k0 < b; k0 += kTwiddleBlock) {
     const int count = std::min(kTwiddleBlock, b - k0);
-    for (int k = 0; k < count; ++k)
-      for (int power = 1; power <= 3; ++power)
-        table.get(power * (k0 + k) * step, c[power - 1] + 2 * k, d[power - 1] + 2 * k);
+    for (int k = 0; k < count; ++k) {
+      const int index = (k0 + k) * step;
+      w[2 * k] = table.costab[index];
+      w[2 * k + 1] = table.forward_sign * table.costab[index + table.quarter];
+    }
+    for (int k = 0; k < 2 * count; k += 8) {
+      const Rotation r1 = rotation_of(load8(w + k));
+      const v8 w2 = rotate(load8(w + k), r1);
+      const Rotation r2 = rotation_of(w2), r3 = rotation_of(rotate(w2, r1));
+      store8(c[0] + k, r1.c), store8(d[0] + k, r1.d);
+      store8(c[1] + k, r2.c), store8(d[1] + k, r2.d);
+      store8(c[2] + k, r3.c), store8(d[2] + k, r3.d);
+    }
     for (int g = 0; g < M; g += 4 * b) {
       for (int k = 0; k < 2 * count; k += 8)
         radix4_butterfly(z + 2 * (g + k0) + k, b, load_rotation(c[0] + k, d[0] + k),
@@ -172,8 +225,14 @@ KV_INLINE void last_radix4_stage(float* z, int b, const TwiddleTable& table) {
   }
 }
 
+// Stages whose groups hold at most this many values run block by block, so
+// that a block stays in the first-level cache through all of them.
+constexpr int kBlockValues = 2048;
+
 // In-place complex FFT of M values in bit-reversed order.
-KV_CLONES void butterflies(float* z, int M, const float* costab, int n, float forward_sign) {
+template <bool Inverse>
+KV_INLINE void butterflies(float* z, int M, const float* costab, int n) {
+  const float sign = Inverse ? -1.0f : 1.0f;
   if (M < 4) {
     for (int i = 0; i + 1 < M; i += 2) {
       const float r = z[2 * i], im = z[2 * i + 1];
@@ -184,17 +243,33 @@ KV_CLONES void butterflies(float* z, int M, const float* costab, int n, float fo
     }
     return;
   }
-  const TwiddleTable table{costab, n / 4, forward_sign};
-  first_two_stages(z, M, forward_sign);
-  int b = 4;
-  int stages = 0;
+  int stages = 0;  // after the first two
   while ((4 << stages) < M) ++stages;
-  if (stages % 2) {
-    radix2_stage(z, M, b, table);
-    b *= 2;
+  const bool odd = stages % 2;
+  int block = odd ? 8 : 4;
+  while (4 * block <= std::min(M, kBlockValues)) block *= 4;
+  for (int start = 0; start < M; start += block) {
+    float* values = z + 2 * start;
+    first_two_stages(values, block, sign);
+    int b = 4;
+    if (odd) {
+      radix2_table_stage<Inverse>(values, block, b);
+      b = 8;
+    }
+    for (; 4 * b <= block; b *= 4) radix4_table_stage<Inverse>(values, block, b);
   }
+  const TwiddleTable table{costab, n / 4, sign};
+  int b = block;
   for (; 4 * b < M; b *= 4) radix4_stage(z, M, b, table);
   if (4 * b == M) last_radix4_stage(z, b, table);
+}
+
+KV_CLONES void forward_butterflies(float* z, int M, const float* costab, int n) {
+  butterflies<false>(z, M, costab, n);
+}
+
+KV_CLONES void inverse_butterflies(float* z, int M, const float* costab, int n) {
+  butterflies<true>(z, M, costab, n);
 }
 
 // Bit-reversed reordering of M complex values in tiles of 8 x 8: index
@@ -427,6 +502,7 @@ void kv_fft_init(FftSetup* setup, int hop, int n, int span, int init_window) {
   setup->n = n;
   setup->span = span;
   setup->offset = (n - span) / 2;
+  stage_table();  // made here, outside any real-time path
   if (n >= 4) {
     const float two_pi = static_cast<float>(2.0 * M_PI);
     for (int i = 0; i < 5 * (n / 4); ++i) setup->costab[i] = std::cos(static_cast<float>(i) * two_pi / n);
@@ -460,14 +536,14 @@ void kv_fft_init(FftSetup* setup, int hop, int n, int span, int init_window) {
 
 void kv_fft_complex(const float* in, float* out, int n, const float* costab, const int32_t* bitrev) {
   load_bit_reversed(in, out, n / 2, bitrev);
-  butterflies(out, n / 2, costab, n, 1.0f);
+  forward_butterflies(out, n / 2, costab, n);
   split_real(out, n, costab);
 }
 
 void kv_fft_realpack(const float* in, float* out, int n, const float* costab, const int32_t* bitrev) {
   unsplit_real(in, out, n, costab);
   reverse_in_place(out, n / 2, bitrev);
-  butterflies(out, n / 2, costab, n, -1.0f);
+  inverse_butterflies(out, n / 2, costab, n);
 }
 
 void kv_fft_forward_win(const float* frame, float* spectrum, float* work, FftSetup setup) {

@@ -46,7 +46,7 @@ typedef struct RirConvSetup {
 
 typedef struct RirConvFilter {
   /* Response spectra in the convolver's own layout: P partition spectra in
-   * kv_fft's packed form (F floats each), then the share of the placeholder
+   * kv_fft's packed form (F floats each), stored interleaved in chunks, then the share of the placeholder
    * spectrum {w, 0}. Only the convolver reads them; kv_rirconv_set_ir writes
    * `target`, which is followed by the P * L response samples its partitions
    * were made from. */
@@ -63,7 +63,7 @@ typedef struct RirConvFilter {
 typedef struct RirConvWork {
   RirConvBin* in_spectrum; /* N/2 + 1 bins */
   RirConvBin* product;     /* N/2 + 1 bins, at least F floats */
-  float* time;             /* max(N, F) floats; kv_rirconv_set_ir's scratch */
+  float* time;             /* max(N, 2F) floats; kv_rirconv_set_ir's scratch */
 } RirConvWork;
 
 /* Stores L, M, xfade = 1 and N, allocates the three records' buffers, fills

@@ -70,6 +70,25 @@ inline void store8(float* p, const v8& v) { std::memcpy(p, &v, sizeof v); }
 
 inline v8 swapPairs(const v8& v) { return __builtin_shuffle(v, vi8{1, 0, 3, 2, 5, 4, 7, 6}); }
 
+/* Complex values per step of the product loop: the sums of a step stay in
+ * registers over all partitions. */
+constexpr int kProductStep = 16;
+
+/* Floats of one chunk of a partition spectrum. The response and the delay
+ * line are stored chunk by chunk, the P partitions of a chunk side by side,
+ * so that the product loop reads both in order. Spectra of at most one
+ * chunk are thus stored partition by partition. */
+int chunkOf(int F) { return std::min(F, 2 * kProductStep); }
+
+/* Puts one partition spectrum (F floats in kv_fft's packed form) into slot
+ * `slot` of a chunked store of P partitions, and back. */
+void scatterPartition(float* store, int slot, const float* spectrum, int P, int F) {
+  const int chunk = chunkOf(F);
+  for (int k = 0; k < F; k += chunk)
+    std::memcpy(store + static_cast<long>(k) * P + static_cast<long>(slot) * chunk, spectrum + k,
+                sizeof(float) * static_cast<size_t>(chunk));
+}
+
 /* The product of spectra shorter than a step of the loop below. */
 void multiplyShortPartitions(float* y, const float* fdl, int newest, const float* H, int P, int F) {
   std::fill(y, y + F, 0.0f);
@@ -90,27 +109,30 @@ void multiplyShortPartitions(float* y, const float* fdl, int newest, const float
   y[1] = nyquist;
 }
 
-/* Complex values per step of the product loop: the sums of a step stay in
- * registers over all partitions. */
-constexpr int kProductStep = 16;
-
 /* y = sum over the P partitions of input spectrum times response partition
- * (kv_fft's packed spectra of F floats), the newest input (slot newest) with the first partition. The sums
- * are kept as x h and x swap(h) by element, {xr hr, xi hi} and {xr hi, xi hr}, so no value is shuffled but h;
- * their differences and sums give the real and imaginary parts at the end. Element 0 holds the real bins 0
- * and F/2, which the element products give directly. */
+ * (kv_fft's packed spectra of F floats, chunked), the newest input (slot newest) with the first partition.
+ * The sums are kept as x h and x swap(h) by element, {xr hr, xi hi} and {xr hi, xi hr}, so no value is
+ * shuffled but h; their differences and sums give the real and imaginary parts at the end. Element 0 holds
+ * the real bins 0 and F/2, which the element products give directly. */
 KV_CLONES void multiplyPartitions(float* y, const float* fdl, int newest, const float* H, int P, int F) {
   if (F < 2 * kProductStep) {
     multiplyShortPartitions(y, fdl, newest, H, P, F);
     return;
   }
   constexpr int kVectors = kProductStep / 4;
-  for (int k = 0; k < F; k += 2 * kProductStep) {
+  constexpr int kChunk = 2 * kProductStep;
+  for (int k = 0; k < F; k += kChunk) {
     v8 same[kVectors] = {}, crossed[kVectors] = {};
-    const float* h = H + k;
+    const float* h = H + static_cast<long>(k) * P;
+    const float* chunks = fdl + static_cast<long>(k) * P;
     int slot = newest;
-    for (int p = 0; p < P; ++p, h += F) {
-      const float* x = fdl + static_cast<long>(slot) * F + k;
+    for (int p = 0; p < P; ++p, h += kChunk) {
+      const float* x = chunks + static_cast<long>(slot) * kChunk;
+      // The same partition of the chunk after next, on its way from the outer caches.
+      for (int line = 0; line < kChunk; line += 16) {
+        __builtin_prefetch(x + 2 * kChunk * P + line);
+        __builtin_prefetch(h + 2 * kChunk * P + line);
+      }
       for (int v = 0; v < kVectors; ++v) {
         const v8 xv = load8(x + 8 * v), hv = load8(h + 8 * v);
         same[v] += xv * hv;
@@ -206,7 +228,7 @@ int32_t kv_rirconv_init(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   filter->history_len = ring;
   work->in_spectrum = reinterpret_cast<RirConvBin*>(kv_alloc_floats(n + 2L));
   work->product = reinterpret_cast<RirConvBin*>(kv_alloc_floats(std::max(n + 2L, static_cast<long>(f))));
-  work->time = kv_alloc_floats(ring);
+  work->time = kv_alloc_floats(std::max(n, 2 * f));
   if (!setup->twiddle || !setup->bitrev || !setup->part_twiddle || !setup->part_bitrev || !filter->current ||
       !filter->target || !filter->history || !filter->fdl || !work->in_spectrum || !work->product ||
       !work->time) {
@@ -235,7 +257,8 @@ void kv_rirconv_set_ir(const RirConvSetup* setup, RirConvBin* spectrum_out, floa
     std::memcpy(loaded + first, ir + first, bytes);
     std::memcpy(scratch, ir + first, bytes);
     std::fill(scratch + bytes / sizeof(float), scratch + F, 0.0f);
-    kv_fft_complex(scratch, spectrum + static_cast<long>(p) * F, F, setup->part_twiddle, setup->part_bitrev);
+    kv_fft_complex(scratch, scratch + F, F, setup->part_twiddle, setup->part_bitrev);
+    scatterPartition(spectrum, p, scratch + F, setup->partitions, F);
   }
   float* weight = weightOf(spectrum_out, *setup);
   weight[0] = weight[1] = 0.0f;
@@ -265,11 +288,11 @@ void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   float* time = work->time;
   readRing(ring, mask, filter->history_pos, F, time);
   filter->fdl_pos = filter->fdl_pos + 1 == P ? 0 : filter->fdl_pos + 1;
-  float* newest = filter->fdl + static_cast<long>(filter->fdl_pos) * F;
-  kv_fft_complex(time, newest, F, setup->part_twiddle, setup->part_bitrev);
+  float* y = &work->product[0].re;
+  kv_fft_complex(time, y, F, setup->part_twiddle, setup->part_bitrev);
+  scatterPartition(filter->fdl, filter->fdl_pos, y, P, F);
 
   // 4. Sum of the input spectra times the partitions of the response.
-  float* y = &work->product[0].re;
   multiplyPartitions(y, filter->fdl, filter->fdl_pos, H, P, F);
 
   // 5. Back to time; the last L samples are the block.

@@ -225,53 +225,6 @@ KV_INLINE void last_radix4_stage(float* z, int b, const TwiddleTable& table) {
   }
 }
 
-// Stages whose groups hold at most this many values run block by block, so
-// that a block stays in the first-level cache through all of them.
-constexpr int kBlockValues = 2048;
-
-// In-place complex FFT of M values in bit-reversed order.
-template <bool Inverse>
-KV_INLINE void butterflies(float* z, int M, const float* costab, int n) {
-  const float sign = Inverse ? -1.0f : 1.0f;
-  if (M < 4) {
-    for (int i = 0; i + 1 < M; i += 2) {
-      const float r = z[2 * i], im = z[2 * i + 1];
-      z[2 * i] = r + z[2 * i + 2];
-      z[2 * i + 1] = im + z[2 * i + 3];
-      z[2 * i + 2] = r - z[2 * i + 2];
-      z[2 * i + 3] = im - z[2 * i + 3];
-    }
-    return;
-  }
-  int stages = 0;  // after the first two
-  while ((4 << stages) < M) ++stages;
-  const bool odd = stages % 2;
-  int block = odd ? 8 : 4;
-  while (4 * block <= std::min(M, kBlockValues)) block *= 4;
-  for (int start = 0; start < M; start += block) {
-    float* values = z + 2 * start;
-    first_two_stages(values, block, sign);
-    int b = 4;
-    if (odd) {
-      radix2_table_stage<Inverse>(values, block, b);
-      b = 8;
-    }
-    for (; 4 * b <= block; b *= 4) radix4_table_stage<Inverse>(values, block, b);
-  }
-  const TwiddleTable table{costab, n / 4, sign};
-  int b = block;
-  for (; 4 * b < M; b *= 4) radix4_stage(z, M, b, table);
-  if (4 * b == M) last_radix4_stage(z, b, table);
-}
-
-KV_CLONES void forward_butterflies(float* z, int M, const float* costab, int n) {
-  butterflies<false>(z, M, costab, n);
-}
-
-KV_CLONES void inverse_butterflies(float* z, int M, const float* costab, int n) {
-  butterflies<true>(z, M, costab, n);
-}
-
 // Bit-reversed reordering of M complex values in tiles of 8 x 8: index
 // i = a S + t 8 + b (S = M / 8, a and b below 8) has the reversed index
 // rev8(b) S + rev(t) 8 + rev8(a). Tile t is thus tile rev(t) transposed,
@@ -295,10 +248,42 @@ struct Tile {
   v4q row[kTile][2];
 };
 
-// Reads a tile (rows stride floats apart) with its rows in 3-bit reversed
-// order and transposes it.
+// The first three stages of the transform of a tile's columns: with the
+// rows r[a] in natural order, r[j] = sum over a of r[a] W^ja, W = exp(-/+ j 2 pi / 8).
+template <bool Inverse>
+KV_INLINE void radix8_rows(v8 r[kTile]) {
+  const v8 quarter = quarter_turn(Inverse ? -1.0f : 1.0f);
+  const auto turn = [&](const v8& v) { return swap_pairs(v) * quarter; };  // times W^2
+  const float root_half = static_cast<float>(M_SQRT1_2);
+  v8 sum[4], diff[4];
+  for (int a = 0; a < 4; ++a) {
+    sum[a] = r[a] + r[a + 4];
+    diff[a] = r[a] - r[a + 4];
+  }
+  diff[1] = (diff[1] + turn(diff[1])) * root_half;
+  diff[2] = turn(diff[2]);
+  diff[3] = (turn(diff[3]) - diff[3]) * root_half;
+  const auto radix4 = [&](const v8 v[4], int first) {
+    const v8 p0 = v[0] + v[2], p1 = v[0] - v[2], p2 = v[1] + v[3], p3 = turn(v[1] - v[3]);
+    r[first] = p0 + p2;
+    r[first + 2] = p1 + p3;
+    r[first + 4] = p0 - p2;
+    r[first + 6] = p1 - p3;
+  };
+  radix4(sum, 0);
+  radix4(diff, 1);
+}
+
+// Reads a tile (rows stride floats apart), runs the first three stages on
+// its columns and transposes it.
+template <bool Inverse>
 KV_INLINE void read_tile(Tile& m, const float* base, int stride) {
-  for (int b = 0; b < kTile; ++b) std::memcpy(m.row[b], base + kRev8[b] * stride, sizeof m.row[b]);
+  for (int half = 0; half < 2; ++half) {
+    v8 r[kTile];
+    for (int a = 0; a < kTile; ++a) r[a] = load8(base + a * stride + 8 * half);
+    radix8_rows<Inverse>(r);
+    for (int j = 0; j < kTile; ++j) m.row[j][half] = (v4q)r[j];
+  }
   transpose4(m.row[0][0], m.row[1][0], m.row[2][0], m.row[3][0]);
   transpose4(m.row[0][1], m.row[1][1], m.row[2][1], m.row[3][1]);
   transpose4(m.row[4][0], m.row[5][0], m.row[6][0], m.row[7][0]);
@@ -313,7 +298,8 @@ KV_INLINE void write_tile(float* base, int stride, const Tile& m) {
 
 KV_INLINE void copy_pair(float* to, const float* from) { std::memcpy(to, from, 2 * sizeof(float)); }
 
-// z[i] = {in[bitrev[i]], in[bitrev[i] + 1]} for i < M.
+// z[i] = {in[bitrev[i]], in[bitrev[i] + 1]} for i < M; from M = 64 on, with
+// the first three stages of the forward transform done.
 KV_CLONES void load_bit_reversed(const float* in, float* z, int M, const int32_t* bitrev) {
   if (M < kTile * kTile) {
     for (int i = 0; i < M; ++i) copy_pair(z + 2 * i, in + bitrev[i]);
@@ -322,12 +308,13 @@ KV_CLONES void load_bit_reversed(const float* in, float* z, int M, const int32_t
   const int stride = 2 * M / kTile;
   Tile m;
   for (int t = 0; t < M / (kTile * kTile); ++t) {
-    read_tile(m, in + bitrev[t * kTile], stride);
+    read_tile<false>(m, in + bitrev[t * kTile], stride);
     write_tile(z + 2 * kTile * t, stride, m);
   }
 }
 
-// Puts the M complex values of z into bit-reversed order, in place.
+// Puts the M complex values of z into bit-reversed order, in place; from
+// M = 64 on, with the first three stages of the inverse transform done.
 KV_CLONES void reverse_in_place(float* z, int M, const int32_t* bitrev) {
   if (M < kTile * kTile) {
     for (int i = 0; i < M; ++i) {
@@ -347,11 +334,61 @@ KV_CLONES void reverse_in_place(float* z, int M, const int32_t* bitrev) {
     float* here = z + 2 * kTile * t;
     float* there = z + bitrev[t * kTile];
     if (there < here) continue;
-    read_tile(first, here, stride);
-    read_tile(second, there, stride);
+    read_tile<true>(first, here, stride);
+    read_tile<true>(second, there, stride);
     write_tile(here, stride, second);
     write_tile(there, stride, first);
   }
+}
+
+// Stages whose groups hold at most this many values run block by block, so
+// that a block stays in the first-level cache through all of them.
+constexpr int kBlockValues = 2048;
+
+// In-place complex FFT of M values in bit-reversed order.
+template <bool Inverse>
+KV_INLINE void butterflies(float* z, int M, const float* costab, int n) {
+  const float sign = Inverse ? -1.0f : 1.0f;
+  if (M < 4) {
+    for (int i = 0; i + 1 < M; i += 2) {
+      const float r = z[2 * i], im = z[2 * i + 1];
+      z[2 * i] = r + z[2 * i + 2];
+      z[2 * i + 1] = im + z[2 * i + 3];
+      z[2 * i + 2] = r - z[2 * i + 2];
+      z[2 * i + 3] = im - z[2 * i + 3];
+    }
+    return;
+  }
+  // The reordering did the first three stages from 64 values on.
+  const bool reordering_did_three = M >= kTile * kTile;
+  const int first = reordering_did_three ? 8 : 4;  // group size after the first stages
+  int stages = 0;
+  while ((first << stages) < M) ++stages;
+  const bool odd = stages % 2;
+  int block = odd ? 2 * first : first;
+  while (4 * block <= std::min(M, kBlockValues)) block *= 4;
+  for (int start = 0; start < M; start += block) {
+    float* values = z + 2 * start;
+    if (!reordering_did_three) first_two_stages(values, block, sign);
+    int b = first;
+    if (odd) {
+      radix2_table_stage<Inverse>(values, block, b);
+      b *= 2;
+    }
+    for (; 4 * b <= block; b *= 4) radix4_table_stage<Inverse>(values, block, b);
+  }
+  const TwiddleTable table{costab, n / 4, sign};
+  int b = block;
+  for (; 4 * b < M; b *= 4) radix4_stage(z, M, b, table);
+  if (4 * b == M) last_radix4_stage(z, b, table);
+}
+
+KV_CLONES void forward_butterflies(float* z, int M, const float* costab, int n) {
+  butterflies<false>(z, M, costab, n);
+}
+
+KV_CLONES void inverse_butterflies(float* z, int M, const float* costab, int n) {
+  butterflies<true>(z, M, costab, n);
 }
 
 // Rebuilds the spectrum of n real samples from the half-length transform Z

@@ -248,30 +248,32 @@ struct Tile {
   v4q row[kTile][2];
 };
 
+// Four-point transforms of v[0..3] into r[first], r[first + 2], r[first + 4],
+// r[first + 6]; quarter makes the quarter turn W^2 of the eight-point one.
+KV_INLINE void radix4_into(v8* r, int first, const v8 v[4], const v8& quarter) {
+  const v8 p0 = v[0] + v[2], p1 = v[0] - v[2], p2 = v[1] + v[3], p3 = swap_pairs(v[1] - v[3]) * quarter;
+  r[first] = p0 + p2;
+  r[first + 2] = p1 + p3;
+  r[first + 4] = p0 - p2;
+  r[first + 6] = p1 - p3;
+}
+
 // The first three stages of the transform of a tile's columns: with the
 // rows r[a] in natural order, r[j] = sum over a of r[a] W^ja, W = exp(-/+ j 2 pi / 8).
 template <bool Inverse>
 KV_INLINE void radix8_rows(v8 r[kTile]) {
   const v8 quarter = quarter_turn(Inverse ? -1.0f : 1.0f);
-  const auto turn = [&](const v8& v) { return swap_pairs(v) * quarter; };  // times W^2
   const float root_half = static_cast<float>(M_SQRT1_2);
   v8 sum[4], diff[4];
   for (int a = 0; a < 4; ++a) {
     sum[a] = r[a] + r[a + 4];
     diff[a] = r[a] - r[a + 4];
   }
-  diff[1] = (diff[1] + turn(diff[1])) * root_half;
-  diff[2] = turn(diff[2]);
-  diff[3] = (turn(diff[3]) - diff[3]) * root_half;
-  const auto radix4 = [&](const v8 v[4], int first) {
-    const v8 p0 = v[0] + v[2], p1 = v[0] - v[2], p2 = v[1] + v[3], p3 = turn(v[1] - v[3]);
-    r[first] = p0 + p2;
-    r[first + 2] = p1 + p3;
-    r[first + 4] = p0 - p2;
-    r[first + 6] = p1 - p3;
-  };
-  radix4(sum, 0);
-  radix4(diff, 1);
+  diff[1] = (diff[1] + swap_pairs(diff[1]) * quarter) * root_half;
+  diff[2] = swap_pairs(diff[2]) * quarter;
+  diff[3] = (swap_pairs(diff[3]) * quarter - diff[3]) * root_half;
+  radix4_into(r, 0, sum, quarter);
+  radix4_into(r, 1, diff, quarter);
 }
 
 // Reads a tile (rows stride floats apart), runs the first three stages on

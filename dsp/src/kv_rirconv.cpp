@@ -81,7 +81,7 @@ constexpr int kProductStep = 16;
 int chunkOf(int F) { return std::min(F, 2 * kProductStep); }
 
 /* Puts one partition spectrum (F floats in kv_fft's packed form) into slot
- * `slot` of a chunked store of P partitions, and back. */
+ * `slot` of a chunked store of P partitions. */
 void scatterPartition(float* store, int slot, const float* spectrum, int P, int F) {
   const int chunk = chunkOf(F);
   for (int k = 0; k < F; k += chunk)

@@ -17,8 +17,8 @@ TransportTimes showTransport(CALDelegate& delegate, juce::Slider& transport, con
   const int p = roundHalfAway(t.position), a = roundHalfAway(t.loopStart), e = roundHalfAway(t.loopEnd);
   if (setRange) {
     transport.setRange(0, roundHalfAway(t.length), 1);
-    transport.setMinValue(a, juce::dontSendNotification, true);
-    transport.setMaxValue(e, juce::dontSendNotification, true);
+    // Both thumbs at once: one at a time, each is held by the thumbs it had.
+    transport.setMinAndMaxValues(a, e, juce::dontSendNotification);
   }
   transport.setValue(p, juce::dontSendNotification);
   labels.elapsed.setText(juce::String::formatted("%d:%02d   /   -%d:%02d", (p - a) / 60, (p - a) % 60,

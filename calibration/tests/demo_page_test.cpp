@@ -146,6 +146,27 @@ TEST_F(DemoPage, TimesWithoutAudioShowTenSeconds) {
   EXPECT_EQ(page->child<juce::Slider>(DemoComponent::transportSlider).getMaximum(), 10);
 }
 
+// 100.3 s of audio, 20.2 s into a range from 10 s: the thumbs and times in
+// whole seconds.
+TEST_F(DemoPage, TimesWithAudioAreWholeSecondsOfTheRange) {
+  CALProgramState& state = programState();
+  state.live.measurement.sfreq_Hz = 1000.0f;
+  state.wavInputFrames = 100300;
+  state.wavLoopStart = 10000;
+  state.wavLoopEnd = 100300;
+  state.wavPlayPos = 30200;
+  page->updateGUI();
+  auto& transport = page->child<juce::Slider>(DemoComponent::transportSlider);
+  EXPECT_EQ(transport.getMaximum(), 100);
+  EXPECT_EQ(transport.getMinValue(), 10);
+  EXPECT_EQ(transport.getMaxValue(), 100);
+  EXPECT_EQ(transport.getValue(), 30);
+  EXPECT_EQ(text(DemoComponent::timeReadOut), "0:20   /   -1:10");
+  EXPECT_EQ(text(DemoComponent::rangeStartLabel), "0:10");
+  EXPECT_EQ(text(DemoComponent::rangeEndLabel), "1:40");
+  state.wavInputFrames = 0;
+}
+
 TEST_F(DemoPage, FirstEnabledPresetBecomesCurrent) {
   for (ProjectState* s : {&delegate->workingState, &programState().live}) {
     s->main.preset = -1;

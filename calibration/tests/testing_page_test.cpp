@@ -245,6 +245,33 @@ TEST_F(TestingPage, TransportWithoutInputShowsTenSecondsDisabled) {
   EXPECT_FALSE(transport.isEnabled());
 }
 
+// 60 s of input at 1 kHz, looped from 10 to 20 s: the position thumb stays
+// within the loop, a range thumb moves only the loop.
+TEST_F(TestingPage, TransportKeepsThePositionWithinTheLoop) {
+  setLoudspeakers(2);
+  CALProgramState& state = programState();
+  state.live.measurement.sfreq_Hz = 1000.0f;
+  state.wavInputFrames = 60000;
+  state.wavLoopStart = 10000;
+  state.wavLoopEnd = 20000;
+  state.wavPlayPos = 12000;
+  build();
+  auto& transport = page->child<juce::Slider>(AudioComponent::transportSlider);
+  EXPECT_TRUE(transport.isEnabled());
+  EXPECT_EQ(transport.getMaximum(), 60);
+  EXPECT_EQ(page->child<juce::Label>(AudioComponent::elapsedTime).getText(), "0:02   /   -0:08");
+  for (const auto& [value, position] :
+       std::vector<std::pair<double, int>>{{30, 19999}, {5, 10000}, {15, 15000}}) {
+    transport.setValue(value, juce::sendNotificationSync);
+    EXPECT_EQ(state.wavPlayPos.load(), position) << value;
+  }
+  transport.setMaxValue(40, juce::sendNotificationSync);
+  EXPECT_EQ(state.wavLoopEnd.load(), 40000);
+  EXPECT_EQ(state.wavLoopStart.load(), 10000);
+  EXPECT_EQ(state.wavPlayPos.load(), 15000) << "a range thumb leaves the position";
+  state.wavInputFrames = 0;
+}
+
 TEST_F(TestingPage, OnlyAnalysisChangesRefreshThePage) {
   setLoudspeakers(3);
   build();
@@ -289,6 +316,23 @@ TEST_F(TestingPage, TabHolderOwnsHiddenPanelsAndTheAuralizationTab) {
   holder.reset();
   EXPECT_EQ(deletions.order, expected) << "the panels go in reverse order, the tab last";
   EXPECT_EQ(delegate->listeners.size(), listeners - 1);
+}
+
+TEST_F(TestingPage, TabHolderRefreshesTheTabOnItsChangeTypes) {
+  DisplayComponentAudio holder(*delegate);
+  auto& distance = holder.auralizationTab().child<juce::Label>(NoiseComponent::micDistanceValue);
+  for (const auto& [type, refreshes] :
+       std::vector<std::pair<int, bool>>{{CALDelegate::mixerChanged, false},
+                                         {CALDelegate::analysisChanged, true},
+                                         {CALDelegate::eqCellChanged, true},
+                                         {CALDelegate::playbackStarted, true},
+                                         {CALDelegate::playbackStopped, true},
+                                         {CALDelegate::positionsChanged, false}}) {
+    const juce::String before = distance.getText();
+    delegate->workingState.noise.mic_LR_dist[0] = static_cast<float>(100 + type);
+    delegate->notifyListeners(type);
+    EXPECT_EQ(distance.getText(), refreshes ? juce::String(100 + type) + " mm" : before) << type;
+  }
 }
 
 TEST_F(TestingPage, PageLeavesTheListenersWhenDestroyed) {

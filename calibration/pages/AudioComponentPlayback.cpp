@@ -10,6 +10,7 @@
 #include "CALPreferences.h"
 #include "CALProgramState.h"
 #include "DisplayComponentAudio.h"
+#include "MeasurementSupport.h"
 #include "NoiseComponent.h"
 #include "base/safe_file.h"
 #include "cal.h"
@@ -178,12 +179,8 @@ void AudioComponent::saveAuralization() {
   if (live.noise.mode == kStereoMode) {
     const int result = cal_audiocalibrate_frame();
     if (result != 0) {
-      showError(juce::String::formatted(
-          "%s: Error in cal_audiocalibrate_frame (err = %d)!",
-          juce::JUCEApplicationBase::getInstance()
-              ? juce::JUCEApplicationBase::getInstance()->getApplicationName().toRawUTF8()
-              : "VOQ Calibration",
-          result));
+      showError(juce::String::formatted("%s: Error in cal_audiocalibrate_frame (err = %d)!",
+                                        measurement::programName().toRawUTF8(), result));
       return;
     }
   }

@@ -5,9 +5,11 @@
 // failures.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -113,7 +115,16 @@ TEST_F(TestingPlayback, PinkNoiseToOneLoudspeakerFollowsTheGain) {
     EXPECT_EQ(played(), stopped);
     page->child<juce::Slider>(AudioComponent::gainSlider).setValue(-6, juce::sendNotificationSync);
   }
-  EXPECT_GT(levels[0], -40.0);
+  // The generator's own level over the same stretch, from its start.
+  cal_resetgenerators(cal_main_buffers());
+  double sum = 0;
+  size_t n = 0;
+  for (size_t frame = 0; frame < 96000; frame += 512) {
+    ASSERT_EQ(cal_noisegenerator(1, 512, 1000.0f, 10.0f, 1.0f), 0);
+    if (frame < 4096) continue;
+    for (int i = 0; i < 512; ++i, ++n) sum += double(testSignalBlock[i]) * testSignalBlock[i];
+  }
+  EXPECT_NEAR(levels[0], 10 * std::log10(sum / n), 0.5);
   EXPECT_NEAR(levels[0] - levels[1], 6.0, 0.5);
 }
 
@@ -172,8 +183,9 @@ TEST_F(TestingPlayback, AFailedStartStartsNoTracker) {
   EXPECT_EQ(tab.trackerState.load(), 1);
 }
 
-// A changed preset while playing fades out, restarts and fades in.
-TEST_F(TestingPlayback, APresetChangeRestartsWithoutAStep) {
+// A changed preset or microphone while playing fades out, restarts and
+// fades in from 0.00002 by 0.00002 per sample: no step at either end.
+TEST_F(TestingPlayback, AChangeWhilePlayingRestartsWithoutAStep) {
   open(false);
   noise().mode = 1;
   noise().type = kPinkNoise;
@@ -184,27 +196,50 @@ TEST_F(TestingPlayback, APresetChangeRestartsWithoutAStep) {
   delegate->workingState.dsp.spk_L = 1;
   delegate->workingState.dsp.spk_R = 2;
   apply();
-  click(startStop());
-  ASSERT_TRUE(delegate->testSignalPlaying);
-  playFor(48000);
   NoiseComponent& tab = page->tabHolder().auralizationTab();
-  tab.updateGUI();
-  tab.child<juce::ComboBox>(NoiseComponent::presetBox).setSelectedId(2, juce::sendNotificationSync);
+  struct Case {
+    const char* change;
+    int combo, id;
+  };
+  for (const Case c :
+       {Case{"preset", NoiseComponent::presetBox, 2}, Case{"microphone", NoiseComponent::micLBox, 2}}) {
+    SCOPED_TRACE(c.change);
+    click(startStop());
+    ASSERT_TRUE(delegate->testSignalPlaying);
+    playFor(48000);
+    tab.updateGUI();
+    const size_t streams = card.captures().size();
+    tab.child<juce::ComboBox>(c.combo).setSelectedId(c.id, juce::sendNotificationSync);
+    ASSERT_TRUE(delegate->testSignalPlaying);
+    ASSERT_EQ(card.captures().size(), streams + 1) << "restarted";
+    playFor(96000);
+    const auto captures = card.captures();
+    const auto& before = captures[captures.size() - 2].samples;
+    const auto& after = captures.back().samples;
+    // Peaks of both ears over windows of 50 ms.
+    constexpr size_t kWindow = 2400;
+    const auto peaks = [](const std::vector<float>& samples) {
+      std::vector<float> list;
+      for (size_t i = 0; i + 2 * kWindow <= samples.size(); i += 2 * kWindow)
+        list.push_back(
+            std::fabs(*std::max_element(samples.begin() + i, samples.begin() + i + 2 * kWindow,
+                                        [](float a, float b) { return std::fabs(a) < std::fabs(b); })));
+      return list;
+    };
+    const std::vector<float> was = peaks(before), now = peaks(after);
+    ASSERT_GE(now.size(), 36u);
+    const float level = *std::max_element(now.begin() + 25, now.end());  // past the ramp (1.04 s)
+    EXPECT_GT(level, 1e-4f);
+    EXPECT_LT(was.back(), 0.01f * level) << "faded out before the stop";
+    for (size_t k = 0; k < 20; ++k) {
+      const float ramp = std::min(1.0f, 0.00002f * static_cast<float>((k + 1) * kWindow));
+      EXPECT_LE(now[k], 1.5f * ramp * level) << "window " << k;
+    }
+    EXPECT_GT(now[10], 0.1f * level) << "on its way back after half a second";
+    click(startStop());
+  }
   EXPECT_EQ(noise().auralization_select, 1);
-  ASSERT_TRUE(delegate->testSignalPlaying);
-  const auto captures = card.captures();
-  ASSERT_GE(captures.size(), 2u);
-  const auto& before = captures[captures.size() - 2].samples;
-  float peak = 0, tail = 0;
-  for (float x : before) peak = std::max(peak, std::fabs(x));
-  for (size_t i = before.size() - 2 * 64; i < before.size(); ++i) tail = std::max(tail, std::fabs(before[i]));
-  EXPECT_GT(peak, 1e-4f);
-  EXPECT_LT(tail, 0.01f * peak) << "faded out before the stop";
-  playFor(48000);
-  const auto& after = card.captures().back().samples;
-  float head = 0;
-  for (size_t i = 0; i < 2 * 64 && i < after.size(); ++i) head = std::max(head, std::fabs(after[i]));
-  EXPECT_LT(head, 0.01f * peak) << "fades in from 0.00002";
+  EXPECT_EQ(noise().mic_L[1], 1);
 }
 
 // A front-left source on headphones with the tracker holding the head turned
@@ -332,6 +367,48 @@ TEST_F(AuralizationRendering, FailuresLeaveNoFile) {
   EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
 }
 
+// A write that falls short (the file-size limit) is reported and leaves no
+// file, nor a temporary one.
+TEST_F(AuralizationRendering, AShortWriteIsReportedAndLeavesNoFile) {
+  openForRendering();
+  loadInput(3.0);
+  page->updateGUI();
+  const juce::File target = renders().getChildFile("short.wav");
+  ui->answerChooser(target);
+  ui->expectAlert("ERROR!", "The file " + target.getFullPathName() + " could not be written completely.",
+                  "OK");
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
+  limit.rlim_cur = 64 * 1024;
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  save();
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+// Stereo rendering with the library set up above 48 kHz: its real-time
+// correction refuses, which stops the render with a message and no file.
+TEST_F(AuralizationRendering, AStereoRenderTheLibraryRefusesLeavesNoFile) {
+  openForRendering();
+  noise().mode = 2;
+  apply();
+  loadInput(1.0);
+  page->updateGUI();
+  ASSERT_TRUE(page->child<juce::Button>(AudioComponent::saveButton).isEnabled());
+  const float rate = cal_main_state()->fs;
+  cal_main_state()->fs = 96000.0f;
+  ui->answerChooser(renders().getChildFile("stereo.wav"));
+  ui->expectAlert("ERROR!", "VOQ Calibration: Error in cal_audiocalibrate_frame (err = -3)!", "OK");
+  save();
+  cal_main_state()->fs = rate;
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
 // ---- The Demo page's songs through the controller
 
 class DemoPlayback : public TestingPlayback {
@@ -404,6 +481,8 @@ TEST_F(DemoPlayback, TheStartStopCommandLeavesTheSignalAlone) {
   noise().mode = 1;
   noise().type = kPinkNoise;
   openWindow();
+  delegate->workingState.dsp.spk_L = 1;
+  delegate->workingState.dsp.spk_R = 2;
   apply();
   demo = std::make_unique<DemoComponent>(*delegate);
   ASSERT_EQ(delegate->demoComponent, demo.get());
@@ -412,8 +491,40 @@ TEST_F(DemoPlayback, TheStartStopCommandLeavesTheSignalAlone) {
   EXPECT_TRUE(delegate->testSignalPlaying);
   EXPECT_EQ(programState().live.noise.type, kPinkNoise);
   EXPECT_EQ(delegate->workingState.noise.type, kPinkNoise);
+  const size_t streams = card.captures().size();
+  EXPECT_GE(playFor(96000), 96000u) << "keeps playing";
+  EXPECT_EQ(card.captures().size(), streams);
+  EXPECT_GT(rmsDb(0), -60.0);
   ASSERT_TRUE(delegate->perform(info));
   EXPECT_FALSE(delegate->testSignalPlaying);
+}
+
+// A project saved while the main window's tab index was 3 opens on the main
+// configuration: the hidden Demo page, which would switch to the first
+// enabled preset, is not refreshed.
+TEST_F(DemoPlayback, AProjectSavedOnTabThreeOpensOnTheMainConfiguration) {
+  open(true);
+  CALProgramState& state = programState();
+  state.live.main.preset = -1;
+  state.live.main.preset_on[1] = 1;
+  std::snprintf(state.live.main.preset_name[1], PROJECT_NAME_SIZE, "Night");
+  state.live.presets[1].gain_trim[0] = -9.0f;
+  state.live.gui.selected_tab_1 = 3;
+  delegate->workingState = state.live;
+  ASSERT_TRUE(delegate->saveMeasurement());
+  const juce::File project(delegate->projectPath);
+  const float mainTrim = state.live.dsp.gain_trim[0];
+  ASSERT_NE(mainTrim, -9.0f);
+
+  demo = std::make_unique<DemoComponent>(*delegate);
+  ui->answerChooser(project);
+  juce::ApplicationCommandTarget::InvocationInfo info(CALDelegate::openMeasurementCommand);
+  ASSERT_TRUE(delegate->perform(info));
+  EXPECT_EQ(state.live.gui.selected_tab_1, 3);
+  EXPECT_EQ(state.live.main.preset_on[1], 1);
+  EXPECT_EQ(state.live.main.preset, -1);
+  EXPECT_EQ(delegate->workingState.main.preset, -1);
+  EXPECT_EQ(state.live.dsp.gain_trim[0], mainTrim);
 }
 
 }  // namespace

@@ -83,6 +83,12 @@ TEST_F(AuralizationTab, BuildsItsChildrenWithoutRefreshing) {
     EXPECT_TRUE(at<juce::Component>(shown).isVisible()) << shown;
   EXPECT_EQ(delegate->noiseComponent, tab.get());
   EXPECT_EQ(tab->trackerState.load(), 0);
+
+  connect({3, 1});  // connected: the same children at the same bounds
+  NoiseComponent connected(*delegate);
+  ASSERT_EQ(connected.getNumChildComponents(), 82);
+  for (int i = 0; i < 82; ++i)
+    EXPECT_EQ(connected.getChildComponent(i)->getBounds(), tab->getChildComponent(i)->getBounds()) << i;
 }
 
 TEST_F(AuralizationTab, RefreshFillsCombosValuesAndWindow) {
@@ -229,6 +235,14 @@ TEST_F(AuralizationTab, WindowKeepsAtMostTheLongestResponse) {
   EXPECT_EQ(noise().auralization_ir_stop_ms, 190);
   EXPECT_EQ(window.getMaxValue(), 190);
   EXPECT_EQ(programState().live.noise.auralization_ir_stop_ms, 190);
+
+  // Dragged past the stop thumb, the start thumb pushes it 1 ms ahead.
+  const float y = 0.5f * static_cast<float>(window.getHeight());
+  widgettest::drag(window, {static_cast<float>(window.getPositionOfValue(-10)), y},
+                   {static_cast<float>(window.getPositionOfValue(195)), y});
+  juce::MessageManager::getInstance()->runDispatchLoopUntil(10);  // the drag notifies asynchronously
+  EXPECT_GT(noise().auralization_ir_start_ms, 100);
+  EXPECT_NEAR(noise().auralization_ir_stop_ms - noise().auralization_ir_start_ms, 1.0, 0.05);
 }
 
 TEST_F(AuralizationTab, SameChoiceDoesNothingOtherChoicesStore) {
@@ -335,23 +349,6 @@ TEST_F(AuralizationTab, StartHeadTrackerSendsTheStartSequence) {
   tab->trackerDriver.closePorts();
 }
 
-TEST_F(AuralizationTab, QuaternionReportsStayOnTheTabAndBurstsRepaintOnce) {
-  tab->trackerQuaternionChanged(0.5f, 0.1f, 0.2f, 0.3f);
-  EXPECT_EQ(tab->trackerQuaternion[0].load(), 0.1f);
-  EXPECT_EQ(tab->trackerQuaternion[3].load(), 0.5f);
-  EXPECT_TRUE(tab->repaintPending.load());
-  EXPECT_TRUE(tab->isTimerRunning(N::repaintTimer));
-  EXPECT_EQ(tab->getTimerInterval(N::repaintTimer), N::repaintDelayMs);
-  tab->stopTimer(N::repaintTimer);
-  for (int i = 0; i < 5; ++i) tab->trackerQuaternionChanged(1, 0, 0, 0);
-  EXPECT_FALSE(tab->isTimerRunning(N::repaintTimer)) << "armed once, while the flag was clear";
-  tab->timerCallback(N::repaintTimer);
-  EXPECT_FALSE(tab->repaintPending.load());
-  tab->trackerStateChanged(2);
-  EXPECT_EQ(tab->trackerState.load(), 2);
-  EXPECT_FALSE(tab->repaintPending.load());
-}
-
 // An active record driven from outside (no serial port), as a playback with
 // the MIDI tracker sets it up.
 class TrackedRecord {
@@ -379,6 +376,28 @@ void expectTarget(const ht_quat& q, double w, double x, double y, double z) {
   EXPECT_NEAR(q.x, x, 1e-6);
   EXPECT_NEAR(q.y, y, 1e-6);
   EXPECT_NEAR(q.z, z, 1e-6);
+}
+
+TEST_F(AuralizationTab, QuaternionReportsStayOnTheTabAndBurstsRepaintOnce) {
+  TrackedRecord record;
+  tab->trackerQuaternionChanged(0.5f, 0.1f, 0.2f, 0.3f);
+  ht_process_block();
+  expectTarget(record.target(), 1, 0, 0, 0);
+  EXPECT_EQ(delegate->headYawDeg.load(), 0.0f);
+  EXPECT_EQ(delegate->headPitchDeg.load(), 0.0f);
+  EXPECT_EQ(tab->trackerQuaternion[0].load(), 0.1f);
+  EXPECT_EQ(tab->trackerQuaternion[3].load(), 0.5f);
+  EXPECT_TRUE(tab->repaintPending.load());
+  EXPECT_TRUE(tab->isTimerRunning(N::repaintTimer));
+  EXPECT_EQ(tab->getTimerInterval(N::repaintTimer), N::repaintDelayMs);
+  tab->stopTimer(N::repaintTimer);
+  for (int i = 0; i < 5; ++i) tab->trackerQuaternionChanged(1, 0, 0, 0);
+  EXPECT_FALSE(tab->isTimerRunning(N::repaintTimer)) << "armed once, while the flag was clear";
+  tab->timerCallback(N::repaintTimer);
+  EXPECT_FALSE(tab->repaintPending.load());
+  tab->trackerStateChanged(2);
+  EXPECT_EQ(tab->trackerState.load(), 2);
+  EXPECT_FALSE(tab->repaintPending.load());
 }
 
 TEST_F(AuralizationTab, OrientationReportsTurnTheTarget) {

@@ -87,6 +87,19 @@ TEST_F(HeadTrackerOnSensor, AFortyDegreeTurnLeavesTheCentreTenDegreesBehind) {
   EXPECT_NEAR(httest::yawDeg(ht_read_relative()), httest::yawDeg(state.target) - centreDeg, 1e-3);
 }
 
+// With the sensor on its port the record takes no orientation from outside:
+// head angles written meanwhile leave the target as the sensor set it.
+TEST_F(HeadTrackerOnSensor, HeadAnglesFromOutsideLeaveTheSensorsTarget) {
+  ASSERT_EQ(ht_serial_open(), 0);
+  sensor_.setProfile({{0.444, {0.0, 0.0, 90.0}}});
+  play(1.0);
+  const ht_quat turned = ht_global_state()->target;
+  ASSERT_NEAR(httest::yawDeg(turned), 40.0, 2.0);
+  ht_write_head_angles(-60.0f, 20.0f, 0.0f);
+  play(0.3);
+  httest::expectQuat(ht_global_state()->target, httest::of(turned), 1e-6);
+}
+
 // Every fault of the line costs at most the frames it touches: the turn still
 // comes out whole and the accumulator never holds more than a partial frame.
 TEST_F(HeadTrackerOnSensor, LineFaultsLoseOnlyTheFramesTheyTouch) {

@@ -242,6 +242,34 @@ TEST_F(TestingPlayback, AChangeWhilePlayingRestartsWithoutAStep) {
   EXPECT_EQ(noise().mic_L[1], 1);
 }
 
+// Binaural stereo playback sets up the renderer: the read-out timer shows
+// its subwoofers' meters.
+TEST_F(TestingPlayback, TheMetersShowTheBinauralSubwoofersWhilePlaying) {
+  open(true);
+  noise().mode = 2;
+  noise().save_binaural = 1;
+  noise().type = kPinkNoise;
+  noise().binaural_sub_on = noise().binaural_sub2_on = 1;
+  openWindow();
+  delegate->workingState.dsp.spk_L = 1;
+  delegate->workingState.dsp.spk_R = 2;
+  apply();
+  NoiseComponent& tab = page->tabHolder().auralizationTab();
+  const juce::String before = tab.child<juce::Label>(NoiseComponent::sub1PeakMeter).getText();
+  click(startStop());
+  ASSERT_TRUE(delegate->testSignalPlaying);
+  ASSERT_TRUE(programState().binauralPlaybackReady.load());
+  playFor(48000);
+  tab.timerCallback(NoiseComponent::readOutTimer);
+  for (int meter : {NoiseComponent::sub1PeakMeter, NoiseComponent::sub2PeakMeter}) {
+    const juce::String text = tab.child<juce::Label>(meter).getText();
+    EXPECT_NE(text, before);
+    EXPECT_TRUE(text.matchesWildcard("Peak: * dB", false)) << text;
+  }
+  EXPECT_TRUE(tab.child<juce::Label>(NoiseComponent::sub2SecondGainMeter).getText().startsWith("Gain: "));
+  click(startStop());
+}
+
 // A front-left source on headphones with the tracker holding the head turned
 // by `yaw` radians: the interaural level difference (left over right, dB).
 class HeadTurning : public TestingPlayback {

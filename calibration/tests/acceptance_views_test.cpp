@@ -30,13 +30,6 @@ class FirstRunViews : public FirstRun {
   std::vector<std::string> names() { return viewtest::curveNames(plot()); }
   const ProjectState& live() { return programState().live; }
 
-  // Clicks a tab of a tabbed component as a user does.
-  void clickTab(juce::TabbedComponent& tabs, const juce::String& name) {
-    const int index = tabs.getTabNames().indexOf(name);
-    ASSERT_GE(index, 0) << name;
-    input.click(*tabs.getTabbedButtonBar().getTabButton(index));
-    ASSERT_EQ(tabs.getCurrentTabIndex(), index) << name;
-  }
   void screenshotOf(const juce::String& viewName) {
     screenshot("3-" + viewName.toLowerCase().replace(" ", "-").toStdString());
   }

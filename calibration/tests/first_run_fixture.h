@@ -99,6 +99,14 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
         << menu.toStdString() << " > " << item.toStdString();
   }
 
+  // Clicks a tab of a tabbed component as a user does.
+  void clickTab(juce::TabbedComponent& tabs, const juce::String& name) {
+    const int index = tabs.getTabNames().indexOf(name);
+    ASSERT_GE(index, 0) << name;
+    input.click(*tabs.getTabbedButtonBar().getTabButton(index));
+    ASSERT_EQ(tabs.getCurrentTabIndex(), index) << name;
+  }
+
   // Names three microphone positions, plays a test sweep and measures them
   // all, as a new user does on the Measurement page, and checks each step.
   void measureThreePositions() {

@@ -32,9 +32,11 @@ class SimulatedAudio {
 
   // The room's responses with their truth.
   const SceneResponses& scene() const { return scene_; }
-  // For tests that follow a run: the box, and the room (to move the microphone).
+  // For tests that follow a run: the box, the room (to move the microphone)
+  // and the card (what the program played).
   Box& box() { return box_; }
   Room& room() { return *room_; }
+  SoundCard& card() { return card_; }
 
  private:
   Box& box_;

@@ -7,7 +7,9 @@
 //
 // The kernels are written with GCC vector extensions and cloned for AVX-512
 // and AVX2/FMA (the same operations, so the same results), with a plain
-// fallback chosen at load time.
+// fallback chosen at load time. Where AVX-512 runs, the stages after the
+// reordering also take eight complex values per vector (again the same
+// operations per value).
 
 // The vector helpers below are internal and always inlined, so the ABI of
 // passing 32-byte vectors between functions does not matter.
@@ -40,27 +42,80 @@ KV_INLINE v8 load8(const float* p) {
 
 KV_INLINE void store8(float* p, const v8& v) { std::memcpy(p, &v, sizeof v); }
 
+typedef float v16 __attribute__((vector_size(64)));  // eight complex values, for AVX-512
+typedef int vi16 __attribute__((vector_size(64)));
+
+template <typename V>
+KV_INLINE V load(const float* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename V>
+KV_INLINE void store(float* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Complex values per vector.
+template <typename V>
+constexpr int kValues = sizeof(V) / (2 * sizeof(float));
+
+// {even, odd, even, odd, ...}
+template <typename V>
+KV_INLINE V alternate(float even, float odd) {
+  V v;
+  for (int i = 0; i < 2 * kValues<V>; ++i) v[i] = i % 2 ? odd : even;
+  return v;
+}
+
 KV_INLINE v8 swap_pairs(const v8& x) { return __builtin_shuffle(x, vi8{1, 0, 3, 2, 5, 4, 7, 6}); }
+KV_INLINE v16 swap_pairs(const v16& x) {
+  return __builtin_shuffle(x, vi16{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14});
+}
 
 KV_INLINE v8 reverse_pairs(const v8& x) { return __builtin_shuffle(x, vi8{6, 7, 4, 5, 2, 3, 0, 1}); }
 
 // x times the twiddles {c + j d}, given as {c, c} and {-d, d} per value.
-KV_INLINE v8 twiddle(const v8& x, const v8& c, const v8& d) { return x * c + swap_pairs(x) * d; }
+template <typename V>
+KV_INLINE V twiddle(const V& x, const V& c, const V& d) {
+  return x * c + swap_pairs(x) * d;
+}
 
 // Twiddles {c + j d} in the form twiddle() takes: {c, c} and {-d, d}.
+template <typename V>
 struct Rotation {
-  v8 c, d;
+  V c, d;
 };
 
 // The rotation of twiddles w = {wr, wi} given as interleaved values.
-KV_INLINE Rotation rotation_of(const v8& w) {
+KV_INLINE Rotation<v8> rotation_of(const v8& w) {
   return {__builtin_shuffle(w, vi8{0, 0, 2, 2, 4, 4, 6, 6}),
-          __builtin_shuffle(w, vi8{1, 1, 3, 3, 5, 5, 7, 7}) * v8{-1, 1, -1, 1, -1, 1, -1, 1}};
+          __builtin_shuffle(w, vi8{1, 1, 3, 3, 5, 5, 7, 7}) * alternate<v8>(-1, 1)};
+}
+KV_INLINE Rotation<v16> rotation_of(const v16& w) {
+  return {__builtin_shuffle(w, vi16{0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14}),
+          __builtin_shuffle(w, vi16{1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15}) *
+              alternate<v16>(-1, 1)};
 }
 
-KV_INLINE v8 rotate(const v8& x, const Rotation& r) { return twiddle(x, r.c, r.d); }
+// {cos, sin} of values k.. of a cosine table with stride 2 (first floats of c and s) interleaved.
+KV_INLINE v8 interleave_even(const v8& c, const v8& s) {
+  return __builtin_shuffle(c, s, vi8{0, 8, 2, 10, 4, 12, 6, 14});
+}
+KV_INLINE v16 interleave_even(const v16& c, const v16& s) {
+  return __builtin_shuffle(c, s, vi16{0, 16, 2, 18, 4, 20, 6, 22, 8, 24, 10, 26, 12, 28, 14, 30});
+}
 
-KV_INLINE Rotation load_rotation(const float* c, const float* d) { return {load8(c), load8(d)}; }
+template <typename V>
+KV_INLINE V rotate(const V& x, const Rotation<V>& r) {
+  return twiddle(x, r.c, r.d);
+}
+
+template <typename V>
+KV_INLINE Rotation<V> load_rotation(const float* c, const float* d) {
+  return {load<V>(c), load<V>(d)};
+}
 
 const v8 kConjugate{1, -1, 1, -1, 1, -1, 1, -1};
 
@@ -89,91 +144,110 @@ KV_INLINE void first_two_stages(float* z, int M, float forward_sign) {
 }
 
 // Radix-4 twiddles of the stages with half-size b <= kTableLargest, in the
-// form the butterflies take, computed once in double precision: per four k
-// the rotations by W^k, W^2k, W^3k (W = exp(-j 2 pi / 4b)) as c and d
-// vectors, 48 floats. Stage b starts at float 12 (b - 4). The radix-2 stage
-// of half-size b uses the W^2k of the radix-4 stage b.
+// form the butterflies take, computed once in double precision: the
+// rotations by W^k, W^2k, W^3k (W = exp(-j 2 pi / 4b)) as c and d vectors of G
+// values of k, 12 G floats per G values, for G = 4 and for G = 8 (from b = 8
+// on). Stage b starts at float 12 (b - 4). The radix-2 stage of half-size b
+// uses the W^2k of the radix-4 stage b.
 constexpr int kTableLargest = 512;
 constexpr int kTableFloats = 12 * (2 * kTableLargest - 4);
 
-struct StageTable {
-  float values[kTableFloats];
-  StageTable() {
-    for (int b = 4; b <= kTableLargest; b *= 2) {
-      float* stage = values + 12 * (b - 4);
-      for (int k = 0; k < b; ++k) {
-        for (int power = 1; power <= 3; ++power) {
-          const double angle = 2.0 * M_PI * power * k / (4.0 * b);
-          const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
-          float* v = stage + 48 * (k / 4) + 16 * (power - 1) + 2 * (k % 4);
-          v[0] = v[1] = c;
-          v[8] = s;  // d of exp(-j angle): {-im, im}
-          v[9] = -s;
-        }
+template <int G>
+void fill_stage_table(float* values) {
+  for (int b = std::max(4, G); b <= kTableLargest; b *= 2) {
+    for (int k = 0; k < b; ++k) {
+      for (int power = 1; power <= 3; ++power) {
+        const double angle = 2.0 * M_PI * power * k / (4.0 * b);
+        const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
+        float* v = values + 12 * (b - 4) + 12 * G * (k / G) + 4 * G * (power - 1) + 2 * (k % G);
+        v[0] = v[1] = c;
+        v[2 * G] = s;  // d of exp(-j angle): {-im, im}
+        v[2 * G + 1] = -s;
       }
     }
   }
+}
+
+struct StageTable {
+  float narrow[kTableFloats];  // G = 4
+  float wide[kTableFloats];    // G = 8
+  bool avx512;                 // the kernels of eight values per vector can run
+  StageTable() : narrow(), wide() {
+    fill_stage_table<4>(narrow);
+    fill_stage_table<8>(wide);
+    __builtin_cpu_init();
+    avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+             __builtin_cpu_supports("fma");
+  }
 };
 
-const float* stage_table() {
+const StageTable& stage_table() {
   static const StageTable table;
-  return table.values;
+  return table;
 }
 
-// A rotation from the stage table; the inverse turns the other way.
-template <bool Inverse>
-KV_INLINE Rotation table_rotation(const float* w) {
-  return {load8(w), Inverse ? -load8(w + 8) : load8(w + 8)};
+// The table of the vector width, for the stages it covers.
+KV_INLINE const float* table_for(const StageTable& t, v8) { return t.narrow; }
+KV_INLINE const float* table_for(const StageTable& t, v16) { return t.wide; }
+
+// A rotation from the table at the twiddles of the values of one vector;
+// the inverse turns the other way.
+template <bool Inverse, typename V>
+KV_INLINE Rotation<V> table_rotation(const float* w, int power) {
+  const float* c = w + 4 * kValues<V> * (power - 1);
+  const V d = load<V>(c + 2 * kValues<V>);
+  return {load<V>(c), Inverse ? -d : d};
 }
 
-// Radix-2 stage of half-size b (a multiple of 4) over count values, with
-// twiddles from the stage table.
-template <bool Inverse>
-KV_INLINE void radix2_table_stage(float* z, int count, int b) {
-  const float* table = stage_table() + 12 * (b - 4) + 16;
+// Radix-2 stage of half-size b (a multiple of the values per vector) over
+// count values, with twiddles from the stage table.
+template <bool Inverse, typename V>
+KV_INLINE void radix2_table_stage(float* z, int count, int b, const float* table) {
   for (int g = 0; g < count; g += 2 * b) {
     float* low = z + 2 * g;
     float* high = low + 2 * b;
-    for (int k = 0; k < 2 * b; k += 8) {
-      const v8 a = load8(low + k);
-      const v8 t = rotate(load8(high + k), table_rotation<Inverse>(table + 6 * k));
-      store8(low + k, a + t);
-      store8(high + k, a - t);
+    const float* w = table + 12 * (b - 4);
+    for (int k = 0; k < b; k += kValues<V>, w += 12 * kValues<V>) {
+      const V a = load<V>(low + 2 * k);
+      const V t = rotate(load<V>(high + 2 * k), table_rotation<Inverse, V>(w, 2));
+      store(low + 2 * k, a + t);
+      store(high + 2 * k, a - t);
     }
   }
 }
 
 // Radix-4 butterflies on the values at k, k + b, k + 2b, k + 3b of one group
 // (two radix-2 stages of half-sizes b and 2b), with twiddles W^2k, W^k, W^3k.
-KV_INLINE void radix4_butterfly(float* p, int b, const Rotation& w1, const Rotation& w2, const Rotation& w3,
-                                const v8& quarter) {
-  const v8 a = load8(p);
-  const v8 bb = rotate(load8(p + 2 * b), w2);
-  const v8 c = rotate(load8(p + 4 * b), w1);
-  const v8 d = rotate(load8(p + 6 * b), w3);
-  const v8 s0 = a + bb, s1 = a - bb, s2 = c + d;
-  const v8 s3 = swap_pairs(c - d) * quarter;  // -/+ j (c - d)
-  store8(p, s0 + s2);
-  store8(p + 2 * b, s1 + s3);
-  store8(p + 4 * b, s0 - s2);
-  store8(p + 6 * b, s1 - s3);
+template <typename V>
+KV_INLINE void radix4_butterfly(float* p, int b, const Rotation<V>& w1, const Rotation<V>& w2,
+                                const Rotation<V>& w3, const V& quarter) {
+  const V a = load<V>(p);
+  const V bb = rotate(load<V>(p + 2 * b), w2);
+  const V c = rotate(load<V>(p + 4 * b), w1);
+  const V d = rotate(load<V>(p + 6 * b), w3);
+  const V s0 = a + bb, s1 = a - bb, s2 = c + d;
+  const V s3 = swap_pairs(c - d) * quarter;  // -/+ j (c - d)
+  store(p, s0 + s2);
+  store(p + 2 * b, s1 + s3);
+  store(p + 4 * b, s0 - s2);
+  store(p + 6 * b, s1 - s3);
 }
 
-KV_INLINE v8 quarter_turn(float forward_sign) {
-  const float s = forward_sign;
-  return v8{s, -s, s, -s, s, -s, s, -s};
+template <typename V>
+KV_INLINE V quarter_turn(float forward_sign) {
+  return alternate<V>(forward_sign, -forward_sign);
 }
 
 // Radix-4 pass of half-size b <= kTableLargest over count values.
-template <bool Inverse>
-KV_INLINE void radix4_table_stage(float* z, int count, int b) {
-  const v8 quarter = quarter_turn(Inverse ? -1.0f : 1.0f);
-  const float* table = stage_table() + 12 * (b - 4);
+template <bool Inverse, typename V>
+KV_INLINE void radix4_table_stage(float* z, int count, int b, const float* table) {
+  const V quarter = quarter_turn<V>(Inverse ? -1.0f : 1.0f);
   for (int g = 0; g < count; g += 4 * b) {
-    const float* w = table;
-    for (int k = 0; k < 2 * b; k += 8, w += 48)
-      radix4_butterfly(z + 2 * g + k, b, table_rotation<Inverse>(w), table_rotation<Inverse>(w + 16),
-                       table_rotation<Inverse>(w + 32), quarter);
+    const float* w = table + 12 * (b - 4);
+    for (int k = 0; k < b; k += kValues<V>, w += 12 * kValues<V>)
+      radix4_butterfly(z + 2 * (g + k), b, table_rotation<Inverse, V>(w, 1), table_rotation<Inverse, V>(w, 2),
+                       table_rotation<Inverse, V>(w, 3), quarter);
   }
 }
 
@@ -183,10 +257,11 @@ constexpr int kTwiddleBlock = 64;
 
 // Radix-4 pass over groups of 4b values, with W^k from the cosine table and
 // its powers.
+template <typename V>
 KV_INLINE void radix4_stage(float* z, int M, int b, const TwiddleTable& table) {
-  alignas(32) float w[2 * kTwiddleBlock];
-  alignas(32) float c[3][2 * kTwiddleBlock], d[3][2 * kTwiddleBlock];
-  const v8 quarter = quarter_turn(table.forward_sign);
+  alignas(64) float w[2 * kTwiddleBlock];
+  alignas(64) float c[3][2 * kTwiddleBlock], d[3][2 * kTwiddleBlock];
+  const V quarter = quarter_turn<V>(table.forward_sign);
   const int step = table.quarter / b;
   for (int k0 = 0; k0 < b; k0 += kTwiddleBlock) {
     const int count = std::min(kTwiddleBlock, b - k0);
@@ -195,32 +270,33 @@ KV_INLINE void radix4_stage(float* z, int M, int b, const TwiddleTable& table) {
       w[2 * k] = table.costab[index];
       w[2 * k + 1] = table.forward_sign * table.costab[index + table.quarter];
     }
-    for (int k = 0; k < 2 * count; k += 8) {
-      const Rotation r1 = rotation_of(load8(w + k));
-      const v8 w2 = rotate(load8(w + k), r1);
-      const Rotation r2 = rotation_of(w2), r3 = rotation_of(rotate(w2, r1));
-      store8(c[0] + k, r1.c), store8(d[0] + k, r1.d);
-      store8(c[1] + k, r2.c), store8(d[1] + k, r2.d);
-      store8(c[2] + k, r3.c), store8(d[2] + k, r3.d);
+    for (int k = 0; k < 2 * count; k += 2 * kValues<V>) {
+      const Rotation<V> r1 = rotation_of(load<V>(w + k));
+      const V w2 = rotate(load<V>(w + k), r1);
+      const Rotation<V> r2 = rotation_of(w2), r3 = rotation_of(rotate(w2, r1));
+      store(c[0] + k, r1.c), store(d[0] + k, r1.d);
+      store(c[1] + k, r2.c), store(d[1] + k, r2.d);
+      store(c[2] + k, r3.c), store(d[2] + k, r3.d);
     }
     for (int g = 0; g < M; g += 4 * b) {
-      for (int k = 0; k < 2 * count; k += 8)
-        radix4_butterfly(z + 2 * (g + k0) + k, b, load_rotation(c[0] + k, d[0] + k),
-                         load_rotation(c[1] + k, d[1] + k), load_rotation(c[2] + k, d[2] + k), quarter);
+      for (int k = 0; k < 2 * count; k += 2 * kValues<V>)
+        radix4_butterfly(z + 2 * (g + k0) + k, b, load_rotation<V>(c[0] + k, d[0] + k),
+                         load_rotation<V>(c[1] + k, d[1] + k), load_rotation<V>(c[2] + k, d[2] + k), quarter);
     }
   }
 }
 
 // The last radix-4 pass (one group of M = 4b values): the table is read in
 // order at every second entry, the higher twiddles are its powers.
+template <typename V>
 KV_INLINE void last_radix4_stage(float* z, int b, const TwiddleTable& table) {
-  const v8 quarter = quarter_turn(table.forward_sign);
-  const v8 sign{1, table.forward_sign, 1, table.forward_sign, 1, table.forward_sign, 1, table.forward_sign};
-  for (int k = 0; k < b; k += 4) {
-    const v8 c = load8(table.costab + 2 * k), s = load8(table.costab + 2 * k + table.quarter);
-    const v8 w1 = __builtin_shuffle(c, s, vi8{0, 8, 2, 10, 4, 12, 6, 14}) * sign;
-    const Rotation r1 = rotation_of(w1);
-    const v8 w2 = rotate(w1, r1);
+  const V quarter = quarter_turn<V>(table.forward_sign);
+  const V sign = alternate<V>(1, table.forward_sign);
+  for (int k = 0; k < b; k += kValues<V>) {
+    const V c = load<V>(table.costab + 2 * k), s = load<V>(table.costab + 2 * k + table.quarter);
+    const V w1 = interleave_even(c, s) * sign;
+    const Rotation<V> r1 = rotation_of(w1);
+    const V w2 = rotate(w1, r1);
     radix4_butterfly(z + 2 * k, b, r1, rotation_of(w2), rotation_of(rotate(w2, r1)), quarter);
   }
 }
@@ -262,7 +338,7 @@ KV_INLINE void radix4_into(v8* r, int first, const v8 v[4], const v8& quarter) {
 // rows r[a] in natural order, r[j] = sum over a of r[a] W^ja, W = exp(-/+ j 2 pi / 8).
 template <bool Inverse>
 KV_INLINE void radix8_rows(v8 r[kTile]) {
-  const v8 quarter = quarter_turn(Inverse ? -1.0f : 1.0f);
+  const v8 quarter = quarter_turn<v8>(Inverse ? -1.0f : 1.0f);
   const float root_half = static_cast<float>(M_SQRT1_2);
   v8 sum[4], diff[4];
   for (int a = 0; a < 4; ++a) {
@@ -307,9 +383,9 @@ KV_CLONES void load_bit_reversed(const float* in, float* z, int M, const int32_t
     for (int i = 0; i < M; ++i) copy_pair(z + 2 * i, in + bitrev[i]);
     return;
   }
-  const int stride = 2 * M / kTile;
+  const int stride = 2 * M / kTile, tiles = M / (kTile * kTile);
   Tile m;
-  for (int t = 0; t < M / (kTile * kTile); ++t) {
+  for (int t = 0; t < tiles; ++t) {
     read_tile<false>(m, in + bitrev[t * kTile], stride);
     write_tile(z + 2 * kTile * t, stride, m);
   }
@@ -330,9 +406,9 @@ KV_CLONES void reverse_in_place(float* z, int M, const int32_t* bitrev) {
     }
     return;
   }
-  const int stride = 2 * M / kTile;
+  const int stride = 2 * M / kTile, tiles = M / (kTile * kTile);
   Tile first, second;
-  for (int t = 0; t < M / (kTile * kTile); ++t) {
+  for (int t = 0; t < tiles; ++t) {
     float* here = z + 2 * kTile * t;
     float* there = z + bitrev[t * kTile];
     if (there < here) continue;
@@ -348,7 +424,7 @@ KV_CLONES void reverse_in_place(float* z, int M, const int32_t* bitrev) {
 constexpr int kBlockValues = 2048;
 
 // In-place complex FFT of M values in bit-reversed order.
-template <bool Inverse>
+template <bool Inverse, typename V>
 KV_INLINE void butterflies(float* z, int M, const float* costab, int n) {
   const float sign = Inverse ? -1.0f : 1.0f;
   if (M < 4) {
@@ -369,28 +445,50 @@ KV_INLINE void butterflies(float* z, int M, const float* costab, int n) {
   const bool odd = stages % 2;
   int block = odd ? 2 * first : first;
   while (4 * block <= std::min(M, kBlockValues)) block *= 4;
+  const float* twiddles = table_for(stage_table(), V{});
   for (int start = 0; start < M; start += block) {
     float* values = z + 2 * start;
     if (!reordering_did_three) first_two_stages(values, block, sign);
     int b = first;
     if (odd) {
-      radix2_table_stage<Inverse>(values, block, b);
+      radix2_table_stage<Inverse, V>(values, block, b, twiddles);
       b *= 2;
     }
-    for (; 4 * b <= block; b *= 4) radix4_table_stage<Inverse>(values, block, b);
+    for (; 4 * b <= block; b *= 4) radix4_table_stage<Inverse, V>(values, block, b, twiddles);
   }
   const TwiddleTable table{costab, n / 4, sign};
   int b = block;
-  for (; 4 * b < M; b *= 4) radix4_stage(z, M, b, table);
-  if (4 * b == M) last_radix4_stage(z, b, table);
+  for (; 4 * b < M; b *= 4) radix4_stage<V>(z, M, b, table);
+  if (4 * b == M) last_radix4_stage<V>(z, b, table);
 }
 
 KV_CLONES void forward_butterflies(float* z, int M, const float* costab, int n) {
-  butterflies<false>(z, M, costab, n);
+  butterflies<false, v8>(z, M, costab, n);
 }
 
 KV_CLONES void inverse_butterflies(float* z, int M, const float* costab, int n) {
-  butterflies<true>(z, M, costab, n);
+  butterflies<true, v8>(z, M, costab, n);
+}
+
+// With AVX-512, eight values per vector from the stages after the reordering
+// on (the same operations per value, so the same results).
+#define KV_WIDE __attribute__((target("arch=x86-64-v4")))
+
+KV_WIDE void wide_forward_butterflies(float* z, int M, const float* costab, int n) {
+  butterflies<false, v16>(z, M, costab, n);
+}
+
+KV_WIDE void wide_inverse_butterflies(float* z, int M, const float* costab, int n) {
+  butterflies<true, v16>(z, M, costab, n);
+}
+
+template <bool Inverse>
+void run_butterflies(float* z, int M, const float* costab, int n) {
+  const bool wide = M >= kTile * kTile && stage_table().avx512;
+  if (Inverse)
+    (wide ? wide_inverse_butterflies : inverse_butterflies)(z, M, costab, n);
+  else
+    (wide ? wide_forward_butterflies : forward_butterflies)(z, M, costab, n);
 }
 
 // Rebuilds the spectrum of n real samples from the half-length transform Z
@@ -575,14 +673,14 @@ void kv_fft_init(FftSetup* setup, int hop, int n, int span, int init_window) {
 
 void kv_fft_complex(const float* in, float* out, int n, const float* costab, const int32_t* bitrev) {
   load_bit_reversed(in, out, n / 2, bitrev);
-  forward_butterflies(out, n / 2, costab, n);
+  run_butterflies<false>(out, n / 2, costab, n);
   split_real(out, n, costab);
 }
 
 void kv_fft_realpack(const float* in, float* out, int n, const float* costab, const int32_t* bitrev) {
   unsplit_real(in, out, n, costab);
   reverse_in_place(out, n / 2, bitrev);
-  inverse_butterflies(out, n / 2, costab, n);
+  run_butterflies<true>(out, n / 2, costab, n);
 }
 
 void kv_fft_forward_win(const float* frame, float* spectrum, float* work, FftSetup setup) {

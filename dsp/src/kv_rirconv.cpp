@@ -56,6 +56,22 @@ void readRing(const float* ring, int mask, int end, int count, float* to) {
   std::memcpy(to + first, ring, sizeof(float) * static_cast<size_t>(count - first));
 }
 
+/* The count samples of the ring ending before slot end: in place where they
+ * do not wrap, else copied into scratch. */
+const float* windowOfRing(const float* ring, int mask, int end, int count, float* scratch) {
+  const int start = (end - count) & mask;
+  if (start + count <= mask + 1) return ring + start;
+  readRing(ring, mask, end, count, scratch);
+  return scratch;
+}
+
+/* count samples from from into the ring from slot start on (wrapping). */
+void writeRing(float* ring, int mask, int start, int count, const float* from) {
+  const int first = std::min(count, mask + 1 - start);
+  std::memcpy(ring + start, from, sizeof(float) * static_cast<size_t>(first));
+  std::memcpy(ring, from + first, sizeof(float) * static_cast<size_t>(count - first));
+}
+
 // Four complex values {re, im} in one vector.
 typedef float v8 __attribute__((vector_size(32)));
 typedef int vi8 __attribute__((vector_size(32)));
@@ -84,9 +100,14 @@ int chunkOf(int F) { return std::min(F, 2 * kProductStep); }
  * `slot` of a chunked store of P partitions. */
 void scatterPartition(float* store, int slot, const float* spectrum, int P, int F) {
   const int chunk = chunkOf(F);
-  for (int k = 0; k < F; k += chunk)
-    std::memcpy(store + static_cast<long>(k) * P + static_cast<long>(slot) * chunk, spectrum + k,
+  if (chunk < 2 * kProductStep) {
+    std::memcpy(store + static_cast<long>(slot) * chunk, spectrum,
                 sizeof(float) * static_cast<size_t>(chunk));
+    return;
+  }
+  for (int k = 0; k < F; k += 2 * kProductStep)
+    std::memcpy(store + static_cast<long>(k) * P + static_cast<long>(slot) * chunk, spectrum + k,
+                sizeof(float) * 2 * kProductStep);
 }
 
 /* The product of spectra shorter than a step of the loop below. */
@@ -281,15 +302,15 @@ void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
 
   // 2. The block joins the history (before anything is written to out).
   float* ring = filter->history;
-  for (int i = 0; i < L; ++i) ring[(filter->history_pos + i) & mask] = in[i];
+  writeRing(ring, mask, filter->history_pos, L, in);
   filter->history_pos = (filter->history_pos + L) & mask;
 
   // 3. Spectrum of the last F samples into the delay line.
   float* time = work->time;
-  readRing(ring, mask, filter->history_pos, F, time);
+  const float* window = windowOfRing(ring, mask, filter->history_pos, F, time);
   filter->fdl_pos = filter->fdl_pos + 1 == P ? 0 : filter->fdl_pos + 1;
   float* y = &work->product[0].re;
-  kv_fft_complex(time, y, F, setup->part_twiddle, setup->part_bitrev);
+  kv_fft_complex(window, y, F, setup->part_twiddle, setup->part_bitrev);
   scatterPartition(filter->fdl, filter->fdl_pos, y, P, F);
 
   // 4. Sum of the input spectra times the partitions of the response.

@@ -410,14 +410,14 @@ bool CALDelegate::startNoise() {
           TrackerTask() : ui::ProgressTask("Setting up head-tracker...", true, false, 10000) {}
           void run() override {
             setProgress(-1.0);
-            result = ht_serial_open();
+            result = programState().openHeadTracker();
           }
           int result = 0;
         } task;
         task.runThread(juce::Thread::Priority::normal);
         result = task.result;
       } else {
-        result = ht_serial_open();
+        result = state.openHeadTracker();
       }
       if (result != 0) {
         tracker.state = nullptr;

@@ -113,6 +113,8 @@ struct CALProgramState {
   // ---- Head tracking: the records of ht.h, one per process
   static ht_config& trackerConfig() { return *ht_global_config(); }
   static ht_state& trackerState() { return *ht_global_state(); }
+  // How the test-signal start opens the record; tests make it fail.
+  int (*openHeadTracker)() = ht_serial_open;
 
   // ---- Auralization
   // The binaural responses [input][part][ear] (auralizationSlot), a slot

@@ -102,45 +102,67 @@ TEST_F(TestSignal, RefusalsBeforeAnythingIsSetUp) {
   EXPECT_TRUE(card.captures().empty());
 }
 
-TEST_F(TestSignal, AWaveFileNeedsTheChannelsOfTheMode) {
+// The channel checks of the headphone mode come after its set-up, which a
+// refusal releases.
+TEST_F(TestSignal, ChannelChecksReleaseTheHeadphoneSetUp) {
   openOffline();
-  const std::string stereo = scratch.path("stereo.wav");
-  ASSERT_TRUE(writeFloatWave(stereo, 2, 48000.0f, std::vector<float>(960, 0.1f)));
   const std::string mono = scratch.path("mono.wav");
   ASSERT_TRUE(writeFloatWave(mono, 1, 48000.0f, std::vector<float>(480, 0.1f)));
-  ASSERT_TRUE(delegate->wavLoad(juce::File(mono)));
+  constexpr int kMicBox = 1;  // inputs only
+  const struct Case {
+    int type, headphones, input;
+    bool wave;
+    const char* message;
+  } cases[] = {
+      {kWhiteNoise, kMicBox, 0, false, "Soundcard does not support the required outputs."},
+      {kSoundcard, kHeadphones, kHeadphones, false, "Soundcard does not support the required inputs."},
+      {kWhiteNoise, kHeadphones, 0, true, "Number of channels in .wav file does not match input format."},
+  };
   noise().mode = 1;
-  ui->expectAlert("ERROR!", "Number of channels in .wav file does not match input format.", "OK");
-  EXPECT_FALSE(delegate->startNoise());
-  // What the refused start set up is released.
-  EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
-  EXPECT_EQ(programState().auralizationConvolvers[0].filter.target, nullptr);
-  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    noise().type = c.type;
+    live().headphone_device_index = c.headphones;
+    live().input_device_index = c.input;
+    if (c.wave) {
+      ASSERT_TRUE(delegate->wavLoad(juce::File(mono)));
+    }
+    ui->expectAlert("ERROR!", c.message, "OK");
+    EXPECT_FALSE(delegate->startNoise());
+    EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
+    EXPECT_EQ(programState().auralizationConvolvers[0].filter.target, nullptr);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+  }
+  EXPECT_TRUE(card.frameCounters().empty());
 }
 
-// Connected, one loudspeaker: the box routes to the selected loudspeaker's
-// output; the stream has one channel in blocks of 512.
-TEST_F(TestSignal, OneLoudspeakerThroughTheBox) {
+// Connected, one loudspeaker and the stereo playback: the box routes to the
+// selected loudspeaker's output; the stream has one channel in blocks of 512.
+TEST_F(TestSignal, OneLoudspeakerAndStereoPlaybackThroughTheBox) {
   connect();
   openFixture();
-  notified.clear();
   noise().type = kWhiteNoise;
-  noise().mode = 0;
-  programState().live.main.spk_select = 1;
-  const int32_t output = live().chmap_spk[1];
-  box.clearLogs();
-  ASSERT_TRUE(delegate->startNoise());
-  EXPECT_TRUE(delegate->startNoise());  // already playing
-  EXPECT_EQ(modeLog(), std::vector<int>{output + 2});
-  EXPECT_EQ(notified, std::vector<int>{CALDelegate::playbackStarted});
-  EXPECT_EQ(playFor(1), 512u);
-  EXPECT_EQ(card.captures().back().channels, 1);
-  playFor(48000);
-  EXPECT_GT(peak(), 0.05f);
+  for (int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    notified.clear();
+    noise().mode = mode;
+    programState().live.main.spk_select = 1 + mode;
+    const int32_t output = live().chmap_spk[1 + mode];
+    box.clearLogs();
+    ASSERT_TRUE(delegate->startNoise());
+    EXPECT_TRUE(delegate->startNoise());  // already playing
+    EXPECT_EQ(modeLog(), std::vector<int>{output + 2});
+    EXPECT_EQ(notified, std::vector<int>{CALDelegate::playbackStarted});
+    EXPECT_EQ(playFor(1), 512u);
+    EXPECT_EQ(card.captures().back().channels, 1);
+    EXPECT_EQ(card.captures().back().device, live().output_device_index);
+    playFor(played() + 48000);
+    EXPECT_GT(peak(), 0.05f);
 
-  delegate->stopNoise(false);
-  EXPECT_EQ(modeLog().back(), 0);
-  EXPECT_EQ(notified.back(), CALDelegate::playbackStopped);
+    delegate->stopNoise(false);
+    EXPECT_EQ(modeLog().back(), 0);
+    EXPECT_EQ(notified.back(), CALDelegate::playbackStopped);
+  }
 }
 
 // Offline with the fixture's measurement, the headphone auralization plays
@@ -170,42 +192,64 @@ TEST_F(TestSignal, HeadphonesPlayOfflineAndStop) {
 TEST_F(TestSignal, TheRotationModeOpensTheTrackerWithoutAPort) {
   openOffline();
   noise().mode = 1;
-  noise().rotation = 1;
+  ht_set_serial_path(scratch.path("no-such-port").c_str());
   const int32_t preset = noise().auralization_select;
   noise().tracking_range_deg[preset] = 45.0f;
   noise().bin_LR_swap[preset] = 1;
-  ASSERT_TRUE(delegate->startNoise());
-  const ht_config& config = CALProgramState::trackerConfig();
-  ASSERT_NE(config.state, nullptr);
-  EXPECT_EQ(config.skip_hardware, 1);
-  EXPECT_EQ(config.sample_rate, 48000.0f);
-  EXPECT_EQ(config.block_frames, 2048);
-  EXPECT_EQ(config.enable, 1);
-  EXPECT_EQ(config.invert_rotation, 1);
-  EXPECT_EQ(config.rate_hz, 50);
-  EXPECT_EQ(config.gyro_scale, 1.0f);
-  EXPECT_EQ(config.rate_limit_dps, 1000.0f);
-  EXPECT_EQ(config.dead_band_dps, 1.5f);
-  EXPECT_EQ(config.tracking_range_deg, 45.0f);
-  EXPECT_EQ(config.centering_dps, 0.0f);
-  EXPECT_EQ(config.centering_min_deg, 0.0f);
-  EXPECT_EQ(config.centering_max_deg, 30.0f);
-  EXPECT_EQ(config.mirror_azimuth, 1);
-  EXPECT_EQ(config.mirror_elevation, 0);
-  delegate->stopNoise(false);
-  EXPECT_EQ(config.state, nullptr);
+  // With tracking on too, the record still opens without the port, and the
+  // rotation mode is switched off.
+  for (int tracking : {0, 1}) {
+    SCOPED_TRACE(tracking);
+    noise().tracking = tracking;
+    noise().rotation = 1;
+    ASSERT_TRUE(delegate->startNoise());
+    EXPECT_EQ(noise().rotation, 1 - tracking);
+    const ht_config& config = CALProgramState::trackerConfig();
+    ASSERT_NE(config.state, nullptr);
+    EXPECT_EQ(config.skip_hardware, 1);
+    EXPECT_EQ(config.sample_rate, 48000.0f);
+    EXPECT_EQ(config.block_frames, 2048);
+    EXPECT_EQ(config.os_major, 10);
+    EXPECT_EQ(config.enable, 1);
+    EXPECT_EQ(config.invert_rotation, 1);
+    EXPECT_EQ(config.rate_hz, 50);
+    EXPECT_EQ(config.gyro_scale, 1.0f);
+    EXPECT_EQ(config.rate_limit_dps, 1000.0f);
+    EXPECT_EQ(config.dead_band_dps, 1.5f);
+    EXPECT_EQ(config.tracking_range_deg, 45.0f);
+    EXPECT_EQ(config.centering_dps, 0.0f);
+    EXPECT_EQ(config.centering_min_deg, 0.0f);
+    EXPECT_EQ(config.centering_max_deg, 30.0f);
+    EXPECT_EQ(config.mirror_azimuth, 1);
+    EXPECT_EQ(config.mirror_elevation, 0);
+    delegate->stopNoise(false);
+    EXPECT_EQ(config.state, nullptr);
+  }
 }
 
+// The tracking mode finds no port; the rotation mode needs none, so its
+// failure comes through the start's seam.
 TEST_F(TestSignal, ATrackerThatDoesNotOpenIsReported) {
   openOffline();
   noise().mode = 1;
-  noise().tracking = 1;
   ht_set_serial_path(scratch.path("no-such-port").c_str());
-  ui->expectAlert("ERROR!", "Head-tracker not found.", "OK");
-  EXPECT_FALSE(delegate->startNoise());
-  EXPECT_EQ(CALProgramState::trackerConfig().state, nullptr);
-  EXPECT_EQ(noise().rotation, 0);
-  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  const struct Case {
+    int tracking, rotation;
+    const char* message;
+  } cases[] = {{1, 0, "Head-tracker not found."}, {0, 1, "Rotation init error."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    noise().tracking = c.tracking;
+    noise().rotation = c.rotation;
+    if (!c.tracking) programState().openHeadTracker = [] { return -1; };
+    ui->expectAlert("ERROR!", c.message, "OK");
+    EXPECT_FALSE(delegate->startNoise());
+    EXPECT_EQ(CALProgramState::trackerConfig().state, nullptr);
+    EXPECT_EQ(noise().rotation, c.rotation);
+    EXPECT_EQ(CALProgramState::trackerConfig().skip_hardware, c.rotation);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_TRUE(card.frameCounters().empty());
+  }
 }
 
 // ==== Faults ====
@@ -230,6 +274,27 @@ TEST_F(TestSignal, APlaybackThatCannotBeSetUpIsRefused) {
   playrec_stop(&main);
 }
 
+// A renderer that cannot be set up (no sample rate, and no loudspeaker
+// needs one for the responses) refuses the start with its alert and
+// releases the head tracker and the convolvers the start set up.
+TEST_F(TestSignal, ARendererThatCannotBeSetUpIsRefused) {
+  openOffline();
+  noise().mode = 1;
+  noise().rotation = 1;
+  programState().live.dsp.spk_L = 0;
+  programState().live.dsp.spk_R = 0;
+  programState().live.measurement.sfreq_Hz = 0.0f;
+  ui->expectAlert("ERROR!", "The headphone renderer could not be set up (error -7).", "OK");
+  EXPECT_FALSE(delegate->startNoise());
+  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_EQ(CALProgramState::trackerConfig().state, nullptr);
+  EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
+  for (const RirConvolver& convolver : programState().auralizationConvolvers)
+    EXPECT_EQ(convolver.filter.target, nullptr);
+  EXPECT_TRUE(card.frameCounters().empty());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
 // Binaural responses that cannot be rendered (no usable rate for the
 // renderer) refuse the start with their one alert.
 TEST_F(TestSignal, BinauralResponsesThatCannotBeRenderedRefuseTheStart) {
@@ -246,22 +311,48 @@ TEST_F(TestSignal, BinauralResponsesThatCannotBeRenderedRefuseTheStart) {
   EXPECT_EQ(ui->pendingExpectations(), 0u);
 }
 
-// Pink noise has no filter at 22050 Hz: the callback plays silence and
-// raises the fault; the message thread stops the signal and shows it.
-TEST_F(TestSignal, AGeneratorErrorSilencesTheBlockAndIsReported) {
+// Pink noise without a filter for the rate, and one loudspeaker on a stream
+// of two outputs (the mode changed while playing): the callback plays
+// silence and raises the fault; the message thread stops the signal and
+// shows it, once.
+TEST_F(TestSignal, FaultsOfTheCallbackSilenceTheBlockAndAreReported) {
   openOffline();
-  noise().mode = 1;
-  noise().type = 0;  // pink noise
-  ASSERT_TRUE(delegate->startNoise());
-  cal_main_state()->fs = 22050.0f;
-  playFor(played() + 4096);
-  EXPECT_EQ(programState().testSignalFault, testSignalFaultNoiseGenerator);
-  ui->expectAlert("ERROR!", "VOQ Calibration: Error in cal_noisegenerator()!", "OK");
-  delegate->reportTestSignalFault();
-  EXPECT_FALSE(delegate->testSignalPlaying);
-  EXPECT_EQ(notified.back(), CALDelegate::playbackStopped);
-  EXPECT_EQ(ui->pendingExpectations(), 0u);
-  delegate->reportTestSignalFault();  // reported once
+  const struct Case {
+    const char* name;
+    int type, modeWhilePlaying;
+    float rate;
+    int fault;
+    const char* message;
+  } cases[] = {
+      {"pink noise at 22050 Hz", 0, 1, 22050.0f, testSignalFaultNoiseGenerator,
+       "VOQ Calibration: Error in cal_noisegenerator()!"},
+      {"one loudspeaker on two outputs", kWhiteNoise, 0, 48000.0f, testSignalFaultOutputChannels,
+       "The test signal for one loudspeaker needs a stream of one output channel."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notified.clear();
+    noise().mode = 1;
+    noise().type = c.type;
+    ASSERT_TRUE(delegate->startNoise());
+    playFor(played() + 2048);
+    cal_main_state()->fs = c.rate;
+    noise().mode = c.modeWhilePlaying;
+    for (int waited = 0; waited < 10000 && programState().testSignalFault == 0; ++waited) base_sleep_ms(1);
+    const uint64_t silentFrom = played();  // the faulting block and every later one
+    playFor(played() + 3 * 2048);
+    EXPECT_EQ(programState().testSignalFault, c.fault);
+    const auto capture = card.captures().back();
+    ASSERT_GE(capture.samples.size(), 2 * (silentFrom + 2048));
+    for (size_t i = 2 * silentFrom; i < capture.samples.size(); ++i) ASSERT_EQ(capture.samples[i], 0.0f) << i;
+    ui->expectAlert("ERROR!", c.message, "OK");
+    delegate->reportTestSignalFault();
+    EXPECT_FALSE(delegate->testSignalPlaying);
+    EXPECT_EQ(notified.back(), CALDelegate::playbackStopped);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    delegate->reportTestSignalFault();  // reported once
+    cal_main_state()->fs = 48000.0f;
+  }
 }
 
 // A stream that stops calling back: the fade gives up after 2 s.

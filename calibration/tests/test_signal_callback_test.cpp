@@ -231,6 +231,23 @@ TEST_F(TestSignalCallback, ATonePeaksAtItsBin) {
   EXPECT_NEAR(magnitude[kBin], dbGain(-8.0) * dbGain(-6.0), 1e-3);
 }
 
+// A fade-out from 0.99998 by -0.00002 a frame, across blocks and over every
+// output channel: silent from about frame 50000 on, and it stays so.
+TEST_F(TestSignalCallback, AFadeOutIsSilentAfterAbout50000Frames) {
+  CALProgramState& state = programState();
+  state.playbackFadeGain = 0.99998f;
+  state.playbackFadeStep = -0.00002f;
+  playback.output_offset = 1;
+  std::vector<float> played;
+  for (int b = 0; b < 26; ++b) {
+    const std::vector<float> out = block(1);
+    played.insert(played.end(), out.begin(), out.end());
+  }
+  EXPECT_EQ(state.playbackFadeGain, 0.0f);
+  EXPECT_NE(played[2 * 49000 + 1], 0.0f);
+  for (size_t i = 2 * 50000; i < played.size(); ++i) ASSERT_EQ(played[i], 0.0f) << i;
+}
+
 // ==== The two channels and the output ====
 
 // Sound-card input (a, b) through the preparation and the output stage,

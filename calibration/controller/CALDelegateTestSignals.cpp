@@ -503,9 +503,8 @@ bool CALDelegate::startNoise() {
   const PaError error = playrec_start(&playback, longBlocks ? 2048 : 512, 0);
   if (error != paNoError) {
     playrec_stop(&playback);
-    measurement::showError(juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(error));
     freeDepthImmersion();
-    return false;
+    return refuse(juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(error));
   }
   testSignalPlaying = true;
   watchTestSignal();

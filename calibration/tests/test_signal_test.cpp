@@ -295,6 +295,24 @@ TEST_F(TestSignal, ARendererThatCannotBeSetUpIsRefused) {
   EXPECT_EQ(ui->pendingExpectations(), 0u);
 }
 
+// A stream that does not start: the alert with PortAudio's text, and
+// nothing the start set up stays (depth immersion, tracker, renderer).
+TEST_F(TestSignal, AStreamThatDoesNotStartIsRefused) {
+  openOffline();
+  noise().mode = 1;
+  noise().rotation = 1;
+  programState().live.dsp.apply_kestrova = 1;
+  card.failNext(sim::SoundCardCall::StartStream, paInternalError);
+  ui->expectAlert("ERROR!", juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(paInternalError),
+                  "OK");
+  EXPECT_FALSE(delegate->startNoise());
+  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_EQ(programState().depthImmersionHandle.load(), nullptr);
+  EXPECT_EQ(CALProgramState::trackerConfig().state, nullptr);
+  EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
 // Binaural responses that cannot be rendered (no usable rate for the
 // renderer) refuse the start with their one alert.
 TEST_F(TestSignal, BinauralResponsesThatCannotBeRenderedRefuseTheStart) {

@@ -86,8 +86,10 @@ class TestSignalCallback : public ResponsesRig {
   void setUpConvolvers(int length) {
     CALProgramState& state = programState();
     cal_main_state()->ir_len = length;
-    for (RirConvolver& c : state.auralizationConvolvers)
+    for (RirConvolver& c : state.auralizationConvolvers) {
+      kv_rirconv_free(&c.setup, &c.filter, &c.work);
       ASSERT_EQ(kv_rirconv_init(&c.setup, &c.filter, &c.work, kBlock, length), 0);
+    }
     std::fill(state.auralizationCurrent.begin(), state.auralizationCurrent.end(), 0.0f);
     std::fill(state.auralizationResponses.begin(), state.auralizationResponses.end(), 0.0f);
   }

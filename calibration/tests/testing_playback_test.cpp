@@ -418,23 +418,37 @@ TEST_F(AuralizationRendering, AShortWriteIsReportedAndLeavesNoFile) {
   EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
 }
 
-// Stereo rendering with the library set up above 48 kHz: its real-time
-// correction refuses, which stops the render with a message and no file.
-TEST_F(AuralizationRendering, AStereoRenderTheLibraryRefusesLeavesNoFile) {
+// Set-ups the render cannot use stop it with a message and no file: the
+// headphone convolvers for a library without a response length, and stereo
+// rendering with the library set up above 48 kHz, whose real-time correction
+// refuses.
+TEST_F(AuralizationRendering, SetUpFailuresAreReportedAndLeaveNoFile) {
   openForRendering();
-  noise().mode = 2;
-  apply();
   loadInput(1.0);
-  page->updateGUI();
-  ASSERT_TRUE(page->child<juce::Button>(AudioComponent::saveButton).isEnabled());
-  const float rate = cal_main_state()->fs;
-  cal_main_state()->fs = 96000.0f;
-  ui->answerChooser(renders().getChildFile("stereo.wav"));
-  ui->expectAlert("ERROR!", "VOQ Calibration: Error in cal_audiocalibrate_frame (err = -3)!", "OK");
-  save();
-  cal_main_state()->fs = rate;
-  EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
+  CalState& library = *cal_main_state();
+  const CalState kept = library;
+  struct Case {
+    int mode;
+    void (*breakLibrary)(CalState&);
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{1, [](CalState& l) { l.ir_len = 0; }, "The auralization's convolvers could not be set up."},
+        Case{2, [](CalState& l) { l.fs = 96000.0f; },
+             "VOQ Calibration: Error in cal_audiocalibrate_frame (err = -3)!"}}) {
+    SCOPED_TRACE(c.mode);
+    noise().mode = c.mode;
+    apply();
+    ASSERT_TRUE(page->child<juce::Button>(AudioComponent::saveButton).isEnabled());
+    c.breakLibrary(library);
+    if (c.mode == 2) ui->answerChooser(renders().getChildFile("refused.wav"));  // asked after the convolvers
+    ui->expectAlert("ERROR!", c.message, "OK");
+    save();
+    library.ir_len = kept.ir_len;
+    library.fs = kept.fs;
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
+  }
 }
 
 // ---- The Demo page's songs through the controller

@@ -120,6 +120,14 @@ TEST_F(TestingPage, SelectionFollowsAutoLinksGroupsAndKeepsOneLoudspeaker) {
   EXPECT_FALSE(selector().isItemTicked(7)) << "the refresh unticks the group item";
   EXPECT_TRUE(selector().isItemTicked(5));
   EXPECT_FALSE(selector().isItemTicked(1));
+
+  // Chosen in the popup, the last ticked loudspeaker stays ticked.
+  for (int id : {5, 6}) {
+    selector().popupMenuFinished(id);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+  }
+  EXPECT_EQ(delegate->workingState.main.spk_include, 0x20u);
+  EXPECT_TRUE(selector().isItemTicked(6));
 }
 
 TEST_F(TestingPage, RoutingTicksSetAndClearTheirBitsAndMayBeEmpty) {

@@ -5,9 +5,9 @@
 // Transform and Its Applications", Prentice Hall 1988, sec. 9.3 (the 2N-point
 // real transform from an N-point complex one).
 //
-// The kernels are written with GCC vector extensions and cloned for AVX-512
-// and AVX2/FMA (the same operations, so the same results), with a plain
-// fallback chosen at load time. Where AVX-512 runs, the stages after the
+// The kernels are written with GCC vector extensions and built for AVX-512,
+// for AVX2/FMA and for the x86-64 baseline (the same operations, so the same
+// results), chosen at run time. On the AVX-512 path the stages after the
 // reordering also take eight complex values per vector (again the same
 // operations per value).
 
@@ -25,7 +25,7 @@
 #include <utility>
 
 #include "kv_alloc_internal.h"
-#include "kv_clones_internal.h"
+#include "kv_paths_internal.h"
 
 #define KV_INLINE __attribute__((always_inline)) inline
 
@@ -171,14 +171,9 @@ void fill_stage_table(float* values) {
 struct StageTable {
   float narrow[kTableFloats];  // G = 4
   float wide[kTableFloats];    // G = 8
-  bool avx512;                 // the kernels of eight values per vector can run
   StageTable() : narrow(), wide() {
     fill_stage_table<4>(narrow);
     fill_stage_table<8>(wide);
-    __builtin_cpu_init();
-    avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-             __builtin_cpu_supports("fma");
   }
 };
 
@@ -378,7 +373,7 @@ KV_INLINE void copy_pair(float* to, const float* from) { std::memcpy(to, from, 2
 
 // z[i] = {in[bitrev[i]], in[bitrev[i] + 1]} for i < M; from M = 64 on, with
 // the first three stages of the forward transform done.
-KV_CLONES void load_bit_reversed(const float* in, float* z, int M, const int32_t* bitrev) {
+KV_KERNEL void load_bit_reversed_kernel(const float* in, float* z, int M, const int32_t* bitrev) {
   if (M < kTile * kTile) {
     for (int i = 0; i < M; ++i) copy_pair(z + 2 * i, in + bitrev[i]);
     return;
@@ -390,10 +385,12 @@ KV_CLONES void load_bit_reversed(const float* in, float* z, int M, const int32_t
     write_tile(z + 2 * kTile * t, stride, m);
   }
 }
+KV_ON_EVERY_PATH(load_bit_reversed, (const float* in, float* z, int M, const int32_t* bitrev),
+                 (in, z, M, bitrev))
 
 // Puts the M complex values of z into bit-reversed order, in place; from
 // M = 64 on, with the first three stages of the inverse transform done.
-KV_CLONES void reverse_in_place(float* z, int M, const int32_t* bitrev) {
+KV_KERNEL void reverse_in_place_kernel(float* z, int M, const int32_t* bitrev) {
   if (M < kTile * kTile) {
     for (int i = 0; i < M; ++i) {
       const int r = bitrev[i] / 2;
@@ -418,6 +415,7 @@ KV_CLONES void reverse_in_place(float* z, int M, const int32_t* bitrev) {
     write_tile(there, stride, first);
   }
 }
+KV_ON_EVERY_PATH(reverse_in_place, (float* z, int M, const int32_t* bitrev), (z, M, bitrev))
 
 // Stages whose groups hold at most this many values run block by block, so
 // that a block stays in the first-level cache through all of them.
@@ -462,29 +460,29 @@ KV_INLINE void butterflies(float* z, int M, const float* costab, int n) {
   if (4 * b == M) last_radix4_stage<V>(z, b, table);
 }
 
-KV_CLONES void forward_butterflies(float* z, int M, const float* costab, int n) {
+KV_KERNEL void forward_butterflies_kernel(float* z, int M, const float* costab, int n) {
   butterflies<false, v8>(z, M, costab, n);
 }
+KV_ON_EVERY_PATH(forward_butterflies, (float* z, int M, const float* costab, int n), (z, M, costab, n))
 
-KV_CLONES void inverse_butterflies(float* z, int M, const float* costab, int n) {
+KV_KERNEL void inverse_butterflies_kernel(float* z, int M, const float* costab, int n) {
   butterflies<true, v8>(z, M, costab, n);
 }
+KV_ON_EVERY_PATH(inverse_butterflies, (float* z, int M, const float* costab, int n), (z, M, costab, n))
 
-// With AVX-512, eight values per vector from the stages after the reordering
-// on (the same operations per value, so the same results).
-#define KV_WIDE __attribute__((target("arch=x86-64-v4")))
-
-KV_WIDE void wide_forward_butterflies(float* z, int M, const float* costab, int n) {
+// On the AVX-512 path, eight values per vector from the stages after the
+// reordering on (the same operations per value, so the same results).
+KV_AVX512 void wide_forward_butterflies(float* z, int M, const float* costab, int n) {
   butterflies<false, v16>(z, M, costab, n);
 }
 
-KV_WIDE void wide_inverse_butterflies(float* z, int M, const float* costab, int n) {
+KV_AVX512 void wide_inverse_butterflies(float* z, int M, const float* costab, int n) {
   butterflies<true, v16>(z, M, costab, n);
 }
 
 template <bool Inverse>
 void run_butterflies(float* z, int M, const float* costab, int n) {
-  const bool wide = M >= kTile * kTile && stage_table().avx512;
+  const bool wide = M >= kTile * kTile && kv_path() == KvPath::avx512;
   if (Inverse)
     (wide ? wide_inverse_butterflies : inverse_butterflies)(z, M, costab, n);
   else
@@ -495,7 +493,7 @@ void run_butterflies(float* z, int M, const float* costab, int n) {
 // of the sample pairs, in place: for k and M - k at once, with
 // E = Z[k] + conj(Z[M-k]), O = -j (Z[k] - conj(Z[M-k])) and w = exp(-j 2 pi k / n),
 // X[k] = (E + O w) / 2 and X[M-k] = conj(E - O w) / 2.
-KV_CLONES void split_real(float* z, int n, const float* costab) {
+KV_KERNEL void split_real_kernel(float* z, int n, const float* costab) {
   const int M = n / 2, quarter = n / 4;
   const float r0 = z[0], i0 = z[1];
   z[0] = r0 + i0;
@@ -526,11 +524,12 @@ KV_CLONES void split_real(float* z, int n, const float* costab) {
     q[1] = -0.5f * (ei - pi);
   }
 }
+KV_ON_EVERY_PATH(split_real, (float* z, int n, const float* costab), (z, n, costab))
 
 // The reverse of split_real, scaled by 1/n: with E = X[k] + conj(X[M-k])
 // and T = (X[k] - conj(X[M-k])) exp(+j 2 pi k / n), Z[k] = E + j T and
 // Z[M-k] = conj(E - j T).
-KV_CLONES void unsplit_real(const float* x, float* z, int n, const float* costab) {
+KV_KERNEL void unsplit_real_kernel(const float* x, float* z, int n, const float* costab) {
   const int M = n / 2, quarter = n / 4;
   const float scale = 1.0f / n;
   z[0] = scale * (x[0] + x[1]);
@@ -562,6 +561,7 @@ KV_CLONES void unsplit_real(const float* x, float* z, int n, const float* costab
     z[2 * (M - k) + 1] = scale * (a - (p[1] - q[1]));
   }
 }
+KV_ON_EVERY_PATH(unsplit_real, (const float* x, float* z, int n, const float* costab), (x, z, n, costab))
 
 // Value of the full symmetric window at position i of the frame; the index
 // into the stored rising half is kept inside it for every span.

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "kv_alloc_internal.h"
-#include "kv_clones_internal.h"
 #include "kv_fft.h"
+#include "kv_paths_internal.h"
 
 namespace {
 
@@ -135,7 +135,8 @@ void multiplyShortPartitions(float* y, const float* fdl, int newest, const float
  * The sums are kept as x h and x swap(h) by element, {xr hr, xi hi} and {xr hi, xi hr}, so no value is
  * shuffled but h; their differences and sums give the real and imaginary parts at the end. Element 0 holds
  * the real bins 0 and F/2, which the element products give directly. */
-KV_CLONES void multiplyPartitions(float* y, const float* fdl, int newest, const float* H, int P, int F) {
+KV_KERNEL void multiplyPartitions_kernel(float* y, const float* fdl, int newest, const float* H, int P,
+                                         int F) {
   if (F < 2 * kProductStep) {
     multiplyShortPartitions(y, fdl, newest, H, P, F);
     return;
@@ -171,6 +172,8 @@ KV_CLONES void multiplyPartitions(float* y, const float* fdl, int newest, const 
     }
   }
 }
+KV_ON_EVERY_PATH(multiplyPartitions, (float* y, const float* fdl, int newest, const float* H, int P, int F),
+                 (y, fdl, newest, H, P, F))
 
 /* One block of the cross-fade of current toward target. A value within the
  * smallest normal float of its target takes the target: otherwise the

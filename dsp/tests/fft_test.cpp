@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kv_fft.h"
+#include "on_every_path.h"
 
 namespace {
 
@@ -87,7 +88,10 @@ double distance(const Spectrum& have, const Spectrum& want) {
   return std::sqrt(error / norm);
 }
 
-TEST(Fft, ForwardEqualsNaiveDft) {
+class FftPaths : public OnEveryPath {};
+INSTANTIATE_ON_EVERY_PATH(FftPaths);
+
+TEST_P(FftPaths, ForwardEqualsNaiveDft) {
   for (int n = 4; n <= 2048; n *= 2) {
     SCOPED_TRACE(n);
     const std::vector<float> x = randomSignal(n, n);
@@ -95,7 +99,7 @@ TEST(Fft, ForwardEqualsNaiveDft) {
   }
 }
 
-TEST(Fft, ForwardEqualsFftwAndInverseRestoresTheInput) {
+TEST_P(FftPaths, ForwardEqualsFftwAndInverseRestoresTheInput) {
   for (int n = 2; n <= 1 << 16; n *= 2) {
     SCOPED_TRACE(n);
     const std::vector<float> x = randomSignal(n, 100 + n);
@@ -110,7 +114,7 @@ TEST(Fft, ForwardEqualsFftwAndInverseRestoresTheInput) {
   }
 }
 
-TEST(Fft, HandWorkedSpectra) {
+TEST_P(FftPaths, HandWorkedSpectra) {
   const int n = 8;
   std::vector<float> impulse(n, 0.0f);
   impulse[0] = 1.0f;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kv.h"
+#include "on_every_path.h"
 #include "stream_helpers.h"
 
 namespace {
@@ -61,7 +62,11 @@ TEST(RirConv, SizesTheTransformFromBlockAndResponse) {
   EXPECT_EQ(f.history, nullptr);
 }
 
-TEST(RirConv, EqualsDirectConvolutionForRandomResponsesAndBlocks) {
+// The tests that reach the transform and product kernels run on every path.
+class RirConvPaths : public OnEveryPath {};
+INSTANTIATE_ON_EVERY_PATH(RirConvPaths);
+
+TEST_P(RirConvPaths, EqualsDirectConvolutionForRandomResponsesAndBlocks) {
   struct Case {
     int block, ir_len;
   };
@@ -96,7 +101,7 @@ TEST(RirConv, EqualsDirectConvolutionForRandomResponsesAndBlocks) {
 
 // Reloading transforms only the partitions that differ from the loaded ones:
 // every change, however small, must still reach the output from its block.
-TEST(RirConv, PartlyChangedAndRepeatedResponsesTakeEffect) {
+TEST_P(RirConvPaths, PartlyChangedAndRepeatedResponsesTakeEffect) {
   std::mt19937 rng(50);
   const int L = 64, M = 300;  // five partitions, the last of 44 samples
   Conv conv(L, M);
@@ -125,7 +130,7 @@ TEST(RirConv, PartlyChangedAndRepeatedResponsesTakeEffect) {
   }
 }
 
-TEST(RirConv, ImpulsesPassAndDelayAcrossBlocks) {
+TEST_P(RirConvPaths, ImpulsesPassAndDelayAcrossBlocks) {
   std::mt19937 rng(4);
   const Signal x = streams::noise(64, rng);
   Conv pass(16, 1);
@@ -140,7 +145,7 @@ TEST(RirConv, ImpulsesPassAndDelayAcrossBlocks) {
   }
 }
 
-TEST(RirConv, AccumulatesInPlaceAndOverwrites) {
+TEST_P(RirConvPaths, AccumulatesInPlaceAndOverwrites) {
   std::mt19937 rng(8);
   const Signal x = streams::noise(128, rng), ha = streams::noise(40, rng), hb = streams::noise(40, rng);
   Conv a(128, 40), b(128, 40), c(128, 40);
@@ -161,7 +166,7 @@ TEST(RirConv, AccumulatesInPlaceAndOverwrites) {
   for (size_t n = 0; n < 128; ++n) ASSERT_NEAR(out[n], yb2[n], 1e-5);
 }
 
-TEST(RirConv, CrossFadesTheSpectraBlockByBlock) {
+TEST_P(RirConvPaths, CrossFadesTheSpectraBlockByBlock) {
   std::mt19937 rng(12);
   const int L = 32, M = 50;
   Conv conv(L, M);
@@ -185,7 +190,7 @@ TEST(RirConv, CrossFadesTheSpectraBlockByBlock) {
 // A fade from the placeholder ends with its weight at zero, so its extra
 // transform pair stops (with xfade below 0.5 the weight used to stop at the
 // smallest subnormal), and the output is the response's alone.
-TEST(RirConv, FadeFromThePlaceholderEndsAtZeroWeight) {
+TEST_P(RirConvPaths, FadeFromThePlaceholderEndsAtZeroWeight) {
   for (float xfade : {0.3f, 0.45f, 0.6f, 0.99f}) {
     SCOPED_TRACE(xfade);
     std::mt19937 rng(13);
@@ -227,7 +232,7 @@ std::vector<double> placeholderBlock(const Signal& x, size_t end, int N, int L) 
   return y;
 }
 
-TEST(RirConv, BeforeAnyResponseFiltersWithThePlaceholder) {
+TEST_P(RirConvPaths, BeforeAnyResponseFiltersWithThePlaceholder) {
   std::mt19937 rng(21);
   const int L = 16, M = 10, N = 32;
   Conv conv(L, M);
@@ -263,7 +268,7 @@ TEST(RirConv, ResetForgetsEarlierInput) {
   for (float v : out) ASSERT_EQ(v, 0.0f);
 }
 
-TEST(RirConv, FftMatchesTheDefinition) {
+TEST_P(RirConvPaths, FftMatchesTheDefinition) {
   std::mt19937 rng(40);
   for (int N : {2, 4, 8, 64, 1024}) {
     SCOPED_TRACE(N);

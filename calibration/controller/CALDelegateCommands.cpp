@@ -16,6 +16,7 @@
 #include "DemoComponent.h"
 #include "MainComponent.h"
 #include "MeasurementComponent.h"
+#include "MeasurementSupport.h"
 #include "ResetMixerDialog.h"
 #include "cal.h"
 #include "gain_delay_trims.h"
@@ -26,6 +27,8 @@
 namespace {
 
 using Command = CALDelegate::CommandIDs;
+using measurement::refreshMeasurementPage;
+using measurement::showError;
 
 constexpr int cmd = juce::ModifierKeys::commandModifier;
 constexpr int shift = juce::ModifierKeys::shiftModifier;
@@ -110,10 +113,6 @@ void notifyMixerAndAnalysis(CALDelegate& d) {
   d.notifyListeners(CALDelegate::analysisChanged);
 }
 
-void refreshMeasurementPage(CALDelegate& d) {
-  if (d.measurementComponent) d.measurementComponent->updateGUI();
-}
-
 void showTab(CALDelegate& d, int tab) {
   if (d.mainComponent) d.mainComponent->setCurrentTabIndex(tab);
 }
@@ -145,8 +144,6 @@ std::optional<juce::File> chooseFile(ui::FileRequest::Kind kind, const char* tit
   request.patterns = patterns;
   return ui::services().chooseFile(request);
 }
-
-void showError(const juce::String& message) { ui::showMessage(ui::Icon::info, "ERROR!", message); }
 
 // ==== Commands ====
 

@@ -5,6 +5,7 @@
 #include "CALPreferences.h"
 #include "CALProgramState.h"
 #include "MeasurementComponent.h"
+#include "MeasurementSupport.h"
 #include "auralization_params.h"
 #include "test_signal_block.h"
 #include "test_signal_settings.h"
@@ -17,6 +18,9 @@
 // headphone channels and, through the road renderer, up to two subwoofers.
 
 namespace {
+
+using measurement::programName;
+using measurement::showError;
 
 constexpr int kRoadBlockFrames = 2048;
 constexpr int kRoadWorkBuffers = 6;
@@ -32,13 +36,6 @@ constexpr int32_t MeasurementSettings::*kListPositions[] = {&MeasurementSettings
 constexpr int32_t MeasurementSettings::*kDeviceIndices[] = {&MeasurementSettings::input_device_index,
                                                             &MeasurementSettings::output_device_index,
                                                             &MeasurementSettings::headphone_device_index};
-
-void showError(const juce::String& message) { ui::showMessage(ui::Icon::info, "ERROR!", message); }
-
-juce::String programName() {
-  auto* app = juce::JUCEApplicationBase::getInstance();
-  return app ? app->getApplicationName() : juce::String("VOQ Calibration");
-}
 
 // Sets the box's measurement mode (flag 0). A transfer failure goes to the
 // device-error dialog and is tried again while a box is open; the library's

@@ -122,7 +122,7 @@ typedef struct HrtfState {
   float shadow_mem[2][KV_HRTF_CHANNELS][2]; /* x1, y1 */
   FractdelState fractdel[2][KV_HRTF_CHANNELS];
   VardelState vardel[2][KV_HRTF_CHANNELS];
-  float* scratch; /* block floats */
+  float* scratch; /* 4 blocks of floats */
   float rear_weight[KV_HRTF_CHANNELS][4];
   float up_weight[KV_HRTF_CHANNELS][5];
   float down_weight[KV_HRTF_CHANNELS][4];

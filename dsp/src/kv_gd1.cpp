@@ -29,18 +29,18 @@ void kv_gd1_process_n(const Gd1Params* params, Gd1State* state, const float* in,
   const float gain = params->gain;
   const int delay = std::clamp(params->delay, 0, params->max_delay);
 
-  int w = state->write_pos;
-  for (int i = 0; i < count; ++i) {
-    ring[w] = in[i];
-    if (++w == size) w = 0;
-  }
-  int r = state->write_pos - delay;
+  // The block joins the ring, then the delayed block is read out of it, each
+  // in at most two runs around the ring's end.
+  const int w = state->write_pos;
+  const int first_in = std::min(count, size - w);
+  std::memcpy(ring + w, in, sizeof(float) * static_cast<size_t>(first_in));
+  std::memcpy(ring, in + first_in, sizeof(float) * static_cast<size_t>(count - first_in));
+  int r = w - delay;
   if (r < 0) r += size;
-  for (int i = 0; i < count; ++i) {
-    out[i] = ring[r] * gain;
-    if (++r == size) r = 0;
-  }
-  state->write_pos = w;
+  const int first_out = std::min(count, size - r);
+  for (int i = 0; i < first_out; ++i) out[i] = ring[r + i] * gain;
+  for (int i = first_out; i < count; ++i) out[i] = ring[i - first_out] * gain;
+  state->write_pos = (w + count) % size;
 }
 
 int kv_gd1_process(const Gd1Params* params, Gd1State* state, const float* in, float* out) {

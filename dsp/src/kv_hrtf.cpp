@@ -134,7 +134,7 @@ void kv_hrtf_default_params(HrtfParams* p) {
 }
 
 int32_t kv_hrtf_init(HrtfConfig* c, HrtfState* s, const HrtfParams* p) {
-  s->scratch = kv_alloc_floats(p->block);
+  s->scratch = kv_alloc_floats(4L * p->block);
   if (!s->scratch) {
     kv_report_alloc_failure(kSource, __LINE__);
     return -2;

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "kv_hrtf.h"
+#include "kv_lanes.h"
 
 namespace {
 
 constexpr float kSideGain = 0.71f;
-constexpr float kWeightFloor = 1e-6f;
 
 void addScaled(float* out, const float* in, float gain, int n) {
   for (int i = 0; i < n; ++i) out[i] += gain * in[i];
@@ -29,126 +29,212 @@ void panChannels(const HrtfConfig* c, float** in, float** out) {
   }
 }
 
-/* One cue stage: a cross-fade between the dry signal and the signal through
- * the positive (or negative) filter set, by the stage's weight. The weight
- * glides to its target per sample; a set in use fades out to (near) zero
- * before the other set takes over, so the two never mix. An idle stage (no
- * weight, none wanted, a silent filter) leaves the signal as it is. */
-void cueStage(float* x, int n, float* weight, float target, const BiquadCoeffs& positive,
-              const BiquadCoeffs& negative, BiquadState* memory, float alpha) {
-  const float w = *weight;
-  if (w == 0.0f && target == 0.0f && memory->x1 == 0.0f && memory->x2 == 0.0f && memory->y1 == 0.0f &&
-      memory->y2 == 0.0f)
-    return;
-  bool negativeMode;
-  if (w >= kWeightFloor) {
-    negativeMode = false;
-  } else if (w <= -kWeightFloor) {
-    negativeMode = true;  // the negative set first fades out, like the positive one
-  } else {
-    negativeMode = target < 0.0f;
-  }
-  const BiquadCoeffs& f = negativeMode ? negative : positive;
-  const float goal = negativeMode ? std::max(-target, 0.0f) : std::max(target, 0.0f);
-  float omega = negativeMode ? std::max(-w, 0.0f) : std::max(w, 0.0f);
-  float x1 = memory->x1, x2 = memory->x2, y1 = memory->y1, y2 = memory->y2;
-  for (int i = 0; i < n; ++i) {
-    const float u = omega * x[i];
-    const float y = ((f.b0 * u + f.b1 * x1) + f.b2 * x2) - f.a1 * y1 - f.a2 * y2;
-    x2 = x1, x1 = u, y2 = y1, y1 = y;
-    x[i] = (1.0f - omega) * x[i] + y;
-    omega = omega * (1.0f - alpha) + alpha * goal;
-  }
-  // A weight within the smallest normal float of its goal takes it: the glide
-  // would otherwise stop at the smallest subnormal above zero and keep the
-  // stage running. A silent stage's ringing ends the same way.
-  if (std::fabs(omega - goal) < FLT_MIN) omega = goal;
-  if (omega == 0.0f) {
-    for (float* m : {&x1, &x2, &y1, &y2})
-      if (std::fabs(*m) < FLT_MIN) *m = 0.0f;
-  }
-  *memory = BiquadState{x1, x2, y1, y2};
-  *weight = negativeMode ? -omega : omega;
-}
+using kv_lanes::gather;
+using kv_lanes::kMax;
+using kv_lanes::scatter;
+using kv_lanes::v4;
+using kv_lanes::withLanes;
 
-// The stages of one family on one signal; the weights glide on a copy when
-// a second signal of the channel still has to pass with the same ones.
+/* One cue stage on one signal: a cross-fade between the dry signal and the
+ * signal through the positive (or negative) filter set, by the stage's
+ * weight. The weight glides to its target per sample; a set in use fades out
+ * to (near) zero before the other set takes over, so the two never mix. An
+ * idle stage (no weight, none wanted, a silent filter) leaves the signal as it
+ * is. */
+struct CueStage {
+  float* x;
+  float* weight;
+  float target;
+  const BiquadCoeffs* positive;
+  const BiquadCoeffs* negative;
+  BiquadState* memory;
+
+  bool idle() const {
+    return *weight == 0.0f && target == 0.0f && memory->x1 == 0.0f && memory->x2 == 0.0f &&
+           memory->y1 == 0.0f && memory->y2 == 0.0f;
+  }
+};
+
+constexpr float kWeightFloor = 1e-6f;
+
+// Up to four cue stages run in step.
+struct CueStageKernel {
+  const CueStage* stages;
+  int n;
+  float alpha;
+
+  template <int L>
+  void run() const {
+    float* x[L];
+    bool negativeMode[L];
+    v4 b0{}, b1{}, b2{}, a1{}, a2{}, goal{}, omega{}, x1{}, x2{}, y1{}, y2{};
+    for (int l = 0; l < L; ++l) {
+      const CueStage& st = stages[l];
+      const float w = *st.weight;
+      if (w >= kWeightFloor) {
+        negativeMode[l] = false;
+      } else if (w <= -kWeightFloor) {
+        negativeMode[l] = true;  // the negative set first fades out, like the positive one
+      } else {
+        negativeMode[l] = st.target < 0.0f;
+      }
+      const BiquadCoeffs& f = negativeMode[l] ? *st.negative : *st.positive;
+      b0[l] = f.b0, b1[l] = f.b1, b2[l] = f.b2, a1[l] = f.a1, a2[l] = f.a2;
+      goal[l] = negativeMode[l] ? std::max(-st.target, 0.0f) : std::max(st.target, 0.0f);
+      omega[l] = negativeMode[l] ? std::max(-w, 0.0f) : std::max(w, 0.0f);
+      x1[l] = st.memory->x1, x2[l] = st.memory->x2, y1[l] = st.memory->y1, y2[l] = st.memory->y2;
+      x[l] = st.x;
+    }
+    const v4 keep = v4{} + (1.0f - alpha), step = alpha * goal;
+    for (int i = 0; i < n; ++i) {
+      const v4 in = gather<L>(x, i);
+      const v4 u = omega * in;
+      const v4 y = ((b0 * u + b1 * x1) + b2 * x2) - a1 * y1 - a2 * y2;
+      x2 = x1, x1 = u, y2 = y1, y1 = y;
+      scatter<L>(x, i, (1.0f - omega) * in + y);
+      omega = omega * keep + step;
+    }
+    for (int l = 0; l < L; ++l) {
+      // A weight within the smallest normal float of its goal takes it: the
+      // glide would otherwise stop at the smallest subnormal above zero and
+      // keep the stage running. A silent stage's ringing ends the same way.
+      float o = omega[l];
+      if (std::fabs(o - goal[l]) < FLT_MIN) o = goal[l];
+      float m[4] = {x1[l], x2[l], y1[l], y2[l]};
+      if (o == 0.0f) {
+        for (float& v : m)
+          if (std::fabs(v) < FLT_MIN) v = 0.0f;
+      }
+      *stages[l].memory = BiquadState{m[0], m[1], m[2], m[3]};
+      *stages[l].weight = negativeMode[l] ? -o : o;
+    }
+  }
+};
+
+// Where the cue stages of one family keep their settings and memories.
 template <int Stages>
-void cueFamily(float* x, int n, float (&weight)[Stages], const float (&target)[Stages],
-               const BiquadCoeffs (&filters)[2][Stages], BiquadState (&memory)[Stages], float alpha,
-               bool keepWeights) {
-  float copy[Stages];
-  std::copy(weight, weight + Stages, copy);
-  for (int i = 0; i < Stages; ++i)
-    cueStage(x, n, keepWeights ? &copy[i] : &weight[i], target[i], filters[0][i], filters[1][i], &memory[i],
-             alpha);
+struct CueFamily {
+  float (*weight)[Stages];
+  const float (*target)[Stages];
+  const BiquadCoeffs (*filters)[Stages];  // [0] positive, [1] negative set
+  BiquadState (*memory)[Stages];
+  BiquadState (*memory_right)[Stages];
+};
+
+/* The stages of one family on every channel's signal (with per_ear on both
+ * ears' signals, the right ear gliding a copy of the weights), stage by
+ * stage; the signals that are not idle in a stage run four at a time. */
+template <int Stages>
+void cueFamily(HrtfConfig* c, float** in, bool perEar, const CueFamily<Stages>& family) {
+  float copy[KV_HRTF_CHANNELS][Stages];
+  std::memcpy(copy, family.weight, sizeof(float) * Stages * static_cast<size_t>(c->channels));
+  CueStage active[2 * KV_HRTF_CHANNELS];
+  for (int i = 0; i < Stages; ++i) {
+    int count = 0;
+    for (int k = 0; k < c->channels; ++k) {
+      const BiquadCoeffs* positive = &family.filters[0][i];
+      const BiquadCoeffs* negative = &family.filters[1][i];
+      const float target = family.target[k][i];
+      if (perEar) {
+        const CueStage right{in[2 * k + 1], &copy[k][i], target,
+                             positive,      negative,    &family.memory_right[k][i]};
+        if (!right.idle()) active[count++] = right;
+      }
+      const CueStage own{perEar ? in[2 * k] : in[k], &family.weight[k][i], target, positive, negative,
+                         &family.memory[k][i]};
+      if (!own.idle()) active[count++] = own;
+    }
+    for (int first = 0; first < count; first += kMax) {
+      CueStageKernel kernel{active + first, c->block, c->weight_coef};
+      withLanes(std::min(kMax, count - first), kernel);
+    }
+  }
 }
 
 void cueStages(HrtfConfig* c, HrtfState* s, float** in, bool perEar) {
-  const float alpha = c->weight_coef;
-  const int n = c->block;
-  for (int k = 0; k < c->channels; ++k) {
-    if (perEar) {
-      float* right = in[2 * k + 1];
-      cueFamily(right, n, s->rear_weight[k], c->rear_target[k], c->rear_filter, s->rear_mem_right[k], alpha,
-                true);
-      cueFamily(right, n, s->up_weight[k], c->up_target[k], c->up_filter, s->up_mem_right[k], alpha, true);
-      cueFamily(right, n, s->down_weight[k], c->down_target[k], c->down_filter, s->down_mem_right[k], alpha,
-                true);
+  cueFamily<4>(c, in, perEar,
+               {s->rear_weight, c->rear_target, c->rear_filter, s->rear_mem, s->rear_mem_right});
+  cueFamily<5>(c, in, perEar, {s->up_weight, c->up_target, c->up_filter, s->up_mem, s->up_mem_right});
+  cueFamily<4>(c, in, perEar,
+               {s->down_weight, c->down_target, c->down_filter, s->down_mem, s->down_mem_right});
+}
+
+/* First-order head-shadow filters whose coefficients glide to their targets
+ * per sample, up to four channels of one ear in step. */
+struct HeadShadowKernel {
+  float* const* x;
+  int n;
+  float (*current)[3];
+  const float (*target)[3];
+  float (*memory)[2];
+
+  template <int L>
+  void run() const {
+    const float beta = 1.5f / static_cast<float>(n);
+    v4 b0{}, b1{}, a1{}, t0{}, t1{}, t2{}, x1{}, y1{};
+    for (int l = 0; l < L; ++l) {
+      b0[l] = current[l][0], b1[l] = current[l][1], a1[l] = current[l][2];
+      t0[l] = target[l][0], t1[l] = target[l][1], t2[l] = target[l][2];
+      x1[l] = memory[l][0], y1[l] = memory[l][1];
     }
-    float* x = perEar ? in[2 * k] : in[k];
-    cueFamily(x, n, s->rear_weight[k], c->rear_target[k], c->rear_filter, s->rear_mem[k], alpha, false);
-    cueFamily(x, n, s->up_weight[k], c->up_target[k], c->up_filter, s->up_mem[k], alpha, false);
-    cueFamily(x, n, s->down_weight[k], c->down_target[k], c->down_filter, s->down_mem[k], alpha, false);
+    const v4 keep = v4{} + (1.0f - beta), step0 = beta * t0, step1 = beta * t1, step2 = beta * t2;
+    for (int i = 0; i < n; ++i) {
+      const v4 in = gather<L>(x, i);
+      const v4 y = b1 * x1 + b0 * in - a1 * y1;
+      x1 = in, y1 = y;
+      scatter<L>(x, i, y);
+      b0 = b0 * keep + step0;
+      b1 = b1 * keep + step1;
+      a1 = a1 * keep + step2;
+    }
+    for (int l = 0; l < L; ++l) {
+      current[l][0] = b0[l], current[l][1] = b1[l], current[l][2] = a1[l];
+      memory[l][0] = x1[l], memory[l][1] = y1[l];
+    }
   }
-}
+};
 
-/* First-order head-shadow filter whose coefficients glide to their targets
- * per sample. */
-void headShadow(float* x, int n, float* current, const float* target, float* memory) {
-  const float beta = 1.5f / static_cast<float>(n);
-  float b0 = current[0], b1 = current[1], a1 = current[2];
-  float x1 = memory[0], y1 = memory[1];
-  for (int i = 0; i < n; ++i) {
-    const float y = b1 * x1 + b0 * x[i] - a1 * y1;
-    x1 = x[i], y1 = y;
-    x[i] = y;
-    b0 = b0 * (1.0f - beta) + beta * target[0];
-    b1 = b1 * (1.0f - beta) + beta * target[1];
-    a1 = a1 * (1.0f - beta) + beta * target[2];
-  }
-  current[0] = b0, current[1] = b1, current[2] = a1;
-  memory[0] = x1, memory[1] = y1;
-}
-
+/* One ear, four channels at a time: each channel's delay line into its own
+ * scratch block, the head shadows in step, then the room convolutions and the
+ * sum in channel order. */
 void renderEar(HrtfConfig* c, HrtfState* s, float** in, float* ear_out, int ear, int per_ear) {
   const int n = c->block;
-  float* scratch = s->scratch;
   const bool room = c->rir_len != 0 && (c->flags & KV_HRTF_ROOM);
-  for (int k = 0; k < c->channels; ++k) {
-    float* x = per_ear ? in[2 * k + ear] : in[k];
-    if (c->mute[k]) std::memset(x, 0, sizeof(float) * static_cast<size_t>(n));
-    if (c->flags & KV_HRTF_FRACTIONAL) {
-      kv_fractdel_process(&c->fractdel[ear][k], &s->fractdel[ear][k], x, scratch);
-    } else {
-      kv_vardel_process(&c->vardel[ear][k], &s->vardel[ear][k], x, scratch);
-    }
-    headShadow(scratch, n, s->shadow[ear][k], c->shadow[ear][k], s->shadow_mem[ear][k]);
-    if (room) {
-      // A muted channel's convolver rests; it is reset once, when the
-      // channel is heard again, so it restarts from silence with the latest
-      // response.
-      int32_t& resting = s->rir_resting[k][ear];
-      if (c->mute[k]) {
-        resting = 1;
+  for (int first = 0; first < c->channels; first += kMax) {
+    const int lanes = std::min(kMax, c->channels - first);
+    float* shaped[kMax];
+    for (int l = 0; l < lanes; ++l) {
+      const int k = first + l;
+      float* x = per_ear ? in[2 * k + ear] : in[k];
+      shaped[l] = s->scratch + static_cast<long>(l) * n;
+      if (c->mute[k]) std::memset(x, 0, sizeof(float) * static_cast<size_t>(n));
+      if (c->flags & KV_HRTF_FRACTIONAL) {
+        kv_fractdel_process(&c->fractdel[ear][k], &s->fractdel[ear][k], x, shaped[l]);
       } else {
-        if (resting) kv_rirconv_reset(c->conv[k][ear].fft_size, &s->rir_filter[k][ear]);
-        resting = 0;
-        kv_rirconv_process(&c->conv[k][ear], &s->rir_filter[k][ear], &s->rir_work[k][ear], scratch, scratch,
-                           0);
+        kv_vardel_process(&c->vardel[ear][k], &s->vardel[ear][k], x, shaped[l]);
       }
     }
-    addScaled(ear_out, scratch, 1.0f, n);
+    HeadShadowKernel shadow{shaped, n, s->shadow[ear] + first, c->shadow[ear] + first,
+                            s->shadow_mem[ear] + first};
+    withLanes(lanes, shadow);
+    for (int l = 0; l < lanes; ++l) {
+      const int k = first + l;
+      if (room) {
+        // A muted channel's convolver rests; it is reset once, when the
+        // channel is heard again, so it restarts from silence with the latest
+        // response.
+        int32_t& resting = s->rir_resting[k][ear];
+        if (c->mute[k]) {
+          resting = 1;
+        } else {
+          if (resting) kv_rirconv_reset(c->conv[k][ear].fft_size, &s->rir_filter[k][ear]);
+          resting = 0;
+          kv_rirconv_process(&c->conv[k][ear], &s->rir_filter[k][ear], &s->rir_work[k][ear], shaped[l],
+                             shaped[l], 0);
+        }
+      }
+      addScaled(ear_out, shaped[l], 1.0f, n);
+    }
   }
 }
 
@@ -158,9 +244,12 @@ void woofer(HrtfConfig* c, HrtfState* s, float** out, int k) {
   float* w = out[2 + k];
   const float sum = 0.5f * c->woofer_gain[k], own = c->woofer_gain[2 + k];
   for (int i = 0; i < n; ++i) w[i] = sum * (out[0][i] + out[1][i]) + own * w[i];
-  for (int pass = 0; pass < 2; ++pass)
-    for (int section = 0; section < 2; ++section)
-      kv_biquad_run(&c->woofer_lp[k][section], &s->woofer_lp_mem[k][2 * pass + section], w, w, n);
+  // The low-pass pair twice: an eighth-order Linkwitz-Riley low-pass.
+  const BiquadCoeffs* lowpass[] = {&c->woofer_lp[k][0], &c->woofer_lp[k][1], &c->woofer_lp[k][0],
+                                   &c->woofer_lp[k][1]};
+  BiquadState* memory[] = {&s->woofer_lp_mem[k][0], &s->woofer_lp_mem[k][1], &s->woofer_lp_mem[k][2],
+                           &s->woofer_lp_mem[k][3]};
+  kv_biquad_run_chain(lowpass, 4, memory, 1, &w, &w, n);
   float* channels[] = {w};
   kv_dyn_process(&c->woofer_dyn[k], &s->dyn[k], channels, channels);
   if (c->woofer_align == k) kv_gd1_process(&c->woofer_delay, &s->delay[1], w, w);
@@ -173,9 +262,10 @@ void kv_hrtf_process_core(HrtfConfig* c, HrtfState* s, float** in, float** out, 
   if (!(c->flags & KV_HRTF_LEFT_OFF)) renderEar(c, s, in, out[0], 0, per_ear);
   if (!(c->flags & KV_HRTF_RIGHT_OFF)) renderEar(c, s, in, out[1], 1, per_ear);
   if (c->flags & KV_HRTF_HEADPHONE_EQ) {
-    for (int ear = 0; ear < 2; ++ear)
-      for (int shelf = 0; shelf < 2; ++shelf)
-        kv_biquad_run(&c->headphone_eq[shelf], &s->headphone_eq_mem[ear][shelf], out[ear], out[ear], n);
+    const BiquadCoeffs* shelves[] = {&c->headphone_eq[0], &c->headphone_eq[1]};
+    BiquadState* memory[] = {&s->headphone_eq_mem[0][0], &s->headphone_eq_mem[0][1],
+                             &s->headphone_eq_mem[1][0], &s->headphone_eq_mem[1][1]};
+    kv_biquad_run_chain(shelves, 2, memory, 2, out, out, n);
   }
   if (c->woofer_mode == 0) return;
   if (c->flags & KV_HRTF_WOOFER1) {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "clarity_internal.h"
+#include "kv_lanes.h"
 #include "levels_internal.h"
 
 using namespace m2n;
@@ -34,6 +35,51 @@ float smoothPower(float state, float value, float rise, float fall) {
   const float k = value >= state ? rise : fall;
   return smoothToward(state, value, k) + kPowerGuard;
 }
+
+using kv_lanes::v4;
+
+// Sums of squares and peaks of the step of up to four channels, each summed
+// in sample order as alone.
+struct StepLevels {
+  const float* const* x;
+  int start, hop;
+  float* sums;
+  float* peaks;
+
+  template <int L>
+  void run() const {
+    v4 sum{}, peak{};
+    for (int n = start; n < start + hop; ++n) {
+      const v4 v = kv_lanes::gather<L>(x, n);
+      sum += v * v;
+      const v4 a = kv_lanes::abs(v);
+      peak = peak < a ? a : peak;
+    }
+    for (int l = 0; l < L; ++l) sums[l] = sum[l], peaks[l] = peak[l];
+  }
+};
+
+// Up to four channels' gains gliding toward their targets over the step,
+// applied per sample.
+struct ChannelGains {
+  const float* const* x;
+  float* const* y;
+  int start, hop;
+  const float* target;
+  const float* k;
+  float* gain;
+
+  template <int L>
+  void run() const {
+    v4 g{}, keep{}, step{};
+    for (int l = 0; l < L; ++l) g[l] = gain[l], keep[l] = 1.0f - k[l], step[l] = k[l] * target[l];
+    for (int n = start; n < start + hop; ++n) {
+      g = keep * g + step;
+      kv_lanes::scatter<L>(y, n, kv_lanes::gather<L>(x, n) * g);
+    }
+    for (int l = 0; l < L; ++l) gain[l] = g[l];
+  }
+};
 
 }  // namespace
 
@@ -105,15 +151,15 @@ void m2n_clarity_band_process(const M2nClarityBandCoefs* coefs, M2nClarityDetect
     float channelLevel[M2N_CLARITY_MAX_CHANNELS];
     float peak = kPowerGuard;
     float total = kPowerGuard;
+    float sums[M2N_CLARITY_MAX_CHANNELS], peaks[M2N_CLARITY_MAX_CHANNELS];
+    for (int first = 0; first < channels; first += kv_lanes::kMax) {
+      StepLevels levels{x + first, start, hop, sums + first, peaks + first};
+      kv_lanes::withLanes(std::min(kv_lanes::kMax, channels - first), levels);
+    }
     for (int ch = 0; ch < channels; ++ch) {
-      float sum = 0.0f, chPeak = 0.0f;
-      for (int n = start; n < start + hop; ++n) {
-        sum += x[ch][n] * x[ch][n];
-        chPeak = std::max(chPeak, std::fabs(x[ch][n]));
-      }
-      channelLevel[ch] = (flags & M2N_CLARITY_BAND_PEAK_CHANNEL) ? chPeak * chPeak : sum;
-      total += sum;
-      peak = std::max(peak, chPeak);
+      channelLevel[ch] = (flags & M2N_CLARITY_BAND_PEAK_CHANNEL) ? peaks[ch] * peaks[ch] : sums[ch];
+      total += sums[ch];
+      peak = std::max(peak, peaks[ch]);
     }
     float decayInput = (flags & M2N_CLARITY_BAND_PEAK_CHANNEL) ? peak * peak : total;
     float bandLevel = (flags & M2N_CLARITY_BAND_PEAK_LEVEL)
@@ -171,17 +217,17 @@ void m2n_clarity_band_process(const M2nClarityBandCoefs* coefs, M2nClarityDetect
       }
       d->common_gain = g;
     } else {
+      float gainTarget[M2N_CLARITY_MAX_CHANNELS], k[M2N_CLARITY_MAX_CHANNELS];
       for (int ch = 0; ch < channels; ++ch) {
-        const float gainTarget =
-            model ? target * m2n_decay_gain(model, &histories[ch], channelLevel[ch]) : target;
-        float g = d->channel_gain[ch];
-        const float k =
-            (gainTarget >= g ? c->gain_rise : c->gain_fall) * std::max(0.25f, std::fabs(gainTarget - g));
-        for (int n = start; n < start + hop; ++n) {
-          g = smoothToward(g, gainTarget, k);
-          y[ch][n] = x[ch][n] * g;
-        }
-        d->channel_gain[ch] = g;
+        gainTarget[ch] = model ? target * m2n_decay_gain(model, &histories[ch], channelLevel[ch]) : target;
+        const float g = d->channel_gain[ch];
+        k[ch] = (gainTarget[ch] >= g ? c->gain_rise : c->gain_fall) *
+                std::max(0.25f, std::fabs(gainTarget[ch] - g));
+      }
+      for (int first = 0; first < channels; first += kv_lanes::kMax) {
+        ChannelGains gains{
+            x + first, y + first, start, hop, gainTarget + first, k + first, d->channel_gain + first};
+        kv_lanes::withLanes(std::min(kv_lanes::kMax, channels - first), gains);
       }
     }
   }

@@ -24,8 +24,8 @@ extern "C" {
 enum {
   M2N_WORK_A_SLICES = 32,
   M2N_WORK_B_SLICES = 64,
-  M2N_EXTRAS_SLICE = 4, /* A[4..6]: the spectral stage's extra outputs */
-  M2N_CENTRE_BAND_SLICE = 7,
+  M2N_EXTRAS_SLICE = 4,           /* A[4..6]: the spectral stage's extra outputs */
+  M2N_CENTRE_BAND_SLICE = 7,      /* A[7..8]: scratch of the centre-band powers */
   M2N_MULTIBAND_SCRATCH_SLICE = 4 /* A[4..5], free again when the room section runs */
 };
 

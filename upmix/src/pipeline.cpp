@@ -95,20 +95,24 @@ struct CentreBandPowers {
 };
 
 // Powers of the extra outputs, above the centre band's high-pass corner when
-// it is enabled; the band power is also below its low-pass corner. A[7] is
-// scratch.
+// it is enabled; the band power is also below its low-pass corner. A[7..8]
+// are scratch.
 CentreBandPowers centreBandPowers(const M2nSystem* s, M2nBuffers* b, float* const* extras, float* scratch) {
   const int N = s->frame;
   M2nFilterStates& f = b->filters;
   CentreBandPowers p;
+  float* centre = scratch + N;
+  for (int i = 0; i < N; ++i) scratch[i] = extras[0][i] + extras[1][i];
   if (s->center_hp.enabled) {
-    kv_biquad_run(&s->center_hp.coeffs, &f.centre_hp_extra, extras[2], scratch, N);
-    p.centre = energy(scratch, N);
+    const BiquadCoeffs* highpass = &s->center_hp.coeffs;
+    BiquadState* states[2] = {&f.centre_hp_extra, &f.centre_hp_sum};
+    const float* in[2] = {extras[2], scratch};
+    float* out[2] = {centre, scratch};
+    kv_biquad_run_chain(&highpass, 1, states, 2, in, out, N);
+    p.centre = energy(centre, N);
   } else {
     p.centre = energy(extras[2], N);
   }
-  for (int i = 0; i < N; ++i) scratch[i] = extras[0][i] + extras[1][i];
-  if (s->center_hp.enabled) kv_biquad_run(&s->center_hp.coeffs, &f.centre_hp_sum, scratch, scratch, N);
   p.sides = energy(scratch, N);
   p.band = p.sides;
   if (s->center_lp.enabled) {
@@ -147,7 +151,11 @@ void m2n_process_frame(M2nSystem* s, M2nBuffers* b, M2nWorkspace* w, const float
                         map.out_center >= 0 ? dst(map.out_center) : nullptr, nullptr, nullptr};
     m2n_spectral_process(&s->spectral, &b->spectral, pairPrev, pairCur, direct, extras);
   }
-  for (int e = 0; e < 3; ++e) filter(s->extras_shelf, &f.extras_shelf[e], extras[e], N);
+  if (s->extras_shelf.enabled) {
+    BiquadState* states[3] = {&f.extras_shelf[0], &f.extras_shelf[1], &f.extras_shelf[2]};
+    const BiquadCoeffs* shelf = &s->extras_shelf.coeffs;
+    kv_biquad_run_chain(&shelf, 1, states, 3, extras, extras, N);
+  }
 
   const CentreBandPowers powers = centreBandPowers(s, b, extras, A(M2N_CENTRE_BAND_SLICE));
   const float inPower = powers.band + powers.centre;

@@ -377,8 +377,14 @@ void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, cons
     }
     if (o == 2 && (flags & M2N_SPECTRAL_CENTRE_SECTION) && out[2] && out[2] != out[3]) {
       if (s->centre_output_gain != -1.0f) scaleSamples(y, N, s->centre_output_gain);
+      const BiquadCoeffs* sections[M2N_SPECTRAL_EQ_SECTIONS];
+      BiquadState* states[M2N_SPECTRAL_EQ_SECTIONS];
+      int count = 0;
       for (int k = 0; k < M2N_SPECTRAL_EQ_SECTIONS; ++k)
-        if (s->eq_on[k]) kv_biquad_run(&s->eq[k], &b->eq_states[k], y, y, N);
+        if (s->eq_on[k]) sections[count] = &s->eq[k], states[count++] = &b->eq_states[k];
+      for (int first = 0; first < count; first += KV_BIQUAD_CHAIN_MAX)
+        kv_biquad_run_chain(sections + first, std::min(static_cast<int>(KV_BIQUAD_CHAIN_MAX), count - first),
+                            states + first, 1, &y, &y, N);
     }
     if (o < s->outputs) {
       const bool addBass = o < 2 && bass;

@@ -129,7 +129,7 @@ class FirstRunTesting : public FirstRun {
     for (int k = 0; k < list.getNumItems(); ++k)
       if (list.getItem(k).text == item && list.getItem(k).isTicked != ticked) {
         EXPECT_TRUE(input.choosePopupItem(list, list.createPopupMenu(), item)) << item;
-        testsupport::pumpMessagesUntil([&] { return list.getItem(k).isTicked == ticked; }, 1000);
+        testsupport::pumpMessagesUntil([&] { return list.getItem(k).isTicked == ticked; }, patienceMs);
         EXPECT_EQ(list.getItem(k).isTicked, ticked) << item;
         return;
       }
@@ -140,12 +140,7 @@ class FirstRunTesting : public FirstRun {
     for (auto* child : slider.getChildren())
       if (auto* label = dynamic_cast<juce::Label*>(child)) box = label;
     ASSERT_NE(box, nullptr);
-    input.click(*box);
-    testsupport::pumpMessagesUntil([&] { return box->getCurrentTextEditor() != nullptr; }, 2000);
-    ASSERT_NE(box->getCurrentTextEditor(), nullptr);
-    waitForKeyboardFocus(*box->getCurrentTextEditor());
-    input.press(window(), juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
-    input.type(window(), text);
+    ASSERT_TRUE(input.typeInto(*box, text)) << text;
   }
   // Drags one end of the transport's range from its value to another.
   void dragRangeEnd(juce::Slider& transport, double from, double to, bool start) {
@@ -181,7 +176,7 @@ class FirstRunTesting : public FirstRun {
     ASSERT_GE(played(), frames);
   }
   void waitUntilStopped() {
-    testsupport::pumpMessagesUntil([&] { return card().frameCounters().empty(); }, 2000);
+    testsupport::pumpMessagesUntil([&] { return card().frameCounters().empty(); }, patienceMs);
   }
 
   // The box output that drives the front centre loudspeaker.
@@ -333,7 +328,7 @@ void FirstRunTesting::auralizeWithHeadTracking() {
   ASSERT_TRUE(tracking.getToggleState());
   auto headTracker = tracker();
   ASSERT_NE(headTracker, nullptr);
-  testsupport::pumpMessagesUntil([&] { return auralization().trackerState.load() == 1; }, 3000);
+  testsupport::pumpMessagesUntil([&] { return auralization().trackerState.load() == 1; }, patienceMs);
   ASSERT_EQ(auralization().trackerState.load(), 1) << "the tracker is found";
   headTracker->clearLog();
 

@@ -48,10 +48,7 @@ class FirstRunViews : public FirstRun {
   }
   // Types a number into an editable label as a user does.
   void typeInto(juce::Label& label, const juce::String& text) {
-    input.click(label);
-    waitForKeyboardFocus(label);
-    input.press(window(), juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
-    input.type(window(), text);
+    EXPECT_TRUE(input.typeInto(label, text)) << label.getName() << ": " << text;
   }
 
   // The scene's loudspeaker that the measurement's loudspeaker j is.

@@ -117,21 +117,16 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
     EXPECT_EQ(positions->getText(), "Custom");
     auto* count = findWidget<juce::Label>(page, "Number of microphone positions");
     ASSERT_NE(count, nullptr);
-    input.click(*count);
-    waitForKeyboardFocus(*count);
-    input.press(window(), juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
-    input.type(window(), "3");
+    ASSERT_TRUE(input.typeInto(*count, "3"));
     // The page takes a typed value when its field loses the focus.
-    testsupport::pumpMessagesUntil([] { return programState().live.measurement.nchan_mic == 3; }, 2000);
+    testsupport::pumpMessagesUntil([] { return programState().live.measurement.nchan_mic == 3; }, patienceMs);
     EXPECT_EQ(programState().live.measurement.nchan_mic, 3);
     auto* names = findWidget<juce::TextEditor>(page, "labels text editor");
     ASSERT_NE(names, nullptr);
-    input.click(*names);
-    waitForKeyboardFocus(*names);
-    input.press(window(), juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
-    input.type(window(), "Sofa left, Sofa centre, Sofa right");
+    ASSERT_TRUE(input.typeInto(*names, "Sofa left, Sofa centre, Sofa right"));
     testsupport::pumpMessagesUntil(
-        [] { return std::strcmp(programState().live.measurement.names_mic[1], "Sofa centre") == 0; }, 2000);
+        [] { return std::strcmp(programState().live.measurement.names_mic[1], "Sofa centre") == 0; },
+        patienceMs);
     EXPECT_STREQ(programState().live.measurement.names_mic[1], "Sofa centre");
     screenshot("2-positions");
 
@@ -166,11 +161,7 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
     screenshot("2-measured");
   }
 
-  // A click gives the keyboard focus only once the window has it, which
-  // the display may grant later: typing waits for it.
-  static void waitForKeyboardFocus(juce::Component& target) {
-    testsupport::pumpMessagesUntil([&] { return target.hasKeyboardFocus(true); }, 2000);
-  }
+  static constexpr int patienceMs = testsupport::UserInput::patienceMs;
 
   testsupport::UserInput input;
 };

@@ -1,11 +1,17 @@
 #include "testsupport/user_input.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "testsupport/gui.h"
 
 namespace testsupport {
 namespace {
+
+// A click gives the focus at once when the window has it; when the
+// window's own focus event arrives late it hands the focus back to the
+// component that had it before, and a second click settles it.
+constexpr int firstFocusMs = 5000;
 
 juce::ComponentPeer& peerOf(juce::Component& component) {
   auto* peer = component.getPeer();
@@ -20,7 +26,15 @@ juce::ComponentPeer& peerOf(juce::Component& component) {
 void holdFocus(juce::ComponentPeer& peer) {
   if (peer.isFocused()) return;
   peer.grabFocus();
-  pumpMessagesUntil([&] { return peer.isFocused(); }, 2000);
+  pumpMessagesUntil([&] { return peer.isFocused(); }, patienceMs);
+}
+
+// The text editor with the keyboard focus when it is the field or inside
+// it (a label edits its text in an editor of its own).
+juce::TextEditor* focusedEditorIn(juce::Component& field) {
+  auto* focused = juce::Component::getCurrentlyFocusedComponent();
+  if (focused == nullptr || (focused != &field && !field.isParentOf(focused))) return nullptr;
+  return dynamic_cast<juce::TextEditor*>(focused);
 }
 
 // The items of a menu a user can reach with the arrow keys, in order.
@@ -41,6 +55,17 @@ juce::Component* openMenu(juce::Component& owner) {
 }
 
 }  // namespace
+
+void UserInput::settle() {
+  // Each round queues a marker behind what is waiting and runs the loop
+  // until the marker arrives; the rounds cover messages that post others
+  // (a menu's result, the command it invokes, the change it sends).
+  for (int round = 0; round < 6; ++round) {
+    auto arrived = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([arrived] { *arrived = true; });
+    pumpMessagesUntil([&] { return *arrived; }, patienceMs);
+  }
+}
 
 juce::int64 UserInput::nextTime(juce::ModifierKeys buttons) {
   // A press follows the move before it by more than a double click's
@@ -72,7 +97,7 @@ void UserInput::pressAndRelease(juce::Component& target, juce::Point<int> at, ju
   send(target, at, {});
   send(target, at, button);
   send(target, at, {});
-  pumpMessagesUntil([] { return false; }, 10);
+  settle();
 }
 
 void UserInput::drag(juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps) {
@@ -81,20 +106,32 @@ void UserInput::drag(juce::Component& target, juce::Point<int> from, juce::Point
   for (int i = 1; i <= steps; ++i)
     send(target, from + (to - from) * i / steps, juce::ModifierKeys::leftButtonModifier);
   send(target, to, {});
-  pumpMessagesUntil([] { return false; }, 10);
+  settle();
 }
 
 bool UserInput::press(juce::Component& inWindow, const juce::KeyPress& key) {
   holdFocus(peerOf(inWindow));
   const bool used = peerOf(inWindow).handleKeyPress(key);
-  pumpMessagesUntil([] { return false; }, 10);
+  settle();
   return used;
 }
 
-void UserInput::type(juce::Component& inWindow, const juce::String& text) {
-  holdFocus(peerOf(inWindow));
-  for (auto character : text) peerOf(inWindow).handleKeyPress(juce::KeyPress(0, {}, character));
-  press(inWindow, juce::KeyPress(juce::KeyPress::returnKey));
+bool UserInput::typeInto(juce::Component& field, const juce::String& text) {
+  for (const int focusMs : {firstFocusMs, patienceMs}) {
+    click(field);
+    juce::TextEditor* editor = nullptr;
+    if (!pumpMessagesUntil([&] { return (editor = focusedEditorIn(field)) != nullptr; }, focusMs)) continue;
+    // No message runs from here to Return, so the focus stays where the
+    // keys go.
+    auto& peer = peerOf(*editor);
+    peer.handleKeyPress(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+    for (auto character : text) peer.handleKeyPress(juce::KeyPress(0, {}, character));
+    if (focusedEditorIn(field) != editor || editor->getText() != text) continue;
+    peer.handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+    settle();
+    return true;
+  }
+  return false;
 }
 
 bool UserInput::chooseMenuItem(juce::MenuBarComponent& bar, const juce::String& menu,
@@ -112,7 +149,7 @@ bool UserInput::chooseMenuItem(juce::MenuBarComponent& bar, const juce::String& 
   const int width = bar.getLookAndFeel().getMenuBarItemWidth(bar, index, menu);
   send(bar, {x + width / 2, bar.getHeight() / 2}, {});
   send(bar, {x + width / 2, bar.getHeight() / 2}, juce::ModifierKeys::leftButtonModifier);
-  if (!pumpMessagesUntil([&] { return openMenu(bar) != nullptr; }, 2000)) return false;
+  if (!pumpMessagesUntil([&] { return openMenu(bar) != nullptr; }, patienceMs)) return false;
   send(bar, {x + width / 2, bar.getHeight() / 2}, {});
 
   return chooseInOpenMenu(bar, -1, position);
@@ -135,7 +172,7 @@ bool UserInput::choosePopupItem(juce::Component& opener, const juce::PopupMenu& 
 bool UserInput::openByClick(juce::Component& owner) {
   send(owner, centre, {});
   send(owner, centre, juce::ModifierKeys::leftButtonModifier);
-  if (!pumpMessagesUntil([&] { return openMenu(owner) != nullptr; }, 2000)) return false;
+  if (!pumpMessagesUntil([&] { return openMenu(owner) != nullptr; }, patienceMs)) return false;
   send(owner, centre, {});
   return true;
 }
@@ -147,10 +184,10 @@ bool UserInput::chooseInOpenMenu(juce::Component& owner, int from, int to) {
   const int steps = from < 0 ? to + 1 : std::abs(to - from);
   for (int i = 0; i < steps; ++i) peerOf(*popup).handleKeyPress(juce::KeyPress(key));
   peerOf(*popup).handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
-  pumpMessagesUntil([&] { return openMenu(owner) == nullptr; }, 2000);
+  const bool closed = pumpMessagesUntil([&] { return openMenu(owner) == nullptr; }, patienceMs);
   // What the choice does runs from the message loop.
-  pumpMessagesUntil([] { return false; }, 50);
-  return true;
+  settle();
+  return closed;
 }
 
 }  // namespace testsupport

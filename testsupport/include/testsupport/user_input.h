@@ -2,6 +2,9 @@
 // What a user does with the mouse and the keyboard, delivered to a window's
 // peer as the windowing system delivers it: the framework finds the
 // component under the pointer or with the focus, as for real input.
+// Each step waits for what it leads to (the focus, a menu opening or
+// closing, the messages it posts), never for a fixed time, so a slow
+// machine only makes it slower.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,8 +22,12 @@ class UserInput {
   // A key with its modifiers (Ctrl+S: {'s', ModifierKeys::commandModifier, 0})
   // to the window that holds the component.
   bool press(juce::Component& inWindow, const juce::KeyPress& key);
-  // Typed characters, one key each, then Return.
-  void type(juce::Component& inWindow, const juce::String& text);
+  // Clicks the text field (or the label whose click opens an editor),
+  // waits for its keyboard focus, selects what it holds and types the
+  // characters, one key each, then Return. When the focus went elsewhere
+  // or the text did not arrive, clicks and types once more; false when
+  // that fails too.
+  bool typeInto(juce::Component& field, const juce::String& text);
 
   // Opens the menu by clicking its title on the bar and chooses the item
   // with the keyboard, as a user does; false when the item is not there or
@@ -31,6 +38,10 @@ class UserInput {
   // Clicks a component whose click opens the menu (a list that ticks items)
   // and chooses the item the same way, from no highlighted item.
   bool choosePopupItem(juce::Component& opener, const juce::PopupMenu& menu, const juce::String& item);
+
+  // How long a step waits for its outcome (on a loaded machine too)
+  // before it counts as failed.
+  static constexpr int patienceMs = 30000;
 
   // Marks "the component's centre".
   static constexpr juce::Point<int> centre{-1, -1};
@@ -45,6 +56,8 @@ class UserInput {
   // Presses on the component and waits for its menu; false when none opens.
   bool openByClick(juce::Component& owner);
   juce::int64 nextTime(juce::ModifierKeys buttons);
+  // Runs the messages the last step posted and those they post in turn.
+  static void settle();
 
   juce::int64 time_ = juce::Time::currentTimeMillis();
 };

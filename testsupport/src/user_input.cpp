@@ -26,7 +26,7 @@ juce::ComponentPeer& peerOf(juce::Component& component) {
 void holdFocus(juce::ComponentPeer& peer) {
   if (peer.isFocused()) return;
   peer.grabFocus();
-  pumpMessagesUntil([&] { return peer.isFocused(); }, patienceMs);
+  pumpMessagesUntil([&] { return peer.isFocused(); }, UserInput::patienceMs);
 }
 
 // The text editor with the keyboard focus when it is the field or inside

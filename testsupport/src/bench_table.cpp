@@ -83,12 +83,11 @@ Line lineOf(const Row& row, const MedianReporter& reporter) {
   const double project = reporter.median(row.project);
   const bool realTime = row.peer.empty();
   const double peer = realTime ? row.audio_seconds : reporter.median(row.peer);
-  Line line{row.figure,
-            formatTime(project),
-            realTime ? "real time " + formatTime(peer) : formatTime(peer),
-            "-",
-            "-",
-            ""};
+  // A plain time has neither a peer nor a real-time length.
+  const std::string peerText = !realTime    ? formatTime(peer)
+                               : peer > 0.0 ? "real time " + formatTime(peer)
+                                            : "-";
+  Line line{row.figure, formatTime(project), peerText, "-", "-", ""};
   char text[32];
   if (project > 0.0 && peer > 0.0) {
     const double ratio = realTime ? peer / project : project / peer;

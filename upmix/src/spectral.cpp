@@ -37,6 +37,7 @@ bool allocateBuffers(M2nSpectralBuffers* b, int frame, int size) {
   for (float*& spectrum : b->spectrum) ok = ok && allocate(spectrum, size);
   for (float*& bass : b->bass) ok = ok && allocate(bass, frame);
   for (float*& overlap : b->overlap) ok = ok && allocate(overlap, frame);
+  for (float*& synthesis : b->synthesis) ok = ok && allocate(synthesis, size);
   return ok;
 }
 
@@ -215,4 +216,5 @@ void m2n_spectral_free(M2nSpectralBuffers* b) {
   for (float*& spectrum : b->spectrum) release(spectrum);
   for (float*& bass : b->bass) release(bass);
   for (float*& overlap : b->overlap) release(overlap);
+  for (float*& synthesis : b->synthesis) release(synthesis);
 }

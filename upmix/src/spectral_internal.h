@@ -136,14 +136,15 @@ enum { M2N_SPECTRAL_WEIGHTS = 6 };
 
 typedef struct M2nSpectralBuffers {
   /* Transform tables, spectra and work memory. */
-  float* window;                        /* N */
-  int32_t* bitrev;                      /* M */
-  float* costab;                        /* 5M/4 */
-  float* spectrum[3];                   /* left, right, output: M each */
-  float* fft_work;                      /* M */
-  float* frame;                         /* M: the analysis and synthesis frame */
-  float* bass[2];                       /* N each */
-  float* overlap[M2N_SPECTRAL_OUTPUTS]; /* N each */
+  float* window;                          /* N */
+  int32_t* bitrev;                        /* M */
+  float* costab;                          /* 5M/4 */
+  float* spectrum[3];                     /* left, right, output: M each */
+  float* fft_work;                        /* M */
+  float* frame;                           /* M: the analysis frame */
+  float* synthesis[M2N_SPECTRAL_OUTPUTS]; /* M each: the synthesised frames */
+  float* bass[2];                         /* N each */
+  float* overlap[M2N_SPECTRAL_OUTPUTS];   /* N each */
   /* Per band. */
   float p_ll[M2N_SPECTRAL_MAX_BANDS], p_rr[M2N_SPECTRAL_MAX_BANDS];
   float x_re[M2N_SPECTRAL_MAX_BANDS], x_im[M2N_SPECTRAL_MAX_BANDS];

@@ -322,7 +322,6 @@ void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, cons
   const float* L = b->spectrum[0];
   const float* R = b->spectrum[1];
   float* Y = b->spectrum[2];
-  float* y = b->frame;
   const float m = s->dry_mix, g2 = s->centre_level, gs = s->side_gain;
   for (int o = 0; o < M2N_SPECTRAL_OUTPUTS; ++o) {
     if (o == 0)
@@ -335,18 +334,25 @@ void m2n_spectral_process(const M2nSpectralState* s, M2nSpectralBuffers* b, cons
       synthesiseSpectrum(s, b, b->weights[CL], b->weights[CR],
                          phaseAlign && !(flags & M2N_SPECTRAL_CENTRE_FROM_SUM), false, L, R, Y);
 
+    float* y = b->synthesis[o];
     std::copy(b->overlap[o], b->overlap[o] + N, y);
     if (mixedWindow)
       kv_fft_inverse_winmix(Y, y, b->fft_work, s->window_mix, s->fft);
     else
       kv_fft_inverse_win(Y, y, b->fft_work, s->fft);
     std::copy(y + N, y + 2 * N, b->overlap[o]);
-    if (bass) {
-      const BiquadCoeffs* highpass[2] = {&s->bass_highpass[0], &s->bass_highpass[1]};
-      BiquadState* states[2] = {&b->highpass_states[o][0], &b->highpass_states[o][1]};
-      kv_biquad_run_chain(highpass, 2, states, 1, &y, &y, N);
-    }
+  }
+  // The bass high-pass of the three outputs runs in step.
+  if (bass) {
+    const BiquadCoeffs* highpass[2] = {&s->bass_highpass[0], &s->bass_highpass[1]};
+    BiquadState* states[2 * M2N_SPECTRAL_OUTPUTS];
+    for (int o = 0; o < M2N_SPECTRAL_OUTPUTS; ++o)
+      states[2 * o] = &b->highpass_states[o][0], states[2 * o + 1] = &b->highpass_states[o][1];
+    kv_biquad_run_chain(highpass, 2, states, M2N_SPECTRAL_OUTPUTS, b->synthesis, b->synthesis, N);
+  }
 
+  for (int o = 0; o < M2N_SPECTRAL_OUTPUTS; ++o) {
+    float* y = b->synthesis[o];
     if (extra) {
       if (o < 2) {
         const float unscale = 1.0f / (gs + 0.001f);

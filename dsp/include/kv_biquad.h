@@ -71,6 +71,11 @@ enum { KV_BIQUAD_CHAIN_MAX = 4 };
 void kv_biquad_run_chain(const BiquadCoeffs* const* coeffs, int sections, BiquadState* const* states,
                          int lanes, const float* const* in, float* const* out, int count);
 
+/* As kv_biquad_run_chain, but each lane has its own chain: lane l's section s
+ * has the coefficients coeffs[l * sections + s]. */
+void kv_biquad_run_chains(const BiquadCoeffs* const* coeffs, int sections, BiquadState* const* states,
+                          int lanes, const float* const* in, float* const* out, int count);
+
 #ifdef __cplusplus
 }
 #endif

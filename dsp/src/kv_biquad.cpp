@@ -106,16 +106,17 @@ typedef float v4 __attribute__((vector_size(16)));
 
 // The chain of S sections over L lanes, one lane per vector element; the
 // sections of a sample are computed one after the other, so section s of
-// sample i overlaps section s - 1 of sample i + 1.
+// sample i overlaps section s - 1 of sample i + 1. Lane l's section s has
+// the coefficients coeffs[l * laneStride + s] (laneStride 0: one chain for all).
 template <int S, int L>
-void run_chain(const BiquadCoeffs* const* coeffs, BiquadState* const* states, const float* const* in,
-               float* const* out, int count) {
+void run_chain(const BiquadCoeffs* const* coeffs, int laneStride, BiquadState* const* states,
+               const float* const* in, float* const* out, int count) {
   v4 b0[S], b1[S], b2[S], a1[S], a2[S], x1[S], x2[S], y1[S], y2[S];
   for (int s = 0; s < S; ++s) {
-    const BiquadCoeffs& c = *coeffs[s];
-    b0[s] = v4{} + c.b0, b1[s] = v4{} + c.b1, b2[s] = v4{} + c.b2, a1[s] = v4{} + c.a1, a2[s] = v4{} + c.a2;
-    x1[s] = x2[s] = y1[s] = y2[s] = v4{};
+    b0[s] = b1[s] = b2[s] = a1[s] = a2[s] = x1[s] = x2[s] = y1[s] = y2[s] = v4{};
     for (int l = 0; l < L; ++l) {
+      const BiquadCoeffs& c = *coeffs[l * laneStride + s];
+      b0[s][l] = c.b0, b1[s][l] = c.b1, b2[s][l] = c.b2, a1[s][l] = c.a1, a2[s][l] = c.a2;
       const BiquadState& st = *states[l * S + s];
       x1[s][l] = st.x1, x2[s][l] = st.x2, y1[s][l] = st.y1, y2[s][l] = st.y2;
     }
@@ -138,17 +139,35 @@ void run_chain(const BiquadCoeffs* const* coeffs, BiquadState* const* states, co
 }
 
 template <int S>
-void run_chain_lanes(const BiquadCoeffs* const* coeffs, BiquadState* const* states, int lanes,
+void run_chain_lanes(const BiquadCoeffs* const* coeffs, int laneStride, BiquadState* const* states, int lanes,
                      const float* const* in, float* const* out, int count) {
   switch (lanes) {
     case 1:
-      return run_chain<S, 1>(coeffs, states, in, out, count);
+      return run_chain<S, 1>(coeffs, laneStride, states, in, out, count);
     case 2:
-      return run_chain<S, 2>(coeffs, states, in, out, count);
+      return run_chain<S, 2>(coeffs, laneStride, states, in, out, count);
     case 3:
-      return run_chain<S, 3>(coeffs, states, in, out, count);
+      return run_chain<S, 3>(coeffs, laneStride, states, in, out, count);
     default:
-      return run_chain<S, 4>(coeffs, states, in, out, count);
+      return run_chain<S, 4>(coeffs, laneStride, states, in, out, count);
+  }
+}
+
+void run_chains(const BiquadCoeffs* const* coeffs, int sections, bool ownChains, BiquadState* const* states,
+                int lanes, const float* const* in, float* const* out, int count) {
+  if (count <= 0 || sections < 1 || sections > KV_BIQUAD_CHAIN_MAX || lanes < 1 ||
+      lanes > KV_BIQUAD_CHAIN_MAX)
+    return;
+  const int stride = ownChains ? sections : 0;
+  switch (sections) {
+    case 1:
+      return run_chain_lanes<1>(coeffs, stride, states, lanes, in, out, count);
+    case 2:
+      return run_chain_lanes<2>(coeffs, stride, states, lanes, in, out, count);
+    case 3:
+      return run_chain_lanes<3>(coeffs, stride, states, lanes, in, out, count);
+    default:
+      return run_chain_lanes<4>(coeffs, stride, states, lanes, in, out, count);
   }
 }
 
@@ -158,19 +177,12 @@ extern "C" {
 
 void kv_biquad_run_chain(const BiquadCoeffs* const* coeffs, int sections, BiquadState* const* states,
                          int lanes, const float* const* in, float* const* out, int count) {
-  if (count <= 0 || sections < 1 || sections > KV_BIQUAD_CHAIN_MAX || lanes < 1 ||
-      lanes > KV_BIQUAD_CHAIN_MAX)
-    return;
-  switch (sections) {
-    case 1:
-      return run_chain_lanes<1>(coeffs, states, lanes, in, out, count);
-    case 2:
-      return run_chain_lanes<2>(coeffs, states, lanes, in, out, count);
-    case 3:
-      return run_chain_lanes<3>(coeffs, states, lanes, in, out, count);
-    default:
-      return run_chain_lanes<4>(coeffs, states, lanes, in, out, count);
-  }
+  run_chains(coeffs, sections, false, states, lanes, in, out, count);
+}
+
+void kv_biquad_run_chains(const BiquadCoeffs* const* coeffs, int sections, BiquadState* const* states,
+                          int lanes, const float* const* in, float* const* out, int count) {
+  run_chains(coeffs, sections, true, states, lanes, in, out, count);
 }
 
 void kv_biquad_lp_butter(BiquadCoeffs* out, float fc_hz, float fs_hz) {

@@ -252,6 +252,7 @@ TEST(BiquadRunner, StridedFiltersOneChannelOfAnInterleavedBuffer) {
 // Every chain of 1 to 4 sections over 1 to 4 lanes gives, bit for bit, what
 // one kv_biquad_run per lane and section gives, with states carried over
 // blocks of random lengths and lanes filtered in place or into other buffers.
+// Shared chains (kv_biquad_run_chain) and a chain per lane (kv_biquad_run_chains).
 TEST(BiquadRunner, ChainsMatchSectionBySectionRunsExactly) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
@@ -260,44 +261,52 @@ TEST(BiquadRunner, ChainsMatchSectionBySectionRunsExactly) {
   kv_biquad_lp_butter(&designs[1], 30.0f, 48000.0f);
   kv_biquad_highshelf(&designs[2], 4000.0f, -9.0f, 48000.0f);
   kv_biquad_hp_butter(&designs[3], 120.0f, 48000.0f);
-  for (int sections = 1; sections <= KV_BIQUAD_CHAIN_MAX; ++sections) {
-    for (int lanes = 1; lanes <= KV_BIQUAD_CHAIN_MAX; ++lanes) {
-      SCOPED_TRACE(testing::Message() << sections << " sections, " << lanes << " lanes");
-      const bool inPlace = lanes % 2 == 1;
-      std::vector<std::vector<float>> x(static_cast<size_t>(lanes)), chained(x.size()), reference(x.size());
-      std::vector<BiquadState> chainStates(static_cast<size_t>(lanes * sections)),
-          referenceStates = chainStates;
-      std::vector<const BiquadCoeffs*> coeffs;
-      std::vector<BiquadState*> states;
-      for (int s = 0; s < sections; ++s) coeffs.push_back(&designs[s]);
-      for (BiquadState& st : chainStates) states.push_back(&st);
-      for (int block = 0; block < 5; ++block) {
-        const int n = static_cast<int>(rng() % 300);
-        std::vector<const float*> in;
-        std::vector<float*> out;
-        for (int l = 0; l < lanes; ++l) {
-          std::vector<float>& lane = x[static_cast<size_t>(l)];
-          lane.resize(static_cast<size_t>(n));
-          for (float& v : lane) v = uniform(rng);
-          chained[static_cast<size_t>(l)] = lane;
-          reference[static_cast<size_t>(l)].assign(static_cast<size_t>(n), 0.0f);
-          in.push_back(inPlace ? chained[static_cast<size_t>(l)].data() : lane.data());
-          out.push_back(chained[static_cast<size_t>(l)].data());
-          const float* from = lane.data();
-          for (int s = 0; s < sections; ++s) {
-            kv_biquad_run(&designs[s], &referenceStates[static_cast<size_t>(l * sections + s)], from,
-                          reference[static_cast<size_t>(l)].data(), n);
-            from = reference[static_cast<size_t>(l)].data();
+  for (const bool ownChains : {false, true}) {
+    for (int sections = 1; sections <= KV_BIQUAD_CHAIN_MAX; ++sections) {
+      for (int lanes = 1; lanes <= KV_BIQUAD_CHAIN_MAX; ++lanes) {
+        SCOPED_TRACE(testing::Message()
+                     << sections << " sections, " << lanes << " lanes, own chains " << ownChains);
+        auto design = [&](int l, int s) { return &designs[ownChains ? (l + s) % KV_BIQUAD_CHAIN_MAX : s]; };
+        const bool inPlace = lanes % 2 == 1;
+        std::vector<std::vector<float>> x(static_cast<size_t>(lanes)), chained(x.size()), reference(x.size());
+        std::vector<BiquadState> chainStates(static_cast<size_t>(lanes * sections)),
+            referenceStates = chainStates;
+        std::vector<const BiquadCoeffs*> coeffs;
+        std::vector<BiquadState*> states;
+        for (int l = 0; l < (ownChains ? lanes : 1); ++l)
+          for (int s = 0; s < sections; ++s) coeffs.push_back(design(l, s));
+        for (BiquadState& st : chainStates) states.push_back(&st);
+        for (int block = 0; block < 5; ++block) {
+          const int n = static_cast<int>(rng() % 300);
+          std::vector<const float*> in;
+          std::vector<float*> out;
+          for (int l = 0; l < lanes; ++l) {
+            std::vector<float>& lane = x[static_cast<size_t>(l)];
+            lane.resize(static_cast<size_t>(n));
+            for (float& v : lane) v = uniform(rng);
+            chained[static_cast<size_t>(l)] = lane;
+            reference[static_cast<size_t>(l)].assign(static_cast<size_t>(n), 0.0f);
+            in.push_back(inPlace ? chained[static_cast<size_t>(l)].data() : lane.data());
+            out.push_back(chained[static_cast<size_t>(l)].data());
+            const float* from = lane.data();
+            for (int s = 0; s < sections; ++s) {
+              kv_biquad_run(design(l, s), &referenceStates[static_cast<size_t>(l * sections + s)], from,
+                            reference[static_cast<size_t>(l)].data(), n);
+              from = reference[static_cast<size_t>(l)].data();
+            }
           }
+          if (ownChains)
+            kv_biquad_run_chains(coeffs.data(), sections, states.data(), lanes, in.data(), out.data(), n);
+          else
+            kv_biquad_run_chain(coeffs.data(), sections, states.data(), lanes, in.data(), out.data(), n);
+          for (int l = 0; l < lanes; ++l)
+            ASSERT_EQ(0, std::memcmp(chained[static_cast<size_t>(l)].data(),
+                                     reference[static_cast<size_t>(l)].data(),
+                                     sizeof(float) * static_cast<size_t>(n)));
         }
-        kv_biquad_run_chain(coeffs.data(), sections, states.data(), lanes, in.data(), out.data(), n);
-        for (int l = 0; l < lanes; ++l)
-          ASSERT_EQ(
-              0, std::memcmp(chained[static_cast<size_t>(l)].data(), reference[static_cast<size_t>(l)].data(),
-                             sizeof(float) * static_cast<size_t>(n)));
+        ASSERT_EQ(0, std::memcmp(chainStates.data(), referenceStates.data(),
+                                 sizeof(BiquadState) * chainStates.size()));
       }
-      ASSERT_EQ(0, std::memcmp(chainStates.data(), referenceStates.data(),
-                               sizeof(BiquadState) * chainStates.size()));
     }
   }
 }

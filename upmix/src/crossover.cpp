@@ -31,17 +31,13 @@ void m2n_crossover_design(M2nCrossover* crossover, const float corners_hz[3], fl
   crossover->sections = linkwitz_riley ? 1 : 2;
 }
 
-void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count, const float* const* in,
-                        float* const* out, int channels, int count,
-                        BiquadState (*states)[M2N_CROSSOVER_STATES]) {
+namespace {
+
+// The sections of band `band` of band_count into coeffs, with the index of
+// each one's state; returns their number (0 for a single band).
+int bandSections(const M2nCrossover* crossover, int band, int band_count, const BiquadCoeffs** coeffs,
+                 int* stateIndex) {
   // States: low-pass of corner b at 2b, high-pass of corner b at 6 + 2b.
-  if (band_count == 1) {
-    for (int c = 0; c < channels; ++c)
-      if (out[c] != in[c]) std::memmove(out[c], in[c], sizeof(float) * static_cast<size_t>(count));
-    return;
-  }
-  const BiquadCoeffs* coeffs[KV_BIQUAD_CHAIN_MAX];
-  int stateIndex[KV_BIQUAD_CHAIN_MAX];
   int sections = 0;
   auto add = [&](const BiquadCoeffs& filter, int firstState) {
     for (int j = 0; j < crossover->sections; ++j) {
@@ -49,8 +45,26 @@ void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count,
       stateIndex[sections++] = firstState + j;
     }
   };
+  if (band_count == 1) return 0;
   if (band < band_count - 1) add(crossover->lowpass[band], 2 * band);
   if (band > 0) add(crossover->highpass[band - 1], 6 + 2 * (band - 1));
+  return sections;
+}
+
+void copyChannels(const float* const* in, float* const* out, int channels, int count) {
+  for (int c = 0; c < channels; ++c)
+    if (out[c] != in[c]) std::memmove(out[c], in[c], sizeof(float) * static_cast<size_t>(count));
+}
+
+}  // namespace
+
+void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count, const float* const* in,
+                        float* const* out, int channels, int count,
+                        BiquadState (*states)[M2N_CROSSOVER_STATES]) {
+  const BiquadCoeffs* coeffs[KV_BIQUAD_CHAIN_MAX];
+  int stateIndex[KV_BIQUAD_CHAIN_MAX];
+  const int sections = bandSections(crossover, band, band_count, coeffs, stateIndex);
+  if (sections == 0) return copyChannels(in, out, channels, count);
   for (int first = 0; first < channels; first += KV_BIQUAD_CHAIN_MAX) {
     const int lanes = std::min(static_cast<int>(KV_BIQUAD_CHAIN_MAX), channels - first);
     BiquadState* laneStates[KV_BIQUAD_CHAIN_MAX * KV_BIQUAD_CHAIN_MAX];
@@ -58,4 +72,39 @@ void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count,
       for (int k = 0; k < sections; ++k) laneStates[l * sections + k] = &states[first + l][stateIndex[k]];
     kv_biquad_run_chain(coeffs, sections, laneStates, lanes, in + first, out + first, count);
   }
+}
+
+void m2n_crossover_bands(const M2nCrossover* crossover, int band_count, const float* const* in,
+                         float* const* out, int channels, int count,
+                         BiquadState (*states)[M2N_CROSSOVER_STATES]) {
+  if (band_count == 1) return copyChannels(in, out, channels, count);
+  // The two outer bands have the same number of sections, and so have the
+  // inner ones: each pair shares the runs.
+  const int order[M2N_CROSSOVER_MAX_BANDS] = {0, band_count - 1, 1, 2};
+  const BiquadCoeffs* coeffs[KV_BIQUAD_CHAIN_MAX * KV_BIQUAD_CHAIN_MAX];
+  BiquadState* laneStates[KV_BIQUAD_CHAIN_MAX * KV_BIQUAD_CHAIN_MAX];
+  const float* laneIn[KV_BIQUAD_CHAIN_MAX];
+  float* laneOut[KV_BIQUAD_CHAIN_MAX];
+  int lanes = 0, runSections = 0;
+  auto run = [&] {
+    if (lanes) kv_biquad_run_chains(coeffs, runSections, laneStates, lanes, laneIn, laneOut, count);
+    lanes = 0;
+  };
+  for (int i = 0; i < band_count; ++i) {
+    const int band = order[i];
+    const BiquadCoeffs* bandCoeffs[KV_BIQUAD_CHAIN_MAX];
+    int stateIndex[KV_BIQUAD_CHAIN_MAX];
+    const int sections = bandSections(crossover, band, band_count, bandCoeffs, stateIndex);
+    for (int c = 0; c < channels; ++c) {
+      if (lanes == KV_BIQUAD_CHAIN_MAX || sections != runSections) run();
+      runSections = sections;
+      for (int k = 0; k < sections; ++k) {
+        coeffs[lanes * sections + k] = bandCoeffs[k];
+        laneStates[lanes * sections + k] = &states[c][stateIndex[k]];
+      }
+      laneIn[lanes] = in[c];
+      laneOut[lanes++] = out[band * channels + c];
+    }
+  }
+  run();
 }

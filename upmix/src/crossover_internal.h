@@ -37,6 +37,13 @@ void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count,
                         float* const* out, int channels, int count,
                         BiquadState (*states)[M2N_CROSSOVER_STATES]);
 
+/* Every band at once: band b of channel c into out[b * channels + c] (none
+ * of them in[c]); states as for m2n_crossover_band. Bands with as many
+ * sections run in step (kv_biquad_run_chains). Real-time safe. */
+void m2n_crossover_bands(const M2nCrossover* crossover, int band_count, const float* const* in,
+                         float* const* out, int channels, int count,
+                         BiquadState (*states)[M2N_CROSSOVER_STATES]);
+
 #ifdef __cplusplus
 }
 #endif

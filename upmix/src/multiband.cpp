@@ -109,6 +109,14 @@ int m2n_multiband_alloc(M2nMultiband** out, float* scratch, M2nMultibandConfig* 
   config->channels = 2;
   stage->scratch[0] = scratch;
   stage->scratch[1] = scratch + frame;
+  constexpr int kBandFrames = M2N_MULTIBAND_MAX_BANDS * 2;
+  stage->band_memory =
+      new (std::nothrow) float[static_cast<size_t>(kBandFrames) * static_cast<size_t>(frame)];
+  if (!stage->band_memory) {
+    delete stage;
+    return M2N_NO_MEMORY;
+  }
+  for (int k = 0; k < kBandFrames; ++k) stage->bands[k] = stage->band_memory + k * frame;
   for (M2nExtractorPair& pair : stage->pairs)
     m2n_extractor_init(&params->extractor, frame, &stage->extractor, &pair, fs);
   m2n_limiter_open(&params->hf_limiter, frame, &stage->hf_limiter, &stage->hf_run, fs);
@@ -164,7 +172,10 @@ void m2n_multiband_reset(M2nMultiband* stage) {
   m2n_limiter_reset(&stage->lf_run);
 }
 
-void m2n_multiband_free(M2nMultiband* stage) { delete stage; }
+void m2n_multiband_free(M2nMultiband* stage) {
+  if (stage) delete[] stage->band_memory;
+  delete stage;
+}
 
 void m2n_multiband_process(M2nMultiband* stage, float* const* in, float* const* out) {
   const int frame = stage->frame;
@@ -182,19 +193,18 @@ void m2n_multiband_process(M2nMultiband* stage, float* const* in, float* const* 
 
   for (int c = 0; c < 2; ++c) std::fill(out[c], out[c] + frame, 0.0f);
   const bool summing = flags & kSumming;
+  m2n_crossover_bands(&stage->crossover, stage->band_count, in, stage->bands, 2, frame, stage->band_states);
   for (int b = 0; b < stage->band_count; ++b) {
-    m2n_crossover_band(&stage->crossover, b, stage->band_count, in, stage->scratch, 2, frame,
-                       stage->band_states);
+    float* const* band = &stage->bands[2 * b];
     if (!(flags & M2N_MULTIBAND_BYPASS)) {
       stage->extractor.flags = stage->band_flags[b];
       stage->extractor.limiter.threshold = stage->band_threshold[b];
-      m2n_extractor_process(&stage->extractor, &stage->pairs[b], stage->scratch, stage->scratch,
-                            stage->band_flags[b]);
+      m2n_extractor_process(&stage->extractor, &stage->pairs[b], band, band, stage->band_flags[b]);
     }
     if (summing) {
       if (!stage->band_mute[b]) {
         for (int c = 0; c < 2; ++c)
-          for (int n = 0; n < frame; ++n) out[c][n] += stage->scratch[c][n];
+          for (int n = 0; n < frame; ++n) out[c][n] += band[c][n];
       }
     } else if (b == 0) {
       for (int c = 0; c < 2; ++c) std::copy(in[c], in[c] + frame, out[c]);

@@ -81,7 +81,9 @@ typedef struct M2nMultiband {
   BiquadState lf_states[2];
   M2nLimiter lf_limiter;
   M2nLimiterRun lf_run;
-  float* scratch[2]; /* frame samples each, owned by the caller */
+  float* scratch[2];                         /* frame samples each, owned by the caller */
+  float* band_memory;                        /* the bands' frames */
+  float* bands[M2N_MULTIBAND_MAX_BANDS * 2]; /* band b of channel c at 2 * b + c */
 } M2nMultiband;
 
 /* Config {48000 Hz, frame 480, 2 channels} and the stage parameters. Either

@@ -184,6 +184,13 @@ int m2n_clarity_alloc(M2nClarityState** out, const M2nClarityConfig* config, M2n
   if (!state) return M2N_NO_MEMORY;
 
   const int frame = config->frame;
+  const int bandFrames = M2N_CLARITY_MAX_BANDS * config->channels;
+  state->band_memory = new (std::nothrow) float[static_cast<size_t>(bandFrames) * static_cast<size_t>(frame)];
+  if (!state->band_memory) {
+    delete state;
+    return M2N_NO_MEMORY;
+  }
+  for (int k = 0; k < bandFrames; ++k) state->band_frames[k] = state->band_memory + k * frame;
   for (int b = 0; b < M2N_CLARITY_MAX_BANDS; ++b)
     m2n_clarity_band_init(&params->band[b], config->channels, frame, frame, b, &state->bands[b], fs,
                           &state->detectors[b]);
@@ -258,7 +265,10 @@ void m2n_clarity_reset(M2nClarityState* state) {
   std::memset(state->crossover_states, 0, sizeof state->crossover_states);
 }
 
-void m2n_clarity_free(M2nClarityState* state) { delete state; }
+void m2n_clarity_free(M2nClarityState* state) {
+  if (state) delete[] state->band_memory;
+  delete state;
+}
 
 void m2n_clarity_process(M2nClarityState* state, float* const* in, float* const* out, float* const* work) {
   M2nClarityState* s = state;
@@ -276,13 +286,15 @@ void m2n_clarity_process(M2nClarityState* state, float* const* in, float* const*
     for (int b = 0; b < s->band_count; ++b) m2n_clarity_band_reset(&s->bands[b], &s->detectors[b]);
   } else {
     for (int c = 0; c < channels; ++c) std::fill(out[c], out[c] + frame, 0.0f);
+    m2n_crossover_bands(&s->crossover, s->band_count, in, s->band_frames, channels, frame,
+                        s->crossover_states);
     for (int b = 0; b < s->band_count; ++b) {
-      m2n_crossover_band(&s->crossover, b, s->band_count, in, work, channels, frame, s->crossover_states);
+      float* const* band = &s->band_frames[b * channels];
       const M2nDecayModel* model = (flags & M2N_CLARITY_DECAY) ? &s->decay[b] : nullptr;
-      m2n_clarity_band_process(&s->bands[b], &s->detectors[b], work, model, s->histories[b], work, wideLevel);
+      m2n_clarity_band_process(&s->bands[b], &s->detectors[b], band, model, s->histories[b], band, wideLevel);
       if (s->band_mute[b]) continue;
       for (int c = 0; c < channels; ++c)
-        for (int n = 0; n < frame; ++n) out[c][n] += work[c][n];
+        for (int n = 0; n < frame; ++n) out[c][n] += band[c][n];
     }
   }
 

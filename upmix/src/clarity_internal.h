@@ -160,6 +160,9 @@ typedef struct M2nClarityState {
   BiquadState sidechain_lp_states[M2N_CLARITY_MAX_CHANNELS];
   BiquadState sidechain_sum_states[2]; /* high-pass, low-pass of the summed detection */
   BiquadState crossover_states[M2N_CLARITY_MAX_CHANNELS][M2N_CROSSOVER_STATES];
+  float* band_memory; /* the bands' frames */
+  float* band_frames[M2N_CLARITY_MAX_BANDS *
+                     M2N_CLARITY_MAX_CHANNELS]; /* band b of channel c at b * channels + c */
   M2nClarityDetector detectors[M2N_CLARITY_MAX_BANDS];
   M2nDecayHistory histories[M2N_CLARITY_MAX_BANDS][M2N_CLARITY_MAX_CHANNELS];
 } M2nClarityState;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstring>
 
 #include "crossover_internal.h"
 
@@ -33,8 +32,8 @@ void m2n_crossover_design(M2nCrossover* crossover, const float corners_hz[3], fl
 
 namespace {
 
-// The sections of band `band` of band_count into coeffs, with the index of
-// each one's state; returns their number (0 for a single band).
+// The sections of band `band` of band_count (2 to 4) into coeffs, with the
+// index of each one's state; returns their number.
 int bandSections(const M2nCrossover* crossover, int band, int band_count, const BiquadCoeffs** coeffs,
                  int* stateIndex) {
   // States: low-pass of corner b at 2b, high-pass of corner b at 6 + 2b.
@@ -45,39 +44,20 @@ int bandSections(const M2nCrossover* crossover, int band, int band_count, const 
       stateIndex[sections++] = firstState + j;
     }
   };
-  if (band_count == 1) return 0;
   if (band < band_count - 1) add(crossover->lowpass[band], 2 * band);
   if (band > 0) add(crossover->highpass[band - 1], 6 + 2 * (band - 1));
   return sections;
 }
 
-void copyChannels(const float* const* in, float* const* out, int channels, int count) {
-  for (int c = 0; c < channels; ++c)
-    if (out[c] != in[c]) std::memmove(out[c], in[c], sizeof(float) * static_cast<size_t>(count));
-}
-
 }  // namespace
-
-void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count, const float* const* in,
-                        float* const* out, int channels, int count,
-                        BiquadState (*states)[M2N_CROSSOVER_STATES]) {
-  const BiquadCoeffs* coeffs[KV_BIQUAD_CHAIN_MAX];
-  int stateIndex[KV_BIQUAD_CHAIN_MAX];
-  const int sections = bandSections(crossover, band, band_count, coeffs, stateIndex);
-  if (sections == 0) return copyChannels(in, out, channels, count);
-  for (int first = 0; first < channels; first += KV_BIQUAD_CHAIN_MAX) {
-    const int lanes = std::min(static_cast<int>(KV_BIQUAD_CHAIN_MAX), channels - first);
-    BiquadState* laneStates[KV_BIQUAD_CHAIN_MAX * KV_BIQUAD_CHAIN_MAX];
-    for (int l = 0; l < lanes; ++l)
-      for (int k = 0; k < sections; ++k) laneStates[l * sections + k] = &states[first + l][stateIndex[k]];
-    kv_biquad_run_chain(coeffs, sections, laneStates, lanes, in + first, out + first, count);
-  }
-}
 
 void m2n_crossover_bands(const M2nCrossover* crossover, int band_count, const float* const* in,
                          float* const* out, int channels, int count,
                          BiquadState (*states)[M2N_CROSSOVER_STATES]) {
-  if (band_count == 1) return copyChannels(in, out, channels, count);
+  if (band_count == 1) {
+    for (int c = 0; c < channels; ++c) std::copy(in[c], in[c] + count, out[c]);
+    return;
+  }
   // The two outer bands have the same number of sections, and so have the
   // inner ones: each pair shares the runs.
   const int order[M2N_CROSSOVER_MAX_BANDS] = {0, band_count - 1, 1, 2};

@@ -28,17 +28,10 @@ typedef struct M2nCrossover {
 /* Designs the three corners (Hz, limited to fs/2 by the designs). */
 void m2n_crossover_design(M2nCrossover* crossover, const float corners_hz[3], float fs, int linkwitz_riley);
 
-/* Band `band` of `band_count` (1 to 4) of count samples of each of the
- * channels in[c], into out[c] (may be in[c]). states[c] holds channel c's
- * M2N_CROSSOVER_STATES states; every section of every band keeps its own.
- * The channels and the sections of a band run in step (kv_biquad_run_chain).
- * Real-time safe. */
-void m2n_crossover_band(const M2nCrossover* crossover, int band, int band_count, const float* const* in,
-                        float* const* out, int channels, int count,
-                        BiquadState (*states)[M2N_CROSSOVER_STATES]);
-
-/* Every band at once: band b of channel c into out[b * channels + c] (none
- * of them in[c]); states as for m2n_crossover_band. Bands with as many
+/* Every band of band_count (1 to 4) of count samples of each of the
+ * channels in[c]: band b of channel c into out[b * channels + c] (none of
+ * them in[c]). states[c] holds channel c's M2N_CROSSOVER_STATES states; every
+ * section of every band keeps its own. Channels and bands with as many
  * sections run in step (kv_biquad_run_chains). Real-time safe. */
 void m2n_crossover_bands(const M2nCrossover* crossover, int band_count, const float* const* in,
                          float* const* out, int channels, int count,

@@ -26,7 +26,9 @@ int writeProjectMixer(const ProjectState& state, FILE* file);
 int readProjectMixer(const char* path, ProjectState& state);
 
 // Sections "preset_1" to "preset_10", for the state's nchan_spk loudspeakers
-// and the current record's neq cells. The reader sets each preset to a copy
+// and the current record's neq cells, each preset a dump of its own; a
+// failing preset ends the writer, the presets before it stay written. The
+// reader sets each preset to a copy
 // of the current record before reading its section and returns the number
 // of leading complete presets, 0 to 10.
 int writeProjectPresets(const ProjectState& state, FILE* file);

@@ -180,10 +180,12 @@ int readProjectMixer(const char* path, ProjectState& state) {
 }
 
 int writeProjectPresets(const ProjectState& state, FILE* file) {
-  projectfile::IniWriter writer;
-  for (int n = 0; n < PROJECT_PRESETS; ++n)
+  for (int n = 0; n < PROJECT_PRESETS; ++n) {
+    projectfile::IniWriter writer;
     projectfile::presetSection(writer, n + 1, state.presets[n], state.measurement.nchan_spk, state.dsp.neq);
-  return writer.dump(file);
+    if (const int result = writer.dump(file)) return result;
+  }
+  return 0;
 }
 
 int readProjectPresets(const char* path, ProjectState& state) {

@@ -196,4 +196,22 @@ TEST_F(FailingDictionary, LeavesTheStreamEmpty) {
   }
 }
 
+// Each preset is a dump of its own: one that fails ends the writer, and the
+// presets before it stay in the stream, closed as they were.
+TEST_F(FailingDictionary, APresetThatFailsKeepsThePresetsBeforeIt) {
+  const auto state = makeProject();
+  const std::string whole = written(writeProjectPresets, *state);
+  const size_t second = whole.find("\n[preset_2]\n");
+  ASSERT_NE(second, std::string::npos);
+  const std::string first = whole.substr(0, second);
+  int setsOfOnePreset = 1;  // the section
+  for (const std::string& line : linesOf(first)) setsOfOnePreset += line.find(" = ") == 30 ? 1 : 0;
+
+  projectfile::dictionaryFunctions.set = failingSet;
+  setsLeft = setsOfOnePreset + 3;
+  int result = 0;
+  EXPECT_EQ(written(writeProjectPresets, *state, &result), first);
+  EXPECT_EQ(result, 1);
+}
+
 }  // namespace

@@ -83,7 +83,11 @@ TEST_F(ClarityView, DecibelAndLinearCurves) {
     EXPECT_EQ(plot.curves[k]->colour.getARGB(), colours[k]) << k;
     EXPECT_EQ(plot.curves[k]->thickness, k == 3 ? 8.0f : 2.0f) << k;
     EXPECT_GT(plot.curves[k]->count, 1) << k;
-    EXPECT_FLOAT_EQ(plot.curves[k]->x[plot.curves[k]->count - 1], 600.0f);
+    // Blocks of 512 samples at their times, within the 600 ms asked for.
+    const int last = plot.curves[k]->count - 1;
+    EXPECT_NEAR(plot.curves[k]->x[last], last * 512 * 1000.0 / programState().live.measurement.sfreq_Hz,
+                1e-3);
+    EXPECT_LE(plot.curves[k]->x[last], 600.0f);
   }
   EXPECT_FALSE(testsupport::saveSnapshot(shown, "calibration-clarity-db").empty());
 

@@ -111,8 +111,8 @@ void ClarityComponent::updatePlot() {
   // The fitted values and band levels show at once.
   if (fitRequested) refillControls();
   const ProjectState& live = programState().live;
-  buildClarityPlot(analysis.curves(), delegate.workingState.clarity.dB_lin != 0,
-                   delegate.workingState.clarity.ir_stop_ms, live.clarity.ir_y_range_dB, curves);
+  buildClarityPlot(analysis.curves(), delegate.workingState.clarity.dB_lin != 0, live.clarity.ir_y_range_dB,
+                   curves);
   publish();
 }
 

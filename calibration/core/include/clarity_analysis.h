@@ -28,7 +28,8 @@ enum {
 
 // The five curves of the Clarity view, `blocks` values each, in dB.
 struct ClarityCurves {
-  int32_t blocks = 0;  // B
+  int32_t blocks = 0;     // B
+  float block_ms = 0.0f;  // the time from one block to the next
   float roomResponse[CLARITY_BLOCKS_MAX] = {};
   float schroeder[CLARITY_BLOCKS_MAX] = {};
   float roomModel[CLARITY_BLOCKS_MAX] = {};

@@ -21,8 +21,8 @@ extern const char* const kClarityCurveNames[CLARITY_CURVES];
 // dB)" with "Bass", "Low ", "Mid ", "High".
 std::string clarityBandItem(int32_t band, float level_dB);
 
-// The curves as the plot takes them. With fewer than two blocks the
-// curves are empty (the time axis would divide by B - 1 = 0). Linear:
+// The curves as the plot takes them, each block at its time from the
+// onset, i x block_ms; with fewer than two blocks the curves are empty. Linear:
 // amplitudes 10^(v/20), the processed response drawn signed (minus the
 // negative curve where that exceeds 0.001), four curves shown, the range
 // [min(-0.4, lowest), 1]. dB: five curves in [yRange_dB, 0].
@@ -33,8 +33,7 @@ struct ClarityPlot {
   std::vector<float> time_ms;
   std::vector<float> values[CLARITY_CURVES];
 };
-void buildClarityPlot(const ClarityCurves& curves, bool linear, float irStop_ms, float yRange_dB,
-                      ClarityPlot& plot);
+void buildClarityPlot(const ClarityCurves& curves, bool linear, float yRange_dB, ClarityPlot& plot);
 
 // The level step: 20, 10, 5, 2 or 1 as the largest that leaves more than 7
 // intervals, else 0.2.

@@ -163,6 +163,7 @@ ClarityRun runClarityAnalysis(ProjectState& live, const LoudspeakerKinds& counts
   }
   const int32_t B = analysed > 0 ? blocks : 0;
   curves.blocks = B;
+  curves.block_ms = fs > 0.0f ? static_cast<float>(KV_ROOM_BLOCK * 1000.0 / fs) : 0.0f;
 
   normaliseDecay(work.accumulator, B, curves.roomResponse);
   schroederIntegral(curves.roomResponse, B, curves.schroeder);

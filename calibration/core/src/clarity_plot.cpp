@@ -16,8 +16,7 @@ std::string clarityBandItem(int32_t band, float level_dB) {
   return text;
 }
 
-void buildClarityPlot(const ClarityCurves& curves, bool linear, float irStop_ms, float yRange_dB,
-                      ClarityPlot& plot) {
+void buildClarityPlot(const ClarityCurves& curves, bool linear, float yRange_dB, ClarityPlot& plot) {
   const int32_t blocks = curves.blocks >= 2 ? std::min<int32_t>(curves.blocks, CLARITY_BLOCKS_MAX) : 0;
   plot.points = blocks;
   plot.shown = linear ? CLARITY_CURVES - 1 : CLARITY_CURVES;
@@ -25,8 +24,7 @@ void buildClarityPlot(const ClarityCurves& curves, bool linear, float irStop_ms,
                                           curves.withClarity, curves.negativeWithClarity};
   plot.time_ms.resize(static_cast<size_t>(blocks));
   for (int32_t i = 0; i < blocks; ++i)
-    plot.time_ms[static_cast<size_t>(i)] =
-        static_cast<float>(static_cast<double>(i) / (blocks - 1) * irStop_ms);
+    plot.time_ms[static_cast<size_t>(i)] = static_cast<float>(static_cast<double>(i) * curves.block_ms);
   for (int k = 0; k < CLARITY_CURVES; ++k) {
     plot.values[k].assign(sources[k], sources[k] + blocks);
     if (linear)

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "clarity_plot.h"
 #include "view_pair.h"
 
 namespace {
@@ -244,6 +245,37 @@ TEST(ClarityRun, AccumulatesTheBandDecaysAndFitsTheBand) {
   EXPECT_EQ(p.dsp.r_gain_dB[2], fit.gain_dB);
   EXPECT_EQ(p.dsp.r_rt60_ms[2], fit.rt60_ms);
   EXPECT_EQ(p.dsp.r_rt60_ms[1], 0.0f);  // other bands stay
+}
+
+// 300 ms stored and 600 ms asked for: the analysis takes the 28 blocks
+// stored, and the plot puts them at their own times, so a decay of 60 dB in
+// 400 ms falls by 0.15 dB per ms on the time axis.
+TEST(ClarityRun, TheBlocksLieAtTheirTimesWhenLessIsStoredThanAskedFor) {
+  viewtest::ViewPair pair(1, 1, 0, 48000.0f, 1.5f, 300.0f);
+  pair.setResponse(0, 0, decayingNoise(48000.0f, 400.0f, 14400, 7));
+  pair.project.clarity.band = 2;
+  pair.project.clarity.ir_stop_ms = 600.0f;
+  ClarityWork work;
+  ClarityCurves curves;
+  ASSERT_FALSE(runClarityAnalysis(pair.project, {}, false, work, curves).failure);
+  ASSERT_EQ(curves.blocks, 14400 / 512);
+  ClarityPlot plot;
+  buildClarityPlot(curves, false, -60.0f, plot);
+  ASSERT_EQ(plot.points, curves.blocks);
+  EXPECT_NEAR(plot.time_ms.back(), 27 * 512 / 48.0, 1e-3);
+
+  // Least-squares slope of the room response over its time axis.
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  const int first = 1, last = 24, n = last - first + 1;
+  for (int i = first; i <= last; ++i) {
+    const double x = plot.time_ms[static_cast<size_t>(i)], y = plot.values[0][static_cast<size_t>(i)];
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+  }
+  const double slope_dB_per_ms = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  EXPECT_NEAR(slope_dB_per_ms, -60.0 / 400.0, 0.015);
 }
 
 TEST(ClarityRun, AResponseShorterThanABlockAddsNothing) {

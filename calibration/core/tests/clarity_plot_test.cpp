@@ -21,6 +21,7 @@ class ClarityPlotCurves : public testing::Test {
  protected:
   ClarityPlotCurves() {
     curves->blocks = 4;
+    curves->block_ms = 512 / 48.0f;
     const float room[] = {0.0f, -6.0f, -12.0f, -18.0f};
     const float negative[] = {-80.0f, -20.0f, -6.0f, -100.0f};  // 0.0001, 0.1, 0.5, 0.00001
     for (int i = 0; i < 4; ++i) {
@@ -34,18 +35,18 @@ class ClarityPlotCurves : public testing::Test {
 };
 
 TEST_F(ClarityPlotCurves, DecibelsShowFiveCurvesDownToTheRange) {
-  buildClarityPlot(*curves, false, 600.0f, -60.0f, plot);
+  buildClarityPlot(*curves, false, -60.0f, plot);
   EXPECT_EQ(plot.points, 4);
   EXPECT_EQ(plot.shown, 5);
   EXPECT_EQ(plot.yMax, 0.0f);
   EXPECT_EQ(plot.yMin, -60.0f);
-  EXPECT_EQ(plot.time_ms, (std::vector<float>{0.0f, 200.0f, 400.0f, 600.0f}));
+  for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(plot.time_ms[i], i * 512 / 48.0f) << "block " << i;
   EXPECT_EQ(plot.values[0], (std::vector<float>{0.0f, -6.0f, -12.0f, -18.0f}));
   EXPECT_EQ(plot.values[4][1], -20.0f);
 }
 
 TEST_F(ClarityPlotCurves, LinearDrawsTheProcessedResponseSignedAndSpansAtLeastMinusPointFour) {
-  buildClarityPlot(*curves, true, 600.0f, -60.0f, plot);
+  buildClarityPlot(*curves, true, -60.0f, plot);
   EXPECT_EQ(plot.shown, 4);
   EXPECT_EQ(plot.yMax, 1.0f);
   EXPECT_NEAR(plot.values[0][1], std::pow(10.0, -6.0 / 20.0), 1e-6);
@@ -58,14 +59,14 @@ TEST_F(ClarityPlotCurves, LinearDrawsTheProcessedResponseSignedAndSpansAtLeastMi
   EXPECT_NEAR(plot.yMin, -std::pow(10.0, -6.0 / 20.0), 1e-6);
 
   curves->negativeWithClarity[2] = -40.0f;
-  buildClarityPlot(*curves, true, 600.0f, -60.0f, plot);
+  buildClarityPlot(*curves, true, -60.0f, plot);
   EXPECT_EQ(plot.yMin, -0.4f);
 }
 
 TEST_F(ClarityPlotCurves, FewerThanTwoBlocksDrawNothing) {
   for (int blocks : {0, 1}) {
     curves->blocks = blocks;
-    buildClarityPlot(*curves, true, 600.0f, -60.0f, plot);
+    buildClarityPlot(*curves, true, -60.0f, plot);
     EXPECT_EQ(plot.points, 0);
     EXPECT_TRUE(plot.time_ms.empty());
     for (const std::vector<float>& values : plot.values) EXPECT_TRUE(values.empty());

@@ -21,14 +21,16 @@ class Pass {
   bool running() const { return result_ == VOQ_OK; }
   int result() const { return result_; }
 
-  // Records a write's result; false once the pass has ended.
-  bool written(int result, const char* what) {
+  // Whether the box refused a write (result 1 or 4): a data error, reported,
+  // after which the pass goes on. Any other result is recorded; a transport
+  // failure ends the pass.
+  bool refused(int result, const char* what) {
     if (result == VOQ_FAILED || result == VOQ_BAD_ARGUMENT) {
       fprintf(stderr, "Warning: VOQ refuses the %s (error %d); it is not sent.\n", what, result);
       return true;
     }
     result_ = result;
-    return running();
+    return false;
   }
 
  private:
@@ -56,13 +58,20 @@ void sendOutput(Pass& pass, DspParams& sent, const DspParams& deviceCopy, int j,
       differs(sent.spk_size[j], deviceCopy.spk_size[j]) ||
       differs(sent.polarity[j], deviceCopy.polarity[j])) {
     const float gain = std::max(lowestOutputGainDb, sent.gain_trim[j]);
-    if (!pass.written(voq_set_output(pass.device(), sent.polarity[j], sent.spk_size[j], output, gain,
-                                     sent.delay_trim[j]),
-                      "output settings"))
-      return;
+    // The output goes out as one group, so the group as the box held it
+    // before stands for whatever part of it the box took.
+    if (pass.refused(voq_set_output(pass.device(), sent.polarity[j], sent.spk_size[j], output, gain,
+                                    sent.delay_trim[j]),
+                     "output settings")) {
+      sent.gain_trim[j] = deviceCopy.gain_trim[j];
+      sent.delay_trim[j] = deviceCopy.delay_trim[j];
+      sent.spk_size[j] = deviceCopy.spk_size[j];
+      sent.polarity[j] = deviceCopy.polarity[j];
+    }
+    if (!pass.running()) return;
   }
   for (unsigned k = 0; k < VOQ_MAX_EQ_CELLS && pass.running(); ++k) {
-    const EqCell& cell = sent.eq_cells[j][k];
+    EqCell& cell = sent.eq_cells[j][k];
     if (!differs(cell, deviceCopy.eq_cells[j][k])) continue;
     int32_t type = deviceEqType(cell.type);
     if (type < 0) {
@@ -73,27 +82,29 @@ void sendOutput(Pass& pass, DspParams& sent, const DspParams& deviceCopy, int j,
     voq_eq_cell deviceCell{type, cell.freq, cell.gain, cell.qfct};
     if (voq_clamp_eq_cell(&deviceCell, &deviceCell))
       printf("Warning: invalid values found in EQ %u for channel %u. Replaced by valid values.\n", k, output);
-    pass.written(voq_set_eq_cell(pass.device(), &deviceCell, output, k), "EQ cell");
+    if (pass.refused(voq_set_eq_cell(pass.device(), &deviceCell, output, k), "EQ cell"))
+      cell = deviceCopy.eq_cells[j][k];
   }
 }
 
-void sendCrossover(Pass& pass, const DspCrossover& crossover, const DspCrossover& onDevice, unsigned index) {
+void sendCrossover(Pass& pass, DspCrossover& crossover, const DspCrossover& onDevice, unsigned index) {
   if (!pass.running() || !differs(crossover, onDevice)) return;
   voq_xover record{crossover.order,     crossover.f_Hz,   crossover.lp_inv,
                    crossover.f_overlap, crossover.lp_off, crossover.hp_off};
   if (voq_clamp_xover(&record, &record))
     printf("Warning: invalid values found in xover %u. Replaced by valid values.\n", index + 1);
-  pass.written(voq_set_xover(pass.device(), &record, index), index == 0 ? "crossover 1" : "crossover 2");
+  if (pass.refused(voq_set_xover(pass.device(), &record, index), index == 0 ? "crossover 1" : "crossover 2"))
+    crossover = onDevice;
 }
 
 // A write of one field when it differs; `apply` collects whether the box
-// must apply the preset afterwards.
+// must apply the preset afterwards. A refused value gives way to the box's.
 template <typename T, typename Write>
-void sendField(Pass& pass, const T& value, const T& onDevice, const char* what, Write write,
+void sendField(Pass& pass, T& value, const T& onDevice, const char* what, Write write,
                bool* apply = nullptr) {
   if (!pass.running() || !differs(value, onDevice)) return;
   if (apply) *apply = true;
-  pass.written(write(pass.device(), value), what);
+  if (pass.refused(write(pass.device(), value), what)) value = onDevice;
 }
 
 }  // namespace
@@ -138,10 +149,16 @@ int sendChangedFields(voq_device* device, DspParams& sent, const DspParams& devi
       differs(sent.apply_bm, deviceCopy.apply_bm) || differs(sent.apply_eq, deviceCopy.apply_eq) ||
       differs(sent.apply_trim, deviceCopy.apply_trim) || differs(sent.apply_tc, deviceCopy.apply_tc) ||
       differs(sent.apply_kestrova, deviceCopy.apply_kestrova);
-  if (pass.running() && switchesDiffer)
-    pass.written(voq_set_preset_flags(device, preset0, sent.apply_bm, sent.apply_eq, sent.apply_trim,
-                                      sent.apply_kestrova, sent.apply_tc, 0),
-                 "preset switches");
+  if (pass.running() && switchesDiffer &&
+      pass.refused(voq_set_preset_flags(device, preset0, sent.apply_bm, sent.apply_eq, sent.apply_trim,
+                                        sent.apply_kestrova, sent.apply_tc, 0),
+                   "preset switches")) {
+    sent.apply_bm = deviceCopy.apply_bm;
+    sent.apply_eq = deviceCopy.apply_eq;
+    sent.apply_trim = deviceCopy.apply_trim;
+    sent.apply_tc = deviceCopy.apply_tc;
+    sent.apply_kestrova = deviceCopy.apply_kestrova;
+  }
 
   sendField(pass, sent.clarity_tuning, deviceCopy.clarity_tuning, "clarity tuning", voq_set_clarity_tuning_on,
             &apply);
@@ -165,6 +182,6 @@ int sendChangedFields(voq_device* device, DspParams& sent, const DspParams& devi
       pass, sent.broadcast_upmix, deviceCopy.broadcast_upmix, "broadcast upmix",
       [](voq_device* d, int32_t on) { return voq_set_preset_broadcast(d, on, preset0); }, &apply);
 
-  if (pass.running() && apply) pass.written(voq_apply_preset(device), "apply");
+  if (pass.running() && apply) pass.refused(voq_apply_preset(device), "apply");
   return pass.result();
 }

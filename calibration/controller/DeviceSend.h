@@ -16,7 +16,9 @@
 // beyond the library's as Off, with a warning) and clamped into the box's
 // ranges, as do the crossovers (a warning each when that changed them). A
 // value the box library refuses (result 1 or 4) is a data error: a warning
-// on standard error, the field counts as sent and the pass goes on. The
+// on standard error, `sent` takes back the device copy's value of that
+// field (of the whole group for an output or the preset switches), so the
+// device copy taken from it keeps what the box holds, and the pass goes on. The
 // clarity and upmix values, and apply_kestrova, are followed by an apply.
 // Returns 0, or the first transport failure, which ends the pass.
 int sendChangedFields(voq_device* device, DspParams& sent, const DspParams& deviceCopy,

@@ -237,19 +237,43 @@ TEST_F(DeviceSend, ATypeBeyondTheLibrarysIsSentOff) {
   ASSERT_TRUE(state().connected());
 }
 
-TEST_F(DeviceSend, ARefusedValueIsADataErrorNotARetry) {
+// A value the box library refuses never reaches the box; the device copy
+// keeps what the box holds, so the next send tries it again.
+TEST_F(DeviceSend, ARefusedValueIsADataErrorAndStaysUnsent) {
   connect(3, 1);
-  live().dsp.cross_over_1.order = 0;  // "off" in the mixer; the box refuses it
-  live().dsp.bass_gain = 2.0f;
-  Lines sent;
-  EXPECT_EQ(captured(false, [&] { sent = send(); }),
-            "Error: invalid xover order (0: 0).\n"
-            "Warning: VOQ refuses the crossover 1 (error 4); it is not sent.\n");
-  EXPECT_EQ(sent, Lines{line(2, 6, withArgument(0, gainCode(2.0)))}) << "the send goes on";
-  EXPECT_TRUE(state().connected());
-  EXPECT_TRUE(ui->shown().empty()) << "no device-error dialog";
-  EXPECT_EQ(state().deviceCopy.cross_over_1.order, 0) << "counts as sent";
-  EXPECT_EQ(send(), Lines{});
+  const DspParams base = live().dsp;
+  const struct {
+    const char* label;
+    std::function<void(DspParams&)> change;
+    const char* refused;
+    Lines partial;  // what the box takes of the refused operation
+  } cases[] = {
+      {"crossover off", [](DspParams& d) { d.cross_over_1.order = 0; }, "crossover 1", {}},
+      {"gain above +20 dB", [](DspParams& d) { d.gain_trim[2] = 25.0f; }, "output settings", {}},
+      {"delay beyond 50 ms", [](DspParams& d) { d.delay_trim[1] = 60.0f; }, "output settings",
+       Lines{line(4, 0, withArgument(1, gainCode(base.gain_trim[1])))}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    live().dsp = state().deviceCopy = base;
+    c.change(live().dsp);
+    live().dsp.bass_gain = 2.0f;
+    const std::string warning =
+        std::string("Warning: VOQ refuses the ") + c.refused + " (error 4); it is not sent.\n";
+    Lines sent;
+    std::string errors = captured(false, [&] { sent = send(); });
+    EXPECT_NE(errors.find(warning), std::string::npos) << errors;
+    EXPECT_EQ(sent, c.partial + Lines{line(2, 6, withArgument(0, gainCode(2.0)))}) << "the send goes on";
+    EXPECT_TRUE(state().connected());
+    EXPECT_TRUE(ui->shown().empty()) << "no device-error dialog";
+    DspParams held = base;
+    held.bass_gain = 2.0f;
+    EXPECT_TRUE(sameRecord(state().deviceCopy, held)) << "the device copy is what the box holds";
+
+    errors = captured(false, [&] { sent = send(); });
+    EXPECT_NE(errors.find(warning), std::string::npos) << "tried again: " << errors;
+    EXPECT_EQ(sent, c.partial);
+  }
 }
 
 TEST_F(DeviceSend, FirmwareGapsCountAsSent) {

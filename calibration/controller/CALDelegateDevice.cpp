@@ -297,11 +297,11 @@ void CALDelegate::convertDeviceEqTypes(bool send) {
     std::exit(1);
   }
   detectLinkedEqBands(0);
-  workingState.dsp = live;
   copyDeviceBassManagement(live, measurement, state.currentCalibration);
-  workingState.dsp = live;
   copyDeviceClarity(live, state.currentSetup);
-
+  // The pages pass the whole working record back with every edit, so it
+  // takes the clarity values too.
+  workingState.dsp = live;
   workingState.clarity = state.live.clarity;
   overviewDirty = decayDirty = detailDirty = timeDomainDirty = clarityDirty = true;
   if (state.connected() && send) sendToVOQ(true);

@@ -97,17 +97,19 @@ TEST_F(DemoPage, VolumeStepsStopAtTheirLimitsInBothCopies) {
     float from;
     int button;
     float to;
+    const char* readOut;
   };
-  for (const Case c :
-       {Case{9, DemoComponent::volumeUp3Button, 10}, Case{10, DemoComponent::volumeUpButton, 10},
-        Case{-79, DemoComponent::volumeDown3Button, -80}, Case{-80, DemoComponent::volumeDownButton, -80},
-        Case{-40, DemoComponent::volumeUpButton, -39}}) {
+  for (const Case c : {Case{9, DemoComponent::volumeUp3Button, 10, "10 dB"},
+                       Case{10, DemoComponent::volumeUpButton, 10, "10 dB"},
+                       Case{-79, DemoComponent::volumeDown3Button, -80, "-80 dB"},
+                       Case{-80, DemoComponent::volumeDownButton, -80, "-80 dB"},
+                       Case{-40, DemoComponent::volumeUpButton, -39, "-39 dB"}}) {
     delegate->workingState.noise.volume_dB = c.from;
     page->child<juce::Button>(c.button).triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_EQ(delegate->workingState.noise.volume_dB, c.to) << c.from;
     EXPECT_EQ(programState().live.noise.volume_dB, c.to) << c.from;
-    EXPECT_EQ(text(DemoComponent::volumeReadOut), juce::String(c.to) + " dB");
+    EXPECT_EQ(text(DemoComponent::volumeReadOut), c.readOut);
   }
 }
 

@@ -195,15 +195,45 @@ TEST_F(FrequencyViews, DetailDrawsEachTickedPositionAndTheirPowerMean) {
     ASSERT_NEAR(mean.y[i], 10.0 * std::log10(power / 3.0), 0.01) << i;
   }
   EXPECT_FALSE(testsupport::saveSnapshot(view, "calibration-detail").empty());
+
+  // A small loudspeaker under bass management is drawn through its
+  // crossover's high-pass: here a fourth-order Linkwitz-Riley at 200 Hz,
+  // |H(f)| = r^4 / (1 + r^4) with r = f / 200 Hz (the bilinear warping is
+  // below 0.01 dB there at 48 kHz). Each position and their power mean move
+  // by that against the full-range curves (within the window's and the
+  // smoothing's blur of the steep flank).
+  ProjectState& project = programState().live;
+  project.main.smoothing = 5;  // 1/100 octave: the filter's slope survives
+  refreshed(detail);
+  std::vector<std::vector<float>> fullRange;
+  for (size_t d = 1; d <= 4; ++d) fullRange.emplace_back(curves[d]->y, curves[d]->y + curves[d]->count);
+  project.dsp.spk_size[0] = 1;  // FL small, on crossover 1
+  project.dsp.cross_over_1 = DspCrossover{5, 200.0f, 0, 0, 0, 0};
   setBassManagement(true);
   refreshed(detail);
+  ASSERT_EQ(view.plot().curves.size(), 5u);
+  for (size_t d = 1; d <= 4; ++d) {
+    const GraphCurve& crossed = *view.plot().curves[d];
+    SCOPED_TRACE(crossed.name.toStdString());
+    ASSERT_EQ(static_cast<size_t>(crossed.count), fullRange[d - 1].size());
+    int checked = 0;
+    for (int i = 0; i < crossed.count; ++i) {
+      const double f_Hz = crossed.x[i] * 1000.0;
+      if (f_Hz < 150.0 || f_Hz > 5000.0) continue;
+      const double r4 = std::pow(f_Hz / 200.0, 4.0);
+      ASSERT_NEAR(crossed.y[i] - fullRange[d - 1][static_cast<size_t>(i)], 20.0 * std::log10(r4 / (1.0 + r4)),
+                  0.75)
+          << f_Hz << " Hz";
+      ++checked;
+    }
+    EXPECT_GT(checked, 100);
+  }
   EXPECT_FALSE(testsupport::saveSnapshot(view, "calibration-detail-bass-management").empty());
 
   // Nothing to draw: the previous plot stays.
-  ProjectState& live = programState().live;
-  live.detail.mic_plot = 0;
-  live.detail.mic_mean_plot = 0;
-  live.detail.eq_plot = 0;
+  project.detail.mic_plot = 0;
+  project.detail.mic_mean_plot = 0;
+  project.detail.eq_plot = 0;
   refreshed(detail);
   EXPECT_EQ(viewtest::curveNames(view.plot()),
             (std::vector<std::string>{"EQ", "S", "SL", "SR", "Mic Power Mean"}));

@@ -14,6 +14,7 @@
 #include "NoiseComponent.h"
 #include "base/safe_file.h"
 #include "cal.h"
+#include "test_signal_block.h"
 #include "ui/services.h"
 
 namespace {
@@ -100,7 +101,9 @@ void AudioComponent::startOrStop(bool on) {
   NoiseComponent& tab = tabHolder().auralizationTab();
   NoiseSettings& noise = delegate.workingState.noise;
   if (on) {
-    if (noise.tracking != 0 && tab.trackerState == kTrackerFound) {
+    if (signalKindOf(noise.type).source == SignalSource::wavInput && wavFrames() <= 0) {
+      showError("No .wav file loaded - Please choose one with \"Choose...\".");
+    } else if (noise.tracking != 0 && tab.trackerState == kTrackerFound) {
       noise.rotation = 1;
       applyNoise();
       noise.rotation = 0;

@@ -138,6 +138,7 @@ std::vector<Control> auralizationControls() {
             juce::Justification::centred)
           .named("tuning label")
           .font(13),
+      left(N::trackerStatus, "No tracker", "tracker status", {31, 273, 116, 23}).font(13),
   };
 }
 

@@ -115,7 +115,8 @@ class NoiseComponent final : public juce::Component,
     sub2DelayLabel,
     rateReadOut,
     readOutCaption,
-    childCount = readOutCaption
+    trackerStatus,  // whether the MIDI head tracker was found, beside "Head Tracking"
+    childCount = trackerStatus
   };
   // The tab's timers.
   enum Timer { readOutTimer = 0, repaintTimer = 1 };
@@ -159,6 +160,7 @@ class NoiseComponent final : public juce::Component,
   void copyPresets();
   void windowMoved();
   void updateReadOuts();
+  void showTrackerStatus();
   void setHeadOrientationFromSliders();
 
   CALDelegate& delegate;

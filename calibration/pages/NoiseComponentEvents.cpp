@@ -205,6 +205,7 @@ void NoiseComponent::timerCallback(int timerId) {
     updateReadOuts();
   } else if (timerId == repaintTimer) {
     stopTimer(repaintTimer);
+    showTrackerStatus();
     if (repaintPending.exchange(false)) repaint();
   }
 }
@@ -236,7 +237,16 @@ void NoiseComponent::trackerQuaternionChanged(float a, float b, float c, float d
   scheduleRepaint();
 }
 
-void NoiseComponent::trackerStateChanged(int state) { trackerState = state; }
+void NoiseComponent::trackerStateChanged(int state) {
+  trackerState = state;
+  scheduleRepaint();
+}
+
+void NoiseComponent::showTrackerStatus() {
+  static const char* const texts[] = {"No tracker", "Tracker found", "Tracker (bootloader)", "Tracker open"};
+  const int state = std::clamp(trackerState.load(), 0, 3);
+  child<juce::Label>(trackerStatus).setText(TRANS(texts[state]), juce::dontSendNotification);
+}
 
 void NoiseComponent::scheduleRepaint() {
   if (repaintPending.exchange(true)) return;

@@ -53,6 +53,7 @@ TEST_F(FirstRun, MeasuresTheSimulatedRoomAndKeepsItsProject) {
     EXPECT_NEAR(relative.gain_db + dsp.gain_trim[j], dsp.gain_trim[referenceSpeaker], 0.5) << j;
   }
   EXPECT_GE(reference, 0);
+  clickTab(mainComponent(), "Tuning");  // the mixer shows the trims
   screenshot("2-gains-delays");
 
   // 6. Save, quit and open again: the same mixer record comes back.

@@ -1,7 +1,8 @@
 // A new user's first run of VOQ Calibration without hardware, on the Testing
 // page: pink noise to one loudspeaker, a WAVE input looping in its transport
 // range, and the auralization on headphones turned by the simulated head
-// tracker, played and rendered into a file.
+// tracker, played and rendered into a file; then back to one loudspeaker
+// with a mono input.
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +194,7 @@ class FirstRunTesting : public FirstRun {
   void loopWavInput();
   void auralizeWithHeadTracking();
   void renderAuralization();
+  void returnToOneLoudspeaker();
 };
 
 // 7. Pink noise to FC: the box's left input, which the card's one output
@@ -245,9 +247,12 @@ void FirstRunTesting::loopWavInput() {
   constexpr float kStep = 1.0f / (1 << 20);  // frame k holds (k + 1) * kStep, exactly
   std::vector<float> counting(static_cast<size_t>(kSeconds * kRate));
   for (size_t k = 0; k < counting.size(); ++k) counting[k] = static_cast<float>(k + 1) * kStep;
+  choose(control<juce::ComboBox>(AudioComponent::signalBox), "Wav File");
+  ui->expectAlert("ERROR!", "No .wav file loaded - Please choose one with \"Choose...\".", "OK");
+  input.click(startStop());
+  EXPECT_FALSE(startStop().getToggleState()) << "nothing to play yet";
   chooseInput(writeWave("counting.wav", 1, counting));
   ASSERT_EQ(control<juce::Button>(AudioComponent::wavButton).getButtonText(), "Change...");
-  choose(control<juce::ComboBox>(AudioComponent::signalBox), "Wav File");
   typeInto(control<juce::Slider>(AudioComponent::gainSlider), "0");
 
   auto& transport = control<juce::Slider>(AudioComponent::transportSlider);
@@ -293,10 +298,12 @@ void FirstRunTesting::loopWavInput() {
 }
 
 // 8. The auralization on "Sim Headphones" (the Measurement page's headphone
-// device) with head tracking: a stereo noise input whose left channel FL
-// alone plays, at FL's place to the front left. The simulated tracker is
-// found and started; as it reports the head turned, the read-out shows the
-// angle and the level difference between the ears follows.
+// device) with head tracking: the mono input of step 7 does not fit the
+// two-channel auralization, so a stereo noise input replaces it; its left
+// channel FL alone plays, at FL's place to the front left. The simulated
+// tracker is found and started, and its read-out moves as the head sweeps;
+// as it reports the head turned, the read-out shows the angle and the level
+// difference between the ears follows.
 void FirstRunTesting::auralizeWithHeadTracking() {
   clickTab(mainComponent(), "Measurement");
   juce::ComboBox* headphones = nullptr;
@@ -310,6 +317,9 @@ void FirstRunTesting::auralizeWithHeadTracking() {
 
   clickTab(mainComponent(), "Testing");
   choose(control<juce::ComboBox>(AudioComponent::modeBox), "Auralization (Headphones)");
+  ui->expectAlert("ERROR!", "Number of channels in .wav file does not match input format.", "OK");
+  input.click(startStop());
+  EXPECT_FALSE(startStop().getToggleState()) << "the mono input of step 7 does not fit";
   std::vector<float> noise(static_cast<size_t>(4 * kRate) * 2);
   uint32_t seed = 1;
   for (size_t i = 0; i < noise.size(); i += 2) {
@@ -330,6 +340,9 @@ void FirstRunTesting::auralizeWithHeadTracking() {
   ASSERT_NE(headTracker, nullptr);
   testsupport::pumpMessagesUntil([&] { return auralization().trackerState.load() == 1; }, patienceMs);
   ASSERT_EQ(auralization().trackerState.load(), 1) << "the tracker is found";
+  auto& status = tabControl<juce::Label>(NoiseComponent::trackerStatus);
+  testsupport::pumpMessagesUntil([&] { return status.getText() == "Tracker found"; }, patienceMs);
+  EXPECT_EQ(status.getText(), "Tracker found") << "the tab says so";
   headTracker->clearLog();
 
   // From here the audio moves on only while the test waits on the clock.
@@ -343,8 +356,18 @@ void FirstRunTesting::auralizeWithHeadTracking() {
       << "the tracker is started";
 
   auto& yawReadOut = tabControl<juce::Label>(NoiseComponent::yawReadOut);
+  // Left alone, the simulated head sweeps: the read-out shows one angle
+  // after another, within 30 degrees either way.
+  juce::StringArray seen;
+  for (int wait = 0; wait < 80 && seen.size() < 3; ++wait) {
+    base_sleep_ms(100);  // the audio, which turns the rendered head, moves on
+    testsupport::pumpMessagesUntil([] { return false; }, 100);
+    seen.addIfNotAlreadyThere(yawReadOut.getText());
+  }
+  EXPECT_GE(seen.size(), 3) << seen.joinIntoString(" ").toStdString();
+  for (const auto& yaw : seen) EXPECT_LE(std::abs(yaw.getIntValue()), 30) << yaw;
   const auto levelDifference = [&](float yaw) {
-    headTracker->setTrajectory([yaw](double) { return sim::TrackerAngles{yaw, 0.0f, 0.0f}; });
+    headTracker->setTrajectory(sim::stillHead({yaw, 0.0f, 0.0f}));
     const float degrees = yaw * 57.29578f;
     // The tracker's report arrives in real time; the blocks that follow take it.
     testsupport::pumpMessagesUntil(
@@ -409,6 +432,24 @@ void FirstRunTesting::renderAuralization() {
   screenshot("8-rendered");
 }
 
+// With the stereo input loaded a signal to one loudspeaker is refused, as
+// the input does not fit it; a mono input makes it play again.
+void FirstRunTesting::returnToOneLoudspeaker() {
+  choose(control<juce::ComboBox>(AudioComponent::modeBox), "One Loudspeaker");
+  choose(control<juce::ComboBox>(AudioComponent::signalBox), "Pink Noise");
+  ui->expectAlert("ERROR!", "Number of channels in .wav file does not match input format.", "OK");
+  input.click(startStop());
+  EXPECT_FALSE(startStop().getToggleState()) << "refused while the stereo input is loaded";
+  chooseInput(writeWave("mono.wav", 1, std::vector<float>(static_cast<size_t>(kRate), 0.1f)));
+  const size_t streams = card().captures().size();
+  input.click(startStop());
+  ASSERT_TRUE(startStop().getToggleState());
+  playUntil(48000);
+  input.click(startStop());
+  waitUntilStopped();
+  EXPECT_EQ(card().captures().size(), streams + 1) << "the pink noise played";
+}
+
 TEST_F(FirstRunTesting, PlaysTestSignalsAndAuralizesWithHeadTracking) {
   start();
   measureThreePositions();
@@ -420,6 +461,8 @@ TEST_F(FirstRunTesting, PlaysTestSignalsAndAuralizesWithHeadTracking) {
   auralizeWithHeadTracking();
   if (HasFatalFailure()) return;
   renderAuralization();
+  if (HasFatalFailure()) return;
+  returnToOneLoudspeaker();
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class AuralizationTab : public ControllerRig {
 };
 
 TEST_F(AuralizationTab, BuildsItsChildrenWithoutRefreshing) {
-  EXPECT_EQ(tab->getNumChildComponents(), 82);
+  EXPECT_EQ(tab->getNumChildComponents(), 83);
   EXPECT_EQ(tab->getWidth(), 1200);
   EXPECT_EQ(tab->getHeight(), 500);
   EXPECT_EQ(at<juce::Component>(N::micLBox).getBounds(), juce::Rectangle<int>(155, 61, 80, 24));
@@ -86,8 +86,8 @@ TEST_F(AuralizationTab, BuildsItsChildrenWithoutRefreshing) {
 
   connect({3, 1});  // connected: the same children at the same bounds
   NoiseComponent connected(*delegate);
-  ASSERT_EQ(connected.getNumChildComponents(), 82);
-  for (int i = 0; i < 82; ++i)
+  ASSERT_EQ(connected.getNumChildComponents(), 83);
+  for (int i = 0; i < 83; ++i)
     EXPECT_EQ(connected.getChildComponent(i)->getBounds(), tab->getChildComponent(i)->getBounds()) << i;
 }
 
@@ -395,9 +395,32 @@ TEST_F(AuralizationTab, QuaternionReportsStayOnTheTabAndBurstsRepaintOnce) {
   EXPECT_FALSE(tab->isTimerRunning(N::repaintTimer)) << "armed once, while the flag was clear";
   tab->timerCallback(N::repaintTimer);
   EXPECT_FALSE(tab->repaintPending.load());
-  tab->trackerStateChanged(2);
-  EXPECT_EQ(tab->trackerState.load(), 2);
-  EXPECT_FALSE(tab->repaintPending.load());
+}
+
+// The status beside "Head Tracking" says what the link last reported: the
+// poll finds the tracker, Start opens it, and an unplugged one is gone.
+TEST_F(AuralizationTab, TheTrackerStatusFollowsTheLink) {
+  auto& status = at<juce::Label>(N::trackerStatus);
+  EXPECT_EQ(status.getText(), "No tracker");
+  EXPECT_TRUE(status.isVisible());
+  EXPECT_TRUE(status.isEnabled());
+  const auto shows = [&](const juce::String& text) {
+    testsupport::pumpMessagesUntil([&] { return status.getText() == text; }, 2000);
+    return status.getText() == text;
+  };
+  tab->trackerDriver.timerCallback(0);  // the poll finds the tracker
+  EXPECT_TRUE(shows("Tracker found")) << status.getText();
+  tab->startHeadTracker();
+  EXPECT_TRUE(shows("Tracker open")) << status.getText();
+  tab->trackerDriver.closePorts();
+  tracker->unplug();
+  tab->trackerDriver.timerCallback(0);
+  EXPECT_TRUE(shows("No tracker")) << status.getText();
+  tracker->setPresence(sim::TrackerPresence::Bootloader);
+  tab->trackerDriver.timerCallback(0);
+  tab->startHeadTracker();
+  EXPECT_TRUE(shows("Tracker (bootloader)")) << status.getText();
+  tab->trackerDriver.closePorts();
 }
 
 TEST_F(AuralizationTab, OrientationReportsTurnTheTarget) {

@@ -171,16 +171,43 @@ TEST_F(TestingPlayback, TheTrackerStartsAfterASuccessfulStart) {
 TEST_F(TestingPlayback, AFailedStartStartsNoTracker) {
   open(false);
   noise().mode = 1;
-  noise().type = kWavFile;  // nothing loaded: the start is refused
+  noise().type = kPinkNoise;
   noise().tracking = 1;
   apply();
   NoiseComponent& tab = page->tabHolder().auralizationTab();
   tab.trackerDriver.timerCallback(0);
   tracker->clearLog();
+  card.failNext(sim::SoundCardCall::OpenStream, paUnanticipatedHostError);
+  ui->expectAlert("ERROR!", "*", "OK");
   click(startStop());
   EXPECT_FALSE(delegate->testSignalPlaying);
   EXPECT_TRUE(tracker->receivedMessages().empty());
   EXPECT_EQ(tab.trackerState.load(), 1);
+}
+
+// "Wav File" with nothing loaded: the start says why and nothing plays, in
+// each mode; a loaded file then starts.
+TEST_F(TestingPlayback, StartWithoutAWavFileSaysWhy) {
+  open(true);
+  noise().type = kWavFile;
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    noise().mode = mode;
+    apply();
+    ui->expectAlert("ERROR!", "No .wav file loaded - Please choose one with \"Choose...\".", "OK");
+    click(startStop());
+    EXPECT_FALSE(delegate->testSignalPlaying);
+    EXPECT_FALSE(startStop().getToggleState());
+  }
+  EXPECT_TRUE(card.captures().empty()) << "no stream opened";
+
+  noise().mode = 0;
+  apply();
+  ASSERT_TRUE(writeFloatWave(dataPath("mono.wav"), 1, 48000.0f, std::vector<float>(48000, 0.1f)));
+  ASSERT_TRUE(delegate->wavLoad(juce::File(dataPath("mono.wav"))));
+  page->updateGUI();
+  click(startStop());
+  EXPECT_TRUE(delegate->testSignalPlaying);
 }
 
 // A changed preset or microphone while playing fades out, restarts and
@@ -275,7 +302,7 @@ TEST_F(TestingPlayback, TheMetersShowTheBinauralSubwoofersWhilePlaying) {
 class HeadTurning : public TestingPlayback {
  protected:
   double levelDifference(float yaw) {
-    tracker->setTrajectory([yaw](double) { return sim::TrackerAngles{yaw, 0.0f, 0.0f}; });
+    tracker->setTrajectory(sim::stillHead({yaw, 0.0f, 0.0f}));
     NoiseComponent& tab = page->tabHolder().auralizationTab();
     tab.trackerDriver.timerCallback(0);
     EXPECT_EQ(tab.trackerState.load(), 1);

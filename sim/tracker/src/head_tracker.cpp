@@ -90,6 +90,17 @@ std::array<uint8_t, 2> encodeTrackerValue(float value) {
   return {static_cast<uint8_t>((raw >> 7) & 0x7F), static_cast<uint8_t>(raw & 0x7F)};
 }
 
+TrackerAngles headSweep(double seconds) {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kAmplitude = 30.0 * kPi / 180.0;
+  constexpr double kPeriodSeconds = 8.0;
+  return {static_cast<float>(kAmplitude * std::sin(2.0 * kPi * seconds / kPeriodSeconds)), 0.0f, 0.0f};
+}
+
+TrackerTrajectory stillHead(TrackerAngles angles) {
+  return [angles](double) { return angles; };
+}
+
 MidiBytes orientationReport(const TrackerAngles& angles) {
   const float values[] = {angles.yaw, angles.pitch, angles.roll};
   return valueReport(0x00, values, 3);
@@ -154,7 +165,7 @@ class HeadTracker::Core {
   bool inputsFail = false;
   MidiBytes settingsReport = kTrackerSettingsReport;
   Clock::duration reportPeriod = std::chrono::milliseconds(20);
-  TrackerTrajectory trajectory;
+  TrackerTrajectory trajectory;  // none: headSweep
   bool quaternionReports = false;
   bool matrixReports = false;
   bool streaming = false;
@@ -208,7 +219,7 @@ class HeadTracker::Core {
 
   std::vector<MidiBytes> reportsAt(Clock::time_point due) const {
     const double seconds = std::chrono::duration<double>(due - streamStart).count();
-    const TrackerAngles angles = trajectory ? trajectory(seconds) : TrackerAngles{};
+    const TrackerAngles angles = trajectory ? trajectory(seconds) : headSweep(seconds);
     std::vector<MidiBytes> reports{orientationReport(angles)};
     const auto q = quaternionOf(angles);
     if (quaternionReports) reports.push_back(quaternionReport(q[0], q[1], q[2], q[3]));

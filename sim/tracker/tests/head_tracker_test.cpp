@@ -189,6 +189,50 @@ TEST(HeadTracker, StreamsTheTrajectoryAfterTheStartSettings) {
   }
 }
 
+// Left alone, the head sweeps slowly from straight ahead to 30 degrees one
+// way, back and 30 degrees the other way, every eight seconds.
+TEST(HeadTracker, TurnsTheHeadSlowlyByDefault) {
+  const double thirtyDegrees = std::acos(-1.0) / 6.0;
+  struct Case {
+    double seconds, yaw;
+  };
+  const Case cases[] = {
+      {0, 0}, {1, thirtyDegrees * std::sqrt(0.5)}, {2, thirtyDegrees}, {4, 0}, {6, -thirtyDegrees}, {8, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    const auto angles = sim::headSweep(c.seconds);
+    EXPECT_NEAR(angles.yaw, c.yaw, 1e-6);
+    EXPECT_EQ(angles.pitch, 0.0f);
+    EXPECT_EQ(angles.roll, 0.0f);
+  }
+  const auto still = sim::stillHead({0.5f, -0.25f, 0.125f});
+  for (double seconds : {0.0, 3.0}) {
+    EXPECT_EQ(still(seconds).yaw, 0.5f);
+    EXPECT_EQ(still(seconds).roll, 0.125f);
+  }
+
+  // The reports of a tracker nobody scripted follow the sweep.
+  HeadTracker tracker;
+  Recorder recorder;
+  auto output = tracker.openOutput(tracker.listOutputs()[0].identifier);
+  auto input = tracker.openInput(tracker.listInputs()[0].identifier, recorder);
+  input->start();
+  output->sendMessageNow(sim::kTrackerStartSettings.data(), sim::kTrackerStartSettings.size());
+  ASSERT_TRUE(waitFor([&] { return recorder.calls >= 10; }));
+  tracker.stopStreaming();
+  ASSERT_TRUE(tracker.waitUntilDelivered());
+  const auto messages = recorder.taken();
+  double lastYaw = -1.0;
+  for (const auto& report : messages) {
+    ASSERT_EQ(report.size(), 13u);
+    const double yaw = decodeValue(report[6], report[7]);
+    EXPECT_GE(yaw, 0.0);  // the first of the ten reports come within the first two seconds
+    EXPECT_GE(yaw, lastYaw);
+    lastYaw = yaw;
+  }
+  EXPECT_GT(lastYaw, 0.0) << "the head has turned";
+}
+
 TEST(HeadTracker, DeliversOnlyToStartedInputs) {
   HeadTracker tracker;
   Recorder recorder;

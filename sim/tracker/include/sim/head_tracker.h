@@ -56,6 +56,12 @@ struct TrackerAngles {
 // The angles at `seconds` after streaming began.
 using TrackerTrajectory = std::function<TrackerAngles(double seconds)>;
 
+// The default: the head turns slowly left and right, yaw 30 degrees either
+// way once every eight seconds, from straight ahead; pitch and roll stay 0.
+TrackerAngles headSweep(double seconds);
+// A head that keeps still at these angles.
+TrackerTrajectory stillHead(TrackerAngles angles = {});
+
 // ---- The protocol's bytes, built independently of the program's parser ----
 
 // A value in radians, -4 <= v < 4 (clamped), as two 7-bit bytes, high first.
@@ -99,7 +105,7 @@ class HeadTracker final : public Midi::PortBackend {
   // ---- Behaviour ----
   void setSettingsReport(MidiBytes report);            // the answer to the query
   void setReportRate(double reportsPerSecond);         // default 50
-  void setTrajectory(TrackerTrajectory trajectory);    // default: all angles 0
+  void setTrajectory(TrackerTrajectory trajectory);    // default: headSweep
   void setExtraReports(bool quaternion, bool matrix);  // sent after each orientation report
   void stopStreaming();  // fault: the reports stop until the next start settings
   bool isStreaming() const;

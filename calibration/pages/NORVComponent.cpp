@@ -66,10 +66,8 @@ NORVComponent::~NORVComponent() {
   stopTimer(0);
   stopTimer(1);
   closeReceiveFile();
-  receiver2.removeListener(this);
   receiver2.disconnect();
   sender2.disconnect();
-  receiver1.removeListener(this);
   receiver1.disconnect();
   sender1.disconnect();
   if (delegate.norvComponent == this) delegate.norvComponent = nullptr;
@@ -251,17 +249,8 @@ void NORVComponent::showConnectionSettings() {
 }
 
 void NORVComponent::bindReceivers() {
-  auto bind = [this](juce::OSCReceiver& receiver, int port) {
-    receiver.registerFormatErrorHandler([port](const char*, int size) {
-      std::fprintf(stderr, "Warning: ignored a malformed OSC datagram of %d bytes on UDP port %d.\n", size,
-                   port);
-    });
-    receiver.addListener(this);
-    if (!receiver.connect(port))
-      std::fprintf(stderr, "Warning: could not open UDP port %d for receiving.\n", port);
-  };
-  bind(receiver1, delegate.oscReceivePort1);
-  bind(receiver2, delegate.oscReceivePort2);
+  receiver1.connect(delegate.oscReceivePort1, delegate.oscAddress1);
+  receiver2.connect(delegate.oscReceivePort2, delegate.oscAddress2);
 }
 
 void NORVComponent::connectSenderOnce(int connection) {

@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "CALDelegate.h"
+#include "OscPeerReceiver.h"
 #include "widgets/label_value.h"
 
 class NORVComponent final : public juce::Component,
@@ -95,10 +96,11 @@ class NORVComponent final : public juce::Component,
 
   // ==== Members, in declaration order
   int sender1ConnectAttempted = 0, sender2ConnectAttempted = 0;
+  // Each receiver obeys only its connection's host.
   juce::OSCSender sender1;
-  juce::OSCReceiver receiver1;
+  OscPeerReceiver receiver1{*this};
   juce::OSCSender sender2;
-  juce::OSCReceiver receiver2;
+  OscPeerReceiver receiver2{*this};
   int loadedSongIndex = -1;
   int songIndex = 0;
   int carIndex = 0;

@@ -270,6 +270,8 @@ void NORVComponent::carChanged(int position) {
   writePlaybackSettings();
   fadeInPlayback();
   delegate.startNoise();
+  // The refresh above saw playback stopped; show the restart.
+  updateGUI();
 }
 
 void NORVComponent::songChanged(int position) {

@@ -200,6 +200,8 @@ NoiseComponent::NoiseComponent(CALDelegate& controller) : delegate(controller) {
 }
 
 NoiseComponent::~NoiseComponent() {
+  // No report may reach the tab once it starts coming apart.
+  trackerDriver.closePorts();
   if (delegate.noiseComponent == this) delegate.noiseComponent = nullptr;
   controls.reset();
   stopTimer(readOutTimer);

@@ -166,11 +166,13 @@ class NoiseComponent final : public juce::Component,
   CALDelegate& delegate;
 
  public:
-  Midi::TrackerDriver trackerDriver{"Head Tracker", "Supperware Bootloader"};
   std::atomic<int> trackerState{0};  // the link's state as last reported, 0 to 3
   std::atomic<bool> repaintPending{false};
   std::atomic<float> trackerAngles[3] = {};      // yaw, pitch, roll in degrees, as received
   std::atomic<float> trackerQuaternion[4] = {};  // the report's second, third, fourth, then first value
+  // Declared after what its callbacks write, so it goes first; the
+  // destructor closes it before anything else.
+  Midi::TrackerDriver trackerDriver{"Head Tracker", "Supperware Bootloader"};
 
  private:
   std::unique_ptr<panels::PanelControls> controls;  // deleted before the tracker link

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -347,6 +348,44 @@ TEST_F(AuralizationTab, StartHeadTrackerSendsTheStartSequence) {
   EXPECT_EQ(tracker->receivedMessages(),
             (std::vector<sim::MidiBytes>{bytes(Tracker::kParam4Write), bytes(Tracker::kCommand01)}));
   tab->trackerDriver.closePorts();
+}
+
+// The tab destroyed while the tracker delivers without pause: its link is
+// closed while the tab is still whole, and no report comes after that.
+TEST_F(AuralizationTab, DestructionClosesTheLinkBeforeTheTabComesApart) {
+  struct Watch : Midi::TrackerDriver::Listener {
+    void trackerOrientationChanged(float, float, float) override { ++reports; }
+    void trackerQuaternionChanged(float, float, float, float) override { ++reports; }
+    void trackerStateChanged(int state) override {  // on the message thread
+      if (state != 0 || closed) return;
+      closed = true;
+      closedWhileWhole = isWhole();
+      reportsAtClose = reports.load();
+    }
+    std::function<bool()> isWhole;
+    std::atomic<int> reports{0};
+    bool closed = false, closedWhileWhole = false;
+    int reportsAtClose = 0;
+  } watch;
+  NoiseComponent* const page = tab.get();
+  watch.isWhole = [this, page] {
+    return delegate->noiseComponent == page && page->getNumChildComponents() == N::childCount;
+  };
+  tab->trackerDriver.addListener(&watch);
+  tab->trackerDriver.timerCallback(0);
+  tab->startHeadTracker();
+  ASSERT_EQ(tab->trackerState.load(), 3);
+  watch.closed = false;  // the start closed the link once before opening it
+  tracker->startStress();
+  for (int waited = 0; waited < 200 && watch.reports.load() < 100; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(watch.reports.load(), 100);
+  tab.reset();
+  const int afterwards = watch.reports.load();
+  tracker->stopStress();
+  EXPECT_TRUE(watch.closed);
+  EXPECT_TRUE(watch.closedWhileWhole);
+  EXPECT_EQ(afterwards, watch.reportsAtClose);
 }
 
 // An active record driven from outside (no serial port), as a playback with

@@ -15,6 +15,7 @@
 #include "command_rig.h"
 #include "report.h"
 #include "testsupport/scratch.h"
+#include "udp_ports.h"
 #include "voq.h"
 #include "voq_export.h"
 
@@ -581,6 +582,7 @@ TEST_F(MixerCommands, BeforeAfterShowsTheSavedRecordAndComesBack) {
 // ==== Windows ====
 
 TEST_F(MixerCommands, WindowCommandsShowTheirTab) {
+  udpports::useFreeReceivePorts(*delegate);
   MainComponent main(*delegate);
   for (const char* name : {"Measurement", "Tuning", "Testing"})
     if (main.getNumTabs() < 3) main.addTab(name, juce::Colours::white, new juce::Component(), true);

@@ -24,6 +24,7 @@
 #include "NORVComponent.h"
 #include "NoiseComponent.h"
 #include "controller_rig.h"
+#include "udp_ports.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ TEST(Listeners, AddedTwiceOrNullCountsOnce) {
 // afterwards would reach freed memory otherwise.
 TEST(Listeners, DestroyedPagesAreNeverCalled) {
   CALDelegate delegate;
+  udpports::useFreeReceivePorts(delegate);
   std::vector<std::unique_ptr<juce::Component>> pages;
   pages.push_back(std::make_unique<MainComponent>(delegate));
   pages.push_back(std::make_unique<CalibrateComponent>(delegate));
@@ -178,8 +180,11 @@ std::vector<juce::Component*> slots(const CALDelegate& d) {
           d.calibrateLayoutComponent, d.noiseComponent};
 }
 
+// Each page on free receive ports: in-car pages built side by side bind
+// ports of their own.
 template <typename Page>
 std::unique_ptr<juce::Component> makePage(CALDelegate& delegate) {
+  udpports::useFreeReceivePorts(delegate);
   return std::make_unique<Page>(delegate);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CALPreferences.h"
 #include "CALProgramState.h"
 #include "CalibrationToolApplication.h"
 #include "MainComponent.h"
@@ -24,6 +25,7 @@
 #include "testsupport/gui.h"
 #include "testsupport/program_fixture.h"
 #include "testsupport/user_input.h"
+#include "udp_ports.h"
 
 namespace first_run {
 
@@ -74,7 +76,13 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
  protected:
   ~FirstRun() override { stop(); }
 
-  void start() { ProgramFixture::start("--simulate"); }
+  // The hidden in-car page listens on free ports, not on the defaults.
+  void start() {
+    CALPreferences preferences("VOQ Calibration");
+    preferences.setValue(CALPreferences::lastReceivePortKey, udpports::freePort());
+    preferences.setValue(CALPreferences::lastReceivePort2Key, udpports::freePort());
+    ProgramFixture::start("--simulate");
+  }
   void stop() {
     if (!app) return;
     ProgramFixture::stop();

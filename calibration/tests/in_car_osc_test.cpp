@@ -329,6 +329,69 @@ TEST_F(InCarOsc, RepliesGoToTheConfiguredPeerNeverToTheSource) {
   EXPECT_TRUE(stranger.takeReceived().empty());
 }
 
+// Each receiver obeys only its connection's host: a datagram from another
+// address is dropped, with one warning line per sender, and the host is
+// still obeyed. "localhost" stands for 127.0.0.1.
+TEST_F(InCarOsc, Connection1ObeysOnlyItsHost) {
+  makeDataFolder();
+  struct Case {
+    const char* configured;
+    const char* host;
+    const char* stranger;
+  };
+  for (const Case& c :
+       {Case{"127.0.0.1", "127.0.0.1", "127.0.0.2"}, Case{"127.0.0.2", "127.0.0.2", "127.0.0.1"},
+        Case{"localhost", "127.0.0.1", "127.0.0.2"}}) {
+    SCOPED_TRACE(c.configured);
+    page.reset();
+    sim::osc::Peer host(c.host), stranger(c.stranger);
+    delegate->oscAddress1 = c.configured;
+    delegate->oscSendPort1 = host.port();
+    buildPage();
+    scan();
+    const auto port = static_cast<uint16_t>(receivePort1);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(stranger.send(msg("/kestrova/volume", 90.0f), port));
+      ASSERT_TRUE(stranger.send(msg("/kestrova/index-song", 0), port));
+    }
+    ASSERT_TRUE(host.send(msg("/kestrova/index-song", 0), port));
+    // One reply: the stranger's requests came first and got none.
+    EXPECT_EQ(host.expect({msg("/kestrova/song-length", 0), msg("/kestrova/song-position", 0),
+                           msg("/kestrova/all-sent", 0)},
+                          kWait, pump()),
+              "");
+    pumpFor(100);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(host.takeReceived().empty());
+    EXPECT_EQ(page->volume, 60);
+    const std::string warning = std::string("from ") + c.stranger + ",";
+    EXPECT_NE(err.find(warning), std::string::npos) << err;
+    EXPECT_EQ(err.find(warning), err.rfind(warning)) << err;
+  }
+}
+
+// Connection 2 alike: a stranger's chunk amid a transfer is not kept.
+TEST_F(InCarOsc, Connection2KeepsOnlyTheChunksOfItsHost) {
+  ready();
+  sim::osc::Peer stranger("127.0.0.2");
+  const auto port = static_cast<uint16_t>(receivePort2);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params_start", 1), port));
+  ASSERT_TRUE(stranger.send(msg("/kestrova/dsp_params", std::string("x = 9\n")), port));
+  ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params", std::string("a = 1\n")), port));
+  ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params_stop", 1), port));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return page->receivedChunkCount > 0 && page->receiveFile == nullptr; }, 2000));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(page->receivedChunkCount, 1);
+  EXPECT_EQ(err.find("chunks were sent"), std::string::npos) << err;
+  EXPECT_NE(err.find("from 127.0.0.2,"), std::string::npos) << err;
+  char folderPath[4096];
+  ASSERT_EQ(base_temp_dir(folderPath, sizeof folderPath), 0);
+  EXPECT_EQ(testsupport::readFile(std::string(folderPath) + "/dsp_params_receive_tmp.txt"), "a = 1\n");
+}
+
 TEST_F(InCarOsc, AcknowledgementsShowTheirErrors) {
   ready();
   ui->expectAlert(NORVComponent::messageTitle, "Error: transmitted dsp_params could not be read.", "OK");

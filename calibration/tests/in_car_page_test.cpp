@@ -39,8 +39,12 @@ TEST_F(InCarRig, ConstructionBuildsTheHiddenControlsRegistersAndBindsBothReceive
   EXPECT_EQ(programState().roadPair.load(), 0);
   EXPECT_FLOAT_EQ(programState().roadGain.load(), static_cast<float>(std::pow(10.0, 6.0 / 20.0)));
 
-  // Both receive ports are taken by the page.
-  for (const int port : {receivePort1, receivePort2}) EXPECT_EQ(udpports::holdPort(port), -1) << port;
+  // Both receive ports are taken by the page, even from a binder that asks
+  // for address and port reuse.
+  for (const int port : {receivePort1, receivePort2}) {
+    EXPECT_EQ(udpports::holdPort(port), -1) << port;
+    EXPECT_EQ(udpports::holdPort(port, true), -1) << port;
+  }
   page.reset();
   EXPECT_EQ(delegate->norvComponent, nullptr);
   EXPECT_EQ(currentNORVComponent, nullptr);

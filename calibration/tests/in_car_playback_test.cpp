@@ -9,6 +9,7 @@
 #include "CALProgramState.h"
 #include "base/clock.h"
 #include "in_car_rig.h"
+#include "testsupport/gui.h"
 #include "wave_files.h"
 
 namespace {
@@ -109,6 +110,41 @@ TEST_F(InCarPlayback, ACarChangeWhilePlayingRestartsThePlaybackWithTheNewCar) {
   playFor(96000);
   EXPECT_GT(peak(card.captures().back(), 60000), 1e-5f);
   setPlaying(false);
+}
+
+// After a car change while playing, from the list or from the listening
+// application, the page shows the restarted playback, so the application's
+// stop stops it.
+TEST_F(InCarPlayback, AfterACarChangeWhilePlayingThePageShowsThePlaybackAndObeysAStop) {
+  ready();
+  const auto showsPlayback = [&](bool playing) {
+    EXPECT_EQ(page->startStopButton.getToggleState(), playing);
+    EXPECT_EQ(page->isTimerRunning(0), playing);
+    EXPECT_EQ(page->isTimerRunning(1), playing);
+    EXPECT_EQ(page->outputComboBox.isEnabled(), !playing);
+    EXPECT_EQ(page->carToggle.isEnabled(), !playing);
+  };
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "index-car" : "car list");
+    setPlaying(true);
+    playFor(4096);
+    const int other = 1 - page->carIndex;
+    if (remote) {
+      ASSERT_TRUE(listener.send({"/kestrova/index-car", other}, static_cast<uint16_t>(receivePort1)));
+      ASSERT_TRUE(
+          testsupport::pumpMessagesUntil([&] { return page->carIndex == other && page->oscBusy == 0; }));
+    } else {
+      page->carComboBox.setSelectedItemIndex(other, juce::sendNotificationSync);
+    }
+    ASSERT_EQ(page->carIndex, other);
+    ASSERT_TRUE(delegate->testSignalPlaying);
+    showsPlayback(true);
+
+    ASSERT_TRUE(listener.send({"/kestrova/audio-stop", 0}, static_cast<uint16_t>(receivePort1)));
+    EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return !delegate->testSignalPlaying; }, 3000));
+    EXPECT_TRUE(card.frameCounters().empty());
+    showsPlayback(false);
+  }
 }
 
 // The road noise plays the pair of the speed at the trim's gain (6 dB),

@@ -21,11 +21,13 @@
 #include "NORVComponent.h"
 #include "NoiseComponent.h"
 #include "SplitterBar.h"
+#include "udp_ports.h"
 
 namespace {
 
 TEST(PageStandIns, BuildWithTheControllerAndOfferTheirOperations) {
   CALDelegate delegate;
+  udpports::useFreeReceivePorts(delegate);
   {
     MainComponent main(delegate);
     main.setCurrentTabIndex(0);

@@ -148,9 +148,11 @@ std::vector<double> bandLevels(const std::vector<float>& x) {
 }
 
 // Each type plays the generator the Testing page's list names: told apart
-// by the band levels of 24 blocks after a reset, closest to the direct run
+// by the band levels of 48 blocks after a reset, closest to the direct run
 // of the generator the table names; the output is the block at gain_dB
-// exactly.
+// exactly. The noise source runs on across resets and tests, so the blocks
+// are enough for any point of it (24 let a high-pass pulse pass for the
+// high-pass noise at some points).
 TEST_F(TestSignalCallback, EachTypePlaysItsGeneratorAtTheGainExactly) {
   struct Generator {
     bool burst;
@@ -159,7 +161,7 @@ TEST_F(TestSignalCallback, EachTypePlaysItsGeneratorAtTheGainExactly) {
   const Generator table[] = {{false, 1}, {false, 0}, {false, 2}, {false, 3}, {false, 4},
                              {false, 5}, {false, 6}, {true, 1},  {true, 2},  {true, 3},
                              {true, 4},  {false, 7}, {true, 5}};
-  constexpr int kBlocks = 24;
+  constexpr int kBlocks = 48;
   const NoiseSettings& n = noise();
   std::vector<std::vector<double>> direct;
   for (const Generator& g : table) {

@@ -17,10 +17,25 @@ inline int freePort() {
   return socket.getBoundPort();
 }
 
+// Points the in-car page's two receive ports of a controller at free ports,
+// so that a page built next binds neither default.
+template <typename Controller>
+void useFreeReceivePorts(Controller& controller) {
+  controller.oscReceivePort1 = freePort();
+  controller.oscReceivePort2 = freePort();
+}
+
 // A UDP socket on the port of all interfaces, without address reuse, so
-// that nobody else can bind it; -1 when the port is taken.
-inline int holdPort(int port) {
+// that nobody else can bind it; -1 when the port is taken. With `reuse` it
+// asks for address and port reuse, as a program that wants to share a port
+// does.
+inline int holdPort(int port, bool reuse = false) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  const int on = 1;
+  if (reuse) {
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);

@@ -47,17 +47,19 @@ std::string describeAll(const std::vector<Message>& messages) {
 
 class Peer::Receiver {
  public:
-  Receiver() {
+  explicit Receiver(const std::string& host) {
+    sockaddr_in address = loopback(0);
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
+      throw std::system_error(EINVAL, std::generic_category(), "OSC peer address " + host);
     socketFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socketFd < 0) throw std::system_error(errno, std::generic_category(), "OSC peer socket");
     ::setsockopt(socketFd, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
-    sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
     if (::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
       const int error = errno;
       ::close(socketFd);
-      throw std::system_error(error, std::generic_category(), "OSC peer bind to 127.0.0.1");
+      throw std::system_error(error, std::generic_category(), "OSC peer bind to " + host);
     }
     boundPort = ntohs(address.sin_port);
     thread = std::thread([this] { run(); });
@@ -122,7 +124,7 @@ class Peer::Receiver {
   std::thread thread;
 };
 
-Peer::Peer() : receiver(std::make_unique<Receiver>()) {}
+Peer::Peer(const std::string& host) : receiver(std::make_unique<Receiver>(host)) {}
 Peer::~Peer() = default;
 
 uint16_t Peer::port() const { return receiver->boundPort; }

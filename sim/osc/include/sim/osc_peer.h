@@ -1,6 +1,7 @@
 #pragma once
-// A simulated OSC peer for tests: a UDP socket bound to 127.0.0.1 on a port
-// the system chooses, that sends single messages and collects what arrives.
+// A simulated OSC peer for tests: a UDP socket bound to 127.0.0.1 (or
+// another loopback address) on a port the system chooses, that sends single
+// messages and collects what arrives.
 // It receives on a thread of its own and keeps every message in order.
 //
 // The waits take an optional step that runs while the peer waits (a GUI test
@@ -31,15 +32,16 @@ struct DspParamsTransfer {
 
 class Peer {
  public:
-  // Throws std::system_error when no socket can be bound.
-  Peer();
+  // Bound to `host`, a numeric IPv4 address. Throws std::system_error when
+  // no socket can be bound there.
+  explicit Peer(const std::string& host = "127.0.0.1");
   ~Peer();
   Peer(const Peer&) = delete;
   Peer& operator=(const Peer&) = delete;
 
   uint16_t port() const;
 
-  // Sends to 127.0.0.1:toPort from the peer's own port.
+  // Sends to 127.0.0.1:toPort from the peer's own address and port.
   bool send(const Message& message, uint16_t toPort);
   bool sendDatagram(const std::vector<uint8_t>& datagram, uint16_t toPort);
 

@@ -1,0 +1,230 @@
+#include "OscPeerReceiver.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t largestDatagram = 65536;
+constexpr int pollIntervalMs = 100;
+// Senders remembered for their single warning; later strangers go unreported.
+constexpr size_t maxWarnedSenders = 256;
+
+struct Delivery final : juce::Message {
+  explicit Delivery(juce::OSCMessage m) : message(std::move(m)) {}
+  juce::OSCMessage message;
+};
+
+// Reads the parts of an OSC datagram; each read fails at the end of the data.
+class OscReader {
+ public:
+  OscReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  bool atEnd() const { return position_ == size_; }
+
+  bool word(uint32_t& value) {
+    if (size_ - position_ < 4) return false;
+    const uint8_t* p = data_ + position_;
+    value = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+    position_ += 4;
+    return true;
+  }
+
+  // A NUL-terminated string of valid UTF-8 (printable ASCII with
+  // `asciiOnly`), padded with NULs to a multiple of 4 bytes.
+  bool string(juce::String& text, bool asciiOnly = false) {
+    const auto* start = data_ + position_;
+    const auto* end = static_cast<const uint8_t*>(std::memchr(start, 0, size_ - position_));
+    if (end == nullptr) return false;
+    const size_t length = static_cast<size_t>(end - start);
+    const auto* chars = reinterpret_cast<const char*>(start);
+    if (asciiOnly ? !std::all_of(start, end, [](uint8_t c) { return c >= 0x20 && c < 0x7f; })
+                  : !juce::CharPointer_UTF8::isValidString(chars, static_cast<int>(length)))
+      return false;
+    if (!skipPadded(length + 1)) return false;
+    text = juce::String::fromUTF8(chars, static_cast<int>(length));
+    return true;
+  }
+
+  // A byte count, the bytes and NUL padding to a multiple of 4.
+  bool blob(juce::MemoryBlock& block) {
+    uint32_t length = 0;
+    if (!word(length) || length > size_ - position_) return false;
+    const auto* start = data_ + position_;
+    if (!skipPadded(length)) return false;
+    block = juce::MemoryBlock(start, length);
+    return true;
+  }
+
+ private:
+  // Skips `count` bytes and the padding after them, which must be NULs.
+  bool skipPadded(size_t count) {
+    const size_t padded = (count + 3) & ~size_t{3};
+    if (padded > size_ - position_) return false;
+    for (size_t i = count; i < padded; ++i)
+      if (data_[position_ + i] != 0) return false;
+    position_ += padded;
+    return true;
+  }
+
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+bool readArgument(OscReader& in, juce::juce_wchar type, juce::OSCMessage& message) {
+  uint32_t word = 0;
+  switch (type) {
+    case 'i':
+      if (!in.word(word)) return false;
+      message.addInt32(static_cast<juce::int32>(word));
+      return true;
+    case 'f': {
+      if (!in.word(word)) return false;
+      float value = 0.0f;
+      std::memcpy(&value, &word, sizeof value);
+      message.addFloat32(value);
+      return true;
+    }
+    case 's': {
+      juce::String text;
+      if (!in.string(text)) return false;
+      message.addString(text);
+      return true;
+    }
+    case 'b': {
+      juce::MemoryBlock block;
+      if (!in.blob(block)) return false;
+      message.addBlob(std::move(block));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// The IPv4 addresses of a host, in network byte order; empty when it does not resolve.
+std::vector<uint32_t> resolveIPv4(const juce::String& host) {
+  std::vector<uint32_t> addresses;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (host.isEmpty() || ::getaddrinfo(host.toRawUTF8(), nullptr, &hints, &found) != 0) return addresses;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next)
+    addresses.push_back(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+  ::freeaddrinfo(found);
+  return addresses;
+}
+
+juce::String addressText(uint32_t address) {
+  char text[INET_ADDRSTRLEN] = {};
+  in_addr a{};
+  a.s_addr = address;
+  ::inet_ntop(AF_INET, &a, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+std::optional<juce::OSCMessage> decodeOscMessage(const uint8_t* data, size_t size) {
+  OscReader in(data, size);
+  juce::String address, types;
+  if (!in.string(address, true) || !address.startsWithChar('/') || !in.string(types, true) ||
+      !types.startsWithChar(','))
+    return std::nullopt;
+  try {
+    juce::OSCMessage message{juce::OSCAddressPattern(address)};
+    for (int i = 1; i < types.length(); ++i)
+      if (!readArgument(in, types[i], message)) return std::nullopt;
+    if (!in.atEnd()) return std::nullopt;
+    return message;
+  } catch (const juce::OSCException&) {  // an address the framework does not take
+    return std::nullopt;
+  }
+}
+
+OscPeerReceiver::OscPeerReceiver(Listener& l) : listener(l) {}
+
+OscPeerReceiver::~OscPeerReceiver() { disconnect(); }
+
+bool OscPeerReceiver::connect(int port, const juce::String& peerHost) {
+  disconnect();
+  peerName = peerHost;
+  peerAddresses = resolveIPv4(peerHost);
+  if (peerAddresses.empty()) {
+    std::fprintf(stderr,
+                 "Warning: the OSC peer \"%s\" of UDP port %d does not resolve; the port stays closed.\n",
+                 peerHost.toRawUTF8(), port);
+    return false;
+  }
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+  local.sin_port = htons(static_cast<uint16_t>(port));
+  // No SO_REUSEADDR or SO_REUSEPORT: a second binder of the port is refused.
+  if (fd < 0 || port <= 0 || port > 65535 ||
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (fd >= 0) ::close(fd);
+    std::fprintf(stderr, "Warning: could not open UDP port %d for receiving.\n", port);
+    return false;
+  }
+  socketFd = fd;
+  boundPort = port;
+  warnedSenders.clear();
+  running = true;
+  thread = std::thread([this] { run(); });
+  return true;
+}
+
+void OscPeerReceiver::disconnect() {
+  if (socketFd < 0) return;
+  running = false;
+  thread.join();
+  ::close(socketFd);
+  socketFd = -1;
+}
+
+void OscPeerReceiver::run() {
+  std::vector<uint8_t> buffer(largestDatagram);
+  pollfd ready{socketFd, POLLIN, 0};
+  while (running.load()) {
+    if (::poll(&ready, 1, pollIntervalMs) <= 0) continue;
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t received = ::recvfrom(socketFd, buffer.data(), buffer.size(), 0,
+                                        reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (received < 0) continue;
+    const uint32_t sender = from.sin_addr.s_addr;
+    if (std::find(peerAddresses.begin(), peerAddresses.end(), sender) == peerAddresses.end()) {
+      dropStranger(sender);
+      continue;
+    }
+    const auto size = static_cast<size_t>(received);
+    if (size >= 8 && std::memcmp(buffer.data(), "#bundle", 8) == 0) continue;
+    if (auto message = decodeOscMessage(buffer.data(), size))
+      postMessage(new Delivery(std::move(*message)));
+    else
+      std::fprintf(stderr, "Warning: ignored a malformed OSC datagram of %d bytes on UDP port %d.\n",
+                   static_cast<int>(size), boundPort);
+  }
+}
+
+void OscPeerReceiver::dropStranger(uint32_t address) {
+  if (warnedSenders.size() >= maxWarnedSenders || !warnedSenders.insert(address).second) return;
+  std::fprintf(stderr, "Warning: ignored OSC datagrams on UDP port %d from %s, which is not the peer %s.\n",
+               boundPort, addressText(address).toRawUTF8(), peerName.toRawUTF8());
+}
+
+void OscPeerReceiver::handleMessage(const juce::Message& message) {
+  listener.oscMessageReceived(static_cast<const Delivery&>(message).message);
+}

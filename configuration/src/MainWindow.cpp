@@ -23,9 +23,11 @@ VOQControllerApplication::MainWindow::MainWindow(const juce::String& title,
   juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
   setUsingNativeTitleBar(true);
   addKeyListener(commandManager.getKeyMappings());
+  juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 VOQControllerApplication::MainWindow::~MainWindow() {
+  juce::Desktop::getInstance().removeFocusChangeListener(this);
   removeKeyListener(commandManager.getKeyMappings());
   delegate.setMainComponent(nullptr);
   clearContentComponent();
@@ -38,6 +40,13 @@ void VOQControllerApplication::MainWindow::parentHierarchyChanged() {
   const auto area = primaryUserArea();
   setResizeLimits(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
                   juce::jmax(minimumHeight, area.getHeight()));
+}
+
+void VOQControllerApplication::MainWindow::globalFocusChanged(juce::Component* focused) {
+  // A field's key listeners hear a key before the field does; adding the
+  // mappings again is a no-op.
+  if (auto* field = dynamic_cast<juce::TextEditor*>(focused); field && isParentOf(field))
+    field->addKeyListener(commandManager.getKeyMappings());
 }
 
 void VOQControllerApplication::MainWindow::startUp() {

@@ -8,7 +8,8 @@
 #include "VOQDelegate.h"
 #include "widgets/configuration_look_and_feel.h"
 
-class VOQControllerApplication::MainWindow final : public ui::ProgramWindow {
+class VOQControllerApplication::MainWindow final : public ui::ProgramWindow,
+                                                   private juce::FocusChangeListener {
  public:
   static constexpr int minimumWidth = 481;
   static constexpr int minimumHeight = 644;
@@ -27,6 +28,10 @@ class VOQControllerApplication::MainWindow final : public ui::ProgramWindow {
 
  private:
   void buildContent(int width, int height);
+  // A text field hears a key before the window does and types any key that
+  // has a character, Ctrl+1 too: the command keys go to the field first, so
+  // that they run their command from any field.
+  void globalFocusChanged(juce::Component* focused) override;
 
   juce::ApplicationCommandManager& commandManager;
   VOQDelegate delegate;

@@ -61,7 +61,40 @@ std::optional<juce::File> chooseFileToSave() {
   return completed;
 }
 
-// Everything a settings file holds, as loaded for the program's model.
+// What the settings-file reader reports on this thread while the object
+// lives (the same goes to standard error): each message once, its lines
+// without the indentation meant for a terminal.
+class ReaderMessages {
+ public:
+  ReaderMessages() { voq_config_set_message_sink(&collect, this); }
+  ~ReaderMessages() { voq_config_set_message_sink(nullptr, nullptr); }
+  ReaderMessages(const ReaderMessages&) = delete;
+  ReaderMessages& operator=(const ReaderMessages&) = delete;
+
+  const juce::String& text() const { return text_; }
+
+ private:
+  static void collect(void* context, const char* message) {
+    juce::String tidy;
+    for (auto line : juce::StringArray::fromLines(juce::String::fromUTF8(message))) {
+      line = line.trim();
+      while (line.contains("  ")) line = line.replace("  ", " ");
+      if (line.isNotEmpty()) tidy << line << "\n";
+    }
+    auto& self = *static_cast<ReaderMessages*>(context);
+    if (!self.text_.contains(tidy)) self.text_ << tidy;
+  }
+
+  juce::String text_;
+};
+
+// A refusal's sentence with the reader's reason under it.
+juce::String withReason(const juce::String& sentence, const juce::String& reason) {
+  return reason.isEmpty() ? sentence : sentence + "\n" + reason;
+}
+
+// Everything a settings file holds, as loaded for the program's model, and
+// what the loader of each section reported (the warnings of replaced values).
 struct LoadedSettings {
   voq_control control{};
   voq_setup setup{};
@@ -73,15 +106,26 @@ struct LoadedSettings {
   bool inputsLoaded = false;
   bool presetsLoaded = false;
   bool calibrationLoaded = false;
+  juce::String controlMessages, setupMessages, inputsMessages, presetsMessages, calibrationMessages;
 
   LoadedSettings(const char* path, int model) {
     // The calibration loader keeps eq_on_gain_dB as it finds it.
     calibration.eq_on_gain_dB = voqState().currentCalibration.eq_on_gain_dB;
-    controlLoaded = voq_config_load_control(&control, path) == VOQ_OK;
-    setupLoaded = voq_config_load_setup(&setup, path, model) == VOQ_OK;
-    inputsLoaded = voq_config_load_inputs(&inputs, path, model) == VOQ_OK;
-    presetsLoaded = voq_config_load_presets(&presets, path) == VOQ_OK;
-    calibrationLoaded = voq_config_load_calibration(&calibration, path, model) == VOQ_OK;
+    controlLoaded = load(controlMessages, [&] { return voq_config_load_control(&control, path); });
+    setupLoaded = load(setupMessages, [&] { return voq_config_load_setup(&setup, path, model); });
+    inputsLoaded = load(inputsMessages, [&] { return voq_config_load_inputs(&inputs, path, model); });
+    presetsLoaded = load(presetsMessages, [&] { return voq_config_load_presets(&presets, path); });
+    calibrationLoaded =
+        load(calibrationMessages, [&] { return voq_config_load_calibration(&calibration, path, model); });
+  }
+
+ private:
+  template <typename Load>
+  static bool load(juce::String& messages, Load loadSection) {
+    const ReaderMessages reader;
+    const bool loaded = loadSection() == VOQ_OK;
+    messages = reader.text();
+    return loaded;
   }
 };
 
@@ -125,9 +169,12 @@ void VOQDelegate::openSettings() {
   const int programModel = state.modelCode();
   int fileFormat = 0;
   int fileModel = 0;
-  if (voq_config_read_version(&fileFormat, &fileModel, path) != VOQ_OK) {
-    showError("Unable to load the file.\n");
-    return;
+  {
+    const ReaderMessages reader;
+    if (voq_config_read_version(&fileFormat, &fileModel, path) != VOQ_OK) {
+      showError(withReason("Unable to load the file.\n", reader.text()));
+      return;
+    }
   }
   if (!isSupportedModel(fileModel)) {
     showError("This file is for an VOQ model not supported by this software.\n\nModel: " +
@@ -142,7 +189,7 @@ void VOQDelegate::openSettings() {
 
   const LoadedSettings file(path, programModel);
   if (!file.setupLoaded) {
-    showError("File does not specify a loudspeaker format.\n");
+    showError(withReason("File does not specify a loudspeaker format.\n", file.setupMessages));
     return;
   }
   const int format = fileSpeakerFormat(path, file.setup);
@@ -158,17 +205,19 @@ void VOQDelegate::openSettings() {
   if (!askForParts(dialog, "Open Settings")) return;
 
   const bool applyControls = controlsLoaded && dialog.controls.getToggleState();
-  if (dialog.loudspeakerSetup.getToggleState()) setSpeakerFormat(file.setup.speaker_format);
+  const bool applySpeakerFormat = dialog.loudspeakerSetup.getToggleState();
+  const bool applyPresets = file.presetsLoaded && dialog.soundSettings.getToggleState();
+  const bool applyInputs = file.inputsLoaded && dialog.inputs.getToggleState();
+  const bool applyCalibration = file.calibrationLoaded && dialog.outputs.getToggleState();
+  if (applySpeakerFormat) setSpeakerFormat(file.setup.speaker_format);
   if (applyControls) {
     voq_control control = file.control;
     control.mute = state.currentControl.mute;
     if (!file.setup.save_off && !file.setup.volume_off) control.volume_dB = state.currentControl.volume_dB;
     setControl(control, false);
   }
-  setPresetsInputsOutputs(
-      file.presetsLoaded && dialog.soundSettings.getToggleState() ? &file.presets : nullptr,
-      file.inputsLoaded && dialog.inputs.getToggleState() ? &file.inputs : nullptr,
-      file.calibrationLoaded && dialog.outputs.getToggleState() ? &file.calibration : nullptr);
+  setPresetsInputsOutputs(applyPresets ? &file.presets : nullptr, applyInputs ? &file.inputs : nullptr,
+                          applyCalibration ? &file.calibration : nullptr);
   if (applyControls) {
     // Sending the file's "forget changes" after a 0 makes the box store the
     // settings permanently.
@@ -191,6 +240,18 @@ void VOQDelegate::openSettings() {
   filePath = pathText;
   fileName = chosen->getFileNameWithoutExtension();
   showFileInTitle();
+  // The window shows the replaced values now, and Save would write them.
+  juce::String replaced;
+  if (applyControls) replaced << file.controlMessages;
+  if (applyControls || applySpeakerFormat) replaced << file.setupMessages;
+  if (applyInputs) replaced << file.inputsMessages;
+  if (applyPresets) replaced << file.presetsMessages;
+  if (applyCalibration) replaced << file.calibrationMessages;
+  if (replaced.isNotEmpty())
+    ui::showMessage(ui::Icon::warning, "Warning",
+                    "Invalid settings in this file were replaced by valid values. Saving writes the "
+                    "replaced values.\n\n" +
+                        replaced);
   if (fileFormat != VOQ_FILE_FORMAT) {
     ui::showMessage(ui::Icon::info, "Settings from older VOQ firmware:",
                     "The settings were converted to the latest version.");

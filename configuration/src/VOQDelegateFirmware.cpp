@@ -69,6 +69,15 @@ bool askToFlash(const juce::String& title, const juce::String& message, const ju
   return ui::ask(alert) == 0;
 }
 
+// Offline there is no box to update: the About box's update buttons say so.
+bool connectedForUpdate(const juce::String& title) {
+  if (voqState().connected()) return true;
+  tell(title,
+       "VOQ is not connected: only a connected VOQ can be updated.\n"
+       "Connect VOQ and start VOQ Configuration again.\n");
+  return false;
+}
+
 }  // namespace
 
 // ==== VOQ firmware ====
@@ -169,6 +178,7 @@ void VOQDelegate::updateFirmware() {
 }
 
 void VOQDelegate::updateFirmwareFromAbout() {
+  if (!connectedForUpdate("VOQ Firmware Update")) return;
   const auto& version = voqState().currentVersion;
   if (hasCarriedFirmware(version) && hasCarriedDsp(version) &&
       !askToFlash("Notice", "VOQ has already latest firmware", "Not update VOQ", "Update VOQ"))
@@ -180,7 +190,7 @@ void VOQDelegate::updateFirmwareFromAbout() {
 
 void VOQDelegate::updateHDMI() {
   auto& state = voqState();
-  if (!state.connected()) return;
+  if (!connectedForUpdate("HDMI Firmware Update")) return;
   bool saveFirst = true;
   auto& device = state.deviceRecord.version;
   if (device.hdmi_hardware != 0 && device.hdmi_hardware != hdmi20b) {

@@ -12,12 +12,17 @@ constexpr int remoteIdLimit = 256;
 }  // namespace
 
 juce::String RemoteIDInputFilter::filterNewText(juce::TextEditor& editor, const juce::String& newInput) {
-  if (!newInput.containsOnly("0123456789")) return {};
-  const juce::String result = editor.getText() + newInput;
+  const auto selection = editor.getHighlightedRegion();
+  const auto replaced = editor.getText().substring(selection.getStart(), selection.getEnd());
+  // The editor replaces the selection with what this returns: a refused
+  // insertion puts the selection back, so the text stays as it was.
+  if (!newInput.containsOnly("0123456789")) return replaced;
+  const juce::String result =
+      editor.getText().replaceSection(selection.getStart(), selection.getLength(), newInput);
   // A longer digit string (pasted, say) could overflow on conversion and wrap
   // into range; no value below 256 needs more than three digits.
-  if (result.length() > remoteIdDigits) return {};
-  return result.getIntValue() < remoteIdLimit ? newInput : juce::String();
+  if (result.length() > remoteIdDigits) return replaced;
+  return result.getIntValue() < remoteIdLimit ? newInput : replaced;
 }
 
 juce::String VOQTextInputFilter::filterNewText(juce::TextEditor&, const juce::String& newInput) {

@@ -4,14 +4,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The Remote ID editor: digits only, and only while the editor's text with
-// the new digits appended stays a number below 256.
+// The Remote ID editor: digits only, and only while the text as it will be
+// after the edit (the selection replaced by the new digits) stays a number
+// below 256; a refused edit leaves the text as it was.
 class RemoteIDInputFilter final : public juce::TextEditor::InputFilter {
  public:
   juce::String filterNewText(juce::TextEditor& editor, const juce::String& newInput) override;
 };
 
-// The network-name and room-name editors: each insertion is cut to the 14
+// The network-name and room-name editors: each insertion, whatever it
+// replaces, is cut to the 14
 // bytes of a name (whole characters) and made legal for the box (upper case;
 // characters outside A-Z, 0-9, space and ! & * + - . / : ? | become spaces,
 // one per byte).

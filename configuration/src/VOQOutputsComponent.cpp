@@ -11,6 +11,11 @@ namespace {
 constexpr int stripWidth = VOQChannelComponent::stripWidth;
 constexpr int bandHeight = VOQChannelComponent::bandHeight;
 constexpr double lowestSubsonicFreq = 20.0;
+// The left column: its width, and its height with and without the bass
+// management groups.
+constexpr int leftColumnWidth = 240;
+constexpr int leftColumnHeight = 591;
+constexpr int leftColumnHeightWithoutBass = 239;
 
 const char* const orderTexts[] = {"Order 2 BW", "Order 3 BW", "Order 4 BW", "Order 2 RL", "Order 4 RL"};
 
@@ -47,40 +52,44 @@ VOQOutputsComponent::VOQOutputsComponent(VOQDelegate& owner, int width, int heig
   limiter.addItem("ALL", 3);
 
   setSize(width, height);
-  auto addSlider = [this](juce::Slider& slider) {
-    addAndMakeVisible(slider);
+  auto add = [this](juce::Component& control) { leftColumn.addAndMakeVisible(control); };
+  auto addSlider = [this, add](juce::Slider& slider) {
+    add(slider);
     slider.addListener(this);
   };
-  addAndMakeVisible(eqGainGroup);
+  add(eqGainGroup);
   addSlider(eqGain);
-  addAndMakeVisible(eqGainLabel);
-  addAndMakeVisible(subOverheadGroup);
+  add(eqGainLabel);
+  add(subOverheadGroup);
   addSlider(subOverhead);
-  addAndMakeVisible(subOverheadLabel);
-  addAndMakeVisible(lfeGroup);
+  add(subOverheadLabel);
+  add(lfeGroup);
   addSlider(lfe);
-  addAndMakeVisible(lfeLabel);
-  addAndMakeVisible(subsonicGroup);
+  add(lfeLabel);
+  add(subsonicGroup);
   addSlider(subsonic);
-  addAndMakeVisible(subsonicLabel);
-  addAndMakeVisible(limiterGroup);
-  addAndMakeVisible(limiter);
+  add(subsonicLabel);
+  add(limiterGroup);
+  add(limiter);
   limiter.addListener(this);
-  addAndMakeVisible(bassManagementGroup);
+  add(bassManagementGroup);
   addSlider(bassGain);
-  addAndMakeVisible(bassGainLabel);
-  addAndMakeVisible(bassGainTitle);
+  add(bassGainLabel);
+  add(bassGainTitle);
   for (auto& x : crossovers) {
-    addAndMakeVisible(x.order);
+    add(x.order);
     x.order.addListener(this);
     addSlider(x.frequency);
-    addAndMakeVisible(x.frequencyLabel);
-    addAndMakeVisible(x.title);
+    add(x.frequencyLabel);
+    add(x.title);
     for (juce::Button* button : {&x.lpInv, &x.fOverlap, &x.lpOff, &x.hpOff}) {
-      addAndMakeVisible(button);
+      add(*button);
       button->addListener(this);
     }
   }
+  leftView.setViewedComponent(&leftColumn, false);
+  leftView.setScrollBarsShown(true, false);
+  addAndMakeVisible(leftView);
   addAndMakeVisible(viewport);
 }
 
@@ -140,7 +149,12 @@ void VOQOutputsComponent::resized() {
     bassGainLabel.setBounds(20, 553, 20, 20);
   }
 
-  viewport.setBounds(240, 4, getWidth() - 244, getHeight() - 4);
+  // A scroll bar, when the column needs one, takes width beside it.
+  const int columnHeight = bassShown ? leftColumnHeight : leftColumnHeightWithoutBass;
+  leftColumn.setSize(leftColumnWidth, columnHeight);
+  const int leftWidth = leftColumnWidth + (getHeight() < columnHeight ? leftView.getScrollBarThickness() : 0);
+  leftView.setBounds(0, 0, leftWidth, getHeight());
+  viewport.setBounds(leftWidth, 4, getWidth() - leftWidth - 4, getHeight() - 4);
   channelControl.setSize(channelControl.getWidth(),
                          juce::jmax(viewport.getMaximumVisibleHeight(), (bandCount() + 1) * bandHeight));
 }

@@ -2,8 +2,8 @@
 // The "Outputs" tab. Its left column holds what concerns all outputs:
 // limiter, equaliser gain, subsonic filter, LFE gain, sub overhead and the
 // bass management with its two crossovers and the bass gain; every edit
-// there is sent at once. The rest is a scrolling view of one strip per used
-// output.
+// there is sent at once. The column scrolls when the tab is not tall enough
+// for it. The rest is a scrolling view of one strip per used output.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,6 +48,7 @@ class VOQOutputsComponent final : public juce::Component,
   juce::Slider& subOverheadSlider() { return subOverhead; }
   juce::Slider& bassGainSlider() { return bassGain; }
   juce::Viewport& channelViewport() { return viewport; }
+  juce::Viewport& leftColumnViewport() { return leftView; }
   VOQChannelControlComponent& channels() { return channelControl; }
 
   void paint(juce::Graphics& g) override;
@@ -83,6 +84,9 @@ class VOQOutputsComponent final : public juce::Component,
   SliderWithEndPoints subsonic;
   juce::Label subsonicLabel{{}, "f"};
   juce::ComboBox limiter;
+  // The left column's controls, in column coordinates, and its view.
+  juce::Component leftColumn;
+  juce::Viewport leftView;
   juce::Viewport viewport;
   VOQChannelControlComponent channelControl;
   VOQDelegate* delegate;

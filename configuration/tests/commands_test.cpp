@@ -1,5 +1,7 @@
+#include "VOQControlsComponent.h"
 #include "VOQMenuBar.h"
 #include "app_fixture.h"
+#include "testsupport/user_input.h"
 
 namespace {
 
@@ -68,6 +70,29 @@ TEST_F(Commands, CtrlDigitsSwitchTabsAndRecolourThem) {
               juce::Colour(i == VOQMainComponent::outputsIndex ? 0xff63a8ff : 0xffffffff));
   EXPECT_TRUE(invoke(VOQDelegate::showMiscCommand));
   EXPECT_EQ(mainComponent().getCurrentTabIndex(), VOQMainComponent::miscIndex);
+}
+
+// Ctrl+1 comes with the character 1 from the windowing system, which a text
+// field would type; Ctrl+2 to 4 come with control characters.
+TEST_F(Commands, CtrlOneSwitchesToTheFirstTabFromAnyField) {
+  startConnectedOn(VOQMainComponent::miscIndex);
+  auto& setup = mainComponent().misc().setup();
+  auto& name = setup.control<juce::TextEditor>(VOQSetupGroup::networkName);
+  auto& remoteId = setup.control<juce::TextEditor>(VOQSetupGroup::remoteId);
+  const voq_setup setupBefore = state().currentSetup;
+  const voq_inputs inputsBefore = state().currentInputs;
+  testsupport::UserInput input;
+  for (auto* field : {&name, &remoteId}) {
+    mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
+    const auto text = field->getText();
+    input.click(*field);
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return field->hasKeyboardFocus(false); }));
+    EXPECT_TRUE(input.press(*field, juce::KeyPress('1', juce::ModifierKeys::commandModifier, '1')));
+    EXPECT_EQ(mainComponent().getCurrentTabIndex(), VOQMainComponent::soundSettingsIndex);
+    EXPECT_EQ(field->getText(), text);
+  }
+  EXPECT_EQ(state().currentSetup.remote_id, setupBefore.remote_id);
+  EXPECT_STREQ(state().currentInputs.dlna_name, inputsBefore.dlna_name);
 }
 
 TEST_F(Commands, EnablingFollowsModelConnectionAndSavedParts) {

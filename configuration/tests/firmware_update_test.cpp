@@ -432,11 +432,17 @@ TEST_F(FirmwareUpdate, HdmiFailureIsReported) {
   }
 }
 
-TEST_F(FirmwareUpdate, OfflineNothingIsUpdated) {
+// Offline each update button says why nothing happens.
+TEST_F(FirmwareUpdate, OfflineNothingIsUpdatedAndTheUserIsToldWhy) {
   startOffline("VOQ 8");
+  const char* why =
+      "VOQ is not connected: only a connected VOQ can be updated.\n"
+      "Connect VOQ and start VOQ Configuration again.\n";
   expectAbout("HDMI Firmware Update");
+  ui->expectAlert("HDMI Firmware Update", why, "OK");
   about();
   expectAbout("VOQ Firmware Update");
+  ui->expectAlert("VOQ Firmware Update", why, "OK");
   about();
   EXPECT_TRUE(tasks("VOQ Firmware").empty());
   EXPECT_TRUE(tasks("HDMI Firmware").empty());

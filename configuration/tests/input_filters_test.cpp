@@ -45,20 +45,38 @@ TEST(RemoteIDInputFilter, KeepsTheValueBelow256) {
   for (const auto& c : cases) runCase(new RemoteIDInputFilter, c);
 }
 
-// The test appends to the whole text, whatever the selection: typing 6 over
-// the selected 5 of 25 is refused, as 256 would be (the editor still
-// removes the selection).
-TEST(RemoteIDInputFilter, ChecksTheWholeTextWithTheInsertionAppended) {
-  juce::TextEditor editor;
-  editor.setInputFilter(new RemoteIDInputFilter, true);
-  editor.setText("25", false);
-  editor.setHighlightedRegion({1, 2});
-  editor.insertTextAtCaret("6");
-  EXPECT_EQ(editor.getText(), "2");
-  editor.setText("25", false);
-  editor.setHighlightedRegion({0, 2});
-  editor.insertTextAtCaret("3");  // 253
-  EXPECT_EQ(editor.getText(), "3");
+// The text is judged as it will be after the edit: the selection (or the
+// caret position) replaced by the insertion. A refused insertion leaves the
+// text as it was, selection included.
+TEST(RemoteIDInputFilter, JudgesTheTextAsItWillBeAfterTheEdit) {
+  const struct {
+    const char* label;
+    const char* initial;
+    juce::Range<int> selection;  // empty: the caret
+    const char* inserted;
+    const char* expected;
+  } cases[] = {
+      {"9 over all of 200", "200", {0, 3}, "9", "9"},
+      {"3 over all of 25", "25", {0, 2}, "3", "3"},
+      {"6 over the 5 of 25", "25", {1, 2}, "6", "26"},
+      {"25 over all of 255", "255", {0, 3}, "25", "25"},
+      {"9 over the 5 of 250 would be 290", "250", {1, 2}, "9", "250"},
+      {"a letter over all of 200", "200", {0, 3}, "a", "200"},
+      {"a paste too long for the selection", "255", {0, 1}, "10", "255"},
+      {"3 at the start of 12 would be 312", "12", {0, 0}, "3", "12"},
+      {"1 at the start of 25", "25", {0, 0}, "1", "125"},
+      {"0 between 2 and 5", "25", {1, 1}, "0", "205"},
+      {"deleting all of 200", "200", {0, 3}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    juce::TextEditor editor;
+    editor.setInputFilter(new RemoteIDInputFilter, true);
+    editor.setText(c.initial, false);
+    editor.setHighlightedRegion(c.selection);
+    editor.insertTextAtCaret(c.inserted);
+    EXPECT_EQ(editor.getText(), c.expected);
+  }
 }
 
 TEST(VOQTextInputFilter, MakesNamesTheBoxAccepts) {
@@ -74,6 +92,14 @@ TEST(VOQTextInputFilter, MakesNamesTheBoxAccepts) {
       {"two insertions", "", {"abcdefghij", "klmnopqrst"}, "ABCDEFGHIJKLMNOPQRST"},
   };
   for (const auto& c : cases) runCase(new VOQTextInputFilter, c);
+
+  // Typing over a selection replaces it with the legal text.
+  juce::TextEditor editor;
+  editor.setInputFilter(new VOQTextInputFilter, true);
+  editor.setText("LIVING", false);
+  editor.setHighlightedRegion({0, 6});
+  editor.insertTextAtCaret("den_2");
+  EXPECT_EQ(editor.getText(), "DEN 2");
 }
 
 // A paste through the clipboard takes the same path as typing.

@@ -6,6 +6,7 @@
 
 #include "VOQControlsComponent.h"
 #include "tab_test_support.h"
+#include "testsupport/user_input.h"
 
 namespace {
 
@@ -207,6 +208,27 @@ TEST_F(MiscTab, RemoteIdIsSentAtEveryChangeAndShownAsStored) {
   EXPECT_EQ(editor.getText(), "7");
   EXPECT_EQ(state().currentSetup.remote_id, 7);
   EXPECT_EQ(head(box.value(0, 3), 2)[1], 7);
+}
+
+// Typed with real key events: select all, then 9. Only 9 reaches the box,
+// never the 0 of an emptied field.
+TEST_F(MiscTab, RemoteIdTypedOverASelectionReplacesIt) {
+  startOn();
+  auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
+  editor.selectAll();
+  tabtest::type(editor, "200");
+  ASSERT_EQ(state().currentSetup.remote_id, 200);
+  box.clearLogs();
+
+  testsupport::UserInput input;
+  ASSERT_TRUE(input.typeInto(editor, "9"));
+  EXPECT_EQ(editor.getText(), "9");
+  EXPECT_EQ(state().currentSetup.remote_id, 9);
+  EXPECT_EQ(head(box.value(0, 3), 2)[1], 9);
+  for (const auto& write : box.writeLog()) {
+    if (write.group != 0 || write.index != 3) continue;
+    EXPECT_EQ(write.payload[1], 9);
+  }
 }
 
 TEST_F(MiscTab, SlidersSendOnceWhenTheDragEnds) {

@@ -425,3 +425,33 @@ TEST_F(OutputsTab, Picture) {
   mainComponent().setCurrentTabIndex(VOQMainComponent::outputsIndex);
   testsupport::saveSnapshot(window(), "configuration-outputs");
 }
+
+// At the smallest window the left column does not fit: it scrolls, and every
+// control of it, the bass gain slider last, comes whole into view.
+TEST_F(OutputsTab, LeftColumnScrollsEveryControlIntoViewAtTheSmallestWindow) {
+  start();
+  mainComponent().setCurrentTabIndex(VOQMainComponent::outputsIndex);
+  using MainWindow = VOQControllerApplication::MainWindow;
+  window().setSize(MainWindow::minimumWidth, MainWindow::minimumHeight);
+  tabtest::pump();
+
+  auto& view = tab().leftColumnViewport();
+  auto& column = *view.getViewedComponent();
+  ASSERT_TRUE(window().getLocalBounds().contains(window().getLocalArea(&tab(), tab().getLocalBounds())));
+  EXPECT_EQ(view.getHeight(), tab().getHeight());
+  ASSERT_LT(view.getViewHeight(), column.getHeight());
+  EXPECT_GE(view.getViewWidth(), column.getWidth()) << "the column is cut at its side";
+  EXPECT_LE(view.getRight(), tab().channelViewport().getX());
+  view.setViewPosition(0, column.getHeight());
+  testsupport::saveSnapshot(window(), "configuration-outputs-smallest-window");
+
+  for (auto* control : column.getChildren()) {
+    if (!control->isVisible()) continue;
+    const auto area = control->getBounds();
+    view.setViewPosition(area.getPosition());
+    EXPECT_TRUE(view.getViewArea().contains(area))
+        << control->getName() << " at " << area.toString() << " outside " << view.getViewArea().toString();
+  }
+  const auto& bassGain = tab().bassGainSlider();
+  EXPECT_EQ(bassGain.getParentComponent(), &column);
+}

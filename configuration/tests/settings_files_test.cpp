@@ -215,7 +215,8 @@ TEST_F(SettingsFiles, AFileOfAnotherModelIsConvertedAfterAWarning) {
 struct RefusedFile {
   const char* label;
   std::function<void(const std::string& path)> make;
-  std::vector<std::pair<juce::String, juce::String>> alerts;  // title, message
+  // Title and message; "{path}" in a message stands for the file's path.
+  std::vector<std::pair<juce::String, juce::String>> alerts;
 };
 
 void PrintTo(const RefusedFile& c, std::ostream* os) { *os << c.label; }
@@ -233,7 +234,8 @@ TEST_P(RefusedFiles, KeepTheCurrentFile) {
   box.clearLogs();
 
   ui->answerChooser(juce::File(bad));
-  for (const auto& [title, message] : GetParam().alerts) ui->expectAlert(title, message, "OK");
+  for (const auto& [title, message] : GetParam().alerts)
+    ui->expectAlert(title, message.replace("{path}", juce::String(bad)), "OK");
   ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
   EXPECT_TRUE(box.writeLog().empty());
   EXPECT_EQ(window().getName(), "VOQ Configuration  -  good");
@@ -247,11 +249,21 @@ TEST_P(RefusedFiles, KeepTheCurrentFile) {
 }
 
 const std::vector<RefusedFile> refusedFiles = {
+    // Under the sentence: what the reader found wrong, with the line.
     {"not a settings file",
+     [](const std::string& path) { ASSERT_TRUE(testsupport::writeFile(path, "GIF89a\n")); },
+     {{"Error",
+       "Unable to load the file.\n\niniparser: syntax error in {path} (1):\n-> GIF89a\nError: could not "
+       "load config file.\n"}}},
+    {"an empty file",
+     [](const std::string& path) { ASSERT_TRUE(testsupport::writeFile(path, "")); },
+     {{"Error", "Unable to load the file.\n\nError: the file has no version section.\n"}}},
+    {"a file without its version section",
      [](const std::string& path) {
-       ASSERT_TRUE(testsupport::writeFile(path, std::string("\x89PNG\0\0[\x01", 8)));
+       FileRecords::of(voqState()).save(path, VOQ_MODEL_VOQ08A);
+       replaceIn(path, "[version]", "[versions]");
      },
-     {{"Error", "Unable to load the file.\n"}}},
+     {{"Error", "Unable to load the file.\n\nError: the file has no version section.\n"}}},
     {"a model this program does not support",
      [](const std::string& path) {
        FileRecords::of(voqState()).save(path, VOQ_MODEL_VOQ08A);
@@ -283,6 +295,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedFiles, ::testing::ValuesIn(refusedFiles),
                                .retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
                                .toStdString();
                          });
+
+// A number outside its field's range is replaced, not wrapped (999 would be
+// 231), and the window says so with the loader's warning.
+TEST_F(SettingsFiles, ReplacedValuesAreShownWithTheWarning) {
+  start();
+  const auto path = file("edited.voq");
+  FileRecords::of(state()).save(path, VOQ_MODEL_VOQ08A);
+  replaceIn(path, "remote_id                      = 0", "remote_id                      = 999");
+  ui->answerChooser(juce::File(path));
+  ui->expectAlert("Open Settings", "", "Continue");
+  ui->expectAlert(
+      "Warning",
+      "Invalid settings in this file were replaced by valid values. Saving writes the replaced "
+      "values.\n\nWarning: Invalid settings found in the setup section.\nReplaced by valid values.\n",
+      "OK");
+  ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+  EXPECT_EQ(state().currentSetup.remote_id, 255);
+  EXPECT_EQ(window().getName(), "VOQ Configuration  -  edited");
+
+  // Values the user does not apply are not reported.
+  ui->answerChooser(juce::File(path));
+  ui->expectAlert("Open Settings", "", "Continue", [](juce::Component* content) {
+    dialogOf(content).controls.setToggleState(false, juce::dontSendNotification);
+    dialogOf(content).loudspeakerSetup.setToggleState(false, juce::dontSendNotification);
+  });
+  ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+}
 
 TEST_F(SettingsFiles, AnOlderFormatIsConvertedAndNeverOverwritten) {
   start();

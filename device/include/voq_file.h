@@ -18,9 +18,9 @@
  *
  * Loaders parse the file, fill the record with the model's defaults, read
  * the keys of the file's format, convert from the file's model, normalise
- * and, when anything had to be replaced, print the section's warning on
- * standard error. They return VOQ_OK when the record holds the section, else
- * VOQ_FAILED: the record then holds partial data that must not be used. */
+ * and, when anything had to be replaced (a number outside its field's range
+ * too), print the section's warning on standard error. They return VOQ_OK when the record holds the section,
+ * else VOQ_FAILED: the record then holds partial data that must not be used. */
 
 #include <stdio.h>
 
@@ -63,10 +63,19 @@ int voq_config_save_file(const char* path, int model_code, const voq_control* co
 
 /* ---- Reading */
 
+/* Every message the readers and loaders print on standard error (the
+ * parser's complaints with the file's line, refusals, the warnings of
+ * replaced values) also goes, as one text per message, to the sink set on
+ * the calling thread; null sets none. */
+typedef void (*voq_config_message_sink)(void* context, const char* text);
+void voq_config_set_message_sink(voq_config_message_sink sink, void* context);
+
 /* The file's format number (0 when absent) and model code. A missing model
  * with a missing or zero format gives 4096. VOQ_FAILED, after "Error: could
- * not load config file.", when the file cannot be parsed, and without a
- * message when the model name is not known (model_code is then 0). */
+ * not load config file.", when the file cannot be parsed; after "Error: the
+ * file has no version section." for a file without one (an empty file);
+ * and without a message when the model name is not known (model_code is
+ * then 0). */
 int voq_config_read_version(int* file_format, int* model_code, const char* path);
 
 /* The loudspeaker format index the file's setup names, as written, before

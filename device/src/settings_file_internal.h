@@ -60,11 +60,22 @@ void writeInputsComment(FILE* file, int model_code);
 void writePresetsComment(FILE* file);
 void writeCalibrationComment(FILE* file);
 
+// ---- Messages
+
+// Prints a message on standard error and hands it to the calling thread's
+// sink (voq_config_set_message_sink).
+void reportFileMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Makes iniparser's complaints take the same way; once per process.
+void routeParserErrors();
+
 // ---- Reading
 
 // Parses the file; null after "Error: could not load config file." when it
 // cannot be parsed.
 dictionary* loadDictionary(const char* path);
+
+// Whether the file has a version section.
+bool hasVersionSection(const dictionary* dict);
 
 struct DictionaryFree {
   void operator()(dictionary* dict) const { iniparser_freedict(dict); }
@@ -106,7 +117,9 @@ int voq_config_read_eq_cells(const dictionary* dict, const char* section, const 
 // Section readers: store what the keys of the file format hold over the
 // record; false when a mandatory key is invalid.
 bool readControl(const dictionary* dict, voq_control& control, int format);
-bool readSetup(const dictionary* dict, voq_setup& setup, int format);
+// `replaced` (when given) is set when a number was outside its field's
+// range and was held to it.
+bool readSetup(const dictionary* dict, voq_setup& setup, int format, bool* replaced = nullptr);
 bool readInputs(const dictionary* dict, voq_inputs& inputs, int format);
 bool readPresets(const dictionary* dict, voq_presets& presets, int format);
 bool readCalibration(const dictionary* dict, voq_calibration& calibration, int format);

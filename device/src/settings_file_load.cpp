@@ -31,17 +31,16 @@ struct File {
 };
 
 void warnReplaced(const char* section) {
-  std::fprintf(stderr,
-               "Warning:    Invalid settings found in the %s section.\n"
-               "            Replaced by valid values.\n",
-               section);
+  voq::reportFileMessage(
+      "Warning:    Invalid settings found in the %s section.\n"
+      "            Replaced by valid values.\n",
+      section);
 }
 
 // Reads the section with the reader of the file's format and normalises
 // it; false when the section cannot be used.
-template <typename Record, typename Normalise>
-bool loadSection(const File& file, Record& record, const char* section,
-                 bool (*read)(const dictionary*, Record&, int), Normalise normalise) {
+template <typename Record, typename Read, typename Normalise>
+bool loadSection(const File& file, Record& record, const char* section, Read read, Normalise normalise) {
   if (!file.formatKnown() || !read(file.dict.get(), record, file.format)) return false;
   if (normalise(record)) warnReplaced(section);
   return true;
@@ -65,9 +64,9 @@ int highestOutput(uint32_t mask) { return mask ? 31 - __builtin_clz(mask) : -1; 
 bool convertCalibration(voq_calibration& c, const char* path, int fileModel, int model) {
   voq_setup setup;
   if (voq_config_load_setup(&setup, path, model) != VOQ_OK) {
-    std::fprintf(stderr,
-                 "Error:  Speaker setup data not found in file.\n"
-                 "        Mandatory to convert between VOQ models.\n");
+    voq::reportFileMessage(
+        "Error:  Speaker setup data not found in file.\n"
+        "        Mandatory to convert between VOQ models.\n");
     return false;
   }
   const voq_speaker_format& format = setup.speaker_format;
@@ -94,10 +93,10 @@ bool convertCalibration(voq_calibration& c, const char* path, int fileModel, int
       spare = 0;
     }
     if (destination < 0) {
-      std::fprintf(stderr,
-                   "Warning:    Could not find a destination channel for output %u\n"
-                   "            while converting between VOQ models.\n",
-                   j);
+      voq::reportFileMessage(
+          "Warning:    Could not find a destination channel for output %u\n"
+          "            while converting between VOQ models.\n",
+          j);
       continue;
     }
     converted.outputs[destination] = c.outputs[j];
@@ -114,6 +113,12 @@ int voq_config_read_version(int* file_format, int* model_code, const char* path)
   if (!file_format || !model_code) return VOQ_BAD_ARGUMENT;
   const Dictionary dict(voq::loadDictionary(path));
   if (!dict) return VOQ_FAILED;
+  if (!voq::hasVersionSection(dict.get())) {
+    voq::reportFileMessage("Error: the file has no version section.\n");
+    *file_format = 0;
+    *model_code = 0;
+    return VOQ_FAILED;
+  }
   *file_format = voq::voq_config_get_file_format(dict.get());
   *model_code = voq::readModel(dict.get());
   return *model_code != 0 ? VOQ_OK : VOQ_FAILED;
@@ -145,6 +150,10 @@ int voq_config_load_setup(voq_setup* setup, const char* path, int model_code) {
   const File file(path);
   if (!file.readable()) return VOQ_FAILED;
   voq_setup_defaults(setup, model_code);
+  bool outOfRange = false;
+  const auto read = [&outOfRange](const dictionary* dict, voq_setup& s, int format) {
+    return voq::readSetup(dict, s, format, &outOfRange);
+  };
   const auto normalise = [&](voq_setup& s) {
     voq_speaker_format& format = s.speaker_format;
     // The sub output moves to this model's; other maps are limited by the
@@ -152,9 +161,9 @@ int voq_config_load_setup(voq_setup* setup, const char* path, int model_code) {
     if (file.model != model_code && format.sub > 0)
       format.sub_map = (format.sub_map & ~voq::subOutputMask(file.model)) | voq::subOutputMask(model_code);
     const bool renamed = voq::sanitizeNames(s);
-    return (voq_setup_validate(&s, &s, model_code) != 0) || renamed;
+    return (voq_setup_validate(&s, &s, model_code) != 0) || renamed || outOfRange;
   };
-  return loadSection(file, *setup, "setup", voq::readSetup, normalise) ? VOQ_OK : VOQ_FAILED;
+  return loadSection(file, *setup, "setup", read, normalise) ? VOQ_OK : VOQ_FAILED;
 }
 
 int voq_config_load_inputs(voq_inputs* inputs, const char* path, int model_code) {

@@ -4,6 +4,7 @@
 // read; the stored count is left for the validator to cut, with its warning.
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "settings_file_internal.h"
@@ -166,7 +167,7 @@ bool readControl(const dictionary* dict, voq_control& control, int) {
   return valid && control.volume_dB != kMissingLevel_dB && control.mute >= 0;
 }
 
-bool readSetup(const dictionary* dict, voq_setup& s, int format) {
+bool readSetup(const dictionary* dict, voq_setup& s, int format, bool* replaced) {
   const bool v3 = format == 3;
   voq_speaker_format& f = s.speaker_format;
   bool valid = true;
@@ -182,8 +183,10 @@ bool readSetup(const dictionary* dict, voq_setup& s, int format) {
   }
   s.standby_led = readNumber(dict, "setup:standby_led", kMissingValue);
   s.remote_pairing = readWord(dict, "setup:remote_pairing", kSwitchWords);
+  // Held to the byte's range before it is stored, so 999 cannot wrap to 231.
   const int remoteId = readInteger(dict, "setup:remote_id", -1);
-  s.remote_id = static_cast<uint8_t>(remoteId);
+  s.remote_id = static_cast<uint8_t>(std::clamp(remoteId, 0, UINT8_MAX));
+  if (replaced && s.remote_id != remoteId) *replaced = true;
   s.measurement_mode = 0;
   f.speaker_fmt = readWord(dict, "setup:speaker_fmt", voq_speaker_format_name, VOQ_SPEAKER_FORMATS);
   if (v3) {
@@ -298,6 +301,11 @@ int readFile(Record* record, const char* path, bool (*read)(const dictionary*, R
   return read(dict.get(), *record, format) ? VOQ_OK : VOQ_FAILED;
 }
 
+// The readers alone do not tell which numbers they held to their range.
+bool readSetupAlone(const dictionary* dict, voq_setup& setup, int format) {
+  return voq::readSetup(dict, setup, format);
+}
+
 }  // namespace
 
 extern "C" {
@@ -311,9 +319,9 @@ int voq_config_read_control_v4(voq_control* c, const char* path) {
 int voq_config_read_control_v5(voq_control* c, const char* path) {
   return readFile(c, path, voq::readControl, 5);
 }
-int voq_config_read_setup_v3(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 3); }
-int voq_config_read_setup_v4(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 4); }
-int voq_config_read_setup_v5(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 5); }
+int voq_config_read_setup_v3(voq_setup* s, const char* path) { return readFile(s, path, readSetupAlone, 3); }
+int voq_config_read_setup_v4(voq_setup* s, const char* path) { return readFile(s, path, readSetupAlone, 4); }
+int voq_config_read_setup_v5(voq_setup* s, const char* path) { return readFile(s, path, readSetupAlone, 5); }
 int voq_config_read_inputs_v3(voq_inputs* in, const char* path) {
   return readFile(in, path, voq::readInputs, 3);
 }

@@ -76,17 +76,21 @@ int longestWord(const char* text, const WordTable& table, size_t* length) {
 }  // namespace
 
 dictionary* loadDictionary(const char* path) {
+  routeParserErrors();
   dictionary* dict = path ? iniparser_load(path) : nullptr;
-  if (!dict) std::fprintf(stderr, "Error: could not load config file.\n");
+  if (!dict) reportFileMessage("Error: could not load config file.\n");
   return dict;
 }
+
+bool hasVersionSection(const dictionary* dict) { return iniparser_find_entry(dict, "version") != 0; }
 
 int voq_config_get_file_format(const dictionary* dict) { return readInteger(dict, "version:file_format", 0); }
 
 int readModel(const dictionary* dict) {
+  // A file without one (an empty file, say) cannot tell what it is for.
+  if (!hasVersionSection(dict)) return 0;
   const char* model = valueOf(dict, "version:model");
   if (!model) model = "";
-  // Files of the first format carried no version section.
   if (!*model && voq_config_get_file_format(dict) == 0) return VOQ_MODEL_ZUMATIC;
   return voq_model_code_of(model);
 }

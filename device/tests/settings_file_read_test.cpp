@@ -6,6 +6,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings_file_fixture.h"
@@ -621,6 +622,50 @@ const KeyCase kKeyCases[] = {
      VOQ_OK,
      [] { EXPECT_EQ(presets.presets[0].orientation, 3); },
      nullptr},
+    // The remote identifier is a byte: numbers outside 0..255 are replaced
+    // before they are stored, never wrapped (999 would be 231).
+    {"a remote identifier of 255",
+     "VOQ16A",
+     {{"remote_id", "255"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_EQ(setup.remote_id, 255); },
+     nullptr},
+    {"a remote identifier of 256",
+     "VOQ16A",
+     {{"remote_id", "256"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_EQ(setup.remote_id, 255); },
+     "setup"},
+    {"a remote identifier of 999",
+     "VOQ16A",
+     {{"remote_id", "999"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_EQ(setup.remote_id, 255); },
+     "setup"},
+    {"a remote identifier of 2^32 + 7",
+     "VOQ16A",
+     {{"remote_id", "4294967303"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_EQ(setup.remote_id, 255); },
+     "setup"},
+    {"a remote identifier of -1",
+     "VOQ16A",
+     {{"remote_id", "-1"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_EQ(setup.remote_id, 0); },
+     "setup"},
+    {"no remote identifier",
+     "VOQ16A",
+     {{"remote_id", nullptr}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     VOQ_OK,
+     [] { EXPECT_EQ(setup.remote_id, 0); },
+     "setup"},
     {"three early-reflection times",
      "VOQ16A",
      {{"clarity_er_ms", "10 20 30"}},
@@ -935,16 +980,18 @@ std::string garbage(unsigned seed, size_t size) {
 
 TEST_F(SettingsFileTest, DamagedFilesAreRefused) {
   const std::string unloadable = "Error: could not load config file.\n";
+  const std::string noVersion = "Error: the file has no version section.\n";
   const struct {
     const char* label;
     std::string text;
-    bool parsed;
+    std::string message;  // empty: none
   } cases[] = {
-      {"binary garbage", garbage(7, 4096), false},
-      {"a line longer than the parser takes", "[version]\nmodel = " + std::string(5000, 'A') + "\n", false},
-      {"an empty file", "", true},
+      {"binary garbage", garbage(7, 4096), unloadable},
+      {"a line longer than the parser takes", "[version]\nmodel = " + std::string(5000, 'A') + "\n",
+       unloadable},
+      {"an empty file", "", noVersion},
       {"only sections without keys", "[version]\n[control]\n[setup]\n[inputs]\n[presets]\n[calibration]\n",
-       true},
+       std::string()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -955,24 +1002,74 @@ TEST_F(SettingsFileTest, DamagedFilesAreRefused) {
     EXPECT_EQ(r.inputs, VOQ_FAILED);
     EXPECT_EQ(r.presets, VOQ_FAILED);
     EXPECT_EQ(r.calibration, VOQ_FAILED);
-    if (c.parsed) {
+    if (c.message.empty()) {
       EXPECT_EQ(messages, "");
     } else {
-      EXPECT_NE(messages.find(unloadable), std::string::npos) << messages;
+      EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
     }
   }
 }
 
-TEST_F(SettingsFileTest, AFileWithoutVersionIsOfTheFirstFamilyAndFormat0) {
-  const std::string path = file("old.voq", withoutSection(golden("VOQ16A"), "version"));
+// Without a version section a file cannot tell its model or format, an
+// empty file included; one with the section but no model and format 0 is
+// of the first family.
+TEST_F(SettingsFileTest, AFileWithoutVersionSectionIsRefused) {
+  const std::string noVersion = "Error: the file has no version section.\n";
+  for (const std::string& text : {withoutSection(golden("VOQ16A"), "version"), std::string()}) {
+    const std::string path = file("old.voq", text);
+    int format = -1, model = -1;
+    CaptureStderr();
+    EXPECT_EQ(voq_config_read_version(&format, &model, path.c_str()), VOQ_FAILED);
+    EXPECT_EQ(GetCapturedStderr(), noVersion);
+    EXPECT_EQ(model, 0);
+    std::string messages;
+    const Results r = loadEverything(path, &messages);
+    EXPECT_EQ(r.control + r.setup + r.inputs + r.presets + r.calibration, 5 * VOQ_FAILED);
+    EXPECT_EQ(messages, noVersion);
+  }
+  const std::string path = file("first.voq", "[version]\nfile_format = 0\n");
   int format = -1, model = -1;
   EXPECT_EQ(voq_config_read_version(&format, &model, path.c_str()), VOQ_OK);
   EXPECT_EQ(format, 0);
   EXPECT_EQ(model, VOQ_MODEL_ZUMATIC);
-  std::string messages;
-  const Results r = loadEverything(path, &messages);
-  EXPECT_EQ(r.control + r.setup + r.inputs + r.presets + r.calibration, 5 * VOQ_FAILED);
-  EXPECT_EQ(messages, "");
+}
+
+// What reaches standard error reaches the sink of the thread that set it:
+// the parser's complaint with the line, and the warnings of replaced values.
+TEST_F(SettingsFileTest, MessagesReachTheThreadsSink) {
+  std::string collected;
+  const auto collect = [](void* context, const char* text) { *static_cast<std::string*>(context) += text; };
+  voq_config_set_message_sink(collect, &collected);
+
+  const std::string broken = file("broken.voq", "[version]\nmodel = VOQ16A\nthis line is wrong\n");
+  int format = 0, model = 0;
+  CaptureStderr();
+  EXPECT_EQ(voq_config_read_version(&format, &model, broken.c_str()), VOQ_FAILED);
+  EXPECT_EQ(collected, GetCapturedStderr());
+  EXPECT_NE(collected.find("(3)"), std::string::npos) << collected;
+  EXPECT_NE(collected.find("this line is wrong"), std::string::npos) << collected;
+
+  collected.clear();
+  voq_setup setup{};
+  const std::string wrapped = file("wrapped.voq", withKey(golden("VOQ16A"), "remote_id", "999"));
+  CaptureStderr();
+  EXPECT_EQ(voq_config_load_setup(&setup, wrapped.c_str(), VOQ_MODEL_VOQ16A), VOQ_OK);
+  EXPECT_EQ(collected, GetCapturedStderr());
+  EXPECT_EQ(collected, warning("setup"));
+
+  // Another thread has no sink; after clearing, neither has this one.
+  std::thread([&] {
+    voq_setup other{};
+    CaptureStderr();
+    voq_config_load_setup(&other, wrapped.c_str(), VOQ_MODEL_VOQ16A);
+    GetCapturedStderr();
+  }).join();
+  EXPECT_EQ(collected, warning("setup"));
+  voq_config_set_message_sink(nullptr, nullptr);
+  CaptureStderr();
+  voq_config_load_setup(&setup, wrapped.c_str(), VOQ_MODEL_VOQ16A);
+  GetCapturedStderr();
+  EXPECT_EQ(collected, warning("setup"));
 }
 
 TEST_F(SettingsFileTest, MissingSectionsFailAlone) {

@@ -1,5 +1,8 @@
 #include "widgets/configuration_look_and_feel.h"
 
+#include <initializer_list>
+#include <memory>
+
 ConfigurationLookAndFeel::ConfigurationLookAndFeel() : KESTROVALookAndFeel(SharedColoursOnly{}) {
   setColour(juce::TextButton::buttonColourId, juce::Colour(panelGrey));
   setColour(juce::ScrollBar::backgroundColourId, juce::Colour(0x00ffffff));
@@ -97,8 +100,19 @@ void ConfigurationLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, i
     for (const auto& p : pointers) drawGlassPointer(g, p.x, p.y, p.diameter, colour, thickness, p.direction);
 }
 
+// The framework's value box, on the label that keeps the value when the
+// typed text is no number.
 juce::Label* ConfigurationLookAndFeel::createSliderTextBox(juce::Slider& slider) {
-  return juce::LookAndFeel_V2::createSliderTextBox(slider);
+  const std::unique_ptr<juce::Label> framework(juce::LookAndFeel_V2::createSliderTextBox(slider));
+  auto* box = new SliderLabelComp();
+  box->setJustificationType(framework->getJustificationType());
+  box->setKeyboardType(juce::TextInputTarget::decimalKeyboard);
+  for (const int id : std::initializer_list<int>{
+           juce::Label::textColourId, juce::Label::backgroundColourId, juce::Label::outlineColourId,
+           juce::TextEditor::textColourId, juce::TextEditor::backgroundColourId,
+           juce::TextEditor::outlineColourId, juce::TextEditor::highlightColourId})
+    box->setColour(id, framework->findColour(id));
+  return box;
 }
 
 // ---- Combo boxes, popup menus, tabs -------------------------------------------

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/number_text.h"
+
 namespace {
 
 struct SchemeEntry {
@@ -76,6 +78,18 @@ double contrast(juce::Colour a, juce::Colour b) {
 }  // namespace
 
 KESTROVALookAndFeel::SliderLabelComp::SliderLabelComp() : juce::Label({}, {}) {}
+
+void KESTROVALookAndFeel::SliderLabelComp::editorAboutToBeHidden(juce::TextEditor* editor) {
+  auto* slider = dynamic_cast<juce::Slider*>(getParentComponent());
+  if (editor != nullptr && slider != nullptr) {
+    const auto typed = editor->getText().trim();
+    const bool endWord = typed.equalsIgnoreCase(slider->getTextFromValue(slider->getMinimum()).trim()) ||
+                         typed.equalsIgnoreCase(slider->getTextFromValue(slider->getMaximum()).trim());
+    // The label then sees no edit, and the slider hears of none.
+    if (!startsWithNumber(typed) && !endWord) editor->setText(getText(), false);
+  }
+  juce::Label::editorAboutToBeHidden(editor);
+}
 
 KESTROVALookAndFeel::KESTROVALookAndFeel() { setScheme(true); }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "widgets/number_text.h"
+
 namespace {
 
 // Whole numbers round half to even; -0 shows as 0. Values beyond the 32-bit
@@ -77,6 +79,12 @@ juce::String LabelValue::formatValue(double value) const {
   const double shown = value * scale_;
   if (decimals_ < 1) return wholeNumberText(shown) + suffix_;
   return juce::String(shown, decimals_) + suffix_;
+}
+
+void LabelValue::editorAboutToBeHidden(juce::TextEditor* editor) {
+  // With the old text back in the editor the label sees no edit.
+  if (editor != nullptr && !startsWithNumber(editor->getText())) editor->setText(getText(), false);
+  juce::Label::editorAboutToBeHidden(editor);
 }
 
 void LabelValue::textWasEdited() { updateText(); }

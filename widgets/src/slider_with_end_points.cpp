@@ -1,5 +1,7 @@
 #include "widgets/slider_with_end_points.h"
 
+#include "widgets/number_text.h"
+
 SliderWithEndPoints::SliderWithEndPoints() : juce::Slider(LinearHorizontal, TextBoxRight) {}
 
 SliderWithEndPoints::SliderWithEndPoints(const juce::String& componentName) : juce::Slider(componentName) {}
@@ -26,5 +28,6 @@ double SliderWithEndPoints::getValueFromText(const juce::String& text) {
   const auto typed = text.trim();
   if (minValueText_ && minValueText_->equalsIgnoreCase(typed)) return getMinimum();
   if (maxValueText_ && maxValueText_->equalsIgnoreCase(typed)) return getMaximum();
+  if (!startsWithNumber(typed)) return getValue();
   return juce::Slider::getValueFromText(text);
 }

@@ -121,8 +121,6 @@ TEST(LabelValue, TypedTextIsNormalisedBeforeListenersHear) {
       {"clamped to the range", decibels, "99 dB", "20.0 dB", 20},
       {"a leading plus", decibels, "+2", "2.0 dB", 2},
       {"an exponent is read", {0, 2000, 1, 1, 0, " ms", "", ""}, "1e3", "1000 ms", 1000},
-      {"not a number reads as 0", decibels, "abc", "0.0 dB", 0},
-      {"nan reads as 0", decibels, "nan", "0.0 dB", 0},
       {"typed in the shown unit", {20, 24000, 100, 0.001, 1, " kHz", "", ""}, "2.04", "2.0 kHz", 2000},
       {"the minimum text", {0, 400, 1, 1, 0, "", "?", ""}, "-5", "?", 0},
   };

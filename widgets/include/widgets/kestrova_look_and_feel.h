@@ -21,11 +21,16 @@ class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
   static constexpr juce::uint32 lineColour = 0xff444444;
 
   // The slider value box: a label that ignores the mouse wheel, so turning
-  // it over the box changes nothing.
+  // it over the box changes nothing. Typed text that is no number, nor the
+  // word the slider shows at an end of its range, is dropped when the editor
+  // closes, so the slider keeps its value.
   class SliderLabelComp : public juce::Label {
    public:
     SliderLabelComp();
     void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+
+   protected:
+    void editorAboutToBeHidden(juce::TextEditor* editor) override;
   };
 
   KESTROVALookAndFeel();

@@ -2,8 +2,9 @@
 // An editable number field: a juce::Label whose text always shows one number
 // formatted from a range, a step, a scale, a number of decimals and a suffix
 // (3.5 dB, 120 ms, 12.3 kHz). Typed text is snapped, clamped and re-formatted
-// before the label's listeners hear of the edit. The text is the only store
-// of the value: getValue parses it each time.
+// before the label's listeners hear of the edit; typed text that is no
+// number is dropped, so the value stays and no listener hears of it. The
+// text is the only store of the value: getValue parses it each time.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,6 +44,7 @@ class LabelValue : public juce::Label {
   const juce::String& getSuffix() const { return suffix_; }
 
  protected:
+  void editorAboutToBeHidden(juce::TextEditor* editor) override;
   void textWasEdited() override;
 
  private:

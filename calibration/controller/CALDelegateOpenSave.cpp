@@ -301,8 +301,8 @@ class ProjectOpening {
       if (status == WavPairStatus::unusable) {
         std::fprintf(stderr, "%s: The measurement data do not fit the project: %s\n",
                      measurement::programName().toRawUTF8(), pair.problem.c_str());
-        showInfo("Warning", "The measurement data (" + files + " files) could not be read: " +
-                                juce::String(pair.problem) + ".");
+        showInfo("Warning", "The measurement data (" + files +
+                                " files) could not be read: " + juce::String(pair.problem) + ".");
       } else if (m.measurement_wav != 0) {
         showInfo("Warning", "The measurement data (" + files + " files) are missing!");
       }

@@ -198,8 +198,8 @@ TEST_F(DemoPage, OpenAsksToSaveChangesFirst) {
   const juce::File project = songs().getChildFile("other.voqc");
   ASSERT_TRUE(project.replaceWithText("[format]\n"));
   ui->answerChooser(project);
-  ui->expectAlert("Do you want to save the changes you made?", "Your changes will be lost if you don't save them.",
-                  "Cancel");
+  ui->expectAlert("Do you want to save the changes you made?",
+                  "Your changes will be lost if you don't save them.", "Cancel");
   page->child<juce::Button>(DemoComponent::openProjectButton).triggerClick();
   juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
   EXPECT_EQ(ui->pendingExpectations(), 0u);

@@ -121,20 +121,13 @@ class ProjectFiles : public ProjectRig {
     voq_control control;
   };
   ProgramSnapshot snapshot() {
-    return {copyOf(state.live),
-            copyOf(delegate->workingState),
-            copyOf(state.saved),
-            state.mainConfiguration,
-            state.excitation,
-            state.measurementData,
-            state.measurementSerial,
-            state.savedMeasurementSerial,
-            delegate->projectPath,
-            state.windowTitle,
-            delegate->hasProjectFile,
-            delegate->wavFilesCurrent,
-            state.deviceSettingsSource,
-            state.currentControl};
+    return {copyOf(state.live),         copyOf(delegate->workingState),
+            copyOf(state.saved),        state.mainConfiguration,
+            state.excitation,           state.measurementData,
+            state.measurementSerial,    state.savedMeasurementSerial,
+            delegate->projectPath,      state.windowTitle,
+            delegate->hasProjectFile,   delegate->wavFilesCurrent,
+            state.deviceSettingsSource, state.currentControl};
   }
   void expectUnchanged(const ProgramSnapshot& before) {
     EXPECT_TRUE(sameBytes(state.live, *before.live));
@@ -456,8 +449,12 @@ TEST_F(ProjectFiles, ValuesOutsideWhatTheProgramSetsAreFailureAAndChangeNothing)
        {{"measurement", "sweep_len_s", "11000.000000"}, {"measurement", "sfreq_Hz", "96000.000000"}},
        "The sweep length must be 1 to 6 s."},
       {"a sweep of 7 s", {{"measurement", "sweep_len_s", "7.000000"}}, "The sweep length must be 1 to 6 s."},
-      {"a sweep of 0.5 s", {{"measurement", "sweep_len_s", "0.500000"}}, "The sweep length must be 1 to 6 s."},
-      {"a sweep that is no number", {{"measurement", "sweep_len_s", "nan"}}, "The sweep length must be 1 to 6 s."},
+      {"a sweep of 0.5 s",
+       {{"measurement", "sweep_len_s", "0.500000"}},
+       "The sweep length must be 1 to 6 s."},
+      {"a sweep that is no number",
+       {{"measurement", "sweep_len_s", "nan"}},
+       "The sweep length must be 1 to 6 s."},
       {"a pad of 0.5 s", {{"measurement", "sweep_pad_s", "0.500000"}}, "The sweep pad must be 1 to 4 s."},
       {"a pad of 40 s", {{"measurement", "sweep_pad_s", "40.000000"}}, "The sweep pad must be 1 to 4 s."},
       {"a response of 50 ms",
@@ -469,7 +466,9 @@ TEST_F(ProjectFiles, ValuesOutsideWhatTheProgramSetsAreFailureAAndChangeNothing)
       {"subwoofer bit 0", {{"measurement", "subs", "17"}}, nullptr},
       {"more than 20 cells", {{"mixer", "neq", "21"}}, nullptr},
       {"response longer than the segment", {{"main", "ir_len_max_ms", "2100.000000"}}, nullptr},
-      {"a preset that does not exist", {{"main", "preset", "10"}}, "The selected mixer preset does not exist."},
+      {"a preset that does not exist",
+       {{"main", "preset", "10"}},
+       "The selected mixer preset does not exist."},
       {"more loudspeakers than the record holds", {{"measurement", "nchan_spk", "17"}}, nullptr},
       {"more rooms than the record holds", {{"measurement", "nrooms", "5"}}, nullptr},
       {"a required key missing", {{"measurement", "sfreq_Hz", nullptr}}, nullptr},

@@ -84,7 +84,8 @@ TEST_F(MicCalibration, TakesTheLevelOfTheNearestListedFrequency) {
   std::vector<Point> points;
   for (double hz = 20.0; hz <= 20000.0; hz *= 1.07) points.push_back({hz, std::sin(hz / 300.0) * 6.0});
   std::string output;
-  ASSERT_EQ(read("\"Calibration of mic 1234\"\n# Hz dB\n;\n" + lines(points), &output), MicCalReading::loaded);
+  ASSERT_EQ(read("\"Calibration of mic 1234\"\n# Hz dB\n;\n" + lines(points), &output),
+            MicCalReading::loaded);
   EXPECT_EQ(measurement_.mic_cal_loaded, 1);
   EXPECT_EQ(measurement_.mic_cal_on, 1);
   for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {

@@ -488,7 +488,9 @@ TEST_F(ProjectFiles, ValuesOutsideWhatTheProgramSetsAreFailureAAndChangeNothing)
     EXPECT_TRUE(box.requestLog().empty());
     const juce::String message = alertsOf("ERROR!").back();
     EXPECT_TRUE(message.startsWith("Could not open measurement project.")) << message;
-    if (row.reason) EXPECT_EQ(message, "Could not open measurement project.\n" + juce::String(row.reason));
+    if (row.reason) {
+      EXPECT_EQ(message, "Could not open measurement project.\n" + juce::String(row.reason));
+    }
     EXPECT_EQ(delegate->projectPath, juce::String(current));
     EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "fixture");
     EXPECT_TRUE(delegate->hasProjectFile);

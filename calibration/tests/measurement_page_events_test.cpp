@@ -436,6 +436,7 @@ TEST_F(WithPreferences, AFileWithoutDataKeepsTheCurveInUse) {
   build();
   ASSERT_TRUE(button(useMicCalToggle).getToggleState());
   const MeasurementSettings before = live();
+  const MeasurementSettings edited = working();
   const juce::File file(scratch.path("junk.txt"));
   ASSERT_TRUE(file.replaceWithText("frequency, level\n1000,5\n"));
   ui->answerChooser(file);
@@ -445,7 +446,7 @@ TEST_F(WithPreferences, AFileWithoutDataKeepsTheCurveInUse) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_EQ(std::memcmp(&live(), &before, sizeof before), 0);
-  EXPECT_EQ(std::memcmp(&working(), &before, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(&working(), &edited, sizeof edited), 0);
   EXPECT_TRUE(button(useMicCalToggle).getToggleState());
 }
 

@@ -523,7 +523,7 @@ TEST_F(ProjectFiles, ALibrarySetUpThatFailsRefusesTheProjectAndKeepsTheCurrentOn
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
   const rlimit unlimited = limit;
-  limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (48u << 20);
+  limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
   ui->expectAlert("ERROR!", "*", "OK");
   ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
   testing::internal::CaptureStderr();

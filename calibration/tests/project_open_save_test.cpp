@@ -352,6 +352,7 @@ TEST_F(ProjectFiles, ACancelledChooserChangesNothing) {
 
 TEST_F(ProjectFiles, ThePromptRemembersTheFolderAndOpens) {
   connectProgram();
+  state.saved = projectSaveImage(state.live, state.mainConfiguration);  // nothing to save
   const std::string project = fixture::copyProject(dataFolder());
   ui->answerChooser(std::nullopt);
   EXPECT_FALSE(delegate->openMeasurementPrompt());

@@ -8,7 +8,7 @@
 #include "MainWindow.h"
 #include "MidiPortBackend.h"
 #include "ProgramCommands.h"
-#include "project_save.h"
+#include "UnsavedChanges.h"
 #include "sim/simulated_audio.h"
 #include "ui/services.h"
 
@@ -61,41 +61,9 @@ void CalibrationToolApplication::updateWindowTitle(juce::DocumentWindow& window,
   window.setName(connected ? name : name + " - offline");
 }
 
-namespace {
-
-// Whether the project is as it was last saved, opened or read from the box:
-// the same measurement, and the live project in the form it is saved in (a
-// mixer preset's record in its slot, the main configuration in front) equal
-// to the saved copy.
-bool projectUnchangedSinceSaved() {
-  const auto& program = programState();
-  if (program.measurementSerial != program.savedMeasurementSerial) return false;
-  const auto stored =
-      std::make_unique<ProjectState>(projectSaveImage(program.live, program.mainConfiguration));
-  return projectsEqualFromDspParams(*stored, program.saved);
-}
-
-enum SaveAnswer { cancelAnswer = 0, saveAnswer = 1, dontSaveAnswer = 2 };
-
-}  // namespace
-
 bool CalibrationToolApplication::mayQuit() {
   if (!mainWindow) return true;
   CALDelegate& delegate = mainWindow->getDelegate();
   if (delegate.testSignalPlaying) delegate.stopNoise(false);
-  if (programState().live.main.lock != 0 || projectUnchangedSinceSaved()) return true;
-
-  switch (ui::askYesNoCancel(ui::Icon::info, "Do you want to save the changes you made?",
-                             "Your changes will be lost if you don't save them.", "Save", "Don't Save",
-                             "Cancel")) {
-    case saveAnswer:
-      if (delegate.comparisonActive) delegate.setMixerSettings(programState().comparisonBackup, false);
-      // A save that could not write the files reports itself done after its
-      // alert; only a saved copy brought up to date lets the program go.
-      return delegate.saveMeasurement() && projectUnchangedSinceSaved();
-    case dontSaveAnswer:
-      return true;
-    default:
-      return false;
-  }
+  return mayDropChanges(delegate);
 }

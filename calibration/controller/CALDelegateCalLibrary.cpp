@@ -8,6 +8,7 @@
 
 #include "CALDelegate.h"
 #include "CALProgramState.h"
+#include "CalLibrarySetUp.h"
 #include "MeasurementSupport.h"
 #include "cal_setup.h"
 #include "measurement_steps.h"
@@ -40,9 +41,13 @@ void submitSpeaker(int s) {
 }  // namespace
 
 void CALDelegate::initCalLibrary(float* sweep, int length, int discard) {
+  if (const int result = setUpCalLibrary(*this, sweep, length, discard); result != 0) std::exit(result);
+}
+
+int setUpCalLibrary(CALDelegate& delegate, float* sweep, int length, int discard) {
   if (sweep && discard) fatal("A supplied sweep cannot be discarded!", -1);
   CALProgramState& state = programState();
-  stopNoise(false);
+  delegate.stopNoise(false);
   if (discard) {
     state.measurementData.clear();
     state.measurementData.shrink_to_fit();
@@ -56,14 +61,14 @@ void CALDelegate::initCalLibrary(float* sweep, int length, int discard) {
   // library's buffers: cal_init does not release them.
   cal_free(cal_main_state(), cal_main_buffers());
 
-  verificationCurveCount = 0;
-  comparisonActive = state.live.main.lock != 0;
+  delegate.verificationCurveCount = 0;
+  delegate.comparisonActive = state.live.main.lock != 0;
 
   // Every measurement runs with one microphone input and all loudspeakers in
   // one pass per position; the working copy says so too, so the page's block
   // does not differ from the live one in values it cannot show.
-  workingState = state.live;
-  for (ProjectState* copy : {&state.live, &workingState}) {
+  delegate.workingState = state.live;
+  for (ProjectState* copy : {&state.live, &delegate.workingState}) {
     copy->measurement.mic_each_position = 0;
     copy->measurement.spk_each_position = 1;
   }
@@ -73,7 +78,8 @@ void CALDelegate::initCalLibrary(float* sweep, int length, int discard) {
   if (const int result = cal_init(cal_main_state(), cal_main_buffers(), &params); result != 0) {
     std::fprintf(stderr, "%s: Could not initialize CAL library, %d\n", measurement::programName().toRawUTF8(),
                  result);
-    std::exit(result);
+    cal_free(cal_main_state(), cal_main_buffers());
+    return result;
   }
   const CalState* cal = cal_main_state();
   if (state.excitation.empty())
@@ -81,10 +87,11 @@ void CALDelegate::initCalLibrary(float* sweep, int length, int discard) {
                             cal_main_buffers()->excitation + cal->segment_len);
 
   const auto origin = static_cast<int32_t>(-1000.0 * cal->ir_offset / cal->fs);
-  state.live.ir_origin_ms = workingState.ir_origin_ms = origin;
+  state.live.ir_origin_ms = delegate.workingState.ir_origin_ms = origin;
 
-  if (discard || !state.measurementData.empty()) submitAllMeasurements();
-  measurement::markAnalysisViewsDirty(*this);
+  if (discard || !state.measurementData.empty()) delegate.submitAllMeasurements();
+  measurement::markAnalysisViewsDirty(delegate);
+  return 0;
 }
 
 void CALDelegate::callibSubmitMeasurement(int count, unsigned long long* masks) {

@@ -9,14 +9,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "CALDelegate.h"
 #include "CALGuiState.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
+#include "CalLibrarySetUp.h"
 #include "EQPaneComponent.h"
 #include "EQPaneComponentSmall.h"
 #include "MeasurementSupport.h"
+#include "UnsavedChanges.h"
 #include "cal_setup.h"
 #include "measurement_wav.h"
 #include "project_file.h"
@@ -145,28 +148,52 @@ void storeSavedCopy(CALProgramState& state) {
 
 enum class Refusal { fileUnreadable, moreChannels, loudspeakerFormat };
 
-void showRefusal(Refusal refusal) {
+// The alert of a refusal, with the reason written to standard error, when
+// there is one, beneath the sentence.
+void showRefusal(Refusal refusal, const juce::String& reason) {
+  const auto show = [&reason](const juce::String& sentence) {
+    measurement::showError(reason.isEmpty() ? sentence : sentence + "\n" + reason);
+  };
   switch (refusal) {
     case Refusal::fileUnreadable:
-      measurement::showError("Could not open measurement project.");
+      show("Could not open measurement project.");
       return;
     case Refusal::moreChannels:
-      measurement::showError("Measurement data is from an VOQ with more channels.");
+      show("Measurement data is from an VOQ with more channels.");
       return;
     case Refusal::loudspeakerFormat:
-      measurement::showError("Could not set VOQ to loudspeaker format of measurement data.");
+      show("Could not set VOQ to loudspeaker format of measurement data.");
       return;
   }
 }
 
-// Why the settings read so far cannot be taken over, or null: what the
-// calibration library would refuse, or an index outside its array.
+// Why the settings read so far cannot be taken over, or null: a value that
+// sizes the calibration library's buffers outside what the program's
+// controls set, what the library would refuse, or an index outside its
+// array.
 const char* settingsRefusal(const ProjectState& project) {
+  if (const char* refusal = projectRangeRefusal(project)) return refusal;
   if (const char* refusal =
           calSetupRefusal(calInitParamsFor(project.measurement, project.main, project.dsp, nullptr, 0)))
     return refusal;
   return projectIndexRefusal(project);
 }
+
+void reportReason(const juce::String& reason) {
+  std::fprintf(stderr, "%s: %s\n", measurement::programName().toRawUTF8(), reason.toRawUTF8());
+}
+
+// What the program held before an opening, beyond the live state, that a
+// refusal after the calibration library was set up again must put back.
+struct HeldProject {
+  std::unique_ptr<ProjectState> working;
+  std::unique_ptr<DeviceSettingsRecords> device;
+  int deviceSettingsSource = 0;
+  std::vector<float> excitation, measurementData;
+  uint64_t measurementSerial = 0, savedMeasurementSerial = 0;
+  bool wavFilesCurrent = false, comparisonActive = false;
+  int verificationCurveCount = 0;
+};
 
 class ProjectOpening {
  public:
@@ -178,19 +205,17 @@ class ProjectOpening {
 
   bool run() {
     if (delegate.testSignalPlaying) delegate.stopNoise(false);
-    delegate.projectPath = path;
-    delegate.hasProjectFile = false;
-    showProjectTitle(names.base);
     backup = std::make_unique<ProjectState>(state.live);
     backupMainConfiguration = state.mainConfiguration;
+    held.working = std::make_unique<ProjectState>(delegate.workingState);
     const int32_t oldType = backup->format.software_type;
 
     ProjectState& live = state.live;
     if (readProjectSettings(path.c_str(), live) != 0 || readProjectMixer(path.c_str(), live) != 0)
       return refuse(Refusal::fileUnreadable);
     if (const char* refusal = settingsRefusal(live)) {
-      std::fprintf(stderr, "%s: %s\n", measurement::programName().toRawUTF8(), refusal);
-      return refuse(Refusal::fileUnreadable);
+      reportReason(refusal);
+      return refuse(Refusal::fileUnreadable, refusal);
     }
     delegate.buildLoudspeakerList(live);
     const bool readAgain = readProjectSettings(path.c_str(), live) == 0;
@@ -199,12 +224,15 @@ class ProjectOpening {
     if (!readAgain || tooManyLoudspeakers(live.measurement.nchan_spk, oldType))
       return refuse(Refusal::moreChannels);
 
+    holdDeviceRecords();
     fitToModel();
     if (!takeSubwooferOutputs()) return refuse(Refusal::loudspeakerFormat);
     if (fileType != delegate.softwareType) delegate.buildLoudspeakerList(live);
     CALDelegate::sendToVOQ(true);
 
-    readMeasurementData();
+    holdMeasurement();
+    if (const int result = readMeasurementData(); result != 0)
+      return refuseAfterSetUp("The calibration library could not be set up (" + juce::String(result) + ").");
     takeOver();
     return true;
   }
@@ -262,29 +290,35 @@ class ProjectOpening {
     return !state.connected() || voq_set_speaker_format(state.deviceHandle, &format) == VOQ_OK;
   }
 
-  void readMeasurementData() {
+  // The WAVE pair into the buffers and the calibration library set up for
+  // the project; the library's code when it cannot be set up.
+  int readMeasurementData() {
     MeasurementSettings& m = state.live.measurement;
     WavPair pair;
     const WavPairStatus status = readWavPair(names, state.live, pair);
     if (status != WavPairStatus::read) {
-      if (status == WavPairStatus::unusable)
+      const juce::String files = juce::String(names.excitation) + " and " + juce::String(names.measurement);
+      if (status == WavPairStatus::unusable) {
         std::fprintf(stderr, "%s: The measurement data do not fit the project: %s\n",
                      measurement::programName().toRawUTF8(), pair.problem.c_str());
-      if (status == WavPairStatus::unusable || m.measurement_wav != 0)
-        showInfo("Warning", "The measurement data (" + juce::String(names.excitation) + " and " +
-                                juce::String(names.measurement) + " files) are missing!");
+        showInfo("Warning", "The measurement data (" + files +
+                                " files) could not be read: " + juce::String(pair.problem) + ".");
+      } else if (m.measurement_wav != 0) {
+        showInfo("Warning", "The measurement data (" + files + " files) are missing!");
+      }
       delegate.updateExcitationFilters();
-      delegate.initCalLibrary(nullptr, 0, 1);
-      return;
+      return setUpCalLibrary(delegate, nullptr, 0, 1);
     }
     m.sfreq_Hz = pair.fs_Hz;
     delegate.updateExcitationFilters();
     state.excitation = std::move(pair.excitation);
     state.measurementData = std::move(pair.measurement);
     measurement::noteNewMeasurementData();
-    delegate.initCalLibrary(state.excitation.data(), pair.frames, 0);
+    if (const int result = setUpCalLibrary(delegate, state.excitation.data(), pair.frames, 0); result != 0)
+      return result;
     m.sweep_len_s = static_cast<float>(pair.frames) / m.sfreq_Hz - m.sweep_pad_s;
     delegate.wavFilesCurrent = true;
+    return 0;
   }
 
   void takeOver() {
@@ -292,7 +326,9 @@ class ProjectOpening {
     delegate.validateSelections();
     computeRoomLevelsDb(live.dsp, live.measurement.sfreq_Hz, delegate.roomLevelsDb);
     delegate.workingState = live;
+    delegate.projectPath = path;
     delegate.hasProjectFile = true;
+    showProjectTitle(names.base);
     measurement::markAnalysisViewsDirty(delegate);
     storeSavedCopy(state);
     if (delegate.softwareType != fileType) {
@@ -307,10 +343,64 @@ class ProjectOpening {
     delegate.notifyListeners(CALDelegate::analysisChanged);
   }
 
-  bool refuse(Refusal refusal) {
-    showRefusal(refusal);
+  bool refuse(Refusal refusal, const juce::String& reason = {}) {
+    showRefusal(refusal, reason);
     state.live = *backup;
     state.mainConfiguration = backupMainConfiguration;
+    return false;
+  }
+
+  // Keeps aside the device records before the project's replace them.
+  void holdDeviceRecords() {
+    held.device = std::make_unique<DeviceSettingsRecords>();
+    held.device->control = state.currentControl;
+    held.device->setup = state.currentSetup;
+    held.device->inputs = state.currentInputs;
+    held.device->presets = state.currentPresets;
+    held.deviceSettingsSource = state.deviceSettingsSource;
+  }
+
+  // Keeps aside what setting up the calibration library replaces.
+  void holdMeasurement() {
+    held.excitation = std::move(state.excitation);
+    held.measurementData = std::move(state.measurementData);
+    state.excitation.clear();
+    state.measurementData.clear();
+    held.measurementSerial = state.measurementSerial;
+    held.savedMeasurementSerial = state.savedMeasurementSerial;
+    held.wavFilesCurrent = delegate.wavFilesCurrent;
+    held.comparisonActive = delegate.comparisonActive;
+    held.verificationCurveCount = delegate.verificationCurveCount;
+  }
+
+  // A refusal after the box was sent the project and the calibration
+  // library's set-up failed: the program's project, its buffers and the
+  // library as they were, and the box sent the project back, before the
+  // alert lets the pages draw again.
+  bool refuseAfterSetUp(const juce::String& reason) {
+    state.live = *backup;
+    state.mainConfiguration = backupMainConfiguration;
+    state.currentControl = held.device->control;
+    state.currentSetup = held.device->setup;
+    state.currentInputs = held.device->inputs;
+    state.currentPresets = held.device->presets;
+    state.deviceSettingsSource = held.deviceSettingsSource;
+    state.excitation = std::move(held.excitation);
+    state.measurementData = std::move(held.measurementData);
+    state.measurementSerial = held.measurementSerial;
+    state.savedMeasurementSerial = held.savedMeasurementSerial;
+    delegate.wavFilesCurrent = held.wavFilesCurrent;
+    delegate.updateExcitationFilters();
+    float* sweep = state.excitation.empty() ? nullptr : state.excitation.data();
+    if (setUpCalLibrary(delegate, sweep, static_cast<int>(state.excitation.size()), 0) != 0)
+      measurement::fatal("The calibration library cannot be set up for the current project again!", -1);
+    state.live = *backup;
+    delegate.workingState = *held.working;
+    delegate.comparisonActive = held.comparisonActive;
+    delegate.verificationCurveCount = held.verificationCurveCount;
+    if (state.connected()) voq_set_speaker_format(state.deviceHandle, &state.live.format.speaker_format);
+    CALDelegate::sendToVOQ(true);
+    showRefusal(Refusal::fileUnreadable, reason);
     return false;
   }
 
@@ -320,11 +410,40 @@ class ProjectOpening {
   const ProjectFileNames names;
   std::unique_ptr<ProjectState> backup;
   DspParams backupMainConfiguration{};
+  HeldProject held;
   int32_t fileType = 0;
 };
 
 }  // namespace
 
+bool projectUnchangedSinceSaved() {
+  const CALProgramState& program = programState();
+  if (program.measurementSerial != program.savedMeasurementSerial) return false;
+  const auto stored =
+      std::make_unique<ProjectState>(projectSaveImage(program.live, program.mainConfiguration));
+  return projectsEqualFromDspParams(*stored, program.saved);
+}
+
+bool mayDropChanges(CALDelegate& delegate) {
+  if (programState().live.main.lock != 0 || projectUnchangedSinceSaved()) return true;
+  enum SaveAnswer { cancelAnswer = 0, saveAnswer = 1, dontSaveAnswer = 2 };
+  switch (ui::askYesNoCancel(ui::Icon::info, "Do you want to save the changes you made?",
+                             "Your changes will be lost if you don't save them.", "Save", "Don't Save",
+                             "Cancel")) {
+    case saveAnswer:
+      if (delegate.comparisonActive) delegate.setMixerSettings(programState().comparisonBackup, false);
+      // A save that could not write the files reports itself done after its
+      // alert; only a saved copy brought up to date lets the project go.
+      return delegate.saveMeasurement() && projectUnchangedSinceSaved();
+    case dontSaveAnswer:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The save question comes after the choice, before anything (the folder
+// preference included) changes.
 bool CALDelegate::openMeasurementPrompt() {
   ui::FileRequest request;
   request.kind = ui::FileRequest::Kind::open;
@@ -332,7 +451,7 @@ bool CALDelegate::openMeasurementPrompt() {
   request.initial = lastDataFolder();
   request.patterns = kProjectPattern;
   const std::optional<juce::File> chosen = ui::services().chooseFile(request);
-  if (!chosen) return false;
+  if (!chosen || !mayDropChanges(*this)) return false;
   rememberDataFolder(chosen->getFullPathName());
   return openMeasurementProject(*chosen);
 }

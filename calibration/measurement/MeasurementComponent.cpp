@@ -6,6 +6,7 @@
 
 #include "CALProgramState.h"
 #include "ProgramCommands.h"
+#include "project_fitting.h"
 
 namespace {
 
@@ -200,10 +201,12 @@ void MeasurementComponent::buildSettings() {
            fromRight);
   addLabel(sweepLengthLabel, "sweep length label", "Sweep Length", textHeight, false, right,
            at(347, 240, 120, 24), fromRight);
-  addSlider(sweepLength, "sweep length slider", 1, 6, 0.5, " s", at(223, 240, 204, 24), fromRight);
+  addSlider(sweepLength, "sweep length slider", kSweepLengthMinS, kSweepLengthMaxS, 0.5, " s",
+            at(223, 240, 204, 24), fromRight);
   addLabel(sweepPadLabel, "sweep pad label", "Sweep Pad", textHeight, false, right, at(347, 264, 120, 24),
            fromRight);
-  addSlider(sweepPad, "sweep pad slider", 1, 4, 0.5, " s", at(223, 264, 204, 24), fromRight);
+  addSlider(sweepPad, "sweep pad slider", kSweepPadMinS, kSweepPadMaxS, 0.5, " s", at(223, 264, 204, 24),
+            fromRight);
   addLabel(waitTestSweepLabel, "wait test sweep label", "Wait before\ntest sweep", textHeight, false, right,
            at(311, 284, 84, 32), fromRight);
   addSlider(waitTestSweep, "wait test sweep slider", 0, 10, 1, " s", at(223, 288, 204, 24), fromRight);

@@ -7,6 +7,7 @@
 
 #include "CALPreferences.h"
 #include "MeasurementComponent.h"
+#include "MicCalibrationFile.h"
 #include "ui/services.h"
 
 namespace {
@@ -216,7 +217,8 @@ void MeasurementComponent::buttonClicked(juce::Button* button) {
   }
 }
 
-// A newly loaded curve is not used until the user switches it on.
+// A newly loaded curve is not used until the user switches it on; a file
+// without data leaves the curve and the switch as they were.
 void MeasurementComponent::loadMicCalibration() {
   auto* preferences = getPreferences();
   ui::FileRequest request;
@@ -229,7 +231,12 @@ void MeasurementComponent::loadMicCalibration() {
   if (!chosen) return;
   if (preferences != nullptr)
     preferences->setLastDataFileDirectory(chosen->getParentDirectory().getFullPathName());
-  controller.readMicCalibrationFile(chosen->getFullPathName().toRawUTF8());
+  if (!loadMicCalibrationFile(controller, chosen->getFullPathName().toRawUTF8())) {
+    ui::showMessage(ui::Icon::info, "ERROR!",
+                    "No line of " + chosen->getFileName() +
+                        " holds a frequency and a level. The microphone calibration data stay as they were.");
+    return;
+  }
   settings().mic_cal_on = 0;
   useMicCal.setToggleState(false, juce::dontSendNotification);
   applySettings();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -189,6 +190,23 @@ TEST_F(DemoPage, FirstEnabledPresetBecomesCurrent) {
 }  // namespace
 
 namespace {
+
+// The open button asks to save a changed project first; Cancel keeps it.
+TEST_F(DemoPage, OpenAsksToSaveChangesFirst) {
+  CALProgramState& state = programState();
+  state.saved = state.live;
+  state.live.dsp.gain_trim[0] = -3.0f;
+  const auto before = std::make_unique<ProjectState>(state.live);
+  const juce::File project = songs().getChildFile("other.voqc");
+  ASSERT_TRUE(project.replaceWithText("[format]\n"));
+  ui->answerChooser(project);
+  ui->expectAlert("Do you want to save the changes you made?",
+                  "Your changes will be lost if you don't save them.", "Cancel");
+  page->child<juce::Button>(DemoComponent::openProjectButton).triggerClick();
+  juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(std::memcmp(&state.live, before.get(), sizeof(ProjectState)), 0);
+}
 
 TEST_F(DemoPage, Snapshot) {
   const auto folder = songs();

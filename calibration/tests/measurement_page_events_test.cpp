@@ -425,6 +425,31 @@ TEST_F(WithPreferences, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {
   EXPECT_EQ(live().mic_cal_on, 0);
 }
 
+// A file from which no data line could be read is refused with an alert:
+// the curve in use and its switch stay.
+TEST_F(WithPreferences, AFileWithoutDataKeepsTheCurveInUse) {
+  for (MeasurementSettings* block : {&live(), &working()}) {
+    block->mic_cal_loaded = 1;
+    block->mic_cal_on = 1;
+    block->mic_cal_dB[7] = -3.5f;
+  }
+  build();
+  ASSERT_TRUE(button(useMicCalToggle).getToggleState());
+  const MeasurementSettings before = live();
+  const MeasurementSettings edited = working();
+  const juce::File file(scratch.path("junk.txt"));
+  ASSERT_TRUE(file.replaceWithText("frequency, level\n1000,5\n"));
+  ui->answerChooser(file);
+  ui->expectAlert("ERROR!", "*", "OK");
+  testing::internal::CaptureStdout();
+  click(loadMicCalButton);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(std::memcmp(&live(), &before, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(&working(), &edited, sizeof edited), 0);
+  EXPECT_TRUE(button(useMicCalToggle).getToggleState());
+}
+
 // ==== Command buttons ====
 
 // Offers the Test Sweep and Measure commands and counts what it performs.

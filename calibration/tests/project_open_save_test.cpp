@@ -5,9 +5,11 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cal.h"
 #include "measurement_wav.h"
 #include "project_file.h"
 #include "project_rig.h"
@@ -27,6 +30,8 @@ constexpr const char* kSaveErrorTitle = "An error occured while saving the measu
 constexpr const char* kSaveErrorMessage = "Please try to save again in a different directory.";
 constexpr const char* kModelAlertTitle = "Opened file originates from a different VOQ model.\n";
 constexpr const char* kModelAlertMessage = "Save under a new name and carefully check the data.";
+constexpr const char* kSaveQuestion = "Do you want to save the changes you made?";
+constexpr const char* kSaveQuestionMessage = "Your changes will be lost if you don't save them.";
 
 ino_t inodeOf(const std::string& path) {
   struct stat info {};
@@ -102,6 +107,43 @@ class ProjectFiles : public ProjectRig {
     for (const auto& shown : ui->shown())
       if (shown.kind == "alert" && shown.title == title) messages.push_back(shown.message);
     return messages;
+  }
+
+  // What a refused opening leaves as it was.
+  struct ProgramSnapshot {
+    std::unique_ptr<ProjectState> live, working, saved;
+    DspParams mainConfiguration;
+    std::vector<float> excitation, measurementData;
+    uint64_t measurementSerial, savedMeasurementSerial;
+    juce::String projectPath, windowTitle;
+    bool hasProjectFile, wavFilesCurrent;
+    int deviceSettingsSource;
+    voq_control control;
+  };
+  ProgramSnapshot snapshot() {
+    return {copyOf(state.live),         copyOf(delegate->workingState),
+            copyOf(state.saved),        state.mainConfiguration,
+            state.excitation,           state.measurementData,
+            state.measurementSerial,    state.savedMeasurementSerial,
+            delegate->projectPath,      state.windowTitle,
+            delegate->hasProjectFile,   delegate->wavFilesCurrent,
+            state.deviceSettingsSource, state.currentControl};
+  }
+  void expectUnchanged(const ProgramSnapshot& before) {
+    EXPECT_TRUE(sameBytes(state.live, *before.live));
+    EXPECT_TRUE(sameBytes(delegate->workingState, *before.working));
+    EXPECT_TRUE(sameBytes(state.saved, *before.saved));
+    EXPECT_EQ(std::memcmp(&state.mainConfiguration, &before.mainConfiguration, sizeof(DspParams)), 0);
+    EXPECT_TRUE(state.excitation == before.excitation);
+    EXPECT_TRUE(state.measurementData == before.measurementData);
+    EXPECT_EQ(state.measurementSerial, before.measurementSerial);
+    EXPECT_EQ(state.savedMeasurementSerial, before.savedMeasurementSerial);
+    EXPECT_EQ(delegate->projectPath, before.projectPath);
+    EXPECT_EQ(state.windowTitle, before.windowTitle);
+    EXPECT_EQ(delegate->hasProjectFile, before.hasProjectFile);
+    EXPECT_EQ(delegate->wavFilesCurrent, before.wavFilesCurrent);
+    EXPECT_EQ(state.deviceSettingsSource, before.deviceSettingsSource);
+    EXPECT_EQ(std::memcmp(&state.currentControl, &before.control, sizeof(voq_control)), 0);
   }
 
   CALProgramState& state = programState();
@@ -310,6 +352,7 @@ TEST_F(ProjectFiles, ACancelledChooserChangesNothing) {
 
 TEST_F(ProjectFiles, ThePromptRemembersTheFolderAndOpens) {
   connectProgram();
+  state.saved = projectSaveImage(state.live, state.mainConfiguration);  // nothing to save
   const std::string project = fixture::copyProject(dataFolder());
   ui->answerChooser(std::nullopt);
   EXPECT_FALSE(delegate->openMeasurementPrompt());
@@ -326,43 +369,178 @@ TEST_F(ProjectFiles, ThePromptRemembersTheFolderAndOpens) {
   EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "fixture");
 }
 
-TEST_F(ProjectFiles, ValuesTheLibraryWouldRefuseAreFailureA) {
+// Open asks the quit's question when the project changed since it was
+// saved or opened: Cancel keeps everything, Save saves first (a cancelled
+// save stops the open), Don't Save opens.
+TEST_F(ProjectFiles, OpeningOverChangesAsksToSaveThemFirst) {
   connectProgram();
-  openFixture();
-  const struct {
-    const char* label;
+  const std::string current = openFixture();
+  const std::string other = editedFixture(
+      "other", [](std::string text) { return withKey(text, "mixer", "gain_trim_ch1", "-7.000000"); });
+  const auto dragGain = [this] {
+    state.live.dsp.gain_trim[0] = -3.0f;
+    delegate->workingState.dsp.gain_trim[0] = -3.0f;
+  };
+  const juce::String folder = preferences.getValue(CALPreferences::lastDataFileDirectoryKey);
+
+  dragGain();
+  ProgramSnapshot before = snapshot();
+  box.clearLogs();
+  ui->answerChooser(juce::File(other));
+  ui->expectAlert(kSaveQuestion, kSaveQuestionMessage, "Cancel");
+  EXPECT_FALSE(delegate->openMeasurementPrompt());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  expectUnchanged(before);
+  EXPECT_TRUE(box.requestLog().empty());
+  EXPECT_EQ(preferences.getValue(CALPreferences::lastDataFileDirectoryKey), folder);
+
+  delegate->hasProjectFile = false;  // Save asks for a name, and the chooser is cancelled
+  before = snapshot();
+  ui->answerChooser(juce::File(other));
+  ui->expectAlert(kSaveQuestion, kSaveQuestionMessage, "Save");
+  ui->answerChooser(std::nullopt);
+  EXPECT_FALSE(delegate->openMeasurementPrompt());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  expectUnchanged(before);
+  delegate->hasProjectFile = true;
+
+  ui->answerChooser(juce::File(other));
+  ui->expectAlert(kSaveQuestion, kSaveQuestionMessage, "Save");
+  EXPECT_TRUE(delegate->openMeasurementPrompt());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(delegate->projectPath, juce::String(other));
+  EXPECT_EQ(state.live.dsp.gain_trim[0], -7.0f);
+
+  // The in-car page opens by name without asking; the saved edit is there.
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(current)));
+  EXPECT_EQ(state.live.dsp.gain_trim[0], -3.0f);
+
+  dragGain();
+  state.live.dsp.gain_trim[0] = -5.0f;
+  ui->answerChooser(juce::File(other));
+  ui->expectAlert(kSaveQuestion, kSaveQuestionMessage, "Don't Save");
+  EXPECT_TRUE(delegate->openMeasurementPrompt());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(current)));
+  EXPECT_EQ(state.live.dsp.gain_trim[0], -3.0f);  // not saved
+
+  // Unchanged: no question.
+  ui->answerChooser(juce::File(other));
+  EXPECT_TRUE(delegate->openMeasurementPrompt());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
+// Values the program's controls cannot set, and values the calibration
+// library would refuse, are failure A; the alert says why under its sentence.
+// Nothing of the program's project changes, its name and title included.
+TEST_F(ProjectFiles, ValuesOutsideWhatTheProgramSetsAreFailureAAndChangeNothing) {
+  connectProgram();
+  const std::string current = openFixture();
+  struct Edit {
     const char* section;
     const char* key;
     const char* value;
+  };
+  const struct {
+    const char* label;
+    std::vector<Edit> edits;
+    const char* reason;  // null: the reader refuses without one
   } rows[] = {
-      {"sample rate", "measurement", "sfreq_Hz", "22050.000000"},
-      {"no loudspeakers", "measurement", "nchan_spk", "0"},
-      {"no positions", "measurement", "nchan_mic", "0"},
-      {"subwoofer bit 0", "measurement", "subs", "17"},
-      {"more than 20 cells", "mixer", "neq", "21"},
-      {"response longer than the segment", "main", "ir_len_max_ms", "2100.000000"},
-      {"no room for the sweep", "measurement", "sweep_len_s", "0.000100"},
-      {"a preset that does not exist", "main", "preset", "10"},
-      {"more loudspeakers than the record holds", "measurement", "nchan_spk", "17"},
-      {"a required key missing", "measurement", "sfreq_Hz", nullptr},
+      {"a sweep of 11000 s at 96 kHz",
+       {{"measurement", "sweep_len_s", "11000.000000"}, {"measurement", "sfreq_Hz", "96000.000000"}},
+       "The sweep length must be 1 to 6 s."},
+      {"a sweep of 7 s", {{"measurement", "sweep_len_s", "7.000000"}}, "The sweep length must be 1 to 6 s."},
+      {"a sweep of 0.5 s",
+       {{"measurement", "sweep_len_s", "0.500000"}},
+       "The sweep length must be 1 to 6 s."},
+      {"a sweep that is no number",
+       {{"measurement", "sweep_len_s", "nan"}},
+       "The sweep length must be 1 to 6 s."},
+      {"a pad of 0.5 s", {{"measurement", "sweep_pad_s", "0.500000"}}, "The sweep pad must be 1 to 4 s."},
+      {"a pad of 40 s", {{"measurement", "sweep_pad_s", "40.000000"}}, "The sweep pad must be 1 to 4 s."},
+      {"a response of 50 ms",
+       {{"main", "ir_len_max_ms", "50.000000"}},
+       "The longest impulse response must be 100 to 4000 ms."},
+      {"sample rate", {{"measurement", "sfreq_Hz", "22050.000000"}}, nullptr},
+      {"no loudspeakers", {{"measurement", "nchan_spk", "0"}}, nullptr},
+      {"no positions", {{"measurement", "nchan_mic", "0"}}, nullptr},
+      {"subwoofer bit 0", {{"measurement", "subs", "17"}}, nullptr},
+      {"more than 20 cells", {{"mixer", "neq", "21"}}, nullptr},
+      {"response longer than the segment", {{"main", "ir_len_max_ms", "2100.000000"}}, nullptr},
+      {"a preset that does not exist",
+       {{"main", "preset", "10"}},
+       "The selected mixer preset does not exist."},
+      {"more loudspeakers than the record holds", {{"measurement", "nchan_spk", "17"}}, nullptr},
+      {"more rooms than the record holds", {{"measurement", "nrooms", "5"}}, nullptr},
+      {"a required key missing", {{"measurement", "sfreq_Hz", nullptr}}, nullptr},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    const std::string path = editedFixture(
-        "refused", [&](std::string text) { return withKey(text, row.section, row.key, row.value); });
-    const auto live = copyOf(state.live);
-    const DspParams mainConfiguration = state.mainConfiguration;
+    const std::string path = editedFixture("refused", [&](std::string text) {
+      for (const Edit& edit : row.edits) text = withKey(text, edit.section, edit.key, edit.value);
+      return text;
+    });
+    const ProgramSnapshot before = snapshot();
     box.clearLogs();
-    ui->expectAlert("ERROR!", "Could not open measurement project.", "OK");
+    ui->expectAlert("ERROR!", "*", "OK");
     EXPECT_FALSE(delegate->openMeasurementProject(juce::File(path)));
     EXPECT_EQ(ui->pendingExpectations(), 0u);
-    EXPECT_TRUE(sameBytes(state.live, *live));
-    EXPECT_EQ(std::memcmp(&state.mainConfiguration, &mainConfiguration, sizeof(DspParams)), 0);
+    expectUnchanged(before);
     EXPECT_TRUE(box.requestLog().empty());
-    EXPECT_FALSE(delegate->hasProjectFile);
-    EXPECT_EQ(delegate->projectPath, juce::String(path));                  // not restored
-    EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "refused");  // not restored
+    const juce::String message = alertsOf("ERROR!").back();
+    EXPECT_TRUE(message.startsWith("Could not open measurement project.")) << message;
+    if (row.reason) {
+      EXPECT_EQ(message, "Could not open measurement project.\n" + juce::String(row.reason));
+    }
+    EXPECT_EQ(delegate->projectPath, juce::String(current));
+    EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "fixture");
+    EXPECT_TRUE(delegate->hasProjectFile);
   }
+}
+
+// Values within the controls' ranges whose buffers cannot be had: the
+// calibration library's set-up fails, the project is refused, and the
+// program goes on with its project, its recordings and its library.
+TEST_F(ProjectFiles, ALibrarySetUpThatFailsRefusesTheProjectAndKeepsTheCurrentOne) {
+  connectProgram();
+  const std::string current = openFixture();
+  const std::string path = editedFixture("large", [](std::string text) {
+    text = withKey(text, "measurement", "sfreq_Hz", "96000.000000");
+    text = withKey(text, "measurement", "sweep_len_s", "6.000000");
+    text = withKey(text, "measurement", "sweep_pad_s", "4.000000");
+    return withKey(text, "measurement", "measurement_wav", "0");
+  });
+  const ProjectFileNames names = projectFileNames(path);
+  std::remove(names.excitation.c_str());
+  std::remove(names.measurement.c_str());
+  const ProgramSnapshot before = snapshot();
+
+  // Room for the current project's library, not for one of 10 s at 96 kHz.
+  long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  ASSERT_NE(statm, nullptr);
+  ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+  std::fclose(statm);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+  const rlimit unlimited = limit;
+  limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
+  ui->expectAlert("ERROR!", "*", "OK");
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  testing::internal::CaptureStderr();
+  const bool opened = delegate->openMeasurementProject(juce::File(path));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_AS, &unlimited);
+
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_NE(printed.find("Could not initialize CAL library"), std::string::npos) << printed;
+  expectUnchanged(before);
+  EXPECT_TRUE(alertsOf("ERROR!").back().startsWith("Could not open measurement project.\n"));
+  EXPECT_EQ(delegate->projectPath, juce::String(current));
+  EXPECT_EQ(cal_main_state()->segment_len, fixture::kSegment);
+  EXPECT_EQ(cal_main_state()->fs, 48000.0f);
+  EXPECT_NE(cal_main_buffers()->ir[0][0], nullptr);
 }
 
 TEST_F(ProjectFiles, MoreLoudspeakersThanTheModelHadAreFailureB) {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "project_fitting.h"
+
 namespace {
 
 constexpr juce::uint32 pageBackground = 0xff222222;
@@ -148,7 +150,7 @@ void CalibrateComponent::setUpControls() {
   for (const auto& legend : legends) legendBox->addItem(legend.text, legend.id);
 
   maxIrValue->setSuffix(" ms");
-  maxIrValue->setRange(100.0, 4000.0, 1.0, 1.0, 0);
+  maxIrValue->setRange(kIrLengthMaxMinMs, kIrLengthMaxMaxMs, 1.0, 1.0, 0);
 
   speakerList->allowEmptySelection = false;
   micList->allowEmptySelection = false;

@@ -65,7 +65,8 @@ struct WavPair {
 };
 
 // Reads the pair when both files are mono, the excitation's rate is 44100,
-// 48000 or 96000 Hz, the measurement holds exactly nchan_mic x N x nchan_spk
+// 48000 or 96000 Hz, its length less the project's pad is a sweep length the
+// Measurement page can set, the measurement holds exactly nchan_mic x N x nchan_spk
 // samples, the calibration library would take a segment of N samples with
 // the project's pad (cal_checkparams), and the buffers can be had; sizes are
 // computed in size_t.

@@ -15,12 +15,20 @@ enum { MIC_CAL_MAX_LINES = 1023 };
 // Grid frequency j (0..59): 10 * 2000^(j/59) Hz, computed in float.
 float micCalibrationGridHz(int j);
 
-// Reads the file into `measurement`. mic_cal_loaded becomes 0 first; when
-// the file was read to its end, mic_cal_Hz gets the grid, mic_cal_dB the
-// level of the point nearest to each grid frequency (of equally near points
-// the earlier one; 0 dB when the file has no point) and mic_cal_loaded 1.
-// A file that cannot be opened or has more than 1023 data lines changes
-// nothing else. mic_cal_on is never touched. Writes each point read, or
-// "Could not read line %d in mic cal file!", and "Error opening mic data
-// file." on standard output. Returns mic_cal_loaded.
-bool readMicCalibration(const char* path, MeasurementSettings& measurement);
+enum class MicCalReading {
+  loaded,        // the curve was stored and mic_cal_loaded is 1
+  notOpened,     // "Error opening mic data file."; mic_cal_loaded 0
+  tooManyLines,  // more than 1023 data lines; mic_cal_loaded 0
+  noDataLine,    // no line gave two numbers; nothing changed
+};
+
+// Reads the file into `measurement`. When the file was read to its end and
+// at least one data line gave two numbers, mic_cal_Hz gets the grid,
+// mic_cal_dB the level of the point nearest to each grid frequency (of
+// equally near points the earlier one) and mic_cal_loaded 1. A file that
+// cannot be opened or has more than 1023 data lines sets mic_cal_loaded to 0
+// and changes nothing else; a file without a readable data line changes
+// nothing. mic_cal_on is never touched. Writes each point read, or "Could
+// not read line %d in mic cal file!", and "Error opening mic data file." on
+// standard output.
+MicCalReading readMicCalibration(const char* path, MeasurementSettings& measurement);

@@ -21,6 +21,21 @@ bool tooManyLoudspeakers(int32_t loudspeakers, int32_t programType);
 // program would use outside its array (the selected mixer preset).
 const char* projectIndexRefusal(const ProjectState& state);
 
+// The ranges of the program's own controls for the values that size the
+// calibration library's buffers: sweep length and pad (Measurement page) and
+// the longest impulse response (Tuning page).
+constexpr float kSweepLengthMinS = 1.0f, kSweepLengthMaxS = 6.0f;
+constexpr float kSweepPadMinS = 1.0f, kSweepPadMaxS = 4.0f;
+constexpr float kIrLengthMaxMinMs = 100.0f, kIrLengthMaxMaxMs = 4000.0f;
+
+// A sweep of this many seconds lies within the Measurement page's range
+// (allowing for the rounding of a length taken from a segment of samples).
+bool sweepLengthAllowed(float seconds);
+
+// Why the state cannot be taken over, or null: a sweep length, sweep pad or
+// longest impulse response outside what the program's controls can set.
+const char* projectRangeRefusal(const ProjectState& state);
+
 // When no loudspeaker group is on: groups "FL, FR" (loudspeakers 0 and 1)
 // and "All"; microphone groups "1", "3" (positions 0 to 2) and "All". The
 // other groups keep their values.

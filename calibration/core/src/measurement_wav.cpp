@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "cal_setup.h"
+#include "project_fitting.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& pro
   if (excitation.frames < 1 || excitation.frames > std::numeric_limits<int32_t>::max())
     return unusable(pair, "the excitation's length is not supported");
   const MeasurementSettings& m = project.measurement;
+  if (!sweepLengthAllowed(static_cast<float>(excitation.frames) / excitation.fs - m.sweep_pad_s))
+    return unusable(pair, "the excitation's length gives a sweep the program cannot set");
   size_t samples = 0;
   if (m.nchan_mic < 1 || m.nchan_spk < 1 ||
       !product(static_cast<size_t>(m.nchan_mic), static_cast<size_t>(m.nchan_spk),

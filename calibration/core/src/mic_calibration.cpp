@@ -20,17 +20,21 @@ struct FileClose {
 
 bool isComment(const char* line) { return line[0] == '"' || line[0] == '#' || line[0] == ';'; }
 
-// The data lines of the file; false when there are more than fit.
-bool readPoints(FILE* file, std::vector<Point>& points) {
+// The data lines of the file and how many of them gave two numbers; false
+// when there are more than fit.
+bool readPoints(FILE* file, std::vector<Point>& points, int& readable) {
   char line[1000];
+  readable = 0;
   while (std::fgets(line, sizeof line, file)) {
     if (isComment(line)) continue;
     if (points.size() == MIC_CAL_MAX_LINES) return false;
     Point point;
-    if (std::sscanf(line, "%lf %lf", &point.hz, &point.dB) == 2)
+    if (std::sscanf(line, "%lf %lf", &point.hz, &point.dB) == 2) {
       std::printf("%lf Hz %lf dB\n", point.hz, point.dB);
-    else
+      ++readable;
+    } else {
       std::printf("Could not read line %d in mic cal file!\n", static_cast<int>(points.size()));
+    }
     points.push_back(point);
   }
   return true;
@@ -57,19 +61,24 @@ float micCalibrationGridHz(int j) {
   return 10.0f * std::pow(2000.0f, static_cast<float>(j) / static_cast<float>(PROJECT_MIC_CAL_POINTS - 1));
 }
 
-bool readMicCalibration(const char* path, MeasurementSettings& measurement) {
-  measurement.mic_cal_loaded = 0;
+MicCalReading readMicCalibration(const char* path, MeasurementSettings& measurement) {
   const std::unique_ptr<FILE, FileClose> file(path ? std::fopen(path, "r") : nullptr);
   if (!file) {
+    measurement.mic_cal_loaded = 0;
     std::printf("Error opening mic data file.\n");
-    return false;
+    return MicCalReading::notOpened;
   }
   std::vector<Point> points;
-  if (!readPoints(file.get(), points)) return false;
+  int readable = 0;
+  if (!readPoints(file.get(), points, readable)) {
+    measurement.mic_cal_loaded = 0;
+    return MicCalReading::tooManyLines;
+  }
+  if (readable == 0) return MicCalReading::noDataLine;
   for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
     measurement.mic_cal_Hz[j] = micCalibrationGridHz(j);
     measurement.mic_cal_dB[j] = nearestLevel(points, measurement.mic_cal_Hz[j]);
   }
   measurement.mic_cal_loaded = 1;
-  return true;
+  return MicCalReading::loaded;
 }

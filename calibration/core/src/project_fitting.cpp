@@ -11,6 +11,11 @@ void setName(char (&slot)[PROJECT_NAME_SIZE], const char* name) {
   std::strncpy(slot, name, sizeof slot - 1);
 }
 
+// Seconds a length derived from whole samples may stray from the range.
+constexpr float kSweepRoundingS = 1e-3f;
+
+bool within(float value, float lowest, float highest) { return value >= lowest && value <= highest; }
+
 bool hasBit(uint64_t mask, int bit) { return bit >= 0 && bit < 64 && ((mask >> bit) & 1u) != 0; }
 
 }  // namespace
@@ -50,6 +55,19 @@ bool tooManyLoudspeakers(int32_t loudspeakers, int32_t programType) {
 const char* projectIndexRefusal(const ProjectState& state) {
   const int32_t preset = state.main.preset;
   if (preset < -1 || preset >= PROJECT_PRESETS) return "The selected mixer preset does not exist.";
+  return nullptr;
+}
+
+bool sweepLengthAllowed(float seconds) {
+  return within(seconds, kSweepLengthMinS - kSweepRoundingS, kSweepLengthMaxS + kSweepRoundingS);
+}
+
+const char* projectRangeRefusal(const ProjectState& state) {
+  if (!sweepLengthAllowed(state.measurement.sweep_len_s)) return "The sweep length must be 1 to 6 s.";
+  if (!within(state.measurement.sweep_pad_s, kSweepPadMinS, kSweepPadMaxS))
+    return "The sweep pad must be 1 to 4 s.";
+  if (!within(state.main.ir_len_max_ms, kIrLengthMaxMinMs, kIrLengthMaxMaxMs))
+    return "The longest impulse response must be 100 to 4000 ms.";
   return nullptr;
 }
 

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr float kRate = 48000.0f;
-constexpr int32_t kFrames = 4800;  // 0.05 s of sweep and 0.05 s of pad
+constexpr int32_t kFrames = 96000;  // 1 s of sweep and 1 s of pad
 
 uint32_t le32(const std::string& bytes, size_t at) {
   uint32_t v = 0;
@@ -90,7 +90,7 @@ class MeasurementWav : public ::testing::Test {
     m.nchan_mic = 2;
     m.nchan_spk = 3;
     m.sfreq_Hz = 44100.0f;  // the excitation's rate counts
-    m.sweep_pad_s = 0.05f;
+    m.sweep_pad_s = 1.0f;
     project->main.ir_len_max_ms = 20.0f;
     project->dsp.neq = 10;
   }
@@ -199,7 +199,8 @@ TEST_F(MeasurementWav, APairThatDoesNotFitTheProjectIsNotRead) {
       {"one sample short", 1, kRate, kFrames, fitting - 1, 1},
       {"one sample more", 1, kRate, kFrames, fitting + 1, 1},
       {"rate 22050 Hz", 1, 22050.0f, kFrames, fitting, 1},
-      {"no room for the sweep beside the pad", 1, kRate, 2400, 2 * 3 * 2400, 1},
+      {"a sweep shorter than the page sets", 1, kRate, kFrames - 100, 2 * 3 * (kFrames - 100), 1},
+      {"a sweep longer than the page sets", 1, kRate, 8 * kFrames, fitting, 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);

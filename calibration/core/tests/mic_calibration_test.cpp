@@ -31,13 +31,13 @@ class MicCalibration : public projectfiletest::ScratchFileTest {
     measurement_.mic_cal_on = 1;
   }
 
-  bool read(const std::string& text, std::string* output = nullptr) {
+  MicCalReading read(const std::string& text, std::string* output = nullptr) {
     const std::string path = file(text, "mic.txt");
     testing::internal::CaptureStdout();
-    const bool loaded = readMicCalibration(path.c_str(), measurement_);
+    const MicCalReading reading = readMicCalibration(path.c_str(), measurement_);
     const std::string printed = testing::internal::GetCapturedStdout();
     if (output) *output = printed;
-    return loaded;
+    return reading;
   }
 
   void expectPreviousCurve() {
@@ -84,7 +84,8 @@ TEST_F(MicCalibration, TakesTheLevelOfTheNearestListedFrequency) {
   std::vector<Point> points;
   for (double hz = 20.0; hz <= 20000.0; hz *= 1.07) points.push_back({hz, std::sin(hz / 300.0) * 6.0});
   std::string output;
-  ASSERT_TRUE(read("\"Calibration of mic 1234\"\n# Hz dB\n;\n" + lines(points), &output));
+  ASSERT_EQ(read("\"Calibration of mic 1234\"\n# Hz dB\n;\n" + lines(points), &output),
+            MicCalReading::loaded);
   EXPECT_EQ(measurement_.mic_cal_loaded, 1);
   EXPECT_EQ(measurement_.mic_cal_on, 1);
   for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
@@ -101,9 +102,9 @@ TEST_F(MicCalibration, TakesTheLevelOfTheNearestListedFrequency) {
 
 TEST_F(MicCalibration, OfEquallyNearPointsTheEarlierWins) {
   const double grid = micCalibrationGridHz(30);
-  ASSERT_TRUE(read(lines({{grid + 100.0, 4.0}, {grid - 100.0, -4.0}})));
+  ASSERT_EQ(read(lines({{grid + 100.0, 4.0}, {grid - 100.0, -4.0}})), MicCalReading::loaded);
   EXPECT_EQ(measurement_.mic_cal_dB[30], 4.0f);
-  ASSERT_TRUE(read(lines({{grid - 100.0, -4.0}, {grid + 100.0, 4.0}})));
+  ASSERT_EQ(read(lines({{grid - 100.0, -4.0}, {grid + 100.0, 4.0}})), MicCalReading::loaded);
   EXPECT_EQ(measurement_.mic_cal_dB[30], -4.0f);
 }
 
@@ -111,7 +112,7 @@ TEST_F(MicCalibration, OfEquallyNearPointsTheEarlierWins) {
 // is still a point, with 0 for what it lacks.
 TEST_F(MicCalibration, LinesThatAreNotTwoNumbersStillGivePoints) {
   std::string output;
-  ASSERT_TRUE(read(" # not a comment\n1000,5\n30000 7 extra words\n", &output));
+  ASSERT_EQ(read(" # not a comment\n1000,5\n30000 7 extra words\n", &output), MicCalReading::loaded);
   EXPECT_EQ(output,
             "Could not read line 0 in mic cal file!\n"
             "Could not read line 1 in mic cal file!\n"
@@ -124,36 +125,37 @@ TEST_F(MicCalibration, LinesThatAreNotTwoNumbersStillGivePoints) {
 TEST_F(MicCalibration, ReadsAtMost1023DataLines) {
   std::vector<Point> points;
   for (int i = 0; i < MIC_CAL_MAX_LINES; ++i) points.push_back({10.0 + 20.0 * i, 0.001 * i});
-  ASSERT_TRUE(read("# header\n" + lines(points)));
+  ASSERT_EQ(read("# header\n" + lines(points)), MicCalReading::loaded);
   EXPECT_EQ(measurement_.mic_cal_loaded, 1);
 
   MeasurementSettings loaded = measurement_;
   points.push_back({1.0, 1.0});
-  EXPECT_FALSE(read(lines(points)));
+  EXPECT_EQ(read(lines(points)), MicCalReading::tooManyLines);
   EXPECT_EQ(measurement_.mic_cal_loaded, 0);
   EXPECT_EQ(std::memcmp(measurement_.mic_cal_dB, loaded.mic_cal_dB, sizeof loaded.mic_cal_dB), 0);
 }
 
 TEST_F(MicCalibration, AFileThatCannotBeOpenedUnloadsTheCurve) {
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(readMicCalibration(scratch_.path("absent.txt").c_str(), measurement_));
+  EXPECT_EQ(readMicCalibration(scratch_.path("absent.txt").c_str(), measurement_), MicCalReading::notOpened);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening mic data file.\n");
   EXPECT_EQ(measurement_.mic_cal_loaded, 0);
   EXPECT_EQ(measurement_.mic_cal_on, 1);
   expectPreviousCurve();
 }
 
-// A file without a data line gives a flat curve: no level comes from
-// outside the points read.
-TEST_F(MicCalibration, AFileWithoutDataIsFlat) {
-  for (const char* text : {"", "# only\n\"comments\"\n"}) {
+// A file from which no data line could be read is refused: the previous
+// curve and both flags stay. One readable line among bad ones is a curve.
+TEST_F(MicCalibration, AFileWithoutAReadableDataLineChangesNothing) {
+  const MeasurementSettings before = measurement_;
+  for (const char* text : {"", "# only\n\"comments\"\n", "junk\n\n1000,5\n # 20 1\n"}) {
     SCOPED_TRACE(text);
-    ASSERT_TRUE(read(text));
-    for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
-      EXPECT_EQ(measurement_.mic_cal_Hz[j], micCalibrationGridHz(j));
-      EXPECT_EQ(measurement_.mic_cal_dB[j], 0.0f);
-    }
+    EXPECT_EQ(read(text), MicCalReading::noDataLine);
+    EXPECT_EQ(std::memcmp(&measurement_, &before, sizeof before), 0);
   }
+  EXPECT_EQ(read("junk\n100 4\n"), MicCalReading::loaded);
+  EXPECT_EQ(measurement_.mic_cal_dB[0], 0.0f);   // 10 Hz: the junk line's point at 0 Hz
+  EXPECT_EQ(measurement_.mic_cal_dB[59], 4.0f);  // 20 kHz: 100 Hz
 }
 
 // Garbage and very long lines read as points without ever overrunning.

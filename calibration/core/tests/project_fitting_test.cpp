@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -39,6 +40,35 @@ TEST(ProjectFitting, OnlyAnExistingPresetCanBeSelected) {
   for (int32_t preset : {-2, 10, 1000}) {
     state->main.preset = preset;
     EXPECT_NE(projectIndexRefusal(*state), nullptr) << preset;
+  }
+}
+
+// The ends of each control's range are taken; a step beyond them, and a value
+// that is not a number, are refused.
+TEST(ProjectFitting, ValuesThatSizeBuffersKeepToTheControlsRanges) {
+  const float nan = std::nanf("");
+  const struct {
+    const char* label;
+    float sweep_s, pad_s, irMax_ms;
+    bool taken;
+  } rows[] = {
+      {"shortest", 1.0f, 1.0f, 100.0f, true},
+      {"longest", 6.0f, 4.0f, 4000.0f, true},
+      {"sweep from whole samples", 6.0004f, 1.0f, 600.0f, true},
+      {"short sweep", 0.5f, 1.0f, 600.0f, false},
+      {"long sweep", 11000.0f, 1.0f, 600.0f, false},
+      {"sweep not a number", nan, 1.0f, 600.0f, false},
+      {"short pad", 2.0f, 0.5f, 600.0f, false},
+      {"long pad", 2.0f, 4.5f, 600.0f, false},
+      {"short response", 2.0f, 1.0f, 99.0f, false},
+      {"long response", 2.0f, 1.0f, 4001.0f, false},
+  };
+  auto state = std::make_unique<ProjectState>();
+  for (const auto& row : rows) {
+    state->measurement.sweep_len_s = row.sweep_s;
+    state->measurement.sweep_pad_s = row.pad_s;
+    state->main.ir_len_max_ms = row.irMax_ms;
+    EXPECT_EQ(projectRangeRefusal(*state) == nullptr, row.taken) << row.label;
   }
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// Whether the open project may be dropped (quitting, opening another): it
+// is unchanged since it was last saved, opened or read from the box, or the
+// user answered the save question.
+
+class CALDelegate;
+
+// The same measurement as the saved copy's, and the live project in its
+// saved form (a mixer preset's record in its slot, the main configuration in
+// front) equal to the saved copy from its DspParams on.
+bool projectUnchangedSinceSaved();
+
+// True at once for a locked or unchanged project; otherwise asks "Do you
+// want to save the changes you made?": Save saves first (true only when the
+// saved copy is then up to date), Don't Save gives true, Cancel false.
+bool mayDropChanges(CALDelegate& delegate);

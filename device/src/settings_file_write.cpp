@@ -11,7 +11,8 @@ namespace voq {
 
 namespace {
 
-int setFormatV(dictionary* dict, const char* key, const char* format, va_list args) {
+__attribute__((format(printf, 3, 0))) int setFormatV(dictionary* dict, const char* key, const char* format,
+                                                     va_list args) {
   va_list measure;
   va_copy(measure, args);
   const int length = std::vsnprintf(nullptr, 0, format, measure);

@@ -5,7 +5,7 @@
 // Transform and Its Applications", Prentice Hall 1988, sec. 9.3 (the 2N-point
 // real transform from an N-point complex one).
 //
-// The kernels are written with GCC vector extensions and built for AVX-512,
+// The kernels are written with the vector extensions GCC and Clang share and built for AVX-512,
 // for AVX2/FMA and for the x86-64 baseline (the same operations, so the same
 // results), chosen at run time. On the AVX-512 path the stages after the
 // reordering also take eight complex values per vector (again the same
@@ -32,7 +32,6 @@
 namespace {
 
 typedef float v8 __attribute__((vector_size(32)));  // four complex values {re, im}
-typedef int vi8 __attribute__((vector_size(32)));
 
 KV_INLINE v8 load8(const float* p) {
   v8 v;
@@ -43,7 +42,6 @@ KV_INLINE v8 load8(const float* p) {
 KV_INLINE void store8(float* p, const v8& v) { std::memcpy(p, &v, sizeof v); }
 
 typedef float v16 __attribute__((vector_size(64)));  // eight complex values, for AVX-512
-typedef int vi16 __attribute__((vector_size(64)));
 
 template <typename V>
 KV_INLINE V load(const float* p) {
@@ -69,12 +67,15 @@ KV_INLINE V alternate(float even, float odd) {
   return v;
 }
 
-KV_INLINE v8 swap_pairs(const v8& x) { return __builtin_shuffle(x, vi8{1, 0, 3, 2, 5, 4, 7, 6}); }
+KV_INLINE v8 swap_pairs(const v8& x) { return __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6); }
 KV_INLINE v16 swap_pairs(const v16& x) {
-  return __builtin_shuffle(x, vi16{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14});
+  return __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
 }
 
-KV_INLINE v8 reverse_pairs(const v8& x) { return __builtin_shuffle(x, vi8{6, 7, 4, 5, 2, 3, 0, 1}); }
+KV_INLINE v8 reverse_pairs(const v8& x) { return __builtin_shufflevector(x, x, 6, 7, 4, 5, 2, 3, 0, 1); }
+
+// {x0, x0, x1, x1, x2, x2, x3, x3}
+KV_INLINE v8 spread_low(const v8& x) { return __builtin_shufflevector(x, x, 0, 0, 1, 1, 2, 2, 3, 3); }
 
 // x times the twiddles {c + j d}, given as {c, c} and {-d, d} per value.
 template <typename V>
@@ -90,21 +91,21 @@ struct Rotation {
 
 // The rotation of twiddles w = {wr, wi} given as interleaved values.
 KV_INLINE Rotation<v8> rotation_of(const v8& w) {
-  return {__builtin_shuffle(w, vi8{0, 0, 2, 2, 4, 4, 6, 6}),
-          __builtin_shuffle(w, vi8{1, 1, 3, 3, 5, 5, 7, 7}) * alternate<v8>(-1, 1)};
+  return {__builtin_shufflevector(w, w, 0, 0, 2, 2, 4, 4, 6, 6),
+          __builtin_shufflevector(w, w, 1, 1, 3, 3, 5, 5, 7, 7) * alternate<v8>(-1, 1)};
 }
 KV_INLINE Rotation<v16> rotation_of(const v16& w) {
-  return {__builtin_shuffle(w, vi16{0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14}),
-          __builtin_shuffle(w, vi16{1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15}) *
+  return {__builtin_shufflevector(w, w, 0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14),
+          __builtin_shufflevector(w, w, 1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15) *
               alternate<v16>(-1, 1)};
 }
 
 // {cos, sin} of values k.. of a cosine table with stride 2 (first floats of c and s) interleaved.
 KV_INLINE v8 interleave_even(const v8& c, const v8& s) {
-  return __builtin_shuffle(c, s, vi8{0, 8, 2, 10, 4, 12, 6, 14});
+  return __builtin_shufflevector(c, s, 0, 8, 2, 10, 4, 12, 6, 14);
 }
 KV_INLINE v16 interleave_even(const v16& c, const v16& s) {
-  return __builtin_shuffle(c, s, vi16{0, 16, 2, 18, 4, 20, 6, 22, 8, 24, 10, 26, 12, 28, 14, 30});
+  return __builtin_shufflevector(c, s, 0, 16, 2, 18, 4, 20, 6, 22, 8, 24, 10, 26, 12, 28, 14, 30);
 }
 
 template <typename V>
@@ -135,10 +136,10 @@ KV_INLINE void first_two_stages(float* z, int M, float forward_sign) {
   const v8 high_sign{1, 1, 1, 1, -1, -1, -1, -1};
   for (int g = 0; g < M; g += 4) {
     const v8 x = load8(z + 2 * g);
-    const v8 y = __builtin_shuffle(x, vi8{0, 1, 0, 1, 4, 5, 4, 5}) +
-                 __builtin_shuffle(x, vi8{2, 3, 2, 3, 6, 7, 6, 7}) * odd_sign;
-    const v8 low = __builtin_shuffle(y, vi8{0, 1, 2, 3, 0, 1, 2, 3});
-    const v8 high = __builtin_shuffle(y, vi8{4, 5, 7, 6, 4, 5, 7, 6}) * minus_j;
+    const v8 y = __builtin_shufflevector(x, x, 0, 1, 0, 1, 4, 5, 4, 5) +
+                 __builtin_shufflevector(x, x, 2, 3, 2, 3, 6, 7, 6, 7) * odd_sign;
+    const v8 low = __builtin_shufflevector(y, y, 0, 1, 2, 3, 0, 1, 2, 3);
+    const v8 high = __builtin_shufflevector(y, y, 4, 5, 7, 6, 4, 5, 7, 6) * minus_j;
     store8(z + 2 * g, low + high * high_sign);
   }
 }
@@ -307,12 +308,14 @@ constexpr int kRev8[kTile] = {0, 4, 2, 6, 1, 5, 3, 7};
 typedef long long v4q __attribute__((vector_size(32)));  // four complex values as 64-bit lanes
 
 KV_INLINE void transpose4(v4q& r0, v4q& r1, v4q& r2, v4q& r3) {
-  const v4q t0 = __builtin_shuffle(r0, r1, v4q{0, 4, 2, 6}), t1 = __builtin_shuffle(r0, r1, v4q{1, 5, 3, 7});
-  const v4q t2 = __builtin_shuffle(r2, r3, v4q{0, 4, 2, 6}), t3 = __builtin_shuffle(r2, r3, v4q{1, 5, 3, 7});
-  r0 = __builtin_shuffle(t0, t2, v4q{0, 1, 4, 5});
-  r1 = __builtin_shuffle(t1, t3, v4q{0, 1, 4, 5});
-  r2 = __builtin_shuffle(t0, t2, v4q{2, 3, 6, 7});
-  r3 = __builtin_shuffle(t1, t3, v4q{2, 3, 6, 7});
+  const v4q t0 = __builtin_shufflevector(r0, r1, 0, 4, 2, 6),
+            t1 = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+  const v4q t2 = __builtin_shufflevector(r2, r3, 0, 4, 2, 6),
+            t3 = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+  r0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  r1 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  r2 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  r3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 struct Tile {
@@ -505,8 +508,8 @@ KV_KERNEL void split_real_kernel(float* z, int n, const float* costab) {
     float* q = z + 2 * (M - k - 3);
     const v8 zk = load8(p), zm = reverse_pairs(load8(q)) * kConjugate;
     const v8 e = zk + zm, o = swap_pairs(zk - zm) * kConjugate;
-    const v8 c = __builtin_shuffle(load8(costab + k), vi8{0, 0, 1, 1, 2, 2, 3, 3});
-    const v8 s = __builtin_shuffle(load8(costab + k + quarter), vi8{0, 0, 1, 1, 2, 2, 3, 3});
+    const v8 c = spread_low(load8(costab + k));
+    const v8 s = spread_low(load8(costab + k + quarter));
     const v8 ow = twiddle(o, c, s * v8{-1, 1, -1, 1, -1, 1, -1, 1});
     store8(p, 0.5f * (e + ow));
     store8(q, reverse_pairs(0.5f * (e - ow) * kConjugate));
@@ -541,8 +544,8 @@ KV_KERNEL void unsplit_real_kernel(const float* x, float* z, int n, const float*
   int k = 1;
   for (; k + 3 < quarter; k += 4) {
     const v8 p = load8(x + 2 * k), q = reverse_pairs(load8(x + 2 * (M - k - 3))) * kConjugate;
-    const v8 c = __builtin_shuffle(load8(costab + k), vi8{0, 0, 1, 1, 2, 2, 3, 3});
-    const v8 s = __builtin_shuffle(load8(costab + k + quarter), vi8{0, 0, 1, 1, 2, 2, 3, 3});
+    const v8 c = spread_low(load8(costab + k));
+    const v8 s = spread_low(load8(costab + k + quarter));
     const v8 e = p + q;
     const v8 jt =
         swap_pairs(twiddle(p - q, c, s * v8{1, -1, 1, -1, 1, -1, 1, -1})) * v8{-1, 1, -1, 1, -1, 1, -1, 1};

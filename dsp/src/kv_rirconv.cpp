@@ -74,7 +74,6 @@ void writeRing(float* ring, int mask, int start, int count, const float* from) {
 
 // Four complex values {re, im} in one vector.
 typedef float v8 __attribute__((vector_size(32)));
-typedef int vi8 __attribute__((vector_size(32)));
 
 inline v8 load8(const float* p) {
   v8 v;
@@ -84,7 +83,7 @@ inline v8 load8(const float* p) {
 
 inline void store8(float* p, const v8& v) { std::memcpy(p, &v, sizeof v); }
 
-inline v8 swapPairs(const v8& v) { return __builtin_shuffle(v, vi8{1, 0, 3, 2, 5, 4, 7, 6}); }
+inline v8 swapPairs(const v8& v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6); }
 
 /* Complex values per step of the product loop: the sums of a step stay in
  * registers over all partitions. */
@@ -164,7 +163,7 @@ KV_KERNEL void multiplyPartitions_kernel(float* y, const float* fdl, int newest,
     }
     for (int v = 0; v < kVectors; ++v) {
       const v8 re = same[v] - swapPairs(same[v]), im = crossed[v] + swapPairs(crossed[v]);
-      store8(y + k + 8 * v, __builtin_shuffle(re, im, vi8{0, 9, 2, 11, 4, 13, 6, 15}));
+      store8(y + k + 8 * v, __builtin_shufflevector(re, im, 0, 9, 2, 11, 4, 13, 6, 15));
     }
     if (k == 0) {
       y[0] = same[0][0];

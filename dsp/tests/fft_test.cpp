@@ -114,6 +114,24 @@ TEST_P(FftPaths, ForwardEqualsFftwAndInverseRestoresTheInput) {
   }
 }
 
+// Every path runs the same operations in the same order, so their results agree bit for bit.
+TEST_P(FftPaths, SameBitsAsTheBaseline) {
+  auto transforms = [] {
+    std::vector<float> all;
+    for (int n = 2; n <= 1 << 14; n *= 2) {
+      const std::vector<float> x = randomSignal(n, 300 + n);
+      Tables tables(n);
+      std::vector<float> packed(n), back(n);
+      kv_fft_complex(x.data(), packed.data(), n, tables.setup.costab, tables.setup.bitrev);
+      kv_fft_realpack(packed.data(), back.data(), n, tables.setup.costab, tables.setup.bitrev);
+      all.insert(all.end(), packed.begin(), packed.end());
+      all.insert(all.end(), back.begin(), back.end());
+    }
+    return all;
+  };
+  EXPECT_EQ(bitsOf(transforms()), bitsOf(onBaseline(transforms)));
+}
+
 TEST_P(FftPaths, HandWorkedSpectra) {
   const int n = 8;
   std::vector<float> impulse(n, 0.0f);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "kv_paths_internal.h"
 
@@ -24,6 +27,15 @@ class OnEveryPath : public ::testing::TestWithParam<KvPath> {
   }
 
  protected:
+  // What run() returns on the baseline path; the path under test is taken again afterwards.
+  template <typename Run>
+  static auto onBaseline(Run run) {
+    kv_force_path(KvPath::baseline);
+    auto result = run();
+    kv_force_path(GetParam());
+    return result;
+  }
+
   void SetUp() override {
     if (!kv_force_path(GetParam())) GTEST_SKIP() << "this CPU cannot run the " << name(GetParam()) << " path";
   }
@@ -36,3 +48,10 @@ class OnEveryPath : public ::testing::TestWithParam<KvPath> {
 #define INSTANTIATE_ON_EVERY_PATH(suite)                                                                    \
   INSTANTIATE_TEST_SUITE_P(Paths, suite, ::testing::Values(KvPath::avx512, KvPath::avx2, KvPath::baseline), \
                            [](const auto& info) { return OnEveryPath::name(info.param); })
+
+// The bit patterns of floats, for comparing results bit for bit (NaN and -0 included).
+inline std::vector<uint32_t> bitsOf(const std::vector<float>& values) {
+  std::vector<uint32_t> bits(values.size());
+  if (!values.empty()) std::memcpy(bits.data(), values.data(), sizeof(float) * values.size());
+  return bits;
+}

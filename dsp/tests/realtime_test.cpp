@@ -1,9 +1,12 @@
 // Processing calls allocate nothing: every allocation of this test
 // executable passes a counter that a test arms around the calls it checks.
-// (Under AddressSanitizer, which owns the allocator, the check is skipped.)
+// Under AddressSanitizer and ThreadSanitizer, whose runtimes own the
+// allocator (and start after a malloc of the program would first run), the
+// runtime's allocation hook counts; otherwise malloc and its kin do.
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -11,21 +14,33 @@
 #include "kv.h"
 #include "stream_helpers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_COUNT_ALLOCATIONS 0
-#else
-#define KV_COUNT_ALLOCATIONS 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KV_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KV_SANITIZER_ALLOCATOR 1
+#endif
 #endif
 
 namespace {
-thread_local bool armed = false;
-thread_local int allocations = 0;
+// Volatile: compilers take the global operator new to touch no memory of the
+// program, and would otherwise drop the store that arms the counter around it
+// and the count it makes.
+thread_local volatile bool armed = false;
+thread_local volatile int allocations = 0;
 inline void note() {
-  if (armed) ++allocations;
+  if (armed) allocations = allocations + 1;
 }
 }  // namespace
 
-#if KV_COUNT_ALLOCATIONS
+#ifdef KV_SANITIZER_ALLOCATOR
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+namespace {
+[[maybe_unused]] const int hookInstalled = __sanitizer_install_malloc_and_free_hooks(
+    [](const volatile void*, size_t) { note(); }, [](const volatile void*) {});
+}  // namespace
+#else
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -69,17 +84,15 @@ int allocationsOf(Calls calls) {
 }
 
 TEST(Realtime, CountingSeesAnAllocation) {
-#if !KV_COUNT_ALLOCATIONS
-  GTEST_SKIP() << "the sanitizer owns the allocator";
-#endif
-  EXPECT_GT(allocationsOf([] { std::free(std::malloc(16)); }), 0);
-  EXPECT_GT(allocationsOf([] { std::make_unique<std::vector<int>>(100); }), 0);
+  // Through a volatile pointer: compilers may drop an allocation nothing reads.
+  static void* volatile kept = nullptr;
+  EXPECT_GT(allocationsOf([] { kept = std::malloc(16); }), 0);
+  std::free(kept);
+  EXPECT_GT(allocationsOf([] { kept = new std::vector<int>(100); }), 0);
+  delete static_cast<std::vector<int>*>(kept);
 }
 
 TEST(Realtime, ProcessingAllocatesNothing) {
-#if !KV_COUNT_ALLOCATIONS
-  GTEST_SKIP() << "the sanitizer owns the allocator";
-#endif
   std::mt19937 rng(1);
   const int block = 512;
   const auto ir = streams::noise(2000, rng, 0.1f);

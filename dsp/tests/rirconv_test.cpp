@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "kv.h"
@@ -99,6 +100,27 @@ TEST_P(RirConvPaths, EqualsDirectConvolutionForRandomResponsesAndBlocks) {
   }
 }
 
+// Every path runs the same operations in the same order, so the outputs agree bit for bit.
+TEST_P(RirConvPaths, SameBitsAsTheBaseline) {
+  auto outputs = [] {
+    std::mt19937 rng(8);
+    Signal all;
+    for (const auto& [block, ir_len] : {std::pair{8, 20}, std::pair{64, 1000}, std::pair{256, 4000}}) {
+      Conv conv(block, ir_len);
+      conv.setup.xfade = 0.5f;  // the cross-fade's responses too
+      const Signal x = streams::noise(block * 20, rng);
+      Signal out(static_cast<size_t>(block));
+      for (int b = 0; b < 20; ++b) {
+        if (b % 7 == 0) conv.load(streams::noise(ir_len, rng, 0.5f));
+        conv.process(x.data() + static_cast<long>(b) * block, out.data());
+        all.insert(all.end(), out.begin(), out.end());
+      }
+    }
+    return all;
+  };
+  EXPECT_EQ(bitsOf(outputs()), bitsOf(onBaseline(outputs)));
+}
+
 // Reloading transforms only the partitions that differ from the loaded ones:
 // every change, however small, must still reach the output from its block.
 TEST_P(RirConvPaths, PartlyChangedAndRepeatedResponsesTakeEffect) {
@@ -107,7 +129,7 @@ TEST_P(RirConvPaths, PartlyChangedAndRepeatedResponsesTakeEffect) {
   Conv conv(L, M);
   const Signal a = streams::noise(M, rng);
   auto edited = [](Signal r, int index, float value) {
-    r[static_cast<size_t>(index)] = value;
+    r.at(static_cast<size_t>(index)) = value;
     return r;
   };
   const Signal secondPartition = edited(a, 100, 0.9f);

@@ -10,13 +10,19 @@ function(voq_warnings target)
   endif()
 endfunction()
 
-# voq_library(name SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+# voq_library(name [SIGNAL_PROCESSING] SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+# SIGNAL_PROCESSING: the library's loops need -O3 (vectorised, unrolled), so
+# RelWithDebInfo, which scripts/run and the tests build, compiles it as
+# Release does and the programs run it as fast as scripts/bench measures it.
 function(voq_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "SIGNAL_PROCESSING" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
   voq_warnings(${name})
+  if(ARG_SIGNAL_PROCESSING)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O3>)
+  endif()
 endfunction()
 
 # voq_test(name SOURCES ... DEPENDS ... [GUI])

@@ -25,6 +25,14 @@ function(voq_library name)
   endif()
 endfunction()
 
+# voq_juce_pch(target ...): the framework's headers precompiled once for each
+# target with many sources that include them.
+function(voq_juce_pch)
+  foreach(target ${ARGN})
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/juce/voq_juce_pch.h)
+  endforeach()
+endfunction()
+
 # voq_test(name SOURCES ... DEPENDS ... [GUI])
 # One GoogleTest executable per folder; each test case is its own CTest entry.
 # GUI tests need a display: scripts/test runs CTest under xvfb-run.

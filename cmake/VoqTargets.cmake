@@ -34,7 +34,8 @@ function(voq_juce_pch)
 endfunction()
 
 # voq_test(name SOURCES ... DEPENDS ... [GUI])
-# One GoogleTest executable per folder; each test case is its own CTest entry.
+# One GoogleTest executable per folder; each test case is its own CTest entry,
+# labelled unit or gui and with the executable's name (ctest -L name).
 # GUI tests need a display: scripts/test runs CTest under xvfb-run.
 function(voq_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPENDS" ${ARGN})
@@ -48,14 +49,22 @@ function(voq_test name)
     VOQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VOQ_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output")
   voq_warnings(${name})
-  set(labels unit)
+  set(labels unit ${name})
   if(ARG_GUI)
-    set(labels gui)
+    set(labels gui ${name})
   else()
     set_property(GLOBAL APPEND PROPERTY VOQ_UNIT_TEST_TARGETS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES NO_PRETTY_TYPES
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
+  # Labels are set after discovery: gtest_discover_tests passes one value per
+  # property, a list of labels would be split.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake @ONLY CONTENT [[
+foreach(test IN LISTS @name@_TESTS)
+  set_tests_properties("${test}" PROPERTIES LABELS "@labels@")
+endforeach()
+]])
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
 endfunction()
 
 # voq_benchmark(name SOURCES ... DEPENDS ...): built by default, never run by CTest;

@@ -10,17 +10,32 @@ function(voq_warnings target)
   endif()
 endfunction()
 
-# voq_library(name SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+# voq_library(name [SIGNAL_PROCESSING] SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+# SIGNAL_PROCESSING: the library's loops need -O3 (vectorised, unrolled), so
+# RelWithDebInfo, which scripts/run and the tests build, compiles it as
+# Release does and the programs run it as fast as scripts/bench measures it.
 function(voq_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "SIGNAL_PROCESSING" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
   voq_warnings(${name})
+  if(ARG_SIGNAL_PROCESSING)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O3>)
+  endif()
+endfunction()
+
+# voq_juce_pch(target ...): the framework's headers precompiled once for each
+# target with many sources that include them.
+function(voq_juce_pch)
+  foreach(target ${ARGN})
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/juce/voq_juce_pch.h)
+  endforeach()
 endfunction()
 
 # voq_test(name SOURCES ... DEPENDS ... [GUI])
-# One GoogleTest executable per folder; each test case is its own CTest entry.
+# One GoogleTest executable per folder; each test case is its own CTest entry,
+# labelled unit or gui and with the executable's name (ctest -L name).
 # GUI tests need a display: scripts/test runs CTest under xvfb-run.
 function(voq_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPENDS" ${ARGN})
@@ -34,14 +49,22 @@ function(voq_test name)
     VOQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VOQ_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output")
   voq_warnings(${name})
-  set(labels unit)
+  set(labels unit ${name})
   if(ARG_GUI)
-    set(labels gui)
+    set(labels gui ${name})
   else()
     set_property(GLOBAL APPEND PROPERTY VOQ_UNIT_TEST_TARGETS ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES NO_PRETTY_TYPES
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
+  # Labels are set after discovery: gtest_discover_tests passes one value per
+  # property, a list of labels would be split.
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake @ONLY CONTENT [[
+foreach(test IN LISTS @name@_TESTS)
+  set_tests_properties("${test}" PROPERTIES LABELS "@labels@")
+endforeach()
+]])
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
 endfunction()
 
 # voq_benchmark(name SOURCES ... DEPENDS ...): built by default, never run by CTest;

@@ -156,13 +156,11 @@ void CalibrateComponent::saveGraph() {
   if (graph == nullptr) return;
   CALPreferences* preferences = getPreferences();
   ui::FileRequest request;
-  request.kind = ui::FileRequest::Kind::save;
   request.title = "Save graph image as...";
   request.initial = preferences ? juce::File(preferences->getLastDataFileDirectory())
                                 : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
   request.patterns = "*.png";
-  request.warnAboutOverwriting = true;
-  const auto chosen = ui::services().chooseFile(request);
+  const auto chosen = ui::chooseFileToSave(request, ".png");
   if (!chosen) return;
   if (preferences) preferences->setLastDataFileDirectory(chosen->getParentDirectory().getFullPathName());
   if (!writeGraphImage(*graph, *chosen)) measurement::showError("Could not save the graph.");

@@ -115,10 +115,17 @@ TEST_F(GraphExport, SaveGraphAsksForTheFileAndRemembersItsFolder) {
   EXPECT_EQ(image.getWidth(), plot->getWidth() * 4);
   EXPECT_EQ(image.getHeight(), plot->getHeight() * 4);
 
+  // A name typed without extension gets ".png".
+  ui->answerChooser(folder.getChildFile("detail"));
+  page.saveGraph();
+  EXPECT_TRUE(folder.getChildFile("detail.png").existsAsFile());
+  EXPECT_FALSE(folder.getChildFile("detail").exists());
+
   ui->answerChooser(juce::File(scratch.path("missing/overview.png")));
   ui->expectAlert("ERROR!", "Could not save the graph.", "OK");
   page.saveGraph();
   EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(ui->shown().back().icon, ui::Icon::warning);
   installPreferences(nullptr);
 }
 

@@ -163,7 +163,7 @@ void CalibrateComponent::saveGraph() {
   const auto chosen = ui::chooseFileToSave(request, ".png");
   if (!chosen) return;
   if (preferences) preferences->setLastDataFileDirectory(chosen->getParentDirectory().getFullPathName());
-  if (!writeGraphImage(*graph, *chosen)) measurement::showError("Could not save the graph.");
+  if (!writeGraphImage(*graph, *chosen)) measurement::showPageError("Could not save the graph.");
 }
 
 // ==== Speaker-microphone selections ====

@@ -36,11 +36,13 @@ bool DataDisplay2D::editingOn() const { return editsEqualiser() && eqViewShowsCu
 
 // ==== Painting ====
 
+juce::Colour DataDisplay2D::shownTextColour() const { return exportStyle ? exportTextColour : textColour; }
+
 void DataDisplay2D::paint(juce::Graphics& g) {
   const auto area = plotArea();
   if (exportStyle) g.fillAll(juce::Colour(0xffffffffu));
   g.setFont(fontHeight);
-  g.setColour(textColour);
+  g.setColour(shownTextColour());
 
   const juce::Rectangle<int> titleBox(area.getX(), getHeight() - marginBottom / 2,
                                       getWidth() - area.getX() - marginRight, marginBottom / 2 - 2);
@@ -92,13 +94,13 @@ void DataDisplay2D::paintTicks(juce::Graphics& g, bool vertical) const {
         g.drawVerticalLine(pixel, static_cast<float>(area.getY()), static_cast<float>(area.getBottom()));
       else
         g.drawHorizontalLine(pixel, static_cast<float>(area.getX()), static_cast<float>(area.getRight()));
-      g.setColour(textColour);
+      g.setColour(shownTextColour());
     }
   }
 }
 
 void DataDisplay2D::paintOverChildren(juce::Graphics& g) {
-  g.setColour(textColour);
+  g.setColour(shownTextColour());
   g.drawRect(plotArea(), 1);
   paintHoverAndDrag(g);
 }

@@ -215,7 +215,8 @@ void exportVoq(CALDelegate& d) {
 
 void importVoq(CALDelegate& d) {
   if (d.testSignalPlaying) d.stopNoise(false);
-  if (const auto file = ui::services().chooseFile(dataFileRequest("Please select measurement data...", "*.voq"))) {
+  if (const auto file =
+          ui::services().chooseFile(dataFileRequest("Please select measurement data...", "*.voq"))) {
     rememberFolderOf(*file);
     VoqRecords records{};
     if (loadVoqRecords(file->getFullPathName().toRawUTF8(), fileModelCode(d), records)) {

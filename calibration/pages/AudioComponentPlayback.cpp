@@ -178,7 +178,7 @@ void AudioComponent::saveAuralization() {
     const int result = cal_audiocalibrate_frame();
     if (result != 0) {
       measurement::showPageError(juce::String::formatted("%s: Error in cal_audiocalibrate_frame (err = %d)!",
-                                        measurement::programName().toRawUTF8(), result));
+                                                         measurement::programName().toRawUTF8(), result));
       return;
     }
   }

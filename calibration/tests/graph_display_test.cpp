@@ -8,8 +8,8 @@
 #include "AnalysisViewControls.h"
 #include "GraphDisplay.h"
 #include "graph_test_support.h"
-#include "testsupport/text_contrast.h"
 #include "testsupport/gui.h"
+#include "testsupport/text_contrast.h"
 
 namespace {
 
@@ -296,8 +296,8 @@ TEST_F(GraphPicture, SavesTheGraphNormalAndForExport) {
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getWidth(), 600);
     // Where nothing is drawn the export is white, the normal picture the page.
-    EXPECT_TRUE(widgettest::pixelNear(image, 2, 2,
-                                      exportStyle ? juce::Colours::white : juce::Colour(analysisview::background)));
+    EXPECT_TRUE(widgettest::pixelNear(
+        image, 2, 2, exportStyle ? juce::Colours::white : juce::Colour(analysisview::background)));
     // Titles, tick labels and legend are readable.
     EXPECT_TRUE(testsupport::textsReadable(backdrop)) << (exportStyle ? "export" : "screen");
   }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "measurement_page_fixture.h"
-#include "testsupport/text_contrast.h"
 #include "testsupport/gui.h"
+#include "testsupport/text_contrast.h"
 #include "testsupport/widgets.h"
 #include "widgets/kestrova_look_and_feel.h"
 

@@ -287,7 +287,8 @@ PaintedTexts paintTexts(juce::Component& component, juce::Colour background) {
       faults.add(where + juce::String::formatted(": contrast %.2f:1", text.contrast()) + " (" +
                  text.text.toDisplayString(false) + " on " + text.background.toDisplayString(false) + ")");
     if (text.crossing > tolerated)
-      faults.add(where + juce::String::formatted(": %.0f%% lies across another drawing", 100.0 * text.crossing));
+      faults.add(where +
+                 juce::String::formatted(": %.0f%% lies across another drawing", 100.0 * text.crossing));
     if (text.covered > tolerated)
       faults.add(where + juce::String::formatted(": %.0f%% covered by later drawing", 100.0 * text.covered));
   }

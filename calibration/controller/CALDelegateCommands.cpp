@@ -21,6 +21,7 @@
 #include "cal.h"
 #include "gain_delay_trims.h"
 #include "report.h"
+#include "ui/save_chooser.h"
 #include "ui/services.h"
 #include "voq_export.h"
 

@@ -23,6 +23,7 @@
 #include "project_fitting.h"
 #include "project_save.h"
 #include "room_levels.h"
+#include "ui/save_chooser.h"
 #include "ui/services.h"
 #include "voq.h"
 #include "voq_export.h"

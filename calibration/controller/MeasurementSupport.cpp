@@ -55,10 +55,6 @@ bool subOverheadsDiffer() {
 
 void showError(const juce::String& message) { ui::showMessage(ui::Icon::info, "ERROR!", message, "OK"); }
 
-void showPageError(const juce::String& message) {
-  ui::showMessage(ui::Icon::warning, "ERROR!", message, "OK");
-}
-
 void showOfflineAlert() {
   ui::showMessage(ui::Icon::info, "Alert",
                   "To make measurements, restart " + programName() + " with VOQ connected", "OK");

@@ -13,9 +13,6 @@ namespace measurement {
 // Modal boxes with the information icon and the one button "OK".
 void showError(const juce::String& message);  // "ERROR!"
 void showOfflineAlert();                      // "Alert": restart with VOQ connected
-// "ERROR!" of the pages and views, whose icon nothing else sets: the warning
-// icon and the one button "OK".
-void showPageError(const juce::String& message);
 
 // The name fatal messages start with.
 juce::String programName();

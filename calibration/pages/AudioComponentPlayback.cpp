@@ -25,6 +25,8 @@ constexpr int kTrackerFound = 1;
 constexpr int kHeadphoneBlock = 2048;
 constexpr int kLoudspeakerBlock = 512;
 
+void showError(const juce::String& message) { ui::showMessage(ui::Icon::warning, "ERROR!", message); }
+
 // What a render set up, released on every path.
 class RenderResources {
  public:
@@ -129,7 +131,7 @@ void AudioComponent::saveAuralization() {
   delegate.updateCalParams(false);
   if (live.noise.mode == kHeadphoneMode) {
     if (!resources.prepareConvolvers(cal_main_state()->ir_len)) {
-      measurement::showPageError("The auralization's convolvers could not be set up.");
+      showError("The auralization's convolvers could not be set up.");
       return;
     }
     if (!delegate.prepareAuralizationResponses()) return;
@@ -164,21 +166,21 @@ void AudioComponent::saveAuralization() {
   playrec_main_state()->play_channels = format.channels;
 
   if (base_safe_file_open(&resources.target, output.getFullPathName().toRawUTF8()) != 0) {
-    measurement::showPageError("The file " + output.getFullPathName() + " could not be written.");
+    showError("The file " + output.getFullPathName() + " could not be written.");
     return;
   }
   // The WAVE writer writes the temporary file by its path; the safe file's
   // own handle stays open until the commit syncs and renames it.
   resources.renderFile = wav_open(resources.target.temp, kWavWrite, &format);
   if (resources.renderFile == nullptr) {
-    measurement::showPageError("The file " + output.getFullPathName() + " could not be written.");
+    showError("The file " + output.getFullPathName() + " could not be written.");
     return;
   }
   if (live.noise.mode == kStereoMode) {
     const int result = cal_audiocalibrate_frame();
     if (result != 0) {
-      measurement::showPageError(juce::String::formatted("%s: Error in cal_audiocalibrate_frame (err = %d)!",
-                                                         measurement::programName().toRawUTF8(), result));
+      showError(juce::String::formatted("%s: Error in cal_audiocalibrate_frame (err = %d)!",
+                                        measurement::programName().toRawUTF8(), result));
       return;
     }
   }
@@ -189,11 +191,11 @@ void AudioComponent::saveAuralization() {
   state.renderFile = nullptr;
   WavFile* file = std::exchange(resources.renderFile, nullptr);
   if (wav_close(file) != 0 || framesIn(resources.target.temp) < renderedFrames(state.renderBlock)) {
-    measurement::showPageError("The file " + output.getFullPathName() + " could not be written completely.");
+    showError("The file " + output.getFullPathName() + " could not be written completely.");
     return;
   }
   if (base_safe_file_commit(&resources.target) != 0) {
-    measurement::showPageError("The file " + output.getFullPathName() + " could not be written.");
+    showError("The file " + output.getFullPathName() + " could not be written.");
     return;
   }
   resources.target = base_safe_file{};

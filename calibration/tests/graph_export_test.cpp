@@ -14,6 +14,7 @@
 #include "CalibrateComponent.h"
 #include "GraphDisplay.h"
 #include "GraphImageExport.h"
+#include "testsupport/alert_probe.h"
 #include "testsupport/gui.h"
 #include "testsupport/scratch.h"
 #include "testsupport/widgets.h"
@@ -123,9 +124,13 @@ TEST_F(GraphExport, SaveGraphAsksForTheFileAndRemembersItsFolder) {
 
   ui->answerChooser(juce::File(scratch.path("missing/overview.png")));
   ui->expectAlert("ERROR!", "Could not save the graph.", "OK");
-  page.saveGraph();
+  {
+    std::vector<ui::Icon> icons;
+    testsupport::AlertProbe probe([&](const ui::Alert& alert) { icons.push_back(alert.icon); });
+    page.saveGraph();
+    EXPECT_EQ(icons, std::vector<ui::Icon>{ui::Icon::warning});
+  }
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_EQ(ui->shown().back().icon, ui::Icon::warning);
   installPreferences(nullptr);
 }
 

@@ -10,9 +10,10 @@
 #include "MeasurementComponent.h"
 #include "cal.h"
 #include "command_rig.h"
+#include "testsupport/alert_probe.h"
 #include "testsupport/gui.h"
 #include "testsupport/text_contrast.h"
-#include "ui/services.h"
+#include "ui/alert_window.h"
 #include "widgets/kestrova_look_and_feel.h"
 
 namespace {
@@ -90,16 +91,17 @@ TEST_F(MeasuredCommands, ThePositionChoiceWindowShowsAllItsText) {
   KESTROVALookAndFeel lookAndFeel;
   juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
   bool painted = false;
-  ui->onAlert = [&](const ui::Alert& alert) {
-    auto window = ui::makeAlertWindow(alert);
-    EXPECT_TRUE(testsupport::textsReadable(*window));
-    EXPECT_FALSE(testsupport::saveSnapshot(*window, "gain-delay-window").empty());
-    painted = true;
-  };
   ui->expectAlert("Gain/Delay", "", "Cancel");
-  run(C::computeGainsDelaysCommand);
+  {
+    testsupport::AlertProbe probe([&](const ui::Alert& alert) {
+      auto window = ui::makeAlertWindow(alert);
+      EXPECT_TRUE(testsupport::textsReadable(*window));
+      EXPECT_FALSE(testsupport::saveSnapshot(*window, "gain-delay-window").empty());
+      painted = true;
+    });
+    run(C::computeGainsDelaysCommand);
+  }
   EXPECT_TRUE(painted);
-  ui->onAlert = nullptr;
   juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 

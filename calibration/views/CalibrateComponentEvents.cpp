@@ -9,6 +9,7 @@
 #include "GraphImageExport.h"
 #include "MeasurementSupport.h"
 #include "tuning_page.h"
+#include "ui/save_chooser.h"
 #include "ui/services.h"
 
 namespace {
@@ -163,7 +164,7 @@ void CalibrateComponent::saveGraph() {
   const auto chosen = ui::chooseFileToSave(request, ".png");
   if (!chosen) return;
   if (preferences) preferences->setLastDataFileDirectory(chosen->getParentDirectory().getFullPathName());
-  if (!writeGraphImage(*graph, *chosen)) measurement::showPageError("Could not save the graph.");
+  if (!writeGraphImage(*graph, *chosen)) ui::showMessage(ui::Icon::warning, "ERROR!", "Could not save the graph.");
 }
 
 // ==== Speaker-microphone selections ====

@@ -45,10 +45,7 @@ class DataDisplay2D : public juce::Component {
   const AxisTransformation* xTransform = nullptr;  // none: linear
   const AxisTransformation* yTransform = nullptr;
   juce::String xLabel = "X", yLabel = "Y";
-  // Titles, tick labels and frame: at least 4.5:1 on the views' dark page,
-  // and, for image export, on white.
-  juce::Colour textColour{0xffb0b0b0u};
-  juce::Colour exportTextColour{0xff606060u};
+  juce::Colour textColour{0xff808080u};
   juce::Colour gridColour{0x00000000u};  // grid lines only when not transparent
   bool exportStyle = false;              // white background for image export
 
@@ -100,7 +97,6 @@ class DataDisplay2D : public juce::Component {
   float pointerLevel() const { return static_cast<float>(mouseLevel); }
   void trackPointer(juce::Point<int> pixel);
   void paintTicks(juce::Graphics& g, bool vertical) const;
-  juce::Colour shownTextColour() const;
   void paintHoverAndDrag(juce::Graphics& g) const;
   int runMenu(const juce::PopupMenu& menu);
 };

@@ -6,6 +6,7 @@
 #include "VOQModelInfo.h"
 #include "VOQOpenSettingsDialog.h"
 #include "VOQPreferences.h"
+#include "ui/save_chooser.h"
 #include "ui/services.h"
 
 namespace {

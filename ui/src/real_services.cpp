@@ -1,5 +1,7 @@
 #include "real_services.h"
 
+#include "ui/alert_window.h"
+
 namespace ui {
 namespace {
 

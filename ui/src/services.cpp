@@ -64,22 +64,6 @@ int askYesNoCancel(Icon icon, const juce::String& title, const juce::String& mes
               {button(yesText, 1, {returnKey}), button(noText, 2), button(cancelText, 0, {escapeKey})}});
 }
 
-// ==== Choosers ====
-
-std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::String& extension) {
-  request.kind = FileRequest::Kind::save;
-  request.warnAboutOverwriting = true;
-  const auto chosen = services().chooseFile(request);
-  if (!chosen || chosen->getFileExtension().isNotEmpty()) return chosen;
-  const auto completed = chosen->withFileExtension(extension);
-  if (completed.exists() && !askOkCancel(Icon::warning, "File already exists",
-                                         "There's already a file called: " + completed.getFullPathName() +
-                                             "\n\nAre you sure you want to overwrite it?",
-                                         "Overwrite", "Cancel"))
-    return std::nullopt;
-  return completed;
-}
-
 // ==== ProgressTask ====
 
 ProgressTask::ProgressTask(const juce::String& title, bool hasProgressBar, bool hasCancelButton,

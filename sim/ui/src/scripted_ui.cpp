@@ -84,7 +84,7 @@ size_t ScriptedUi::record(Shown shown) {
 }
 
 int ScriptedUi::alert(const ui::Alert& alert) {
-  Shown entry{"alert", alert.title, alert.message, {}, 0, {}, {}, {}, alert.icon};
+  Shown entry{"alert", alert.title, alert.message, {}, 0, {}, {}, {}};
   for (const auto& b : alert.buttons) {
     entry.buttons.add(b.text);
     if (!b.enabled) entry.disabledButtons.add(b.text);
@@ -110,7 +110,6 @@ int ScriptedUi::alert(const ui::Alert& alert) {
     fail("Expected alert \"" + expected->title + "\": \"" + expected->message + "\" but got \"" +
          alert.title + "\": \"" + alert.message + "\"");
   } else {
-    if (onAlert) onAlert(alert);
     if (expected->prepare) expected->prepare(alert.content);
     if (!expected->key) {
       for (const auto& b : alert.buttons)
@@ -141,8 +140,7 @@ std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request)
               0,
               {},
               {},
-              {},
-              ui::Icon::none};
+              {}};
   std::optional<std::optional<juce::File>> answer;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -173,7 +171,7 @@ bool ScriptedUi::runTask(ui::ProgressTask& task) {
     cancelAfter_.reset();
     runInline = inline_;
   }
-  const size_t entry = record({"task", task.settings().title, {}, {}, 0, {}, {}, {}, ui::Icon::none});
+  const size_t entry = record({"task", task.settings().title, {}, {}, 0, {}, {}, {}});
   TaskHost host(*this, entry, cancelAfter);
   task.attach(&host);
 

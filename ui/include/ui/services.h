@@ -42,10 +42,6 @@ struct FileRequest {
   bool warnAboutOverwriting = true;
 };
 
-// The framework's window for the alert, as the real services show it (tests
-// paint it).
-std::unique_ptr<juce::AlertWindow> makeAlertWindow(const Alert& alert);
-
 class ProgressTask;
 
 class Services {
@@ -80,14 +76,6 @@ bool askOkCancel(Icon icon, const juce::String& title, const juce::String& messa
 int askYesNoCancel(Icon icon, const juce::String& title, const juce::String& message,
                    const juce::String& yesText = "Yes", const juce::String& noText = "No",
                    const juce::String& cancelText = "Cancel");
-
-// ==== Choosers ====
-
-// A save chooser for one kind of file: a name typed without extension gets
-// `extension` (for example ".voq"), so that the open chooser lists the file.
-// The chooser warned about the name as typed, so a file that exists only
-// under the completed name is asked about here. Nothing when cancelled.
-std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::String& extension);
 
 // ==== Progress tasks ====
 

@@ -23,14 +23,10 @@ class ScriptedUi final : public ui::Services {
     std::vector<double> progress;       // tasks: every progress value set
     juce::StringArray status;           // tasks: every status message set
     juce::StringArray disabledButtons;  // alerts: buttons that cannot be pressed
-    ui::Icon icon = ui::Icon::none;     // alerts: the icon shown
   };
 
   // Called for every unexpected or mismatched dialog (tests pass ADD_FAILURE).
   std::function<void(const juce::String&)> onFailure;
-  // Called with every expected alert before it is answered (tests paint it
-  // with ui::makeAlertWindow).
-  std::function<void(const ui::Alert&)> onAlert;
 
   // The next alert must have this title and message ("*" matches any
   // message); the button with this text is pressed. `prepare` may change a

@@ -164,7 +164,8 @@ void CalibrateComponent::saveGraph() {
   const auto chosen = ui::chooseFileToSave(request, ".png");
   if (!chosen) return;
   if (preferences) preferences->setLastDataFileDirectory(chosen->getParentDirectory().getFullPathName());
-  if (!writeGraphImage(*graph, *chosen)) ui::showMessage(ui::Icon::warning, "ERROR!", "Could not save the graph.");
+  if (!writeGraphImage(*graph, *chosen))
+    ui::showMessage(ui::Icon::warning, "ERROR!", "Could not save the graph.");
 }
 
 // ==== Speaker-microphone selections ====

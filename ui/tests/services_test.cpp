@@ -107,7 +107,8 @@ TEST(UiServices, SaveChooserCompletesANameWithoutExtension) {
   EXPECT_EQ(choose("room1"), folder.getChildFile("room1.voqc"));
   EXPECT_EQ(choose("room1.txt"), folder.getChildFile("room1.txt"));
   ASSERT_TRUE(folder.getChildFile("room1.voqc").replaceWithText("kept"));
-  script->expectAlert("File already exists", "*", "Cancel").expectAlert("File already exists", "*", "Overwrite");
+  script->expectAlert("File already exists", "*", "Cancel")
+      .expectAlert("File already exists", "*", "Overwrite");
   EXPECT_EQ(choose("room1"), std::nullopt);
   EXPECT_EQ(choose("room1"), folder.getChildFile("room1.voqc"));
   script->answerChooser(std::nullopt);

@@ -21,6 +21,7 @@
 #include "cal.h"
 #include "gain_delay_trims.h"
 #include "report.h"
+#include "ui/save_chooser.h"
 #include "ui/services.h"
 #include "voq_export.h"
 
@@ -136,13 +137,13 @@ void rememberFolderOf(const juce::File& file) {
     preferences->setLastDataFileDirectory(file.getParentDirectory().getFullPathName());
 }
 
-std::optional<juce::File> chooseFile(ui::FileRequest::Kind kind, const char* title, const char* patterns) {
+// A chooser's request for a file, starting in the data folder.
+ui::FileRequest dataFileRequest(const char* title, const char* patterns) {
   ui::FileRequest request;
-  request.kind = kind;
   request.title = title;
   request.initial = lastDataFileDirectory();
   request.patterns = patterns;
-  return ui::services().chooseFile(request);
+  return request;
 }
 
 // ==== Commands ====
@@ -162,7 +163,7 @@ void saveMeasurementAs(CALDelegate& d) {
 void saveReportAs(CALDelegate& d) {
   ProjectState& live = programState().live;
   recordGuiState(d, live.gui);
-  const auto file = chooseFile(ui::FileRequest::Kind::save, "Save report as...", "*.txt");
+  const auto file = ui::chooseFileToSave(dataFileRequest("Save report as...", "*.txt"), ".txt");
   if (!file) return;
   rememberFolderOf(*file);
   if (!saveReport(file->getFullPathName().toRawUTF8(), live))
@@ -194,7 +195,7 @@ int fileModelCode(const CALDelegate& d) {
 }
 
 void exportVoq(CALDelegate& d) {
-  const auto file = chooseFile(ui::FileRequest::Kind::save, "Export config data as...", "*.voq");
+  const auto file = ui::chooseFileToSave(dataFileRequest("Export config data as...", "*.voq"), ".voq");
   if (!file) return;
   rememberFolderOf(*file);
   CALProgramState& state = programState();
@@ -216,7 +217,7 @@ void exportVoq(CALDelegate& d) {
 void importVoq(CALDelegate& d) {
   if (d.testSignalPlaying) d.stopNoise(false);
   if (const auto file =
-          chooseFile(ui::FileRequest::Kind::open, "Please select measurement data...", "*.voq")) {
+          ui::services().chooseFile(dataFileRequest("Please select measurement data...", "*.voq"))) {
     rememberFolderOf(*file);
     VoqRecords records{};
     if (loadVoqRecords(file->getFullPathName().toRawUTF8(), fileModelCode(d), records)) {

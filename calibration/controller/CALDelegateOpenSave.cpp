@@ -26,6 +26,7 @@
 #include "project_fitting.h"
 #include "project_save.h"
 #include "room_levels.h"
+#include "ui/save_chooser.h"
 #include "ui/services.h"
 #include "voq.h"
 #include "voq_export.h"
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr const char* kProjectPattern = "*.voqc";
+constexpr const char* kProjectExtension = ".voqc";
 
 // The main window shows the program's name and the project's base name.
 void showProjectTitle(const std::string& base) {
@@ -466,12 +468,10 @@ bool CALDelegate::saveMeasurement() {
   const bool hadProjectFile = hasProjectFile;
   if (!hadProjectFile) {
     ui::FileRequest request;
-    request.kind = ui::FileRequest::Kind::save;
     request.title = "Save measurement data as...";
     request.initial = lastDataFolder();
     request.patterns = kProjectPattern;
-    request.warnAboutOverwriting = true;
-    const std::optional<juce::File> chosen = ui::services().chooseFile(request);
+    const std::optional<juce::File> chosen = ui::chooseFileToSave(request, kProjectExtension);
     if (!chosen) return false;
     projectPath = chosen->getFullPathName();
     rememberDataFolder(projectPath);

@@ -160,8 +160,9 @@ void MeasurementComponent::buildGuideAndPicture() {
 }
 
 void MeasurementComponent::buildMicrophonePositions() {
+  // Ends left of the step guide, whose longer steps reach down past its top.
   addLabel(positionsLabel, "measurement positions label", "Measurement Positions", headingHeight, true, left,
-           at(12, 96, 240, 24), fixed);
+           at(12, 96, 216, 24), fixed);
   addComboBox(positionsBox, "measurement positions combo box", at(16, 128, 200, 24), fixed);
   positionsBox.setTooltip("choose measurement positions");
   addItems(positionsBox, {{"Standard", 2},

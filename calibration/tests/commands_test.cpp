@@ -310,6 +310,30 @@ TEST_F(VoqFiles, ExportWritesTheLiveCalibrationForTheModelOfTheProgramTypeOfflin
       << "the held setup takes the values";
 }
 
+// A name typed without extension gets ".voq", so that Import's chooser lists
+// it (the scripted chooser refuses a file its patterns do not list).
+TEST_F(VoqFiles, ExportGivesANameWithoutExtensionTheOneImportLists) {
+  startOffline(8000);
+  fillProject();
+  const juce::File folder(scratch.path("exports"));
+  ASSERT_TRUE(folder.createDirectory());
+  exportTo(folder.getChildFile("cal1").getFullPathName().toStdString());
+  EXPECT_TRUE(folder.getChildFile("cal1.voq").existsAsFile());
+  EXPECT_FALSE(folder.getChildFile("cal1").exists());
+
+  ui->answerChooser(folder.getChildFile("cal1.voq"));
+  EXPECT_TRUE(run(C::importVoqCommand));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(programState().deviceSettingsSource, 2);
+
+  // An existing file under the completed name is asked about first.
+  ASSERT_TRUE(folder.getChildFile("cal1.voq").replaceWithText("keep"));
+  ui->answerChooser(folder.getChildFile("cal1"));
+  ui->expectAlert("File already exists", "*", "Cancel");
+  EXPECT_TRUE(run(C::exportVoqCommand));
+  EXPECT_EQ(folder.getChildFile("cal1.voq").loadFileAsString(), "keep");
+}
+
 TEST_F(VoqFiles, ExportOfHeldDeviceSettingsImportsBackIntoTheSameRecords) {
   buildRoom(1);
   openProject(1, 2);  // the simulated VOQ08A, open
@@ -636,6 +660,12 @@ TEST_F(MixerCommands, SaveReportRecordsTheTabsAndWritesTheReportWhereChosen) {
   EXPECT_NE(text.find("============= Right =============\nGain: 2.0 dB\nDelay: 3.0 ms\nPolarity: On\n"
                       "10 Equalizers:\n    Bell  100Hz 3.0dB Q2.0\n"),
             std::string::npos);
+
+  // A name typed without extension gets ".txt".
+  ui->answerChooser(juce::File(scratch.path("reports/notes")));
+  EXPECT_TRUE(run(C::saveReportCommand));
+  EXPECT_EQ(testsupport::readFile(scratch.path("reports/notes.txt")), text);
+  EXPECT_FALSE(juce::File(scratch.path("reports/notes")).exists());
 
   ui->answerChooser(juce::File(scratch.path("missing/room.txt")));
   ui->expectAlert("An error occured while saving the report.\n",

@@ -5,9 +5,11 @@
 #include <deque>
 #include <vector>
 
+#include "AnalysisViewControls.h"
 #include "GraphDisplay.h"
 #include "graph_test_support.h"
 #include "testsupport/gui.h"
+#include "testsupport/text_contrast.h"
 
 namespace {
 
@@ -261,7 +263,7 @@ class GraphPicture : public graphtest::GraphFixture {
 
   // The dark page the views put their plots on.
   struct Backdrop : juce::Component {
-    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff1e1e1eu)); }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(analysisview::background)); }
   } backdrop;
 
   // A peaking section's level in dB on the analog axis (enough for a picture).
@@ -294,8 +296,10 @@ TEST_F(GraphPicture, SavesTheGraphNormalAndForExport) {
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getWidth(), 600);
     // Where nothing is drawn the export is white, the normal picture the page.
-    EXPECT_TRUE(
-        widgettest::pixelNear(image, 2, 2, exportStyle ? juce::Colours::white : juce::Colour(0xff1e1e1eu)));
+    EXPECT_TRUE(widgettest::pixelNear(
+        image, 2, 2, exportStyle ? juce::Colours::white : juce::Colour(analysisview::background)));
+    // Titles, tick labels and legend are readable.
+    EXPECT_TRUE(testsupport::textsReadable(backdrop)) << (exportStyle ? "export" : "screen");
   }
   display.exportStyle = false;
 }

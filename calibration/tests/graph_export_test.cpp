@@ -14,6 +14,7 @@
 #include "CalibrateComponent.h"
 #include "GraphDisplay.h"
 #include "GraphImageExport.h"
+#include "testsupport/alert_probe.h"
 #include "testsupport/gui.h"
 #include "testsupport/scratch.h"
 #include "testsupport/widgets.h"
@@ -115,9 +116,20 @@ TEST_F(GraphExport, SaveGraphAsksForTheFileAndRemembersItsFolder) {
   EXPECT_EQ(image.getWidth(), plot->getWidth() * 4);
   EXPECT_EQ(image.getHeight(), plot->getHeight() * 4);
 
+  // A name typed without extension gets ".png".
+  ui->answerChooser(folder.getChildFile("detail"));
+  page.saveGraph();
+  EXPECT_TRUE(folder.getChildFile("detail.png").existsAsFile());
+  EXPECT_FALSE(folder.getChildFile("detail").exists());
+
   ui->answerChooser(juce::File(scratch.path("missing/overview.png")));
   ui->expectAlert("ERROR!", "Could not save the graph.", "OK");
-  page.saveGraph();
+  {
+    std::vector<ui::Icon> icons;
+    testsupport::AlertProbe probe([&](const ui::Alert& alert) { icons.push_back(alert.icon); });
+    page.saveGraph();
+    EXPECT_EQ(icons, std::vector<ui::Icon>{ui::Icon::warning});
+  }
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   installPreferences(nullptr);
 }

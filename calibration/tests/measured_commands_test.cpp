@@ -10,6 +10,11 @@
 #include "MeasurementComponent.h"
 #include "cal.h"
 #include "command_rig.h"
+#include "testsupport/alert_probe.h"
+#include "testsupport/gui.h"
+#include "testsupport/text_contrast.h"
+#include "ui/alert_window.h"
+#include "widgets/kestrova_look_and_feel.h"
 
 namespace {
 
@@ -78,6 +83,26 @@ TEST_F(MeasuredCommands, GainsAndDelaysCancelTheRoomAtTheChosenPosition) {
   EXPECT_FLOAT_EQ(dsp.delay_trim[2], 7.0f);
   EXPECT_EQ(std::memcmp(&delegate->workingState.dsp, &dsp, sizeof dsp), 0);
   EXPECT_TRUE(delegate->overviewDirty && delegate->clarityDirty);
+}
+
+// The window as the program shows it: its icon covers none of its text.
+TEST_F(MeasuredCommands, ThePositionChoiceWindowShowsAllItsText) {
+  measureRoom();
+  KESTROVALookAndFeel lookAndFeel;
+  juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+  bool painted = false;
+  ui->expectAlert("Gain/Delay", "", "Cancel");
+  {
+    testsupport::AlertProbe probe([&](const ui::Alert& alert) {
+      auto window = ui::makeAlertWindow(alert);
+      EXPECT_TRUE(testsupport::textsReadable(*window));
+      EXPECT_FALSE(testsupport::saveSnapshot(*window, "gain-delay-window").empty());
+      painted = true;
+    });
+    run(C::computeGainsDelaysCommand);
+  }
+  EXPECT_TRUE(painted);
+  juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
 TEST_F(MeasuredCommands, CancelOrComparisonChangesNothing) {

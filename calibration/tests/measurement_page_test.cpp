@@ -5,6 +5,7 @@
 
 #include "measurement_page_fixture.h"
 #include "testsupport/gui.h"
+#include "testsupport/text_contrast.h"
 #include "testsupport/widgets.h"
 #include "widgets/kestrova_look_and_feel.h"
 
@@ -53,7 +54,7 @@ TEST_F(Page, WidgetsInTheirOrderWithIdsTextsPlacesAndVisibility) {
       {"button", "next button", "Next", {128, 52, 100, 24}, false},
       {"button", "cancel button", "Cancel", {16, 52, 100, 24}, false},
       {"image", "measurement positions image", "", {12, 164, 860, 450}, true},
-      {"label", "measurement positions label", "Measurement Positions", {12, 96, 240, 24}, true},
+      {"label", "measurement positions label", "Measurement Positions", {12, 96, 216, 24}, true},
       {"combo", "measurement positions combo box", "", {16, 128, 200, 24}, true},
       {"value", "Number of microphone positions", "3", {416, 160, 50, 24}, false},
       {"editor", "labels text editor", "", {16, 160, 392, 24}, false},
@@ -632,6 +633,26 @@ TEST_F(Page, Snapshots) {
   choose(positionsBoxChild, 1);
   EXPECT_EQ(working().mic_pos_preset, 0);
   EXPECT_FALSE(testsupport::saveSnapshot(*page, "measurement_page_custom").empty());
+  page->setLookAndFeel(nullptr);
+}
+
+// No text of the page crosses another or is covered, at any step of the
+// guide (step 3 with subwoofers has the most lines). Disabled controls are
+// dimmed on purpose, so only overlaps are checked here.
+TEST_F(Page, GuideTextsCrossNothingAtEveryStep) {
+  KESTROVALookAndFeel lookAndFeel;
+  working().subs = 4;
+  build();
+  page->setLookAndFeel(&lookAndFeel);
+  page->setSize(1300, 700);
+  constexpr double anyContrast = 1.0;
+  EXPECT_TRUE(testsupport::textsReadable(*page, anyContrast)) << "guide off";
+  click(helpButtonChild);
+  for (int step = 1; step <= 4; ++step) {
+    EXPECT_TRUE(testsupport::textsReadable(*page, anyContrast)) << "step " << step;
+    if (step == 3) EXPECT_FALSE(testsupport::saveSnapshot(*page, "measurement_page_step_3").empty());
+    click(nextButtonChild);
+  }
   page->setLookAndFeel(nullptr);
 }
 

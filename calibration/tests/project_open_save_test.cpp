@@ -234,6 +234,46 @@ TEST_F(ProjectFiles, ASaveWithoutDataRemovesLeftoverWavesButNoFolder) {
   EXPECT_EQ(read->measurement.measurement_wav, 0);
 }
 
+// A name typed without extension gets ".voqc", so that the open chooser
+// lists it (the scripted chooser refuses a file its patterns do not list).
+TEST_F(ProjectFiles, SaveAsGivesANameWithoutExtensionTheOneTheOpenChooserLists) {
+  connectProgram();
+  openFixture();
+  ASSERT_TRUE(saveAs(dataPath("room1")));
+  EXPECT_EQ(testsupport::folderEntries(dataFolder()),
+            (std::vector<std::string>{"fixture.voqc", "fixture_excitation.wav", "fixture_measurement.wav",
+                                      "room1.voqc", "room1_excitation.wav", "room1_measurement.wav"}));
+  EXPECT_EQ(delegate->projectPath, juce::String(dataPath("room1.voqc")));
+  EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "room1");
+  ui->answerChooser(juce::File(dataPath("room1.voqc")));
+  EXPECT_TRUE(delegate->openMeasurementPrompt());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(delegate->projectPath, juce::String(dataPath("room1.voqc")));
+
+  // A name with an extension is kept as typed.
+  ASSERT_TRUE(saveAs(dataPath("room2.old")));
+  EXPECT_TRUE(juce::File(dataPath("room2.old")).existsAsFile());
+  EXPECT_FALSE(juce::File(dataPath("room2.old.voqc")).exists());
+}
+
+// The chooser warned about the name as typed; the completed name is asked
+// about before it is overwritten.
+TEST_F(ProjectFiles, SaveAsAsksBeforeOverwritingTheCompletedName) {
+  connectProgram();
+  openFixture();
+  const std::string existing = dataPath("kept.voqc");
+  ASSERT_TRUE(testsupport::writeFile(existing, "keep"));
+  ui->expectAlert("File already exists", "*", "Cancel");
+  EXPECT_FALSE(saveAs(dataPath("kept")));
+  EXPECT_EQ(testsupport::readFile(existing), "keep");
+  EXPECT_FALSE(juce::File(dataPath("kept_excitation.wav")).exists());
+
+  ui->expectAlert("File already exists", "*", "Overwrite");
+  ASSERT_TRUE(saveAs(dataPath("kept")));
+  EXPECT_NE(testsupport::readFile(existing), "keep");
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
 TEST_F(ProjectFiles, WithAPresetSelectedTheFileHoldsTheMainConfigurationInMixer) {
   connectProgram();
   openFixture();

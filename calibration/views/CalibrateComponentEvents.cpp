@@ -9,6 +9,7 @@
 #include "GraphImageExport.h"
 #include "MeasurementSupport.h"
 #include "tuning_page.h"
+#include "ui/save_chooser.h"
 #include "ui/services.h"
 
 namespace {
@@ -156,16 +157,15 @@ void CalibrateComponent::saveGraph() {
   if (graph == nullptr) return;
   CALPreferences* preferences = getPreferences();
   ui::FileRequest request;
-  request.kind = ui::FileRequest::Kind::save;
   request.title = "Save graph image as...";
   request.initial = preferences ? juce::File(preferences->getLastDataFileDirectory())
                                 : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
   request.patterns = "*.png";
-  request.warnAboutOverwriting = true;
-  const auto chosen = ui::services().chooseFile(request);
+  const auto chosen = ui::chooseFileToSave(request, ".png");
   if (!chosen) return;
   if (preferences) preferences->setLastDataFileDirectory(chosen->getParentDirectory().getFullPathName());
-  if (!writeGraphImage(*graph, *chosen)) measurement::showError("Could not save the graph.");
+  if (!writeGraphImage(*graph, *chosen))
+    ui::showMessage(ui::Icon::warning, "ERROR!", "Could not save the graph.");
 }
 
 // ==== Speaker-microphone selections ====

@@ -11,11 +11,17 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
+// Titles, tick labels and frame at 4.5:1 or more: on the views' dark page,
+// and on the white of an exported image.
+constexpr juce::uint32 screenTextColour = 0xffb0b0b0;
+constexpr juce::uint32 exportTextColour = 0xff606060;
+
 const ProjectState& live() { return programState().live; }
 
 }  // namespace
 
 DataDisplay2D::DataDisplay2D(CALDelegate& delegate_, int kind_) : delegate(delegate_), kind(kind_) {
+  textColour = juce::Colour(screenTextColour);
   showMenu = [this](const juce::PopupMenu& menu) {
     const auto pointer = localPointToGlobal(juce::Point<int>(mousePixelX, mousePixelY));
     juce::PopupMenu shown(menu);
@@ -40,7 +46,7 @@ void DataDisplay2D::paint(juce::Graphics& g) {
   const auto area = plotArea();
   if (exportStyle) g.fillAll(juce::Colour(0xffffffffu));
   g.setFont(fontHeight);
-  g.setColour(textColour);
+  g.setColour(exportStyle ? juce::Colour(exportTextColour) : textColour);
 
   const juce::Rectangle<int> titleBox(area.getX(), getHeight() - marginBottom / 2,
                                       getWidth() - area.getX() - marginRight, marginBottom / 2 - 2);
@@ -92,13 +98,13 @@ void DataDisplay2D::paintTicks(juce::Graphics& g, bool vertical) const {
         g.drawVerticalLine(pixel, static_cast<float>(area.getY()), static_cast<float>(area.getBottom()));
       else
         g.drawHorizontalLine(pixel, static_cast<float>(area.getX()), static_cast<float>(area.getRight()));
-      g.setColour(textColour);
+      g.setColour(exportStyle ? juce::Colour(exportTextColour) : textColour);
     }
   }
 }
 
 void DataDisplay2D::paintOverChildren(juce::Graphics& g) {
-  g.setColour(textColour);
+  g.setColour(exportStyle ? juce::Colour(exportTextColour) : textColour);
   g.drawRect(plotArea(), 1);
   paintHoverAndDrag(g);
 }

@@ -6,6 +6,7 @@
 #include "VOQModelInfo.h"
 #include "VOQOpenSettingsDialog.h"
 #include "VOQPreferences.h"
+#include "ui/save_chooser.h"
 #include "ui/services.h"
 
 namespace {
@@ -40,25 +41,12 @@ bool askForParts(VOQOpenSettingsDialog& dialog, const juce::String& title) {
   return ui::ask(alert) == 1;
 }
 
-// The chosen file; a name without extension gets ".voq", so that the open
-// chooser lists it. The chooser warned about overwriting the name as typed,
-// so a file that exists only under the completed name is asked about here.
 std::optional<juce::File> chooseFileToSave() {
   ui::FileRequest request;
-  request.kind = ui::FileRequest::Kind::save;
   request.title = "Save VOQ Configuration settings as...";
   request.initial = chooserFolder();
   request.patterns = settingsPattern;
-  request.warnAboutOverwriting = true;
-  const auto chosen = ui::services().chooseFile(request);
-  if (!chosen || chosen->getFileExtension().isNotEmpty()) return chosen;
-  const auto completed = chosen->withFileExtension(settingsExtension);
-  if (completed.exists() && !ui::askOkCancel(ui::Icon::warning, "File already exists",
-                                             "There's already a file called: " + completed.getFullPathName() +
-                                                 "\n\nAre you sure you want to overwrite it?",
-                                             "Overwrite", "Cancel"))
-    return std::nullopt;
-  return completed;
+  return ui::chooseFileToSave(request, settingsExtension);
 }
 
 // What the settings-file reader reports on this thread while the object

@@ -39,6 +39,7 @@ class TextRecorder final : public juce::LowLevelGraphicsContext {
 
   PaintedTexts finish() {
     endRun();
+    measureCovered();
     return std::move(result_);
   }
 
@@ -162,6 +163,12 @@ class TextRecorder final : public juce::LowLevelGraphicsContext {
     juce::AffineTransform transform;
     juce::Font font;
   };
+  // The pixels of a measured run as it left them.
+  struct Landed {
+    size_t text;
+    std::vector<juce::Point<int>> pixels;
+    std::vector<juce::Colour> colours;
+  };
 
   // The colour text of this fill gives on a background.
   static juce::Colour landed(const juce::FillType& fill, juce::Colour background) {
@@ -183,6 +190,7 @@ class TextRecorder final : public juce::LowLevelGraphicsContext {
     renderer_.restoreState();
 
     std::vector<juce::Colour> under;
+    std::vector<juce::Point<int>> pixels;
     juce::Rectangle<int> area;
     {
       const juce::Image::BitmapData probed(image_, juce::Image::BitmapData::readOnly);
@@ -198,6 +206,7 @@ class TextRecorder final : public juce::LowLevelGraphicsContext {
                           static_cast<size_t>(probed.pixelStride)) == 0)
             continue;
           under.push_back(before.getPixelColour(x, y));
+          pixels.push_back({x, y});
           area = area.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1) : area.getUnion({x, y, 1, 1});
         }
       }
@@ -210,12 +219,35 @@ class TextRecorder final : public juce::LowLevelGraphicsContext {
     run_.clear();
     if (under.empty() || !seen) return;
 
-    const auto middle = under.begin() + static_cast<std::ptrdiff_t>(under.size() / 2);
-    std::nth_element(under.begin(), middle, under.end(), [](juce::Colour a, juce::Colour b) {
+    std::vector<juce::Colour> sorted = under;
+    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end(), [](juce::Colour a, juce::Colour b) {
       return relativeLuminance(a) < relativeLuminance(b);
     });
     const auto background = middle->withAlpha(1.0f);
-    result_.texts.push_back({area, landed(states_.back().fill, background), background});
+    // Anti-aliasing and shading stay well below this contrast; an edge of
+    // another drawing does not.
+    constexpr double otherDrawing = 1.5;
+    const auto crossed = std::count_if(under.begin(), under.end(), [&](juce::Colour c) {
+      return contrastRatio(c.withAlpha(1.0f), background) >= otherDrawing;
+    });
+    PaintedText text{area, landed(states_.back().fill, background), background};
+    text.crossing = static_cast<double>(crossed) / static_cast<double>(under.size());
+    result_.texts.push_back(text);
+
+    Landed run{result_.texts.size() - 1, std::move(pixels), {}};
+    run.colours.reserve(run.pixels.size());
+    for (const auto& p : run.pixels) run.colours.push_back(painted.getPixelAt(p.x, p.y));
+    landed_.push_back(std::move(run));
+  }
+
+  void measureCovered() {
+    for (const auto& run : landed_) {
+      size_t changed = 0;
+      for (size_t i = 0; i < run.pixels.size(); ++i)
+        if (image_.getPixelAt(run.pixels[i].x, run.pixels[i].y) != run.colours[i]) ++changed;
+      result_.texts[run.text].covered = static_cast<double>(changed) / static_cast<double>(run.pixels.size());
+    }
   }
 
   juce::Image& image_;
@@ -223,6 +255,7 @@ class TextRecorder final : public juce::LowLevelGraphicsContext {
   std::vector<State> states_;
   std::vector<Glyph> run_;
   juce::Image background_;
+  std::vector<Landed> landed_;
   PaintedTexts result_;
 };
 
@@ -240,6 +273,27 @@ PaintedTexts paintTexts(juce::Component& component, juce::Colour background) {
   auto result = recorder.finish();
   result.image = image;
   return result;
+}
+
+::testing::AssertionResult textsReadable(juce::Component& component, double minimumContrast,
+                                         juce::Colour background) {
+  // A few pixels may touch a neighbour's edge or a caret.
+  constexpr double tolerated = 0.05;
+  const auto painted = paintTexts(component, background);
+  juce::StringArray faults;
+  for (const auto& text : painted.texts) {
+    const auto where = "text at " + text.area.toString();
+    if (text.contrast() < minimumContrast)
+      faults.add(where + juce::String::formatted(": contrast %.2f:1", text.contrast()) + " (" +
+                 text.text.toDisplayString(false) + " on " + text.background.toDisplayString(false) + ")");
+    if (text.crossing > tolerated)
+      faults.add(where +
+                 juce::String::formatted(": %.0f%% lies across another drawing", 100.0 * text.crossing));
+    if (text.covered > tolerated)
+      faults.add(where + juce::String::formatted(": %.0f%% covered by later drawing", 100.0 * text.covered));
+  }
+  if (faults.isEmpty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << faults.joinIntoString("\n");
 }
 
 }  // namespace testsupport

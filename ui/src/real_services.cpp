@@ -1,5 +1,7 @@
 #include "real_services.h"
 
+#include "ui/alert_window.h"
+
 namespace ui {
 namespace {
 
@@ -16,6 +18,25 @@ juce::MessageBoxIconType iconType(Icon icon) {
   }
   return juce::MessageBoxIconType::NoIcon;
 }
+
+}  // namespace
+
+std::unique_ptr<juce::AlertWindow> makeAlertWindow(const Alert& alert) {
+  auto window = std::make_unique<juce::AlertWindow>(alert.title, alert.message, iconType(alert.icon));
+  for (const auto& b : alert.buttons) {
+    const juce::KeyPress first = b.keys.size() > 0 ? b.keys[0] : juce::KeyPress();
+    const juce::KeyPress second = b.keys.size() > 1 ? b.keys[1] : juce::KeyPress();
+    window->addButton(b.text, b.result, first, second);
+  }
+  for (auto* child : window->getChildren())
+    if (auto* button = dynamic_cast<juce::TextButton*>(child))
+      for (const auto& b : alert.buttons)
+        if (!b.enabled && button->getButtonText() == b.text) button->setEnabled(false);
+  if (alert.content) window->addCustomComponent(alert.content);
+  return window;
+}
+
+namespace {
 
 class TaskWindow final : public juce::ThreadWithProgressWindow, private ProgressTask::Host {
  public:
@@ -40,20 +61,7 @@ class TaskWindow final : public juce::ThreadWithProgressWindow, private Progress
 
 class RealServices final : public Services {
  public:
-  int alert(const Alert& alert) override {
-    juce::AlertWindow window(alert.title, alert.message, iconType(alert.icon));
-    for (const auto& b : alert.buttons) {
-      const juce::KeyPress first = b.keys.size() > 0 ? b.keys[0] : juce::KeyPress();
-      const juce::KeyPress second = b.keys.size() > 1 ? b.keys[1] : juce::KeyPress();
-      window.addButton(b.text, b.result, first, second);
-    }
-    for (auto* child : window.getChildren())
-      if (auto* button = dynamic_cast<juce::TextButton*>(child))
-        for (const auto& b : alert.buttons)
-          if (!b.enabled && button->getButtonText() == b.text) button->setEnabled(false);
-    if (alert.content) window.addCustomComponent(alert.content);
-    return window.runModalLoop();
-  }
+  int alert(const Alert& alert) override { return makeAlertWindow(alert)->runModalLoop(); }
 
   std::optional<juce::File> chooseFile(const FileRequest& request) override {
     juce::FileChooser chooser(request.title, request.initial, request.patterns);

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "testsupport/gui.h"
+#include "testsupport/scratch.h"
+#include "ui/save_chooser.h"
 
 namespace {
 
@@ -87,6 +89,33 @@ TEST(UiServices, OpenChoosersOfferOnlyTheFilesTheirPatternsList) {
   script->answerChooser(juce::File("/tmp/saved16"));
   EXPECT_EQ(ui::services().chooseFile(request), juce::File("/tmp/saved16"));
   EXPECT_EQ(failures.size(), 1);
+}
+
+// A name without extension gets the one given; one with an extension is
+// kept; an existing file under the completed name is asked about.
+TEST(UiServices, SaveChooserCompletesANameWithoutExtension) {
+  testsupport::ScratchEnvironment scratch;
+  const juce::File folder(scratch.path("saved"));
+  ASSERT_TRUE(folder.createDirectory());
+  ScriptedUiForTest script;
+  ui::FileRequest request;
+  request.patterns = "*.voqc";
+  const auto choose = [&](const char* name) {
+    script->answerChooser(folder.getChildFile(name));
+    return ui::chooseFileToSave(request, ".voqc");
+  };
+  EXPECT_EQ(choose("room1"), folder.getChildFile("room1.voqc"));
+  EXPECT_EQ(choose("room1.txt"), folder.getChildFile("room1.txt"));
+  ASSERT_TRUE(folder.getChildFile("room1.voqc").replaceWithText("kept"));
+  script->expectAlert("File already exists", "*", "Cancel")
+      .expectAlert("File already exists", "*", "Overwrite");
+  EXPECT_EQ(choose("room1"), std::nullopt);
+  EXPECT_EQ(choose("room1"), folder.getChildFile("room1.voqc"));
+  script->answerChooser(std::nullopt);
+  EXPECT_EQ(ui::chooseFileToSave(request, ".voqc"), std::nullopt);
+  EXPECT_EQ(script->pendingExpectations(), 0u);
+  for (const auto& shown : script->shown())
+    EXPECT_TRUE(shown.kind == "alert" || shown.kind == "save") << shown.kind;
 }
 
 class CountingTask final : public ui::ProgressTask {

@@ -29,9 +29,15 @@ void ConfigurationLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::But
 void ConfigurationLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y,
                                            float w, float h, bool ticked, bool, bool, bool) {
   const float diameter = 0.7f * w;
+  const juce::Rectangle<float> disc(x, y + (h - diameter) * 0.5f, diameter, diameter);
   g.setColour(thumbColour(component, 0.5f));
-  g.fillEllipse(x, y + (h - diameter) * 0.5f, diameter, diameter);
-  if (ticked) strokeTick(g, x, y, w, h, juce::Colour(accentBlue));
+  // Unticked, only the outline: a filled disc reads as ticked.
+  if (!ticked) {
+    g.drawEllipse(disc.reduced(0.5f), 1.0f);
+    return;
+  }
+  g.fillEllipse(disc);
+  strokeTick(g, x, y, w, h, juce::Colour(accentBlue));
 }
 
 void ConfigurationLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,

@@ -209,9 +209,15 @@ void KESTROVALookAndFeel::strokeTick(juce::Graphics& g, float x, float y, float 
 void KESTROVALookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y,
                                       float w, float h, bool ticked, bool isEnabled, bool, bool) {
   const float side = 0.7f * w;
+  const juce::Rectangle<float> box(x, y + (h - side) * 0.5f, side, side);
   g.setColour(juce::Colour(accentBlue).withMultipliedBrightness(isEnabled ? 1.0f : 0.5f));
-  g.fillRoundedRectangle(x, y + (h - side) * 0.5f, side, side, 1.0f);
-  if (ticked) strokeTick(g, x, y, w, h, thumbColour(component, 0.5f));
+  // Unticked, only the outline: a filled box reads as ticked.
+  if (!ticked) {
+    g.drawRoundedRectangle(box.reduced(0.5f), 1.0f, 1.0f);
+    return;
+  }
+  g.fillRoundedRectangle(box, 1.0f);
+  strokeTick(g, x, y, w, h, thumbColour(component, 0.5f));
 }
 
 // ---- Labels and title bars --------------------------------------------------

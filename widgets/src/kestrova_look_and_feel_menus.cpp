@@ -174,13 +174,33 @@ void KESTROVALookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar,
 
 // ---- Alert boxes -------------------------------------------------------------
 
+namespace {
+
+// The window's own components (text boxes, combo boxes, progress bars,
+// custom components) begin here, with the name line the window draws above
+// each; the icon must end above it so that it covers none of their text.
+int topOfExtraComponents(const juce::AlertWindow& alert) {
+  constexpr int nameLineHeight = 14;
+  int top = alert.getHeight();
+  for (const auto* child : alert.getChildren()) {
+    if (!child->isVisible() || dynamic_cast<const juce::Button*>(child) != nullptr) continue;
+    // The window's invisible copy of its message, for screen readers.
+    const auto* label = dynamic_cast<const juce::Label*>(child);
+    if (label != nullptr && label->findColour(juce::Label::textColourId).isTransparent()) continue;
+    top = juce::jmin(top, child->getY() - nameLineHeight);
+  }
+  return juce::jmax(0, top);
+}
+
+}  // namespace
+
 void KESTROVALookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert,
                                        const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout) {
   g.fillAll(alert.findColour(juce::AlertWindow::backgroundColourId));
 
   int iconSize = juce::jmin(110, alert.getHeight() + 20);
   if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
-    iconSize = juce::jmin(iconSize, textArea.getHeight() + 50);
+    iconSize = juce::jmin(iconSize, textArea.getHeight() + 50, (10 * topOfExtraComponents(alert)) / 9);
   // The icon stands over the top-left corner by a tenth of its size: the
   // window cuts it there by design.
   const juce::Rectangle<int> iconRect(iconSize / -10, iconSize / -10, iconSize, iconSize);

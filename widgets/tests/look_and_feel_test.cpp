@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "testsupport/text_contrast.h"
 #include "testsupport/widgets.h"
 #include "widgets/configuration_look_and_feel.h"
 #include "widgets/kestrova_look_and_feel.h"
@@ -146,13 +147,46 @@ TEST(LookAndFeel, TickBoxesOfBothVariants) {
   EXPECT_TRUE(
       pixelNear(image, 19, 25, juce::Colour::fromFloatRGBA(0x63 / 510.0f, 0xa8 / 510.0f, 0.5f, 1.0f)));
   EXPECT_TRUE(pixelNear(image, 20, 16, juce::Colour(0xff808080u)));
-  EXPECT_TRUE(pixelNear(paintTickBox(calibration, false, true), 20, 16, accent));
+  EXPECT_TRUE(pixelNear(paintTickBox(calibration, false, true), 20, 16, black));
 
   ConfigurationLookAndFeel configuration;
   image = paintTickBox(configuration, true, true);
   EXPECT_TRUE(pixelNear(image, 19, 25, white));
   EXPECT_TRUE(pixelNear(image, 20, 16, accent));
   EXPECT_TRUE(pixelNear(paintTickBox(configuration, false, true), 11, 13, black));  // round, not square
+}
+
+// The mean colour of the tick box's square (10, 10, 20, 20).
+juce::Colour meanOfBox(const juce::Image& image) {
+  double r = 0, g = 0, b = 0;
+  for (int y = 10; y < 30; ++y)
+    for (int x = 10; x < 30; ++x) {
+      const auto c = image.getPixelAt(x, y);
+      r += c.getFloatRed();
+      g += c.getFloatGreen();
+      b += c.getFloatBlue();
+    }
+  constexpr double n = 400.0;
+  return juce::Colour::fromFloatRGBA(static_cast<float>(r / n), static_cast<float>(g / n),
+                                     static_cast<float>(b / n), 1.0f);
+}
+
+// Seen at a glance (the box as one blur), a ticked box and an unticked one
+// differ clearly: unticked is not a filled bright box.
+TEST(LookAndFeel, TickedAndUntickedBoxesDifferAtAGlance) {
+  KESTROVALookAndFeel calibration;
+  ConfigurationLookAndFeel configuration;
+  for (juce::LookAndFeel* lnf :
+       {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)})
+    for (const bool enabled : {true, false}) {
+      const auto ticked = meanOfBox(paintTickBox(*lnf, true, enabled));
+      const auto unticked = meanOfBox(paintTickBox(*lnf, false, enabled));
+      // Disabled, both are dimmed, and so is their difference.
+      EXPECT_GE(testsupport::contrastRatio(ticked, unticked), enabled ? 2.0 : 1.4)
+          << (lnf == &calibration ? "calibration" : "configuration") << (enabled ? "" : ", disabled") << ": "
+          << ticked.toDisplayString(false) << " and " << unticked.toDisplayString(false);
+      EXPECT_LT(testsupport::relativeLuminance(unticked), testsupport::relativeLuminance(ticked));
+    }
 }
 
 TEST(LookAndFeel, DisabledLabelsDrawAtOneFifth) {
@@ -426,10 +460,11 @@ TEST(LookAndFeel, ConfigurationToggleButtonsAndTableHeaders) {
   juce::ToggleButton toggle("Hide");
   toggle.setSize(120, 20);
   toggle.setLookAndFeel(&configuration);
-  EXPECT_TRUE(pixelNear(paintToImage(toggle), 9, 9, white));
+  toggle.setToggleState(true, juce::dontSendNotification);
+  EXPECT_TRUE(pixelNear(paintToImage(toggle), 7, 13, white));
   EXPECT_TRUE(pixelNear(paintToImage(toggle), 4, 4, black));
   toggle.setLookAndFeel(&calibration);
-  EXPECT_TRUE(pixelNear(paintToImage(toggle), 9, 9, accent));
+  EXPECT_TRUE(pixelNear(paintToImage(toggle), 7, 13, accent));
   toggle.setLookAndFeel(nullptr);
 
   juce::TableHeaderComponent header;

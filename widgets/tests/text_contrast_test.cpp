@@ -1,5 +1,6 @@
 // Every text the look-and-feel draws is readable on its own background: a
-// contrast ratio of at least 4.5:1 (WCAG 2.x), in both variants. The file
+// contrast ratio of at least 4.5:1 (WCAG 2.x), nothing under or over it, in
+// both variants. The file
 // chooser, an alert, a combo box's popup, a table header and a tab bar are
 // painted, and each run of text is measured where it landed, so a colour
 // left at a framework default that does not fit the dark scheme fails.
@@ -23,10 +24,7 @@ void expectReadable(juce::Component& component, const std::string& what) {
   const auto painted = testsupport::paintTexts(component);
   EXPECT_EQ(painted.unmeasured, 0) << what;
   EXPECT_FALSE(painted.texts.empty()) << what << " shows no text";
-  for (const auto& text : painted.texts)
-    EXPECT_GE(text.contrast(), minimumContrast)
-        << what << ": text at " << text.area.toString() << " in " << text.text.toDisplayString(false)
-        << " on " << text.background.toDisplayString(false);
+  EXPECT_TRUE(testsupport::textsReadable(component, minimumContrast)) << what;
 }
 
 // The programs install their look-and-feel as the default one; so does
@@ -110,6 +108,7 @@ TEST_P(TextContrast, AlertWithFieldsAndButtons) {
   alert.addButton("Continue", 1);
   alert.addButton("Cancel", 0);
   expectReadable(alert, variant() + " alert");
+  EXPECT_FALSE(testsupport::saveSnapshot(alert, "alert-with-fields-" + variant()).empty());
 }
 
 TEST_P(TextContrast, ComboBoxPopup) {

@@ -44,6 +44,10 @@ class BoundedText {
   size_t length_ = 0;
 };
 
+// A value printed with one decimal: one that rounds to zero prints as 0.0,
+// never as -0.0.
+double oneDecimal(double value) { return std::fabs(value) < 0.05 ? 0.0 : value; }
+
 int channelsInUse(const ProjectState& state) {
   return std::clamp(static_cast<int>(state.measurement.nchan_spk), 0, static_cast<int>(DSP_MAX_CHANNELS));
 }
@@ -55,9 +59,9 @@ int cellsInUse(const DspParams& dsp) {
 void appendValues(BoundedText& text, const EqCell& cell) {
   const int32_t t = cell.type;
   if (t == 5 || t == 35 || t == 36)
-    text.appendf("  %.0fHz %.1fdB Q%.1f", cell.freq, cell.gain, cell.qfct);
+    text.appendf("  %.0fHz %.1fdB Q%.1f", cell.freq, oneDecimal(cell.gain), cell.qfct);
   else if (t == 3 || t == 4 || (t >= 8 && t <= 17))
-    text.appendf("  %.0fHz %.1fdB", cell.freq, cell.gain);
+    text.appendf("  %.0fHz %.1fdB", cell.freq, oneDecimal(cell.gain));
   else if (t == 6 || t == 34)
     text.appendf("  %.0fHz Q%.1f", cell.freq, cell.qfct);
   else
@@ -293,8 +297,8 @@ void writeChannelHeading(FILE* file, const ProjectState& state, int channel) {
 void writeProcessing(FILE* file, const ProjectState& state, int channel) {
   const DspParams& dsp = state.dsp;
   writeChannelHeading(file, state, channel);
-  std::fprintf(file, "Gain: %.1f dB\n", dsp.gain_trim[channel]);
-  std::fprintf(file, "Delay: %.1f ms\n", dsp.delay_trim[channel]);
+  std::fprintf(file, "Gain: %.1f dB\n", oneDecimal(dsp.gain_trim[channel]));
+  std::fprintf(file, "Delay: %.1f ms\n", oneDecimal(dsp.delay_trim[channel]));
   std::fprintf(file, "Polarity: %s\n", dsp.polarity[channel] != 0 ? "On" : "Off");
   const ChannelCells listed = reportedCells(state, channel);
   writeCellCount(file, listed.count);

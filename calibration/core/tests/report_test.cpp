@@ -355,6 +355,21 @@ TEST(Report, ChannelWithoutCellsInUseSaysNoEqualizers) {
   EXPECT_EQ(count, 6u);
 }
 
+// Values that round to zero print without a sign; those that do not keep it.
+TEST(Report, ValuesRoundingToZeroPrintWithoutSign) {
+  auto state = emptyProject(1, 2);
+  setName(state->measurement.names_spk[0], "Left");
+  state->dsp.gain_trim[0] = -0.04f;
+  state->dsp.delay_trim[0] = -0.049f;
+  setCell(*state, 0, 0, EqCell{5, 1000.0f, -0.04f, 1.0f});
+  setCell(*state, 0, 1, EqCell{3, 100.0f, -0.06f, 1.0f});
+  const std::string text = reportText(*state);
+  EXPECT_NE(text.find("Gain: 0.0 dB\nDelay: 0.0 ms\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    Bell  1000Hz 0.0dB Q1.0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  100Hz -0.1dB\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("-0.0"), std::string::npos) << text;
+}
+
 TEST(Report, SavedSafelyAndRefusedWhereTheFolderIsMissing) {
   testsupport::ScratchEnvironment scratch;
   const std::string path = scratch.path("report.txt");

@@ -315,6 +315,7 @@ TEST_F(VoqFiles, ExportWritesTheLiveCalibrationForTheModelOfTheProgramTypeOfflin
 TEST_F(VoqFiles, ExportGivesANameWithoutExtensionTheOneImportLists) {
   startOffline(8000);
   fillProject();
+  programState().deviceSettingsSource = 1;  // every section, so that Import reads it back
   const juce::File folder(scratch.path("exports"));
   ASSERT_TRUE(folder.createDirectory());
   exportTo(folder.getChildFile("cal1").getFullPathName().toStdString());

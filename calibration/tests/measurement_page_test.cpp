@@ -650,7 +650,9 @@ TEST_F(Page, GuideTextsCrossNothingAtEveryStep) {
   click(helpButtonChild);
   for (int step = 1; step <= 4; ++step) {
     EXPECT_TRUE(testsupport::textsReadable(*page, anyContrast)) << "step " << step;
-    if (step == 3) EXPECT_FALSE(testsupport::saveSnapshot(*page, "measurement_page_step_3").empty());
+    if (step == 3) {
+      EXPECT_FALSE(testsupport::saveSnapshot(*page, "measurement_page_step_3").empty());
+    }
     click(nextButtonChild);
   }
   page->setLookAndFeel(nullptr);

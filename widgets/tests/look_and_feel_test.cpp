@@ -252,7 +252,15 @@ TEST(LookAndFeel, SliderValueBoxes) {
   ConfigurationLookAndFeel configuration;
   slider.setLookAndFeel(&configuration);
   box.reset(configuration.createSliderTextBox(slider));
-  EXPECT_EQ(dynamic_cast<KESTROVALookAndFeel::SliderLabelComp*>(box.get()), nullptr);
+  // The framework's box in colours and placement, on the label that keeps a
+  // value when the typed text is no number.
+  const std::unique_ptr<juce::Label> framework(
+      configuration.juce::LookAndFeel_V2::createSliderTextBox(slider));
+  for (const int id :
+       std::initializer_list<int>{juce::TextEditor::backgroundColourId, juce::TextEditor::textColourId,
+                                  juce::Label::outlineColourId})
+    EXPECT_EQ(box->findColour(id).getARGB(), framework->findColour(id).getARGB()) << id;
+  EXPECT_EQ(box->getJustificationType().getFlags(), framework->getJustificationType().getFlags());
 }
 
 TEST(LookAndFeel, TheMouseWheelOverTheValueBoxChangesNothing) {

@@ -41,6 +41,7 @@ class OscReader {
   // A NUL-terminated string of valid UTF-8 (printable ASCII with
   // `asciiOnly`), padded with NULs to a multiple of 4 bytes.
   bool string(juce::String& text, bool asciiOnly = false) {
+    if (atEnd()) return false;
     const auto* start = data_ + position_;
     const auto* end = static_cast<const uint8_t*>(std::memchr(start, 0, size_ - position_));
     if (end == nullptr) return false;

@@ -543,7 +543,8 @@ TEST_F(ProjectFiles, ValuesOutsideWhatTheProgramSetsAreFailureAAndChangeNothing)
 // program goes on with its project, its recordings and its library.
 TEST_F(ProjectFiles, ALibrarySetUpThatFailsRefusesTheProjectAndKeepsTheCurrentOne) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing an allocation past the address-space limit";
+  GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing an allocation past the "
+                  "address-space limit";
 #endif
   connectProgram();
   const std::string current = openFixture();

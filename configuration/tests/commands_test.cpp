@@ -85,8 +85,7 @@ TEST_F(Commands, CtrlOneSwitchesToTheFirstTabFromAnyField) {
   for (auto* field : {&name, &remoteId}) {
     mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
     const auto text = field->getText();
-    input.click(*field);
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return field->hasKeyboardFocus(false); }));
+    ASSERT_TRUE(input.clickToFocus(*field));
     EXPECT_TRUE(input.press(*field, juce::KeyPress('1', juce::ModifierKeys::commandModifier, '1')));
     EXPECT_EQ(mainComponent().getCurrentTabIndex(), VOQMainComponent::soundSettingsIndex);
     EXPECT_EQ(field->getText(), text);

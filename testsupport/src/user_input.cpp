@@ -116,6 +116,14 @@ bool UserInput::press(juce::Component& inWindow, const juce::KeyPress& key) {
   return used;
 }
 
+bool UserInput::clickToFocus(juce::Component& target) {
+  for (const int focusMs : {firstFocusMs, patienceMs}) {
+    click(target);
+    if (pumpMessagesUntil([&] { return target.hasKeyboardFocus(true); }, focusMs)) return true;
+  }
+  return false;
+}
+
 bool UserInput::typeInto(juce::Component& field, const juce::String& text) {
   for (const int focusMs : {firstFocusMs, patienceMs}) {
     click(field);

@@ -19,6 +19,10 @@ class UserInput {
   // Presses at from, moves to to in steps and releases there.
   void drag(juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 8);
 
+  // Clicks the component and waits for its keyboard focus; when the focus
+  // went elsewhere, clicks once more. False when that fails too.
+  bool clickToFocus(juce::Component& target);
+
   // A key with its modifiers (Ctrl+S: {'s', ModifierKeys::commandModifier, 0})
   // to the window that holds the component.
   bool press(juce::Component& inWindow, const juce::KeyPress& key);

@@ -9,13 +9,16 @@
 #include <memory>
 
 #include "CALDelegate.h"
+#include "MixerPaneLayout.h"
 
 class CalibrateComponent;
 class EQPaneComponent;
 class EQPaneComponentSmall;
 class SplitterBar;
 
-class CalibrateLayoutComponent final : public juce::Component, private juce::Button::Listener {
+class CalibrateLayoutComponent final : public juce::Component,
+                                       public MixerPaneLayout,
+                                       private juce::Button::Listener {
  public:
   static constexpr int analysisMinimumWidth = 713;
   static constexpr int splitterWidth = 5;
@@ -28,10 +31,10 @@ class CalibrateLayoutComponent final : public juce::Component, private juce::But
 
   void resized() override;
 
-  bool isMinimised() const { return minimised; }
+  bool isMinimised() const override { return minimised; }
   // Shows the pane in this form (the pane tabs change with a change message,
   // the splitter without a notification) and lays the page out again.
-  void setMinimised(bool shouldBeMinimised);
+  void setMinimised(bool shouldBeMinimised) override;
 
   // The full pane's width: one channel strip of its gain-and-delay panel
   // (the panel less its strip viewport, the viewport's scroll bar and the

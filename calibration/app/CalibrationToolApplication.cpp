@@ -5,6 +5,7 @@
 #include "CALMenuBar.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
+#include "CalibrationProgramWindows.h"
 #include "MainWindow.h"
 #include "MidiPortBackend.h"
 #include "ProgramCommands.h"
@@ -22,6 +23,7 @@ CalibrationToolApplication* CalibrationToolApplication::getApp() {
 juce::Component& CalibrationToolApplication::startProgram() {
   commandManager = std::make_unique<juce::ApplicationCommandManager>();
   installCommandManager(commandManager.get());
+  installCalibrationProgramWindows();
   preferences = std::make_unique<CALPreferences>(getApplicationName());
   installPreferences(preferences.get());
   mainWindow = std::make_unique<MainWindow>(getApplicationName(), *commandManager);

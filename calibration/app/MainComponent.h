@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "CALDelegate.h"
+#include "MainTabs.h"
 
 class AudioComponent;
 class CalibrateLayoutComponent;
@@ -18,6 +19,7 @@ class MeasurementComponent;
 class NORVComponent;
 
 class MainComponent final : public juce::TabbedComponent,
+                            public MainTabs,
                             public CALDelegate::Listener,
                             private juce::Slider::Listener,
                             private juce::ComboBox::Listener,
@@ -42,6 +44,8 @@ class MainComponent final : public juce::TabbedComponent,
   void resized() override;
   void currentTabChanged(int newCurrentTabIndex, const juce::String& newCurrentTabName) override;
   void delegateChanged(int changeType) override;
+  int getMainTabIndex() const override { return getCurrentTabIndex(); }
+  void showMainTab(int index) override { setCurrentTabIndex(index); }
 
   // Refills the preset combo and the hidden volume slider from the working
   // copy; no notification.

@@ -19,16 +19,18 @@
 #include "playrec.h"
 #include "project_state.h"
 
-class AudioComponent;
-class CalibrateComponent;
-class CalibrateLayoutComponent;
-class DemoComponent;
-class EQPaneComponent;
-class EQPaneComponentSmall;
-class MainComponent;
-class MeasurementComponent;
-class NORVComponent;
-class NoiseComponent;
+// The pages' roles (one header each beside this one); the registry keeps
+// each page by the role its class plays.
+class AnalysisPage;
+class AuralizationTab;
+class DemoPage;
+class InCarPage;
+class MainTabs;
+class MeasurementPage;
+class MinimisedMixer;
+class MixerPane;
+class MixerPaneLayout;
+class TestingPage;
 
 class CALDelegate final : public juce::ApplicationCommandTarget {
  public:
@@ -81,8 +83,8 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   CALDelegate& operator=(const CALDelegate&) = delete;
 
   // ==== Object: registry, listeners, notification (CALDelegateObject.cpp)
-  // Stores the page in the slot of its class; null and other classes are
-  // ignored.
+  // Stores the page in the slot of its class (the slot of the role the
+  // class plays); null and other classes are ignored.
   void registerComponent(juce::Component* page);
   void addListener(Listener* listener);
   void removeListener(Listener* listener);
@@ -263,16 +265,16 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   bool testSignalPlaying = false;
   std::unique_ptr<juce::Timer> testSignalWatch;  // polls reportTestSignalFault while playing
   bool bufferPlaying = false;
-  CalibrateComponent* calibrateComponent = nullptr;
-  AudioComponent* audioComponent = nullptr;
-  MeasurementComponent* measurementComponent = nullptr;
-  DemoComponent* demoComponent = nullptr;
-  NORVComponent* norvComponent = nullptr;
-  EQPaneComponent* eqPaneComponent = nullptr;
-  EQPaneComponentSmall* eqPaneComponentSmall = nullptr;
-  MainComponent* mainComponent = nullptr;
-  CalibrateLayoutComponent* calibrateLayoutComponent = nullptr;
-  NoiseComponent* noiseComponent = nullptr;
+  AnalysisPage* calibrateComponent = nullptr;           // CalibrateComponent
+  TestingPage* audioComponent = nullptr;                // AudioComponent
+  MeasurementPage* measurementComponent = nullptr;      // MeasurementComponent
+  DemoPage* demoComponent = nullptr;                    // DemoComponent
+  InCarPage* norvComponent = nullptr;                   // NORVComponent
+  MixerPane* eqPaneComponent = nullptr;                 // EQPaneComponent
+  MinimisedMixer* eqPaneComponentSmall = nullptr;       // EQPaneComponentSmall
+  MainTabs* mainComponent = nullptr;                    // MainComponent
+  MixerPaneLayout* calibrateLayoutComponent = nullptr;  // CalibrateLayoutComponent
+  AuralizationTab* noiseComponent = nullptr;            // NoiseComponent
   juce::Array<Listener*> listeners;
   EqCell eqClipboard{};      // the copied cell
   int eqClipboardCount = 0;  // 0 nothing, 1, or 2 for a two-section type

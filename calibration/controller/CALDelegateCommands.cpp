@@ -7,17 +7,17 @@
 #include <iterator>
 #include <optional>
 
-#include "AudioComponent.h"
+#include "AnalysisPage.h"
 #include "CALDelegate.h"
 #include "CALGuiState.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
-#include "CalibrateComponent.h"
-#include "DemoComponent.h"
-#include "MainComponent.h"
-#include "MeasurementComponent.h"
+#include "DemoPage.h"
+#include "MainTabs.h"
+#include "MeasurementPage.h"
 #include "MeasurementSupport.h"
-#include "ResetMixerDialog.h"
+#include "ProgramWindows.h"
+#include "TestingPage.h"
 #include "cal.h"
 #include "gain_delay_trims.h"
 #include "report.h"
@@ -115,7 +115,7 @@ void notifyMixerAndAnalysis(CALDelegate& d) {
 }
 
 void showTab(CALDelegate& d, int tab) {
-  if (d.mainComponent) d.mainComponent->setCurrentTabIndex(tab);
+  if (d.mainComponent) d.mainComponent->showMainTab(tab);
 }
 
 // The record a comparison or a revert goes back to: the saved main
@@ -240,24 +240,16 @@ void importVoq(CALDelegate& d) {
 
 void resetMixer(CALDelegate& d) {
   if (!d.comparisonActive) {
-    ResetMixerDialog dialog;
-    ui::Alert window;
-    window.icon = ui::Icon::info;
-    window.title = "Reset Mixer";
-    window.message = "\n\n";
-    window.buttons = {{"Continue", okResult, {}}, escapeButton("Cancel")};
-    window.content = &dialog;
-    const bool confirmed = ui::ask(window) == okResult;
-    const bool gainDelay = dialog.getGainDelayToggle().getToggleState();
-    const bool equalizer = dialog.getEqualizerToggle().getToggleState();
-    if (confirmed && (gainDelay || equalizer)) {
+    ProgramWindows* windows = getProgramWindows();
+    const auto reset = windows ? windows->chooseMixerReset() : std::nullopt;
+    if (reset && (reset->gainDelay || reset->equalizer)) {
       DspParams& dsp = programState().live.dsp;
-      if (gainDelay) {
+      if (reset->gainDelay) {
         std::fill(std::begin(dsp.gain_trim), std::end(dsp.gain_trim), 0.0f);
         std::fill(std::begin(dsp.delay_trim), std::end(dsp.delay_trim), 0.0f);
         std::fill(std::begin(dsp.polarity), std::end(dsp.polarity), 0);
       }
-      if (equalizer) {
+      if (reset->equalizer) {
         for (auto& channel : dsp.eq_cells)
           for (EqCell& cell : channel) cell = EqCell{0, 2000.0f, 0.0f, 1.0f};
         std::memset(dsp.eq_grps, 0, sizeof dsp.eq_grps);
@@ -345,8 +337,8 @@ void computeGainsDelays(CALDelegate& d) {
 void runTestSweep(CALDelegate& d) {
   const float peak = d.testSweep(-1);
   const MeasurementSettings& m = d.workingState.measurement;
-  const int meter = hasBit(m.subs, m.spk_test_sweep) ? MeasurementComponent::subwooferMeter
-                                                     : MeasurementComponent::loudspeakerMeter;
+  const int meter =
+      hasBit(m.subs, m.spk_test_sweep) ? MeasurementPage::subwooferMeter : MeasurementPage::loudspeakerMeter;
   if (d.measurementComponent) d.measurementComponent->showPeakLevel(meter, peak);
 }
 
@@ -377,14 +369,12 @@ void beforeAfter(CALDelegate& d) {
 
 // The Demo page is never shown in this program, so it is not refreshed here.
 void startStop(CALDelegate& d) {
-  const int tab = d.mainComponent ? d.mainComponent->getCurrentTabIndex() : measurementTab;
+  const int tab = d.mainComponent ? d.mainComponent->getMainTabIndex() : measurementTab;
   if (tab == inCarTab) return;
   if (d.testSignalPlaying) {
     d.stopNoise(false);
   } else {
-    DemoComponent* demo = d.demoComponent;
-    if (tab == demoTab && demo && (demo->loadedSong == -1 || demo->loadedSong != demo->songIndex))
-      demo->loadSong(demo->songIndex);
+    if (tab == demoTab && d.demoComponent) d.demoComponent->loadSelectedSong();
     d.startNoise();
   }
   if (d.audioComponent) d.audioComponent->updateGUI();

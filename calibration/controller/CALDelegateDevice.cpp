@@ -5,11 +5,11 @@
 #include "CALDelegate.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
-#include "CalibrationToolApplication.h"
 #include "DeviceSend.h"
 #include "DeviceSession.h"
-#include "EQPaneComponent.h"
-#include "EQPaneComponentSmall.h"
+#include "MinimisedMixer.h"
+#include "MixerPane.h"
+#include "ProgramWindows.h"
 #include "device_calibration.h"
 #include "eq_disable.h"
 #include "loudspeaker_list.h"
@@ -186,7 +186,8 @@ void disconnectForCellCount(CALProgramState& state) {
   std::printf("But, NEQ is wrong!\n");
   if (deviceKeepsSessionFlag(*state.deviceHandle)) voq_set_session_flag(state.deviceHandle, 0);
   closeDevice();
-  if (state.mainWindow) CalibrationToolApplication::updateWindowTitle(*state.mainWindow, false);
+  if (ProgramWindows* windows = getProgramWindows(); windows && state.mainWindow)
+    windows->updateWindowTitle(*state.mainWindow, false);
 }
 
 }  // namespace

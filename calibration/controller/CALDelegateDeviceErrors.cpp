@@ -4,8 +4,8 @@
 
 #include "CALDelegate.h"
 #include "CALProgramState.h"
-#include "CalibrationToolApplication.h"
 #include "DeviceSession.h"
+#include "ProgramWindows.h"
 #include "ui/services.h"
 
 namespace {
@@ -52,6 +52,7 @@ void CALDelegate::showDeviceError() {
       return;
     }
   }
-  if (program.mainWindow) CalibrationToolApplication::updateWindowTitle(*program.mainWindow, false);
+  if (ProgramWindows* windows = getProgramWindows(); windows && program.mainWindow)
+    windows->updateWindowTitle(*program.mainWindow, false);
   if (program.deviceSettingsSource == 1) program.deviceSettingsSource = 2;
 }

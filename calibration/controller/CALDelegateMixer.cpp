@@ -1,6 +1,6 @@
+#include "AnalysisPage.h"
 #include "CALDelegate.h"
 #include "CALProgramState.h"
-#include "CalibrateComponent.h"
 #include "auralization_params.h"
 #include "eq_links.h"
 #include "room_levels.h"

@@ -5,20 +5,20 @@
 
 #include <cstdio>
 
-#include "AudioComponent.h"
+#include "AnalysisPage.h"
+#include "AuralizationTab.h"
 #include "CALDelegate.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
-#include "CalibrateComponent.h"
-#include "CalibrateLayoutComponent.h"
-#include "DemoComponent.h"
+#include "DemoPage.h"
 #include "DeviceSession.h"
-#include "EQPaneComponent.h"
-#include "EQPaneComponentSmall.h"
-#include "MainComponent.h"
-#include "MeasurementComponent.h"
-#include "NORVComponent.h"
-#include "NoiseComponent.h"
+#include "InCarPage.h"
+#include "MainTabs.h"
+#include "MeasurementPage.h"
+#include "MinimisedMixer.h"
+#include "MixerPane.h"
+#include "MixerPaneLayout.h"
+#include "TestingPage.h"
 
 namespace {
 

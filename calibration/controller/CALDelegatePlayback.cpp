@@ -4,7 +4,7 @@
 #include "CALDelegate.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
-#include "MeasurementComponent.h"
+#include "MeasurementPage.h"
 #include "MeasurementSupport.h"
 #include "auralization_params.h"
 #include "test_signal_block.h"

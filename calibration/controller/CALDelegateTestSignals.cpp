@@ -13,7 +13,7 @@
 
 #include "CALDelegate.h"
 #include "CALProgramState.h"
-#include "MeasurementComponent.h"
+#include "MeasurementPage.h"
 #include "MeasurementSupport.h"
 #include "auralization_params.h"
 #include "binaural_responses.h"

@@ -12,7 +12,7 @@
 #include "CALDelegate.h"
 #include "CALProgramState.h"
 #include "MeasurementSupport.h"
-#include "VerificationMeasurementDialog.h"
+#include "ProgramWindows.h"
 #include "base/clock.h"
 #include "cal_setup.h"
 #include "measurement_steps.h"
@@ -117,24 +117,17 @@ class Verification {
   // The dialog; false for "Cancel". The choices go into the live project
   // and the working copy.
   bool chooseProcessing() {
-    VerificationMeasurementDialog dialog(delegate.workingState);
-    // A verification needs a microphone position: without one only "Cancel".
-    const bool positions = dialog.getPositionList().getNumItems() > 0;
-    ui::Alert alert;
-    alert.icon = ui::Icon::info;
-    alert.title = "Verification Measurement";
-    alert.buttons = {{"Measure", 1, {}, positions},
-                     {"Cancel", 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}};
-    alert.content = &dialog;
-    if (ui::ask(alert) == 0) return false;
-    const int position = dialog.getPositionList().getSelectedId() - 1;
+    ProgramWindows* windows = getProgramWindows();
+    const auto choice = windows ? windows->chooseVerification(delegate.workingState) : std::nullopt;
+    if (!choice) return false;
+    const int position = choice->position;
     if (position < 0 || position >= PROJECT_MAX_MICS) return false;
 
     ProjectState& live = state.live;
-    live.dsp.apply_trim = dialog.getGainsDelaysToggle().getToggleState() ? 1 : 0;
-    live.dsp.apply_eq = dialog.getEqualizerToggle().getToggleState() ? 1 : 0;
-    live.dsp.apply_bm = dialog.getBassManagementToggle().getToggleState() ? 1 : 0;
-    live.dsp.apply_tc = dialog.getToneControlToggle().getToggleState() ? 1 : 0;
+    live.dsp.apply_trim = choice->gainsDelays ? 1 : 0;
+    live.dsp.apply_eq = choice->equalizer ? 1 : 0;
+    live.dsp.apply_bm = choice->bassManagement ? 1 : 0;
+    live.dsp.apply_tc = choice->toneControl ? 1 : 0;
     live.overview.mic = live.time_domain.mic = position;
     live.main.mic_include |= uint64_t{1} << position;
     live.main.apply_bm_xo = 0;

@@ -1,10 +1,10 @@
 #include "CALGuiState.h"
 
-#include "AudioComponent.h"
-#include "CalibrateComponent.h"
-#include "CalibrateLayoutComponent.h"
-#include "MainComponent.h"
-#include "NORVComponent.h"
+#include "AnalysisPage.h"
+#include "InCarPage.h"
+#include "MainTabs.h"
+#include "MixerPaneLayout.h"
+#include "TestingPage.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ bool isIndex(int value, int count) { return value >= 0 && value < count; }
 
 void recordGuiState(CALDelegate& delegate, GuiSettings& gui) {
   if (delegate.mainComponent) {
-    const int tab = delegate.mainComponent->getCurrentTabIndex();
+    const int tab = delegate.mainComponent->getMainTabIndex();
     if (isIndex(tab, mainTabs)) gui.selected_tab_1 = tab;
   }
   if (delegate.calibrateComponent) {
@@ -35,8 +35,8 @@ void recordGuiState(CALDelegate& delegate, GuiSettings& gui) {
 void restoreGuiState(CALDelegate& delegate, const GuiSettings& gui) {
   if (gui.selected_tab_1 == inCarTab && delegate.norvComponent) delegate.norvComponent->updateGUI();
   if (isIndex(gui.selected_tab_1, mainTabs) && delegate.mainComponent)
-    delegate.mainComponent->setCurrentTabIndex(gui.selected_tab_1);
-  if (CalibrateComponent* analysis = delegate.calibrateComponent)
+    delegate.mainComponent->showMainTab(gui.selected_tab_1);
+  if (AnalysisPage* analysis = delegate.calibrateComponent)
     if (isIndex(gui.selected_tab_2, analysisTabs) && gui.selected_tab_2 < analysis->getNumAnalysisTabs())
       analysis->setAnalysisTabIndex(gui.selected_tab_2);
   if (gui.selected_tab_3 == testingFirstTabShown && delegate.audioComponent)

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "CALProgramState.h"
-#include "MeasurementComponent.h"
+#include "MeasurementPage.h"
 #include "eq_cells.h"
 #include "eq_types.h"
 #include "ui/services.h"

@@ -17,28 +17,26 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "CALDelegate.h"
+#include "MeasurementPage.h"
 #include "widgets/label_value.h"
 
 class MeasurementComponent final : public juce::Component,
+                                   public MeasurementPage,
                                    public juce::TextEditor::Listener,
                                    public juce::ComboBox::Listener,
                                    public juce::Button::Listener,
                                    public juce::Slider::Listener,
                                    public juce::Label::Listener {
  public:
-  // What showPeakLevel shows: the test sweep of a loudspeaker or of a
-  // subwoofer (test-sweep label), the submission of all recordings or one
-  // measured position (measurement label).
-  enum MeterKind { loudspeakerMeter = 0, subwooferMeter = 1, submissionMeter = 10, positionMeter = 11 };
-
   explicit MeasurementComponent(CALDelegate& controller);
   ~MeasurementComponent() override;
 
   // Refreshes every widget from the controller's working settings and
   // applies the step guide.
-  void updateGUI();
-  // The level text for a meter kind; a peak above 96 dBFS stands for no level.
-  void showPeakLevel(int meterKind, float peakDbfs);
+  void updateGUI() override;
+  // The level text for a meter kind (MeasurementPage's MeterKind); a peak
+  // above 96 dBFS stands for no level.
+  void showPeakLevel(int meterKind, float peakDbfs) override;
 
   // The name editors, split at commas into the working names (the counts
   // stay); the loudspeaker names then notify positionsChanged.

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "CALDelegate.h"
+#include "MixerPane.h"
 
 class SubsonicSubOverheadPanel;
 class GainDelayPanel;
@@ -20,7 +21,7 @@ class BMGTCrossoversPanel;
 class ToneControlPanel;
 class KestrovaPanel;
 
-class EQPaneComponent final : public juce::Component, public CALDelegate::Listener {
+class EQPaneComponent final : public juce::Component, public MixerPane, public CALDelegate::Listener {
  public:
   // The panels in layout order.
   enum Item { subsonicItem, gainDelayItem, equaliserItem, bassManagementItem, toneItem, upmixItem };
@@ -41,7 +42,7 @@ class EQPaneComponent final : public juce::Component, public CALDelegate::Listen
   void delegateChanged(int changeType) override;
   // Updates every panel from the controller's working mixer record, then
   // enables by the loudspeaker layout, the current cell and the comparison.
-  void refreshFromDelegate();
+  void refreshFromDelegate() override;
   GainDelayWidths getGainDelayWidths() const;
 
   juce::Component& getPanel(Item item) const;

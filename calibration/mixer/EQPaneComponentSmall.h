@@ -10,8 +10,10 @@
 #include <array>
 
 #include "CALDelegate.h"
+#include "MinimisedMixer.h"
 
 class EQPaneComponentSmall final : public juce::Component,
+                                   public MinimisedMixer,
                                    public CALDelegate::Listener,
                                    private juce::Button::Listener {
  public:
@@ -26,7 +28,7 @@ class EQPaneComponentSmall final : public juce::Component,
   void resized() override;
   // Sets the toggles from the working mixer record; the pane is disabled
   // while the Before / After comparison is on.
-  void refreshToggles();
+  void refreshToggles() override;
 
   juce::ToggleButton& getToggle(Toggle toggle) { return toggles[static_cast<size_t>(toggle)]; }
 

@@ -12,11 +12,13 @@
 
 #include "CALDelegate.h"
 #include "PanelControls.h"
+#include "TestingPage.h"
 #include "widgets/multiselect_combo_box.h"
 
 class DisplayComponentAudio;
 
 class AudioComponent final : public juce::Component,
+                             public TestingPage,
                              public MultiselectComboBox::Listener,
                              public CALDelegate::Listener,
                              public juce::MultiTimer,
@@ -91,15 +93,15 @@ class AudioComponent final : public juce::Component,
   void sliderValueChanged(juce::Slider* slider) override;
 
   // Refreshes every control from the controller, without notifications.
-  void updateGUI();
+  void updateGUI() override;
   // Enables, shows and hides by mode, signal, WAV input, playback and the
   // comparison.
   void updateControlStates();
   // The transport slider and the three times from the WAV input.
   void updateTransportDisplay(bool setRange);
   // Makes the first tab (Auralization) the current one, when there are tabs.
-  void showFirstTab();
-  bool isFirstTabShown() const;
+  void showFirstTab() override;
+  bool isFirstTabShown() const override;
 
   template <typename T>
   T& child(Child number) const {

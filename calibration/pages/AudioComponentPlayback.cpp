@@ -108,7 +108,7 @@ void AudioComponent::startOrStop(bool on) {
       applyNoise();
       noise.rotation = 0;
       if (delegate.startNoise()) {
-        if (NoiseComponent* registered = delegate.noiseComponent) registered->startHeadTracker();
+        if (AuralizationTab* registered = delegate.noiseComponent) registered->startHeadTracker();
       }
     } else {
       delegate.startNoise();

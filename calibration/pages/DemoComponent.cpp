@@ -185,6 +185,10 @@ void DemoComponent::scanSongsDirectory() {
   updateGUI();
 }
 
+void DemoComponent::loadSelectedSong() {
+  if (loadedSong == -1 || loadedSong != songIndex) loadSong(songIndex);
+}
+
 void DemoComponent::loadSong(int slot) {
   const bool listed = slot >= 0 && slot < numSongs;
   loadedSong = listed && delegate.wavLoad(songFiles[slot]) ? slot : -1;

@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "CALDelegate.h"
+#include "DemoPage.h"
 #include "PanelControls.h"
 
 class DemoComponent final : public juce::Component,
+                            public DemoPage,
                             public juce::MultiTimer,
                             public juce::Button::Listener,
                             public juce::Slider::Listener,
@@ -66,6 +68,7 @@ class DemoComponent final : public juce::Component,
   void updateGUI();
   // Loads the song of a slot into the controller's WAV input.
   void loadSong(int slot);
+  void loadSelectedSong() override;
   // Lists the songs of the folder stored under "lastDEMOdirectory".
   void scanSongsDirectory();
   void updateTimeDisplay(bool setRange);

@@ -23,10 +23,12 @@
 #include <cstdio>
 
 #include "CALDelegate.h"
+#include "InCarPage.h"
 #include "OscPeerReceiver.h"
 #include "widgets/label_value.h"
 
 class NORVComponent final : public juce::Component,
+                            public InCarPage,
                             public juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>,
                             public juce::MultiTimer,
                             public juce::Button::Listener,
@@ -65,7 +67,7 @@ class NORVComponent final : public juce::Component,
   void loadRoad(int position);
 
   // ---- Refresh (NORVComponentRefresh.cpp)
-  void updateGUI();
+  void updateGUI() override;
   void setControlsEnabled(bool enabled);
   void updateTimeDisplay(bool setRange);
 

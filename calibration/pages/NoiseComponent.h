@@ -19,11 +19,13 @@
 #include <functional>
 #include <memory>
 
+#include "AuralizationTab.h"
 #include "CALDelegate.h"
 #include "PanelControls.h"
 #include "TrackerDriver.h"
 
 class NoiseComponent final : public juce::Component,
+                             public AuralizationTab,
                              public juce::MultiTimer,
                              public Midi::TrackerDriver::Listener,
                              public juce::ComboBox::Listener,
@@ -136,7 +138,7 @@ class NoiseComponent final : public juce::Component,
   void updateGUI();
   void updateControlStates();
   // Opens the tracker's link and sends its start settings (message thread).
-  void startHeadTracker();
+  void startHeadTracker() override;
 
   // Midi::TrackerDriver::Listener, on the MIDI input thread.
   void trackerOrientationChanged(float yaw, float pitch, float roll) override;

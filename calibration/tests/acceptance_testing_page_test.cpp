@@ -16,6 +16,7 @@
 #include "NoiseComponent.h"
 #include "base/clock.h"
 #include "first_run_fixture.h"
+#include "registered_page.h"
 #include "sim/head_tracker.h"
 #include "voq_speakers.h"
 #include "wave_files.h"
@@ -106,7 +107,7 @@ constexpr int kSimHeadphones = 3;
 
 class FirstRunTesting : public FirstRun {
  protected:
-  AudioComponent& page() { return *window().getDelegate().audioComponent; }
+  AudioComponent& page() { return registeredPageIn<AudioComponent>(window().getDelegate().audioComponent); }
   NoiseComponent& auralization() { return page().tabHolder().auralizationTab(); }
   template <typename Widget>
   Widget& control(AudioComponent::Child number) {

@@ -10,6 +10,7 @@
 #include "CalibrateComponent.h"
 #include "GraphDisplay.h"
 #include "first_run_fixture.h"
+#include "registered_page.h"
 #include "view_curves.h"
 
 namespace {
@@ -23,7 +24,9 @@ constexpr float kCubicDistortion = 2.0f;
 
 class FirstRunViews : public FirstRun {
  protected:
-  CalibrateComponent& tuningPage() { return *window().getDelegate().calibrateComponent; }
+  CalibrateComponent& tuningPage() {
+    return registeredPageIn<CalibrateComponent>(window().getDelegate().calibrateComponent);
+  }
   DisplayComponent& views() { return *tuningPage().display; }
   juce::Component& view(AnalysisView::Tab tab) { return views().view(tab).component(); }
   GraphDisplay& plot() { return *views().currentGraph(); }

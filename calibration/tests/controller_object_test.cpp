@@ -24,6 +24,7 @@
 #include "NORVComponent.h"
 #include "NoiseComponent.h"
 #include "controller_rig.h"
+#include "registered_page.h"
 #include "udp_ports.h"
 
 namespace {
@@ -175,9 +176,16 @@ TEST(Listeners, DestroyedPagesAreNeverCalled) {
 
 // The ten slots in the order of the registry's classes.
 std::vector<juce::Component*> slots(const CALDelegate& d) {
-  return {d.measurementComponent,     d.demoComponent,   d.norvComponent,        d.calibrateComponent,
-          d.audioComponent,           d.eqPaneComponent, d.eqPaneComponentSmall, d.mainComponent,
-          d.calibrateLayoutComponent, d.noiseComponent};
+  return {registeredPage<juce::Component>(d.measurementComponent),
+          registeredPage<juce::Component>(d.demoComponent),
+          registeredPage<juce::Component>(d.norvComponent),
+          registeredPage<juce::Component>(d.calibrateComponent),
+          registeredPage<juce::Component>(d.audioComponent),
+          registeredPage<juce::Component>(d.eqPaneComponent),
+          registeredPage<juce::Component>(d.eqPaneComponentSmall),
+          registeredPage<juce::Component>(d.mainComponent),
+          registeredPage<juce::Component>(d.calibrateLayoutComponent),
+          registeredPage<juce::Component>(d.noiseComponent)};
 }
 
 // Each page on free receive ports: in-car pages built side by side bind

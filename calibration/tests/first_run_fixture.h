@@ -21,6 +21,7 @@
 #include "MeasurementComponent.h"
 #include "MidiPortBackend.h"
 #include "playrec.h"
+#include "registered_page.h"
 #include "sim/simulated_audio.h"
 #include "testsupport/gui.h"
 #include "testsupport/program_fixture.h"
@@ -97,7 +98,9 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
   juce::MenuBarComponent& menuBar() {
     return dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
   }
-  MeasurementComponent& measurementPage() { return *window().getDelegate().measurementComponent; }
+  MeasurementComponent& measurementPage() {
+    return registeredPageIn<MeasurementComponent>(window().getDelegate().measurementComponent);
+  }
 
   void screenshot(const std::string& step) { testsupport::saveSnapshot(window(), "first-run-" + step); }
 

@@ -7,6 +7,7 @@
 #include "CALPreferences.h"
 #include "NORVComponent.h"
 #include "calibration_fixture.h"
+#include "registered_page.h"
 #include "sim/osc_peer.h"
 #include "testsupport/gui.h"
 #include "udp_ports.h"
@@ -32,7 +33,7 @@ class InCarInProgram : public CalibrationApp {
 TEST_F(InCarInProgram, TheHiddenPageListensOnTheStoredPortsAndTheSendButtonSendsTheRecord) {
   storeConnections();
   start();
-  NORVComponent* page = delegate().norvComponent;
+  NORVComponent* page = registeredPage<NORVComponent>(delegate().norvComponent);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->getParentComponent(), nullptr);
   EXPECT_EQ(page->receivePortValue2.getText(), juce::String(receivePort2));

@@ -15,6 +15,7 @@
 #include "NORVComponent.h"
 #include "SplitterBar.h"
 #include "calibration_fixture.h"
+#include "registered_page.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ TEST_F(MainComponentTest, ShowsThreeTabsAndKeepsTheDemoAndInCarPagesHidden) {
   EXPECT_EQ(hidden, 4);  // the confidential and volume labels, the volume slider, the send button
   ASSERT_NE(delegate().demoComponent, nullptr);
   ASSERT_NE(delegate().norvComponent, nullptr);
-  EXPECT_EQ(delegate().demoComponent->getParentComponent(), nullptr);
-  EXPECT_EQ(delegate().norvComponent->getParentComponent(), nullptr);
+  EXPECT_EQ(registeredPageIn<DemoComponent>(delegate().demoComponent).getParentComponent(), nullptr);
+  EXPECT_EQ(registeredPageIn<NORVComponent>(delegate().norvComponent).getParentComponent(), nullptr);
 }
 
 TEST_F(MainComponentTest, ThePresetComboOffersTheEnabledPresetsByTheirIds) {

@@ -15,6 +15,7 @@
 #include "CalibrateLayoutComponent.h"
 #include "MeasurementComponent.h"
 #include "calibration_fixture.h"
+#include "registered_page.h"
 #include "sim/room.h"
 
 namespace {
@@ -48,7 +49,8 @@ class EndToEnd : public CalibrationApp {
 
   // The text of a label on the Measurement page that matches the pattern.
   juce::String measurementLabel(const juce::String& pattern) {
-    for (juce::Component* child : delegate().measurementComponent->getChildren())
+    for (juce::Component* child :
+         registeredPageIn<MeasurementComponent>(delegate().measurementComponent).getChildren())
       if (auto* label = dynamic_cast<juce::Label*>(child);
           label && label->getText().matchesWildcard(pattern, false))
         return label->getText();

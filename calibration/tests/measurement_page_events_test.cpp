@@ -10,6 +10,7 @@
 #include "ProgramCommands.h"
 #include "calibration_fixture.h"
 #include "measurement_page_fixture.h"
+#include "registered_page.h"
 #include "testsupport/widgets.h"
 
 namespace {
@@ -563,7 +564,7 @@ TEST_F(ProgramMeasurementPage, StartAndMeasureUseTheProgramsCommandManager) {
   start();
   EXPECT_EQ(getCommandManager(), app->getCommandManager());
   ASSERT_NE(delegate().measurementComponent, nullptr);
-  auto& page = *delegate().measurementComponent;
+  auto& page = registeredPageIn<MeasurementComponent>(delegate().measurementComponent);
   const auto commandOf = [&page](PageChild child) {
     return dynamic_cast<juce::Button&>(*page.getChildComponent(child)).getCommandID();
   };

@@ -10,6 +10,7 @@
 #include "CalibrateComponent.h"
 #include "calibration_fixture.h"
 #include "fixture_project.h"
+#include "registered_page.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class TuningPageOnFixture : public CalibrationApp {
     mainComponent().setCurrentTabIndex(1);
     ASSERT_NE(delegate().calibrateComponent, nullptr);
   }
-  CalibrateComponent& page() { return *delegate().calibrateComponent; }
+  CalibrateComponent& page() { return registeredPageIn<CalibrateComponent>(delegate().calibrateComponent); }
 };
 
 TEST_F(TuningPageOnFixture, AHiddenViewCatchesUpWhenItsTabIsSelected) {

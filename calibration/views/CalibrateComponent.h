@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "AnalysisPage.h"
 #include "CALDelegate.h"
 #include "DisplayComponent.h"
 #include "widgets/double_slider.h"
@@ -21,6 +22,7 @@
 #include "widgets/multiselect_combo_box.h"
 
 class CalibrateComponent final : public juce::Component,
+                                 public AnalysisPage,
                                  public MultiselectComboBox::Listener,
                                  public CALDelegate::Listener,
                                  public juce::Slider::Listener,
@@ -41,7 +43,7 @@ class CalibrateComponent final : public juce::Component,
   void delegateChanged(int changeType) override;
   // Refills every control from the controller without notifications, then
   // refreshes the current view and the per-tab visibility.
-  void updateGUI();
+  void updateGUI() override;
 
   void selectionChanged(MultiselectComboBox* box) override;
   void sliderValueChanged(juce::Slider* slider) override;
@@ -51,9 +53,9 @@ class CalibrateComponent final : public juce::Component,
   void labelTextChanged(juce::Label* label) override;
 
   // The analysis-view tabs; the index is -1 while there are none.
-  int getAnalysisTabIndex() const;
-  int getNumAnalysisTabs() const;
-  void setAnalysisTabIndex(int index);
+  int getAnalysisTabIndex() const override;
+  int getNumAnalysisTabs() const override;
+  void setAnalysisTabIndex(int index) override;
 
   // The selection menu, and what choosing one of its ids does (0: dismissed).
   juce::PopupMenu selectionMenu() const;

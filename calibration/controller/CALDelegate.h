@@ -14,10 +14,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "playrec.h"
 #include "project_state.h"
+#include "wav_input.h"
+
+struct DynMeters;
 
 class AudioComponent;
 class CalibrateComponent;
@@ -222,14 +227,16 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   bool computeBinauralResponses(int part);
   bool prepareAuralizationResponses();
   void prepareBinauralPlayback();
+  // The meters of the binaural playback's subwoofer `sub` (0, 1); false,
+  // with `meters` untouched, unless a test signal plays through the ready
+  // renderer.
+  bool binauralSubMeters(int sub, DynMeters& meters) const;
 
   // ==== WAVE input, road noise and rendering (CALDelegateWave.cpp)
   bool wavLoad(const juce::File& file);
   // The channels of the loaded road noise, 0 when nothing was loaded
   // (CALDelegateRoadNoise.cpp).
   int wavRoadLoad(const juce::File& file);
-  // Renders the play range into the open render file.
-  void wavSave();
   // pair from 1 (0 none)
   void setRoadNoiseChannel(int pair, float gainDb);
   void fadeOutPlayback();
@@ -237,6 +244,29 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // Seconds; any pointer may be null.
   void getPlaybackTimes(float* length, float* position, float* loopStart, float* loopEnd, float* remaining);
   void setPlaybackRange(float positionS, float startS, float endS);
+  // The loaded frames and the loop range, and the play position, in frames.
+  WavLoop wavLoop() const;
+  int wavPosition() const;
+
+  // ==== Rendering the auralization into a WAVE file (CALDelegateRender.cpp)
+  // Whether a render can start: nothing plays, a file is loaded, the mode is
+  // headphones or stereo and the signal plays the file.
+  bool canRenderAuralization() const;
+  // Sets up the render, asks chooseOutput for the file (nothing happens
+  // without one) and renders the play range into it, safely replaced. What
+  // went wrong for the caller to show, empty when it worked, was cancelled,
+  // or the controller showed it already.
+  juce::String renderAuralization(const std::function<std::optional<juce::File>()>& chooseOutput);
+  // Renders the play range into the open render file.
+  void wavSave();
+
+  // ==== The program-wide state as the pages see it (CALDelegateProgram.cpp)
+  const ProjectState& liveState() const;  // what audio, device and files use
+  bool connected() const;                 // to the box
+  bool hasMeasurement() const;
+  // The window the device errors retitle; forgetting another one does nothing.
+  void setMainWindow(juce::DocumentWindow* window);
+  void forgetMainWindow(const juce::DocumentWindow* window);
 
   // ==== Members
   ProjectState workingState{};  // what the pages edit and hand to the setters

@@ -44,7 +44,7 @@ CalibrationToolApplication::MainWindow::MainWindow(const juce::String& title,
   juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
   setUsingNativeTitleBar(true);
   addKeyListener(commandManager.getKeyMappings());
-  programState().mainWindow = this;
+  delegate.setMainWindow(this);
 }
 
 CalibrationToolApplication::MainWindow::~MainWindow() {
@@ -55,7 +55,7 @@ CalibrationToolApplication::MainWindow::~MainWindow() {
     preferences->setValue(CALPreferences::lastWindowYKey, getY());
   }
   removeKeyListener(commandManager.getKeyMappings());
-  if (programState().mainWindow == this) programState().mainWindow = nullptr;
+  delegate.forgetMainWindow(this);
   // The pages hold the controller; they go first.
   clearContentComponent();
   juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
@@ -82,8 +82,8 @@ void CalibrationToolApplication::MainWindow::startUp() {
   setResizable(true, true);
   setResizeLimits(main->getTuningPage().minimumWidth(),
                   minimumHeight + getLookAndFeel().getDefaultMenuBarHeight(), largestSize, largestSize);
-  updateWindowTitle(*this, programState().connected());
-  restoreGuiState(delegate, programState().live.gui);
+  updateWindowTitle(*this, delegate.connected());
+  restoreGuiState(delegate, delegate.liveState().gui);
   setVisible(true);
 }
 

@@ -6,18 +6,25 @@
 // the menu commands. The live and saved copies of the project, the device and
 // the audio state lie beside it in the program-wide state (CALProgramState).
 //
-// One source file per area: object, commands, report, project files, opening
-// and saving, dialogs, device, setters, equaliser cells, playback settings,
-// measurement, test signals, depth immersion, mixer application, responses,
-// WAVE input.
+// One source file per area; the groups below name it (CALDelegate<Area>.cpp):
+// object, commands, report, project files, opening and saving, dialogs,
+// device, device errors, setters, measurement settings, equaliser cells,
+// playback, test sweep, new measurement, calibration library, verification,
+// test signals, depth immersion, mixer, responses, WAVE input, road noise,
+// rendering, and the program-wide state as the pages see it (program).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "playrec.h"
 #include "project_state.h"
+#include "wav_input.h"
+
+struct DynMeters;
 
 // The pages' roles (one header each beside this one); the registry keeps
 // each page by the role its class plays.
@@ -77,12 +84,11 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
     virtual void delegateChanged(int changeType) = 0;
   };
 
+  // ==== Object: construction, registry, listeners, notification (CALDelegateObject.cpp)
   CALDelegate();
   ~CALDelegate() override;
   CALDelegate(const CALDelegate&) = delete;
   CALDelegate& operator=(const CALDelegate&) = delete;
-
-  // ==== Object: registry, listeners, notification (CALDelegateObject.cpp)
   // Stores the page in the slot of its class (the slot of the role the
   // class plays); null and other classes are ignored.
   void registerComponent(juce::Component* page);
@@ -148,6 +154,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void setTimeDomainSettings(const TimeDomainSettings& settings);
   void setClaritySettings(const ClaritySettings& settings, bool fitRequest);
 
+  // ==== Measurement settings (CALDelegateMeasurementSettings.cpp)
+  void setMeasurementSettings(MeasurementSettings& block);
+
   // ==== Equaliser cells (CALDelegateEqCells.cpp); c channel, k cell
   void setEqFreqGain(int c, int k, bool notify, float freqHz, float gainDb);
   void setEqQ(int c, int k, bool notify, float q);
@@ -171,7 +180,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // 1 + the cell of the handle hit, 0 for none; the out values may be null.
   static int findEqHandle(int view, float* outFreqKHz, float* outLevelDb, float freqKHz, float levelDb);
 
-  // ==== Playback settings (CALDelegatePlayback.cpp)
+  // ==== Playback settings, buffer playback, head orientation (CALDelegatePlayback.cpp)
   void stopNoise(bool keepTracker);
   void setNoiseSettings(NoiseSettings& settings);
   void startBufferPlayback();
@@ -183,20 +192,25 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void selectSoundDevices(MeasurementSettings& chosen);
   void setHeadOrientation(float yawDeg, float pitchDeg, float rollDeg);
 
-  // ==== Measurement (CALDelegateMeasurement.cpp)
+  // ==== Test sweep, excitation filters, the box's bypass (CALDelegateMeasurement.cpp)
   // Peak in dBFS, or 100 when cancelled or failed; mic -1: all inputs.
   float testSweep(int mic);
   static int testSweepCallback(const void* input, void* output, unsigned long frames,
                                const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                                void* userData);
   void updateExcitationFilters();
+  void bypassDeviceProcessing();
+
+  // ==== The multi-position measurement (CALDelegateNewMeasurement.cpp)
   void newMeasurement();
+
+  // ==== Calibration library set-up and submission (CALDelegateCalLibrary.cpp)
   void initCalLibrary(float* sweep, int length, int discard);
   void callibSubmitMeasurement(int count, unsigned long long* masks);
   void submitAllMeasurements();
-  void bypassDeviceProcessing();
+
+  // ==== Verification measurement (CALDelegateVerification.cpp)
   bool testMeasurement();
-  void setMeasurementSettings(MeasurementSettings& block);
 
   // ==== Test signals (CALDelegateTestSignals.cpp)
   bool startNoise();
@@ -207,6 +221,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // signal and shows it. Polled while a test signal plays.
   void reportTestSignalFault();
   void watchTestSignal();
+
   // ==== Depth immersion (CALDelegateDepthImmersion.cpp)
   // False, after an alert, when the upmix engine cannot be set up.
   bool initDepthImmersion();
@@ -224,14 +239,13 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   bool computeBinauralResponses(int part);
   bool prepareAuralizationResponses();
   void prepareBinauralPlayback();
+  // The meters of the binaural playback's subwoofer `sub` (0, 1); false,
+  // with `meters` untouched, unless a test signal plays through the ready
+  // renderer.
+  bool binauralSubMeters(int sub, DynMeters& meters) const;
 
-  // ==== WAVE input, road noise and rendering (CALDelegateWave.cpp)
+  // ==== WAVE input, fades, play position and range (CALDelegateWave.cpp)
   bool wavLoad(const juce::File& file);
-  // The channels of the loaded road noise, 0 when nothing was loaded
-  // (CALDelegateRoadNoise.cpp).
-  int wavRoadLoad(const juce::File& file);
-  // Renders the play range into the open render file.
-  void wavSave();
   // pair from 1 (0 none)
   void setRoadNoiseChannel(int pair, float gainDb);
   void fadeOutPlayback();
@@ -239,6 +253,33 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // Seconds; any pointer may be null.
   void getPlaybackTimes(float* length, float* position, float* loopStart, float* loopEnd, float* remaining);
   void setPlaybackRange(float positionS, float startS, float endS);
+  // The loaded frames and the loop range, and the play position, in frames.
+  WavLoop wavLoop() const;
+  int wavPosition() const;
+
+  // ==== Road noise (CALDelegateRoadNoise.cpp)
+  // The channels of the loaded road noise, 0 when nothing was loaded.
+  int wavRoadLoad(const juce::File& file);
+
+  // ==== Rendering the auralization into a WAVE file (CALDelegateRender.cpp)
+  // Whether a render can start: nothing plays, a file is loaded, the mode is
+  // headphones or stereo and the signal plays the file.
+  bool canRenderAuralization() const;
+  // Sets up the render, asks chooseOutput for the file (nothing happens
+  // without one) and renders the play range into it, safely replaced. What
+  // went wrong for the caller to show, empty when it worked, was cancelled,
+  // or the controller showed it already.
+  juce::String renderAuralization(const std::function<std::optional<juce::File>()>& chooseOutput);
+  // Renders the play range into the open render file.
+  void wavSave();
+
+  // ==== The program-wide state as the pages see it (CALDelegateProgram.cpp)
+  const ProjectState& liveState() const;  // what audio, device and files use
+  bool connected() const;                 // to the box
+  bool hasMeasurement() const;
+  // The window the device errors retitle; forgetting another one does nothing.
+  void setMainWindow(juce::DocumentWindow* window);
+  void forgetMainWindow(const juce::DocumentWindow* window);
 
   // ==== Members
   ProjectState workingState{};  // what the pages edit and hand to the setters

@@ -379,3 +379,10 @@ void CALDelegate::prepareBinauralPlayback() {
     state.binauralPlaybackReady.store(true, std::memory_order_release);
   }
 }
+
+bool CALDelegate::binauralSubMeters(int sub, DynMeters& meters) const {
+  const CALProgramState& state = programState();
+  if (sub < 0 || sub >= 2 || !testSignalPlaying || !state.binauralPlaybackReady.load()) return false;
+  kv_dyn_get_meters(&state.binauralPlaybackRenderer.state.dyn[sub], &meters);
+  return true;
+}

@@ -1,7 +1,5 @@
 // The WAVE input the test signals play, the road noise's channel pair and
-// level, the fades that end a playback, the play position and range in
-// seconds, and the rendering of the play range into a WAVE file through the
-// test-signal callback.
+// level, the fades that end a playback, and the play position and range.
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +24,6 @@ constexpr uint32_t kFadeMarginMs = 400;
 constexpr float kFadeOutStart = 0.99998f;
 constexpr float kFadeOutStep = -0.00002f;
 constexpr double kIndeterminate = -1.0;
-constexpr float kProgressRangeS = 3.0f;
 
 void showLoadError(const juce::String& title, const juce::String& message = {}) {
   ui::showMessage(ui::Icon::info, title, message);
@@ -60,43 +57,6 @@ class WaveReadTask final : public ui::ProgressTask {
   WavFile* file_;
   float* samples_;
   int64_t frames_;
-};
-
-// Blocks of the play range through the test-signal callback into the
-// render file.
-class RenderTask final : public ui::ProgressTask {
- public:
-  RenderTask() : ui::ProgressTask("Writing Wav File...", true, false, 10000) {}
-  void run() override {
-    CALProgramState& state = programState();
-    PlayrecState& playback = *playrec_main_state();
-    const WavLoop loop{state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()};
-    const int32_t block = state.renderBlock;
-    const int stride = playback.output_offset + playback.play_channels;
-    if (block < 1 || block > CAL_RENDER_INPUT_FRAMES || stride < 1 ||
-        static_cast<size_t>(block) * static_cast<size_t>(stride) > std::size(state.renderOutput))
-      return;
-    const float fs = state.live.measurement.sfreq_Hz;
-    const int32_t range = loop.loopEnd - loop.loopStart;
-    const bool fraction = kProgressRangeS * fs <= static_cast<float>(range);
-    if (!fraction) setProgress(kIndeterminate);
-
-    const int32_t remembered = state.wavPlayPos.load();
-    state.wavPlayPos.store(loop.loopStart);
-    state.wavStopAtLoopEnd.store(true);
-    const int32_t blocks = renderBlockCount(loop, block);
-    for (int32_t b = 0; b < blocks; ++b) {
-      std::printf("wav_ptr = %d\n", state.wavPlayPos.load());
-      CALDelegate::testSignalCallback(state.renderInput, state.renderOutput,
-                                      static_cast<unsigned long>(block), nullptr, 0, &playback);
-      if (wav_write_float(state.renderFile, state.renderOutput, block) < block) break;
-      if (fraction)
-        setProgress(static_cast<double>(std::min(state.wavPlayPos.load(), loop.loopEnd) - loop.loopStart) /
-                    range);
-    }
-    state.wavStopAtLoopEnd.store(false);
-    state.wavPlayPos.store(remembered);
-  }
 };
 
 }  // namespace
@@ -156,12 +116,6 @@ bool CALDelegate::wavLoad(const juce::File& file) {
   return true;
 }
 
-void CALDelegate::wavSave() {
-  if (!programState().renderFile) return;
-  RenderTask task;
-  task.runThread(juce::Thread::Priority::normal);
-}
-
 void CALDelegate::setRoadNoiseChannel(int pair, float gainDb) {
   CALProgramState& state = programState();
   if (bufferPlaying) {
@@ -200,6 +154,13 @@ void CALDelegate::getPlaybackTimes(float* length, float* position, float* loopSt
   if (loopEnd) *loopEnd = times.loopEnd;
   if (remaining) *remaining = times.remaining;
 }
+
+WavLoop CALDelegate::wavLoop() const {
+  const CALProgramState& state = programState();
+  return {state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()};
+}
+
+int CALDelegate::wavPosition() const { return programState().wavPlayPos.load(); }
 
 void CALDelegate::setPlaybackRange(float positionS, float startS, float endS) {
   CALProgramState& state = programState();

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "CALProgramState.h"
 #include "EditingWindow.h"
 
 namespace {
@@ -148,7 +147,7 @@ void EditGroupsDialog::takeSnapshot() {
 
 void EditGroupsDialog::restoreSnapshot() {
   MainSettings& main = delegate.workingState.main;
-  main = programState().live.main;
+  main = delegate.liveState().main;
   const Groups g = groups(main);
   std::memcpy(g.on, opening.on, sizeof opening.on);
   std::memcpy(g.names, opening.names, sizeof opening.names);

@@ -4,7 +4,6 @@
 
 #include "MeasurementComponent.h"
 
-#include "CALProgramState.h"
 #include "ProgramCommands.h"
 #include "project_fitting.h"
 
@@ -74,7 +73,7 @@ MeasurementComponent::~MeasurementComponent() {
   if (controller.measurementComponent == this) controller.measurementComponent = nullptr;
 }
 
-bool MeasurementComponent::measurementExists() const { return !programState().measurementData.empty(); }
+bool MeasurementComponent::measurementExists() const { return controller.hasMeasurement(); }
 
 void MeasurementComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(pageColour)); }
 

@@ -1,6 +1,5 @@
 #include "VOQCompactChannelComponent.h"
 
-#include "CALProgramState.h"
 #include "MixerPanel.h"
 #include "NameSlot.h"
 
@@ -121,12 +120,13 @@ juce::PopupMenu VOQCompactChannelComponent::buildLinkMenu(const LinkMenu& model,
 }
 
 void VOQCompactChannelComponent::mouseUp(const juce::MouseEvent&) {
-  ProjectState& live = programState().live;
-  const bool clicked = applyNameClick(
-      live.main, live.measurement.nchan_spk, channel,
-      [&](const LinkMenu& model) { return showMenu ? showMenu(buildLinkMenu(model, live)) : 0; });
+  const ProjectState& live = controller.liveState();
+  MainSettings main = live.main;
+  const bool clicked = applyNameClick(main, live.measurement.nchan_spk, channel, [&](const LinkMenu& model) {
+    return showMenu ? showMenu(buildLinkMenu(model, live)) : 0;
+  });
   if (!clicked) return;
-  controller.workingState.main = live.main;
+  controller.workingState.main = main;
   controller.setMainSettings(controller.workingState.main);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "CALLogo.h"
-#include "CALProgramState.h"
 #include "DisplayComponentAudio.h"
 #include "NoiseComponent.h"
 #include "TransportDisplay.h"
@@ -14,7 +13,6 @@ namespace {
 using namespace panels;
 
 constexpr int kGroupItems = PROJECT_GROUPS;
-constexpr int kFirstNoiseSourceType = 13;  // "Wav File"; the generated signals come before
 
 const char* const kSignalTypes[] = {
     "Pink Noise",        "White Noise",    "Dolby Noise",       "THX Noise",
@@ -225,7 +223,7 @@ void AudioComponent::resized() {
 
 bool AudioComponent::playing() const { return delegate.testSignalPlaying; }
 
-int AudioComponent::wavFrames() const { return programState().wavInputFrames.load(); }
+int AudioComponent::wavFrames() const { return delegate.wavLoop().frames; }
 
 void AudioComponent::applyNoise() { delegate.setNoiseSettings(delegate.workingState.noise); }
 
@@ -328,7 +326,6 @@ void AudioComponent::updateGUI() {
 
 void AudioComponent::updateControlStates() {
   const NoiseSettings& noise = delegate.workingState.noise;
-  const NoiseSettings& live = programState().live.noise;
   const auto enable = [this](std::initializer_list<Child> children, bool on) {
     for (Child c : children) controls->at<juce::Component>(c).setEnabled(on);
   };
@@ -352,8 +349,7 @@ void AudioComponent::updateControlStates() {
   enable({transportSlider, loopEndTime, loopStartTime, elapsedTime}, loaded);
 
   enable({modeLabel, modeBox, wavLabel, wavButton, binauralizeToggle}, !playing());
-  enable({saveButton},
-         !playing() && loaded && (live.mode == 1 || live.mode == 2) && live.type >= kFirstNoiseSourceType);
+  enable({saveButton}, delegate.canRenderAuralization());
   controls->at<juce::Component>(binauralizeToggle).setVisible(noise.mode == 2);
 
   if (delegate.comparisonActive) {

@@ -326,7 +326,7 @@ void DemoComponent::updateGUI() {
 void DemoComponent::start() {
   const ProjectState& s = delegate.workingState;
   auto& startStop = child<juce::Button>(startStopButton);
-  if (s.noise.type == kWavType && songIndex == audioFileSlot && programState().wavInputFrames.load() == 0) {
+  if (s.noise.type == kWavType && songIndex == audioFileSlot && delegate.wavLoop().frames == 0) {
     loadedSong = -1;
     startStop.setToggleState(false, juce::dontSendNotification);
     return;

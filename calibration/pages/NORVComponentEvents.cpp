@@ -67,8 +67,8 @@ void NORVComponent::skip(float seconds) {
 }
 
 int NORVComponent::songSeconds(int samples) const {
-  const double rate = programState().live.measurement.sfreq_Hz;
-  if (programState().wavInputFrames.load() <= 0 || !(rate > 0.0)) return 0;
+  const double rate = delegate.liveState().measurement.sfreq_Hz;
+  if (delegate.wavLoop().frames <= 0 || !(rate > 0.0)) return 0;
   return static_cast<int>(samples / rate);
 }
 
@@ -110,7 +110,7 @@ bool NORVComponent::startStopClicked() {
     delegate.stopNoise(false);
     return true;
   }
-  if (songIndex == chosenFileSong && programState().wavInputFrames.load() == 0) {
+  if (songIndex == chosenFileSong && delegate.wavLoop().frames == 0) {
     loadedSongIndex = -1;
     startStopButton.setToggleState(false, juce::dontSendNotification);
     return false;
@@ -358,6 +358,6 @@ void NORVComponent::timerCallback(int timerID) {
   if (timerID == 0) {
     if (currentNORVComponent) currentNORVComponent->updateTimeDisplay(false);
   } else if (timerID == 1 && sender1ConnectAttempted) {
-    sendInt(sender1, "/kestrova/song-position", songSeconds(programState().wavPlayPos.load()));
+    sendInt(sender1, "/kestrova/song-position", songSeconds(delegate.wavPosition()));
   }
 }

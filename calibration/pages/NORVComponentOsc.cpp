@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "CALProgramState.h"
 #include "NORVComponent.h"
 #include "base/locations.h"
 #include "in_car.h"
@@ -161,8 +160,8 @@ void NORVComponent::sendComboList(const juce::String& what, juce::ComboBox& box)
 void NORVComponent::sendAllSent() { sendInt(sender1, "/kestrova/all-sent", 0); }
 
 void NORVComponent::sendSongTimes() {
-  sendInt(sender1, "/kestrova/song-length", songSeconds(programState().wavInputFrames.load()));
-  sendInt(sender1, "/kestrova/song-position", songSeconds(programState().wavPlayPos.load()));
+  sendInt(sender1, "/kestrova/song-length", songSeconds(delegate.wavLoop().frames));
+  sendInt(sender1, "/kestrova/song-position", songSeconds(delegate.wavPosition()));
 }
 
 void NORVComponent::sendReplyA() {

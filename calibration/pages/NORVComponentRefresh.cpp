@@ -179,10 +179,9 @@ void NORVComponent::setControlsEnabled(bool enabled) {
 }
 
 void NORVComponent::updateTimeDisplay(bool setRange) {
-  const CALProgramState& state = programState();
-  const InCarTimes times =
-      inCarTimes(state.wavInputFrames.load(), state.wavPlayPos.load(), state.wavLoopStart.load(),
-                 state.wavLoopEnd.load(), state.live.measurement.sfreq_Hz);
+  const WavLoop loop = delegate.wavLoop();
+  const InCarTimes times = inCarTimes(loop.frames, delegate.wavPosition(), loop.loopStart, loop.loopEnd,
+                                      delegate.liveState().measurement.sfreq_Hz);
   if (setRange) {
     transportSlider.setRange(0.0, juce::jmax(1, times.length), 1.0);
     transportSlider.setMinAndMaxValues(times.loopStart, times.loopEnd, juce::dontSendNotification);

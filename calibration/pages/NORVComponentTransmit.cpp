@@ -8,7 +8,6 @@
 #include <string>
 
 #include "CALPreferences.h"
-#include "CALProgramState.h"
 #include "NORVComponent.h"
 #include "base/locations.h"
 #include "in_car.h"
@@ -38,7 +37,7 @@ void NORVComponent::sendDspParams() {
     showMessage(openError);
     return;
   }
-  const int written = writeDspParamsFile(out, programState().live.dsp);
+  const int written = writeDspParamsFile(out, delegate.liveState().dsp);
   const bool closed = std::fclose(out) == 0;
   if (written != 0 || !closed) {
     showMessage(writeError);

@@ -84,11 +84,11 @@ void NoiseComponent::copyPresets() {
   alert.content = &dialog;
   if (ui::ask(alert) != 1) return;
   // Copies nothing unless both lists hold a preset (the first may be off).
-  NoiseSettings& live = programState().live.noise;
-  if (!copyAuralizationPreset(live, dialog.getSourceList().getSelectedId(),
+  NoiseSettings copied = delegate.liveState().noise;
+  if (!copyAuralizationPreset(copied, dialog.getSourceList().getSelectedId(),
                               dialog.getDestinationList().getSelectedId()))
     return;
-  working = live;
+  working = copied;
   delegate.setNoiseSettings(working);
 }
 
@@ -166,7 +166,6 @@ void NoiseComponent::labelTextChanged(juce::Label* label) {
 // ---- Timers
 
 void NoiseComponent::updateReadOuts() {
-  CALProgramState& state = programState();
   HeadReadOut angles{0, 0, 0};
   int rate = 0;
   if (CALProgramState::trackerConfig().state != nullptr) {
@@ -181,13 +180,12 @@ void NoiseComponent::updateReadOuts() {
   show(rollReadOut, angles.rollDeg);
   show(rateReadOut, rate);
 
-  if (!delegate.testSignalPlaying || !state.binauralPlaybackReady.load()) return;
   const int peaks[] = {sub1PeakMeter, sub2PeakMeter};
   const int firstGains[] = {sub1FirstGainMeter, sub2FirstGainMeter};
   const int secondGains[] = {sub1SecondGainMeter, sub2SecondGainMeter};
   for (int sub = 0; sub < 2; ++sub) {
     DynMeters meters{};
-    kv_dyn_get_meters(&state.binauralPlaybackRenderer.state.dyn[sub], &meters);
+    if (!delegate.binauralSubMeters(sub, meters)) return;
     child<juce::Label>(peaks[sub])
         .setText(juce::String::formatted("Peak: %2.0f dB", static_cast<double>(meters.peak_db)),
                  juce::dontSendNotification);

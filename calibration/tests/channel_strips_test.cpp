@@ -228,6 +228,24 @@ TEST_F(ChannelStrips, NameClicksFollowTheLinkMode) {
   EXPECT_TRUE(menuShown.empty());
 }
 
+// A click goes through the controller's setter: switching off the selected
+// loudspeaker moves the selection to the first one left on, and switching
+// off the last one leaves the first loudspeaker on.
+TEST_F(ChannelStrips, NameClicksKeepTheSelectionOnAnIncludedLoudspeaker) {
+  takeProject();
+  build();
+  delegate.workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_ON_OFF;
+  delegate.workingState.main.spk_include = live().main.spk_include = 0b001100u;
+  delegate.workingState.main.spk_select = live().main.spk_select = 2;
+  clickName(2);
+  EXPECT_EQ(live().main.spk_include, 0b001000u);
+  EXPECT_EQ(live().main.spk_select, 3);
+  EXPECT_EQ(delegate.workingState.main.spk_select, 3);
+  clickName(3);
+  EXPECT_EQ(live().main.spk_include, 0b000001u);
+  EXPECT_EQ(live().main.spk_select, 0);
+}
+
 TEST_F(ChannelStrips, LinkMenuListsTheChannelsAndANewGroupTakesTheSmallestNumber) {
   takeProject();
   build();

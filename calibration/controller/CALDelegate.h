@@ -304,7 +304,6 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   bool wavFilesCurrent = false;
   juce::String projectPath;
   bool testSignalPlaying = false;
-  std::unique_ptr<juce::Timer> testSignalWatch;  // polls reportTestSignalFault while playing
   bool bufferPlaying = false;
   AnalysisPage* calibrateComponent = nullptr;           // CalibrateComponent
   TestingPage* audioComponent = nullptr;                // AudioComponent
@@ -319,4 +318,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   juce::Array<Listener*> listeners;
   EqCell eqClipboard{};      // the copied cell
   int eqClipboardCount = 0;  // 0 nothing, 1, or 2 for a two-section type
+
+ private:
+  std::unique_ptr<juce::Timer> testSignalWatch;  // polls reportTestSignalFault while playing
 };

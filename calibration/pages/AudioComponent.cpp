@@ -14,7 +14,6 @@ namespace {
 using namespace panels;
 
 constexpr int kGroupItems = PROJECT_GROUPS;
-constexpr int kFirstNoiseSourceType = 13;  // "Wav File"; the generated signals come before
 
 const char* const kSignalTypes[] = {
     "Pink Noise",        "White Noise",    "Dolby Noise",       "THX Noise",
@@ -333,14 +332,14 @@ void AudioComponent::updateControlStates() {
     for (Child c : children) controls->at<juce::Component>(c).setEnabled(on);
   };
 
-  const bool notSingle = noise.mode != 0;
-  const bool directions = noise.mode == 1 || (noise.mode == 2 && noise.save_binaural != 0);
+  const bool notSingle = noise.mode != noiseModeOneLoudspeaker;
+  const bool directions = playsBinaurally(noise);
   enable({channelLLabel, channelRLabel, leftRouting, rightRouting}, notSingle);
   enable({speakerDataLabel, speakerDataBox}, notSingle);
   enable({aziLabel, aziValue, eleLabel, eleValue}, directions);
   enable({gainValueLabel, gainValue}, notSingle);
   enable({loudspeakersLabel, loudspeakerSelector}, notSingle);
-  controls->at<juce::Component>(speakerBox).setVisible(noise.mode == 0);
+  controls->at<juce::Component>(speakerBox).setVisible(noise.mode == noiseModeOneLoudspeaker);
 
   const SignalControls used = controlsOfType(noise.type);
   enable({frequencySlider, frequencyLabel}, used.frequency);
@@ -352,9 +351,10 @@ void AudioComponent::updateControlStates() {
   enable({transportSlider, loopEndTime, loopStartTime, elapsedTime}, loaded);
 
   enable({modeLabel, modeBox, wavLabel, wavButton, binauralizeToggle}, !playing());
-  enable({saveButton},
-         !playing() && loaded && (live.mode == 1 || live.mode == 2) && live.type >= kFirstNoiseSourceType);
-  controls->at<juce::Component>(binauralizeToggle).setVisible(noise.mode == 2);
+  enable({saveButton}, !playing() && loaded &&
+                           (live.mode == noiseModeHeadphones || live.mode == noiseModeStereoPlayback) &&
+                           live.type >= signalTypeWavFile);
+  controls->at<juce::Component>(binauralizeToggle).setVisible(noise.mode == noiseModeStereoPlayback);
 
   if (delegate.comparisonActive) {
     enable({gainLabel, gainSlider, channelLLabel, channelRLabel, leftRouting, rightRouting, gainValueLabel,

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kHeadphoneMode = 1;
-constexpr int kStereoMode = 2;
-constexpr int kFirstWavType = 13;
 constexpr int kTrackerFound = 1;
 constexpr int kHeadphoneBlock = 2048;
 constexpr int kLoudspeakerBlock = 512;
@@ -124,15 +121,15 @@ void AudioComponent::saveAuralization() {
   CALProgramState& state = programState();
   const ProjectState& live = state.live;
   if (playing() || wavFrames() <= 0 ||
-      (live.noise.mode != kHeadphoneMode && live.noise.mode != kStereoMode) ||
-      live.noise.type < kFirstWavType)
+      (live.noise.mode != noiseModeHeadphones && live.noise.mode != noiseModeStereoPlayback) ||
+      live.noise.type < signalTypeWavFile)
     return;
 
   RenderResources resources;
   resources.delegate = &delegate;
   std::fill(std::begin(state.excitationFilterState), std::end(state.excitationFilterState), 0.0f);
   delegate.updateCalParams(false);
-  if (live.noise.mode == kHeadphoneMode) {
+  if (live.noise.mode == noiseModeHeadphones) {
     if (!resources.prepareConvolvers(cal_main_state()->ir_len)) {
       showError("The auralization's convolvers could not be set up.");
       return;
@@ -157,7 +154,7 @@ void AudioComponent::saveAuralization() {
     preferences->setValue(CALPreferences::lastAuralizationFileDirectoryKey, folder.getFullPathName());
   const juce::File output = folder.getChildFile(chosen->getFileNameWithoutExtension() + ".wav");
 
-  const bool binaural = live.noise.mode == kHeadphoneMode || live.noise.save_binaural != 0;
+  const bool binaural = playsBinaurally(live.noise);
   WavFormat format{};
   format.channels = binaural ? 2 : live.measurement.nchan_spk;
   format.fs = cal_main_state()->fs;
@@ -179,7 +176,7 @@ void AudioComponent::saveAuralization() {
     showError("The file " + output.getFullPathName() + " could not be written.");
     return;
   }
-  if (live.noise.mode == kStereoMode) {
+  if (live.noise.mode == noiseModeStereoPlayback) {
     const int result = cal_audiocalibrate_frame();
     if (result != 0) {
       showError(juce::String::formatted("%s: Error in cal_audiocalibrate_frame (err = %d)!",

@@ -154,9 +154,7 @@ void MainComponent::updatePresetCombo() {
 
 void MainComponent::sliderValueChanged(juce::Slider* slider) {
   if (slider != &volumeSlider) return;
-  const auto volume = static_cast<float>(volumeSlider.getValue());
-  delegate.workingState.noise.volume_dB = volume;
-  programState().live.noise.volume_dB = volume;
+  delegate.setPlaybackVolume(static_cast<float>(volumeSlider.getValue()));
 }
 
 void MainComponent::comboBoxChanged(juce::ComboBox* combo) {

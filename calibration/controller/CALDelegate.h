@@ -183,6 +183,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // ==== Playback settings, buffer playback, head orientation (CALDelegatePlayback.cpp)
   void stopNoise(bool keepTracker);
   void setNoiseSettings(NoiseSettings& settings);
+  // The playback volume (volume_dB) of the working and live project, handed
+  // to the test-signal callback.
+  void setPlaybackVolume(float volumeDb);
   void startBufferPlayback();
   void stopBufferPlayback();
   static int bufferPlaybackCallback(const void* input, void* output, unsigned long frames,
@@ -250,6 +253,10 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void setRoadNoiseChannel(int pair, float gainDb);
   void fadeOutPlayback();
   void fadeOutRoadNoise();
+  // A fade-in from silence of the test signal (or the road noise) playing or
+  // about to start.
+  void fadeInPlayback();
+  void fadeInRoadNoise();
   // Seconds; any pointer may be null.
   void getPlaybackTimes(float* length, float* position, float* loopStart, float* loopEnd, float* remaining);
   void setPlaybackRange(float positionS, float startS, float endS);

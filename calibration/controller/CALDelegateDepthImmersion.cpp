@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kHeadphoneMode = 1;
-constexpr int kStereoPlaybackMode = 2;
 constexpr int kFrameSize = 512;
 constexpr int kChannels = 2;
 
@@ -31,7 +29,7 @@ bool CALDelegate::initDepthImmersion() {
   const ProjectState& live = state.live;
   const NoiseSettings& noise = live.noise;
 
-  if (noise.mode == kHeadphoneMode) {
+  if (noise.mode == noiseModeHeadphones) {
     if (M2nHandle* previous = state.depthImmersionHandle.exchange(nullptr)) m2n_close(previous);
     M2nOpenConfig config;
     M2nParams defaults;
@@ -54,7 +52,7 @@ bool CALDelegate::initDepthImmersion() {
     state.depthImmersionHandle.store(engine);
     applyMixerSettings(live.dsp, false);
   }
-  if (noise.mode == kStereoPlaybackMode) {
+  if (noise.mode == noiseModeStereoPlayback) {
     if (noise.save_binaural) prepareBinauralPlayback();
     applyMixerSettings(live.dsp, false);
   }

@@ -23,6 +23,8 @@ void CALDelegate::applyMixerSettings(const DspParams& params, bool clarityChange
     state.binauralPlaybackUpdates.publish(state.binauralPlaybackParams);
   }
 
+  state.publishPlaybackSettings();  // the gain and depth immersion
+
   if (clarityChanged) clarityDirty = true;
   if (calibrateComponent) calibrateComponent->updateGUI();
 }

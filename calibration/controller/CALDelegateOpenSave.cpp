@@ -260,7 +260,7 @@ class ProjectOpening {
     MeasurementSettings& m = live.measurement;
     m.bm_xo_spk = lastLoudspeakerNamed(m, "FC");
     setLargeLoudspeakers(live, fileType);
-    if (live.noise.mode == 2) live.noise.mode = 0;
+    if (live.noise.mode == noiseModeStereoPlayback) live.noise.mode = noiseModeOneLoudspeaker;
     if (state.connected()) {
       if (m.sub_overhead_dB > 96.0f) m.sub_overhead_dB = state.currentCalibration.sub_overhead_dB;
       if (live.dsp.sub_overhead_dB > 96.0f) live.dsp.sub_overhead_dB = m.sub_overhead_dB;

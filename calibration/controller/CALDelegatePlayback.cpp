@@ -12,7 +12,7 @@
 #include "ui/services.h"
 #include "voq.h"
 
-// Test-signal settings, the sound-device choice, the head orientation set by
+// Test-signal settings and the playback volume, the sound-device choice, the head orientation set by
 // hand, and the buffer playback: the in-car page's road noise on its own
 // stream beside the main one, mixed by bufferPlaybackCallback into two
 // headphone channels and, through the road renderer, up to two subwoofers.
@@ -89,21 +89,6 @@ void mixRoadNoise(CALProgramState& state, float* left, float* right, int frames)
   state.roadNoisePos.compare_exchange_strong(expected, position, std::memory_order_relaxed);
 }
 
-// The playback fade of the whole block, frame by frame.
-void applyPlaybackFade(CALProgramState& state, float* out, int frames, int stride) {
-  float before = state.roadFadeGain.load(std::memory_order_relaxed);
-  const float gain =
-      fadeFrames(out, frames, stride, before, state.roadFadeStep.load(std::memory_order_relaxed));
-  // A fade the message thread set meanwhile wins over this block's.
-  state.roadFadeGain.compare_exchange_strong(before, gain, std::memory_order_relaxed);
-}
-
-bool leftRightSwapped(const NoiseSettings& noise) {
-  const int32_t preset = __atomic_load_n(&noise.auralization_select, __ATOMIC_RELAXED);
-  return preset >= 0 && preset < PROJECT_PRESETS &&
-         __atomic_load_n(&noise.bin_LR_swap[preset], __ATOMIC_RELAXED);
-}
-
 }  // namespace
 
 void CALDelegate::stopNoise(bool keepTracker) {
@@ -114,7 +99,7 @@ void CALDelegate::stopNoise(bool keepTracker) {
   playrec_stop(playrec_main_state());
   notifyListeners(playbackStopped);
 
-  const bool headphones = state.live.noise.mode == 1;
+  const bool headphones = state.live.noise.mode == noiseModeHeadphones;
   if (!headphones) setMeasurementMode(*this, 0);
   if (headphones) {
     for (RirConvolver& convolver : state.auralizationConvolvers) {
@@ -135,7 +120,7 @@ void CALDelegate::setNoiseSettings(NoiseSettings& settings) {
   ensureUsableAuralizationPreset(live);
   settings = live;
 
-  if (live.mode != 1 && testSignalPlaying) {
+  if (live.mode != noiseModeHeadphones && testSignalPlaying) {
     const MeasurementSettings& measurement = state.live.measurement;
     const int32_t loudspeaker = state.live.main.spk_select;
     if (loudspeaker >= 0 && loudspeaker < PROJECT_MAX_SPEAKERS)
@@ -171,6 +156,14 @@ void CALDelegate::setNoiseSettings(NoiseSettings& settings) {
     setBinauralSubwoofers(state.roadParams, live);
     state.roadParamsUpdates.publish(state.roadParams);
   }
+  state.publishPlaybackSettings();
+}
+
+void CALDelegate::setPlaybackVolume(float volumeDb) {
+  workingState.noise.volume_dB = volumeDb;
+  CALProgramState& state = programState();
+  state.live.noise.volume_dB = volumeDb;
+  state.publishPlaybackSettings();
 }
 
 void CALDelegate::startBufferPlayback() {
@@ -181,8 +174,8 @@ void CALDelegate::startBufferPlayback() {
   CALProgramState& state = programState();
   const NoiseSettings& noise = state.live.noise;
   const MeasurementSettings& measurement = state.live.measurement;
-  const bool headphones = noise.mode == 1 || (noise.mode == 2 && noise.save_binaural);
-  const int32_t device = headphones ? measurement.headphone_device_index : measurement.output_device_index;
+  const int32_t device =
+      playsBinaurally(noise) ? measurement.headphone_device_index : measurement.output_device_index;
   const PaDeviceInfo* info = playrec_device_info(device);
   if (!info) {
     showError("Audio output device error - Please choose another one.");
@@ -219,6 +212,7 @@ void CALDelegate::startBufferPlayback() {
   }
   state.roadParamsUpdates.take();  // an update left from an earlier playback
   state.roadWork.assign(static_cast<size_t>(kRoadWorkBuffers) * kRoadBlockFrames, 0.0f);
+  state.publishPlaybackSettings();
   state.roadRendererReady.store(true, std::memory_order_release);
 
   const PaError error = playrec_start(&playback, kRoadBlockFrames, 0);
@@ -277,7 +271,7 @@ int CALDelegate::bufferPlaybackCallback(const void*, void* output, unsigned long
     work[workRight][i] += work[workRoadRight][i];
   }
 
-  const bool swapped = leftRightSwapped(state.live.noise);
+  const bool swapped = state.roadSwapped.load(std::memory_order_relaxed);
   const float* left = work[swapped ? workRight : workLeft];
   const float* right = work[swapped ? workLeft : workRight];
   for (int i = 0; i < n; ++i) {
@@ -287,7 +281,7 @@ int CALDelegate::bufferPlaybackCallback(const void*, void* output, unsigned long
     if (rendered) frame[2] = work[workSub1][i];
     if (channels >= 4) frame[3] = work[workSub2][i];
   }
-  applyPlaybackFade(state, out, n, stride);
+  applyFade(state.roadFade, out, n, stride);
   return paContinue;
 }
 

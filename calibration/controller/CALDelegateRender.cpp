@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kHeadphoneMode = 1;
-constexpr int kStereoMode = 2;
-constexpr int kFirstWavType = 13;
 constexpr int kHeadphoneBlock = 2048;
 constexpr int kLoudspeakerBlock = 512;
 constexpr int kWavRead = 0;
@@ -129,7 +126,7 @@ bool CALDelegate::canRenderAuralization() const {
   const CALProgramState& state = programState();
   const NoiseSettings& noise = state.live.noise;
   return !testSignalPlaying && state.wavInputFrames.load() > 0 &&
-         (noise.mode == kHeadphoneMode || noise.mode == kStereoMode) && noise.type >= kFirstWavType;
+         (noise.mode == noiseModeHeadphones || noise.mode == noiseModeStereoPlayback) && noise.type >= signalTypeWavFile;
 }
 
 juce::String CALDelegate::renderAuralization(const std::function<std::optional<juce::File>()>& chooseOutput) {
@@ -140,7 +137,7 @@ juce::String CALDelegate::renderAuralization(const std::function<std::optional<j
   RenderResources resources(*this);
   std::fill(std::begin(state.excitationFilterState), std::end(state.excitationFilterState), 0.0f);
   updateCalParams(false);
-  if (live.noise.mode == kHeadphoneMode) {
+  if (live.noise.mode == noiseModeHeadphones) {
     if (!resources.prepareConvolvers(cal_main_state()->ir_len))
       return "The auralization's convolvers could not be set up.";
     if (!prepareAuralizationResponses()) return {};
@@ -153,7 +150,7 @@ juce::String CALDelegate::renderAuralization(const std::function<std::optional<j
   const std::optional<juce::File> output = chooseOutput();
   if (!output) return {};
 
-  const bool binaural = live.noise.mode == kHeadphoneMode || live.noise.save_binaural != 0;
+  const bool binaural = playsBinaurally(live.noise);
   WavFormat format{};
   format.channels = binaural ? 2 : live.measurement.nchan_spk;
   format.fs = cal_main_state()->fs;
@@ -170,7 +167,7 @@ juce::String CALDelegate::renderAuralization(const std::function<std::optional<j
   // own handle stays open until the commit syncs and renames it.
   resources.renderFile = wav_open(resources.target.temp, kWavWrite, &format);
   if (resources.renderFile == nullptr) return notWritten;
-  if (live.noise.mode == kStereoMode) {
+  if (live.noise.mode == noiseModeStereoPlayback) {
     const int result = cal_audiocalibrate_frame();
     if (result != 0)
       return juce::String::formatted("%s: Error in cal_audiocalibrate_frame (err = %d)!",
@@ -191,6 +188,7 @@ juce::String CALDelegate::renderAuralization(const std::function<std::optional<j
 
 void CALDelegate::wavSave() {
   if (!programState().renderFile) return;
+  programState().publishPlaybackSettings();
   RenderTask task;
   task.runThread(juce::Thread::Priority::normal);
 }

@@ -20,8 +20,6 @@
 namespace {
 
 constexpr size_t kSlot = CAL_RESPONSE_SLOT_SAMPLES;
-constexpr int kHeadphoneMode = 1;
-constexpr int kStereoPlaybackMode = 2;
 
 // The curves of one computation, pointing into a response buffer.
 struct TimeCurveSet {
@@ -256,7 +254,7 @@ void CALDelegate::countLoudspeakerKinds(int* large, int* small, int* subs, int* 
 bool CALDelegate::computeBinauralResponses(int part) {
   CALProgramState& state = programState();
   ProjectState& live = state.live;
-  if (live.noise.mode != kHeadphoneMode) return true;
+  if (live.noise.mode != noiseModeHeadphones) return true;
 
   state.auralizationGate.beginUpdate();
   const int partIndex = part == 2 ? 1 : 0;
@@ -302,7 +300,8 @@ bool CALDelegate::prepareAuralizationResponses() {
 void CALDelegate::prepareBinauralPlayback() {
   CALProgramState& state = programState();
   const ProjectState& live = state.live;
-  if (!live.noise.save_binaural || live.noise.mode != kStereoPlaybackMode || !hasMeasurementData()) return;
+  if (!live.noise.save_binaural || live.noise.mode != noiseModeStereoPlayback || !hasMeasurementData())
+    return;
 
   // Every loudspeaker, each on its own, without processing.
   auto project = std::make_unique<ProjectState>(live);

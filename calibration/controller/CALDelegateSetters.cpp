@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int tuningTab = 1;
-constexpr int headphoneMode = 1;
 
 bool hasBit(uint64_t mask, int bit) { return bit >= 0 && bit < 64 && (mask >> bit & 1u); }
 
@@ -61,7 +60,7 @@ void CALDelegate::setMixerSettings(const DspParams& params, bool recordGuiAndNot
   }
   applyMixerSettings(state.live.dsp, false);
   // The library update renews the binaural responses while a signal plays.
-  if (testSignalPlaying && state.live.noise.mode == headphoneMode) updateCalParams(false);
+  if (testSignalPlaying && state.live.noise.mode == noiseModeHeadphones) updateCalParams(false);
   refreshTrackerSettings(state.live.noise);
 }
 

@@ -24,56 +24,12 @@
 
 namespace {
 
-constexpr int kOneLoudspeakerMode = 0;
-constexpr int kHeadphoneMode = 1;
-constexpr int kStereoPlaybackMode = 2;
 constexpr int kBlockFrames = CAL_TEST_SIGNAL_FRAMES;
 constexpr int kDepthFrames = 512;
 constexpr int kRendererSources = 2;
 constexpr int kTrackerBlockFrames = 2048;
 // The renderer's bypass: the parts are added into the ears as they are.
 constexpr int32_t kRendererBypass = KV_HRTF_PANNING;
-
-// A field of the live project that the message thread may write while the
-// callback reads it.
-template <typename T>
-T shared(const T& field) {
-  T value;
-  __atomic_load(&field, &value, __ATOMIC_RELAXED);
-  return value;
-}
-
-// What one block reads of the live project.
-struct BlockSettings {
-  int32_t mode, type;
-  float freqHz, timeMs, bandwidthOct;
-  bool swap, reference, hrtfEq, makeMono, tracking, rotation;
-  float trackingTuning, referenceGainDb, balanceDb, gainDb;
-  bool depthImmersion;
-};
-
-BlockSettings blockSettings(const ProjectState& live) {
-  const NoiseSettings& noise = live.noise;
-  const int32_t preset = std::clamp(shared(noise.auralization_select), 0, PROJECT_PRESETS - 1);
-  BlockSettings s;
-  s.mode = shared(noise.mode);
-  s.type = shared(noise.type);
-  s.freqHz = shared(noise.freq_Hz);
-  s.timeMs = shared(noise.time_ms);
-  s.bandwidthOct = shared(noise.bandwidth_oct);
-  s.swap = shared(noise.bin_LR_swap[preset]) != 0;
-  s.trackingTuning = shared(noise.tracking_tuning[preset]);
-  s.reference = shared(noise.reference) != 0;
-  s.referenceGainDb = shared(noise.reference_gain_dB);
-  s.hrtfEq = shared(noise.hrtf_eq) != 0;
-  s.makeMono = shared(noise.make_mono) != 0;
-  s.balanceDb = shared(noise.balance_dB);
-  s.tracking = shared(noise.tracking) != 0;
-  s.rotation = shared(noise.rotation) != 0;
-  s.gainDb = shared(live.dsp.gain_dB);
-  s.depthImmersion = shared(live.dsp.apply_kestrova) != 0;
-  return s;
-}
 
 juce::String faultMessage(int fault) {
   switch (fault) {
@@ -88,11 +44,11 @@ juce::String faultMessage(int fault) {
 
 // ==== Sources ====
 
-// Stage 2: channel 0 (and channel 1 outside the one-loudspeaker mode) of the
-// block. False, with the fault raised, when a generator fails.
-bool fillSource(CALProgramState& state, const BlockSettings& s, const SignalKind& kind, const void* input,
-                const PlayrecState& playback, float* left, float* right, int n) {
-  const bool twoChannels = s.mode != kOneLoudspeakerMode;
+// The source: channel 0 (and channel 1 outside the one-loudspeaker mode) of
+// the block. False, with the fault raised, when a generator fails.
+bool fillSource(CALProgramState& state, const TestSignalSettings& s, const SignalKind& kind,
+                const void* input, const PlayrecState& playback, float* left, float* right, int n) {
+  const bool twoChannels = s.mode != noiseModeOneLoudspeaker;
   switch (kind.source) {
     case SignalSource::generator: {
       const int result = kind.burst
@@ -165,8 +121,8 @@ void convolve(CALProgramState& state, int input, int part, int ear, const float*
   kv_rirconv_process(&convolver.setup, &convolver.filter, &convolver.work, signal, out, accumulate ? 1 : 0);
 }
 
-// Stage 4.1: the responses in use move toward the targets, unless these are
-// being rewritten.
+// Following the targets: the responses in use move toward them, unless these
+// are being rewritten.
 void followTargets(CALProgramState& state) {
   if (!state.auralizationGate.tryEnter()) return;
   followResponses(state.auralizationCurrent.data(), state.auralizationResponses.data(),
@@ -174,7 +130,7 @@ void followTargets(CALProgramState& state) {
   state.auralizationGate.leave();
 }
 
-// Stage 4.2: the block as four frames of 512, channel 0 into both inputs of
+// Depth immersion: the block as four frames of 512, channel 0 into both inputs of
 // the upmix engine, its outputs over the two channels.
 void depthImmersion(M2nHandle* engine, float* left, float* right) {
   for (int k = 0; k < kBlockFrames / kDepthFrames; ++k) {
@@ -184,8 +140,8 @@ void depthImmersion(M2nHandle* engine, float* left, float* right) {
   }
 }
 
-// Stages 5 and 6: the head step and the renderer's update for this block.
-void followTheHead(CALProgramState& state, const BlockSettings& s) {
+// Following the head: the head step and the renderer's update for this block.
+void followTheHead(CALProgramState& state, const TestSignalSettings& s) {
   ht_process_block();
   ht_quat rotation;
   float azimuthSign = 1.0f, elevationSign = 1.0f;
@@ -198,9 +154,9 @@ void followTheHead(CALProgramState& state, const BlockSettings& s) {
                         kRendererSources);
 }
 
-// Stage 4.3: both parts for both ears, then through the renderer (or added
-// as they are).
-void renderTracked(CALProgramState& state, const BlockSettings& s, const float* left, const float* right,
+// Tracked rendering: both parts for both ears, then through the renderer (or
+// added as they are).
+void renderTracked(CALProgramState& state, const TestSignalSettings& s, const float* left, const float* right,
                    float* earLeft, float* earRight) {
   float(&binaural)[4][kBlockFrames] = state.testSignalBinaural;
   for (int part = 0; part < AURALIZATION_PARTS; ++part) {
@@ -234,7 +190,7 @@ void renderTracked(CALProgramState& state, const BlockSettings& s, const float* 
   kv_hrtf_process_core(&renderer.config, &renderer.state, signals, ears, 1);
 }
 
-// Stage 4.4: part 1 of both inputs straight into the ears.
+// Untracked rendering: part 1 of both inputs straight into the ears.
 void renderUntracked(CALProgramState& state, const float* left, const float* right, float* earLeft,
                      float* earRight) {
   float* ears[] = {earLeft, earRight};
@@ -244,9 +200,9 @@ void renderUntracked(CALProgramState& state, const float* left, const float* rig
   }
 }
 
-// Stage 4 up to the ears; false when the auralization is not set up for
-// this block (the ears stay silent).
-bool auralize(CALProgramState& state, const BlockSettings& s, float* left, float* right, float* earLeft,
+// The auralization up to the ears; false when it is not set up for this
+// block (the ears stay silent).
+bool auralize(CALProgramState& state, const TestSignalSettings& s, float* left, float* right, float* earLeft,
               float* earRight, int n) {
   if (n != kBlockFrames || !convolversReady(state, n)) return false;
   followTargets(state);
@@ -299,8 +255,8 @@ OutputTarget outputTarget(CALProgramState& state, const PlayrecState& playback, 
 // binaural-playback block through the measured room into the stream's two
 // ears, at the playback volume. Silence while new room responses load, and
 // for blocks of another length than the renderer's.
-void renderBinauralPlayback(CALProgramState& state, const OutputTarget& target, const PlayrecState& playback,
-                            float* out, int n) {
+void renderBinauralPlayback(CALProgramState& state, const TestSignalSettings& s, const OutputTarget& target,
+                            const PlayrecState& playback, float* out, int n) {
   if (n != BINAURAL_PLAYBACK_BLOCK || !state.binauralPlaybackGate.tryEnter()) return;
   const int speakers = std::min(target.stride, static_cast<int>(KV_HRTF_CHANNELS));
   float* inputs[KV_HRTF_CHANNELS] = {};
@@ -317,8 +273,224 @@ void renderBinauralPlayback(CALProgramState& state, const OutputTarget& target, 
   kv_hrtf_process(&renderer.config, &renderer.state, inputs, ears);
   state.binauralPlaybackGate.leave();
   writeStereo(out, playback.output_offset + playback.play_channels, playback.output_offset,
-              playback.play_channels, ears[0], ears[1], gainOfDb(shared(state.live.noise.volume_dB)), false,
-              n);
+              playback.play_channels, ears[0], ears[1], gainOfDb(s.volumeDb), false, n);
+}
+
+// ==== Steps of the start ====
+
+// The sound devices a start plays and records with.
+struct StartDevices {
+  const PaDeviceInfo* input = nullptr;  // null unless found
+  const PaDeviceInfo* output = nullptr;
+  int32_t outputDevice = 0;
+};
+
+// Clearing: the rescan (the buffer playback's stream would not survive it),
+// the Measurement page, the excitation filters' states and the responses.
+void clearForStart(CALDelegate& delegate, CALProgramState& state) {
+  delegate.rescanSoundDevices(delegate.bufferPlaying, delegate.workingState);
+  if (delegate.measurementComponent) delegate.measurementComponent->updateGUI();
+  std::fill(std::begin(state.excitationFilterState), std::end(state.excitationFilterState), 0.0f);
+  state.auralizationGate.beginUpdate();
+  std::fill(state.auralizationResponses.begin(), state.auralizationResponses.end(), 0.0f);
+  std::fill(state.auralizationCurrent.begin(), state.auralizationCurrent.end(), 0.0f);
+  state.auralizationGate.endUpdate();
+}
+
+// Choosing the devices: the input (for the sound-card input) and the output
+// (the headphones' when the signal plays binaurally). False after an alert.
+bool chooseDevices(const ProjectState& live, bool soundCard, StartDevices& devices) {
+  const MeasurementSettings& measurement = live.measurement;
+  devices.input = playrec_device_info(measurement.input_device_index);
+  if (soundCard && !devices.input) {
+    measurement::showError("Audio input device error - Please choose another one.");
+    return false;
+  }
+  devices.outputDevice =
+      playsBinaurally(live.noise) ? measurement.headphone_device_index : measurement.output_device_index;
+  devices.output = playrec_device_info(devices.outputDevice);
+  if (!devices.output) {
+    measurement::showError("Audio output device error - Please choose another one.");
+    return false;
+  }
+  return true;
+}
+
+// The box: needed outside the headphones; the loudspeaker modes put it in
+// the measurement mode of the selected loudspeaker. False after an alert.
+bool prepareTheBox(CALDelegate& delegate, const CALProgramState& state) {
+  const ProjectState& live = state.live;
+  if (!state.connected() && live.noise.mode != noiseModeHeadphones) {
+    ui::showMessage(ui::Icon::info, "Alert",
+                    "To play test signals (except with headphones simulation), restart " +
+                        measurement::programName() + " with VOQ connected");
+    return false;
+  }
+  if (live.noise.mode == noiseModeOneLoudspeaker || live.noise.mode == noiseModeStereoPlayback) {
+    const int32_t loudspeaker = std::clamp(live.main.spk_select, 0, PROJECT_MAX_SPEAKERS - 1);
+    measurement::setMeasurementModeRetrying(
+        delegate, measurement::routingMode(live.measurement.chmap_spk[loudspeaker]));
+  }
+  return true;
+}
+
+// Opening the head tracker for tracking or rotation, unless it is open.
+// False after an alert; opened tells whether this call opened it.
+bool openHeadTracker(CALProgramState& state, bool& opened) {
+  NoiseSettings& noise = state.live.noise;
+  ht_config& tracker = CALProgramState::trackerConfig();
+  if (tracker.state || !(noise.tracking || noise.rotation)) return true;
+  const int32_t preset = std::clamp(noise.auralization_select, 0, PROJECT_PRESETS - 1);
+  tracker.sample_rate = state.live.measurement.sfreq_Hz;
+  tracker.block_frames = kTrackerBlockFrames;
+  tracker.skip_hardware = noise.rotation;
+  tracker.os_major = 10;
+  tracker.enable = 1;
+  tracker.invert_rotation = 1;
+  tracker.rate_hz = 50;
+  tracker.gyro_scale = 1.0f;
+  tracker.rate_limit_dps = 1000.0f;
+  tracker.dead_band_dps = 1.5f;
+  tracker.tracking_range_deg = noise.tracking_range_deg[preset];
+  tracker.centering_dps = 0.0f;
+  tracker.centering_min_deg = 0.0f;
+  tracker.centering_max_deg = 30.0f;
+  tracker.mirror_azimuth = noise.bin_LR_swap[preset];
+  tracker.mirror_elevation = 0;
+  int result = 0;
+  if (noise.tracking) {
+    noise.rotation = 0;
+    struct TrackerTask final : ui::ProgressTask {
+      TrackerTask() : ui::ProgressTask("Setting up head-tracker...", true, false, 10000) {}
+      void run() override {
+        setProgress(-1.0);
+        result = programState().openHeadTracker();
+      }
+      int result = 0;
+    } task;
+    task.runThread(juce::Thread::Priority::normal);
+    result = task.result;
+  } else {
+    result = state.openHeadTracker();
+  }
+  if (result != 0) {
+    tracker.state = nullptr;
+    measurement::showError(noise.tracking ? "Head-tracker not found." : "Rotation init error.");
+    return false;
+  }
+  opened = true;
+  return true;
+}
+
+// What a start sets up for the headphone path (convolvers, renderer, the
+// tracker it opened), released again unless the start succeeds.
+class HeadphoneSetUpGuard {
+ public:
+  HeadphoneSetUpGuard(CALProgramState& state, bool trackerOpened)
+      : state_(state), trackerOpened_(trackerOpened) {}
+  HeadphoneSetUpGuard(const HeadphoneSetUpGuard&) = delete;
+  HeadphoneSetUpGuard& operator=(const HeadphoneSetUpGuard&) = delete;
+  ~HeadphoneSetUpGuard() {
+    if (kept_) return;
+    for (RirConvolver& convolver : state_.auralizationConvolvers)
+      kv_rirconv_free(&convolver.setup, &convolver.filter, &convolver.work);
+    kv_hrtf_free(&state_.auralizationRenderer.config, &state_.auralizationRenderer.state);
+    if (trackerOpened_) ht_serial_close();
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  CALProgramState& state_;
+  const bool trackerOpened_;
+  bool kept_ = false;
+};
+
+// The headphone path: the convolvers for the library's responses, the
+// binaural responses (current from the start) and the renderer. False when
+// one is refused (after an alert, except for the convolvers).
+bool setUpHeadphonePath(CALDelegate& delegate, CALProgramState& state) {
+  const int32_t responseLength = cal_main_state()->ir_len;
+  for (RirConvolver& convolver : state.auralizationConvolvers) {
+    kv_rirconv_free(&convolver.setup, &convolver.filter, &convolver.work);
+    if (responseLength < 1 || responseLength > CAL_RESPONSE_SLOT_SAMPLES ||
+        kv_rirconv_init(&convolver.setup, &convolver.filter, &convolver.work, kBlockFrames, responseLength) !=
+            0)
+      return false;
+  }
+  if (!delegate.prepareAuralizationResponses()) return false;  // it has shown why
+  state.auralizationGate.beginUpdate();
+  state.auralizationCurrent = state.auralizationResponses;
+  state.auralizationGate.endUpdate();
+
+  HrtfParams& params = state.auralizationParams;
+  kv_hrtf_default_params(&params);
+  params.fs = state.live.measurement.sfreq_Hz;
+  params.block = kBlockFrames;
+  params.channels = kRendererSources;
+  params.cue_strength = 100.0f;
+  params.azimuth[0] = 0.0f;
+  params.azimuth[1] = 180.0f;
+  HrtfRenderer& renderer = state.auralizationRenderer;
+  kv_hrtf_free(&renderer.config, &renderer.state);
+  std::memset(static_cast<void*>(&renderer), 0, sizeof renderer);
+  const int32_t result = kv_hrtf_init(&renderer.config, &renderer.state, &params);
+  if (result != 0) {
+    measurement::showError("The headphone renderer could not be set up (error " + juce::String(result) +
+                           ").");
+    return false;
+  }
+  return true;
+}
+
+// The channels: outputs (and the sound card's inputs) for the signal, and a
+// WAVE input that fits the mode. False after an alert.
+bool channelsFit(const CALProgramState& state, const StartDevices& devices, bool soundCard, int channels) {
+  if (devices.output->maxOutputChannels < channels) {
+    measurement::showError("Soundcard does not support the required outputs.");
+    return false;
+  }
+  if (soundCard && devices.input->maxInputChannels < channels) {
+    measurement::showError("Soundcard does not support the required inputs.");
+    return false;
+  }
+  // The stereo playback mode plays a file's one or two channels.
+  const int32_t wavChannels = state.wavInputChannels.load();
+  const bool wavFits =
+      state.live.noise.mode == noiseModeStereoPlayback ? wavChannels <= 2 : wavChannels == channels;
+  if (!soundCard && wavChannels >= 1 && !wavFits) {
+    measurement::showError("Number of channels in .wav file does not match input format.");
+    return false;
+  }
+  return true;
+}
+
+// The streams: the main playback with the test-signal callback, and the
+// recording (the sound-card input's, else none). False after an alert.
+bool setUpStreams(const MeasurementSettings& measurement, const StartDevices& devices, bool soundCard,
+                  int channels) {
+  PlayrecState& playback = *playrec_main_state();
+  int32_t result =
+      playrec_setup_playback_from_buffer(&playback, nullptr, 1, channels, measurement.sfreq_Hz, 0.0f);
+  if (result != 0) {
+    std::fprintf(stderr, "%s: Error in playrec_setup_playback_from_buffer (err = %d)!\n",
+                 measurement::programName().toRawUTF8(), result);
+    measurement::showError("The sound-card playback could not be set up (error " + juce::String(result) +
+                           ").");
+    return false;
+  }
+  result = playrec_setup_recording(soundCard ? -1 : 0, channels, measurement.input_offset, 0,
+                                   measurement.sfreq_Hz);
+  if (result != 0) {
+    std::fprintf(stderr, "%s: Error in playrec_setup_recording (err = %d)!\n",
+                 measurement::programName().toRawUTF8(), result);
+    measurement::showError("The sound-card recording could not be set up (error " + juce::String(result) +
+                           ").");
+    return false;
+  }
+  playback.callback = CALDelegate::testSignalCallback;
+  playback.input_device = soundCard ? measurement.input_device_index : 0;
+  playback.output_device = devices.outputDevice;
+  return true;
 }
 
 }  // namespace
@@ -326,186 +498,39 @@ void renderBinauralPlayback(CALProgramState& state, const OutputTarget& target, 
 bool CALDelegate::startNoise() {
   if (testSignalPlaying) return true;
   CALProgramState& state = programState();
-  ProjectState& live = state.live;
-  const NoiseSettings& noise = live.noise;
-  const MeasurementSettings& measurement = live.measurement;
+  const NoiseSettings& noise = state.live.noise;
   const SignalKind kind = signalKindOf(noise.type);
   if (kind.source == SignalSource::wavInput && state.wavInputFrames.load() <= 0) return false;
 
-  // The buffer playback's stream would not survive a rescan.
-  rescanSoundDevices(bufferPlaying, workingState);
-  if (measurementComponent) measurementComponent->updateGUI();
-  std::fill(std::begin(state.excitationFilterState), std::end(state.excitationFilterState), 0.0f);
-  state.auralizationGate.beginUpdate();
-  std::fill(state.auralizationResponses.begin(), state.auralizationResponses.end(), 0.0f);
-  std::fill(state.auralizationCurrent.begin(), state.auralizationCurrent.end(), 0.0f);
-  state.auralizationGate.endUpdate();
-
+  clearForStart(*this, state);
   const bool soundCard = kind.source == SignalSource::soundCard;
-  const PaDeviceInfo* inputInfo = playrec_device_info(measurement.input_device_index);
-  if (soundCard && !inputInfo) {
-    measurement::showError("Audio input device error - Please choose another one.");
-    return false;
-  }
-  const bool headphones =
-      noise.mode == kHeadphoneMode || (noise.mode == kStereoPlaybackMode && noise.save_binaural);
-  const int32_t outputDevice =
-      headphones ? measurement.headphone_device_index : measurement.output_device_index;
-  const PaDeviceInfo* outputInfo = playrec_device_info(outputDevice);
-  if (!outputInfo) {
-    measurement::showError("Audio output device error - Please choose another one.");
-    return false;
-  }
-  if (!state.connected() && noise.mode != kHeadphoneMode) {
-    ui::showMessage(ui::Icon::info, "Alert",
-                    "To play test signals (except with headphones simulation), restart " +
-                        measurement::programName() + " with VOQ connected");
-    return false;
-  }
-  if (noise.mode == kOneLoudspeakerMode || noise.mode == kStereoPlaybackMode) {
-    const int32_t loudspeaker = std::clamp(live.main.spk_select, 0, PROJECT_MAX_SPEAKERS - 1);
-    measurement::setMeasurementModeRetrying(*this,
-                                            measurement::routingMode(measurement.chmap_spk[loudspeaker]));
-  }
-
-  // What this start sets up, released again when it is refused further on.
+  StartDevices devices;
+  if (!chooseDevices(state.live, soundCard, devices) || !prepareTheBox(*this, state)) return false;
+  const bool headphones = noise.mode == noiseModeHeadphones;
   bool trackerOpened = false;
-  const auto releaseHeadphoneSetUp = [&state, &trackerOpened]() {
-    for (RirConvolver& convolver : state.auralizationConvolvers)
-      kv_rirconv_free(&convolver.setup, &convolver.filter, &convolver.work);
-    kv_hrtf_free(&state.auralizationRenderer.config, &state.auralizationRenderer.state);
-    if (trackerOpened) ht_serial_close();
-  };
-  const auto refuse = [&releaseHeadphoneSetUp](const juce::String& reason) {
-    releaseHeadphoneSetUp();
-    measurement::showError(reason);
-    return false;
-  };
-
-  if (noise.mode == kHeadphoneMode) {
+  if (headphones) {
     updateCalParams(false);
-    ht_config& tracker = CALProgramState::trackerConfig();
-    if (!tracker.state && (noise.tracking || noise.rotation)) {
-      const int32_t preset = std::clamp(noise.auralization_select, 0, PROJECT_PRESETS - 1);
-      tracker.sample_rate = measurement.sfreq_Hz;
-      tracker.block_frames = kTrackerBlockFrames;
-      tracker.skip_hardware = noise.rotation;
-      tracker.os_major = 10;
-      tracker.enable = 1;
-      tracker.invert_rotation = 1;
-      tracker.rate_hz = 50;
-      tracker.gyro_scale = 1.0f;
-      tracker.rate_limit_dps = 1000.0f;
-      tracker.dead_band_dps = 1.5f;
-      tracker.tracking_range_deg = noise.tracking_range_deg[preset];
-      tracker.centering_dps = 0.0f;
-      tracker.centering_min_deg = 0.0f;
-      tracker.centering_max_deg = 30.0f;
-      tracker.mirror_azimuth = noise.bin_LR_swap[preset];
-      tracker.mirror_elevation = 0;
-      int result = 0;
-      if (noise.tracking) {
-        live.noise.rotation = 0;
-        struct TrackerTask final : ui::ProgressTask {
-          TrackerTask() : ui::ProgressTask("Setting up head-tracker...", true, false, 10000) {}
-          void run() override {
-            setProgress(-1.0);
-            result = programState().openHeadTracker();
-          }
-          int result = 0;
-        } task;
-        task.runThread(juce::Thread::Priority::normal);
-        result = task.result;
-      } else {
-        result = state.openHeadTracker();
-      }
-      if (result != 0) {
-        tracker.state = nullptr;
-        measurement::showError(noise.tracking ? "Head-tracker not found." : "Rotation init error.");
-        return false;
-      }
-      trackerOpened = true;
-    }
-
-    const int32_t responseLength = cal_main_state()->ir_len;
-    for (RirConvolver& convolver : state.auralizationConvolvers) {
-      kv_rirconv_free(&convolver.setup, &convolver.filter, &convolver.work);
-      if (responseLength < 1 || responseLength > CAL_RESPONSE_SLOT_SAMPLES ||
-          kv_rirconv_init(&convolver.setup, &convolver.filter, &convolver.work, kBlockFrames,
-                          responseLength) != 0) {
-        releaseHeadphoneSetUp();
-        return false;
-      }
-    }
-    if (!prepareAuralizationResponses()) {  // it has shown why
-      releaseHeadphoneSetUp();
-      return false;
-    }
-    state.auralizationGate.beginUpdate();
-    state.auralizationCurrent = state.auralizationResponses;
-    state.auralizationGate.endUpdate();
-
-    HrtfParams& params = state.auralizationParams;
-    kv_hrtf_default_params(&params);
-    params.fs = measurement.sfreq_Hz;
-    params.block = kBlockFrames;
-    params.channels = kRendererSources;
-    params.cue_strength = 100.0f;
-    params.azimuth[0] = 0.0f;
-    params.azimuth[1] = 180.0f;
-    HrtfRenderer& renderer = state.auralizationRenderer;
-    kv_hrtf_free(&renderer.config, &renderer.state);
-    std::memset(static_cast<void*>(&renderer), 0, sizeof renderer);
-    const int32_t result = kv_hrtf_init(&renderer.config, &renderer.state, &params);
-    if (result != 0)
-      return refuse("The headphone renderer could not be set up (error " + juce::String(result) + ").");
+    if (!openHeadTracker(state, trackerOpened)) return false;
   }
-
-  const int channels = headphones ? 2 : 1;
-  if (outputInfo->maxOutputChannels < channels)
-    return refuse("Soundcard does not support the required outputs.");
-  if (soundCard && inputInfo->maxInputChannels < channels)
-    return refuse("Soundcard does not support the required inputs.");
-  // The stereo playback mode plays a file's one or two channels.
-  const int32_t wavChannels = state.wavInputChannels.load();
-  const bool wavFits = noise.mode == kStereoPlaybackMode ? wavChannels <= 2 : wavChannels == channels;
-  if (!soundCard && wavChannels >= 1 && !wavFits)
-    return refuse("Number of channels in .wav file does not match input format.");
-
-  PlayrecState& playback = *playrec_main_state();
-  int32_t result =
-      playrec_setup_playback_from_buffer(&playback, nullptr, 1, channels, measurement.sfreq_Hz, 0.0f);
-  if (result != 0) {
-    std::fprintf(stderr, "%s: Error in playrec_setup_playback_from_buffer (err = %d)!\n",
-                 measurement::programName().toRawUTF8(), result);
-    return refuse("The sound-card playback could not be set up (error " + juce::String(result) + ").");
-  }
-  result = playrec_setup_recording(soundCard ? -1 : 0, channels, measurement.input_offset, 0,
-                                   measurement.sfreq_Hz);
-  if (result != 0) {
-    std::fprintf(stderr, "%s: Error in playrec_setup_recording (err = %d)!\n",
-                 measurement::programName().toRawUTF8(), result);
-    return refuse("The sound-card recording could not be set up (error " + juce::String(result) + ").");
-  }
-  playback.callback = testSignalCallback;
-  playback.input_device = soundCard ? measurement.input_device_index : 0;
-  playback.output_device = outputDevice;
-
-  if (!initDepthImmersion()) {
-    releaseHeadphoneSetUp();
+  HeadphoneSetUpGuard headphoneSetUp(state, trackerOpened);
+  if (headphones && !setUpHeadphonePath(*this, state)) return false;
+  const int channels = playsBinaurally(noise) ? 2 : 1;
+  if (!channelsFit(state, devices, soundCard, channels) ||
+      !setUpStreams(state.live.measurement, devices, soundCard, channels) || !initDepthImmersion())
     return false;
-  }
-  cal_resetgenerators(cal_main_buffers());
 
-  const bool longBlocks =
-      noise.mode == kHeadphoneMode || (noise.mode == kStereoPlaybackMode && noise.save_binaural);
+  cal_resetgenerators(cal_main_buffers());
   state.testSignalFault.store(testSignalFaultNone);
-  const PaError error = playrec_start(&playback, longBlocks ? 2048 : 512, 0);
+  state.publishPlaybackSettings();
+  PlayrecState& playback = *playrec_main_state();
+  const PaError error = playrec_start(&playback, playsBinaurally(noise) ? 2048 : 512, 0);
   if (error != paNoError) {
     playrec_stop(&playback);
     freeDepthImmersion();
-    return refuse(juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(error));
+    measurement::showError(juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(error));
+    return false;
   }
+  headphoneSetUp.keep();
   testSignalPlaying = true;
   watchTestSignal();
   notifyListeners(playbackStarted);
@@ -524,7 +549,12 @@ void CALDelegate::reportTestSignalFault() {
 void CALDelegate::watchTestSignal() {
   struct Watch final : juce::Timer {
     explicit Watch(CALDelegate& d) : delegate(d) {}
-    void timerCallback() override { delegate.reportTestSignalFault(); }
+    void timerCallback() override {
+      delegate.reportTestSignalFault();
+      // A change of the live project by a path that did not publish it
+      // reaches the callback this way.
+      programState().publishPlaybackSettings();
+    }
     CALDelegate& delegate;
   };
   if (!testSignalWatch) testSignalWatch = std::make_unique<Watch>(*this);
@@ -544,7 +574,8 @@ int CALDelegate::testSignalCallback(const void* input, void* output, unsigned lo
   if (n < 1 || 2 * n > CAL_TEST_SIGNAL_BLOCK_LEN || state.testSignalFault.load() != testSignalFaultNone)
     return paContinue;
 
-  const BlockSettings s = blockSettings(state.live);
+  state.testSignalSettings.take();
+  const TestSignalSettings& s = state.testSignalSettings.current();
   const OutputTarget target = outputTarget(state, playback, out, n);
   float* left = testSignalBlock;
   float* right = testSignalBlock + n;
@@ -552,7 +583,7 @@ int CALDelegate::testSignalCallback(const void* input, void* output, unsigned lo
   const SignalKind kind = signalKindOf(s.type);
   if (!fillSource(state, s, kind, input, playback, left, right, n)) return paContinue;
 
-  if (s.mode == kOneLoudspeakerMode) {
+  if (s.mode == noiseModeOneLoudspeaker) {
     if (playback.play_channels != 1) {
       state.testSignalFault.store(testSignalFaultOutputChannels);
       return paContinue;
@@ -567,14 +598,14 @@ int CALDelegate::testSignalCallback(const void* input, void* output, unsigned lo
     preparation.copyLeft = kind.source == SignalSource::generator;
     preparation.makeMono = kind.source != SignalSource::generator && s.makeMono;
     preparation.balanceDb = s.balanceDb;
-    preparation.swap = s.mode != kHeadphoneMode && s.swap;
+    preparation.swap = s.mode != noiseModeHeadphones && s.swap;
     prepareTwoChannels(left, right, n, preparation);
 
     // The stereo playback mode plays the prepared channels; the reference
     // replaces the ears by them too, at its own gain.
     const float* earLeft = left;
     const float* earRight = right;
-    if (s.mode == kHeadphoneMode) {
+    if (s.mode == noiseModeHeadphones) {
       // Without the depth stage (reference on) the channels stay as prepared.
       float* ears[] = {state.testSignalEars[0], state.testSignalEars[1]};
       const bool rendered = auralize(state, s, left, right, ears[0], ears[1], n);
@@ -588,16 +619,9 @@ int CALDelegate::testSignalCallback(const void* input, void* output, unsigned lo
     if (target.samples)
       writeStereo(target.samples, target.stride, target.offset, target.channels, earLeft, earRight,
                   gainOfDb(gainDb), s.swap, n);
-    if (target.binaural && out) renderBinauralPlayback(state, target, playback, out, n);
+    if (target.binaural && out) renderBinauralPlayback(state, s, target, playback, out, n);
   }
 
-  if (out) {
-    const float gain = state.playbackFadeGain.load(std::memory_order_relaxed);
-    float before = gain;
-    const float after =
-        fadeFrames(out, n, streamStride, gain, state.playbackFadeStep.load(std::memory_order_relaxed));
-    // A fade the message thread set meanwhile wins over this block's.
-    state.playbackFadeGain.compare_exchange_strong(before, after, std::memory_order_relaxed);
-  }
+  if (out) applyFade(state.playbackFade, out, n, streamStride);
   return paContinue;
 }

@@ -1,5 +1,5 @@
 // The WAVE input the test signals play, the road noise's channel pair and
-// level, the fades that end a playback, and the play position and range.
+// level, the fades that start and end a playback, and the play position and range.
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +23,7 @@ constexpr uint32_t kFadePollMs = 10;
 constexpr uint32_t kFadeMarginMs = 400;
 constexpr float kFadeOutStart = 0.99998f;
 constexpr float kFadeOutStep = -0.00002f;
+constexpr float kFadeInStep = 0.00002f;
 constexpr double kIndeterminate = -1.0;
 
 void showLoadError(const juce::String& title, const juce::String& message = {}) {
@@ -31,10 +32,9 @@ void showLoadError(const juce::String& title, const juce::String& message = {}) 
 
 // Starts a fade-out and waits on the project clock until the callback has
 // taken the gain to zero, at most kFadeWaitLimitMs, then the margin.
-void fadeOut(std::atomic<float>& gain, std::atomic<float>& step) {
-  step.store(kFadeOutStep);
-  gain.store(kFadeOutStart);
-  for (uint32_t waited = 0; gain.load() > 0.0f && waited < kFadeWaitLimitMs; waited += kFadePollMs)
+void fadeOut(std::atomic<Fade>& fade) {
+  fade.store({kFadeOutStart, kFadeOutStep});
+  for (uint32_t waited = 0; fade.load().gain > 0.0f && waited < kFadeWaitLimitMs; waited += kFadePollMs)
     base_sleep_ms(kFadePollMs);
   base_sleep_ms(kFadeMarginMs);
 }
@@ -133,13 +133,23 @@ void CALDelegate::setRoadNoiseChannel(int pair, float gainDb) {
 void CALDelegate::fadeOutPlayback() {
   if (!testSignalPlaying) return;
   CALProgramState& state = programState();
-  fadeOut(state.playbackFadeGain, state.playbackFadeStep);
+  fadeOut(state.playbackFade);
+}
+
+void CALDelegate::fadeInPlayback() {
+  CALProgramState& state = programState();
+  state.playbackFade.store({kFadeInStep, kFadeInStep});
+}
+
+void CALDelegate::fadeInRoadNoise() {
+  CALProgramState& state = programState();
+  state.roadFade.store({kFadeInStep, kFadeInStep});
 }
 
 void CALDelegate::fadeOutRoadNoise() {
   if (!bufferPlaying) return;
   CALProgramState& state = programState();
-  fadeOut(state.roadFadeGain, state.roadFadeStep);
+  fadeOut(state.roadFade);
 }
 
 void CALDelegate::getPlaybackTimes(float* length, float* position, float* loopStart, float* loopEnd,

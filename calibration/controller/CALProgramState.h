@@ -8,8 +8,9 @@
 //
 // The play-and-record layer's main state (playrec_main_state()) and the
 // calibration library's main pair (cal_main_state(), cal_main_buffers())
-// stay the libraries' own; the reset releases them too. Fields that the
-// audio callbacks share with other threads are atomics.
+// stay the libraries' own; the reset releases them too. The audio callbacks
+// read the project only through testSignalSettings; other fields they share
+// with other threads are atomics or sit behind a gate.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,14 +19,16 @@
 #include <memory>
 #include <vector>
 
+#include "base/latest_value.h"
+#include "base/update_gate.h"
 #include "binaural_responses.h"
 #include "ht.h"
 #include "kv.h"
-#include "latest_value.h"
 #include "m2n.h"
 #include "playrec.h"
 #include "project_state.h"
-#include "update_gate.h"
+#include "test_signal_block.h"
+#include "test_signal_settings.h"
 #include "voq.h"
 #include "wav.h"
 
@@ -145,6 +148,17 @@ struct CALProgramState {
   // new set of room responses is loaded inside it.
   UpdateGate binauralPlaybackGate;
 
+  // ---- What the audio callbacks read of the project, published by the
+  // message thread (publishPlaybackSettings) when the live project changes:
+  // the test-signal callback takes one record a block; the buffer-playback
+  // callback reads whether the road's channels are exchanged.
+  LatestValue<TestSignalSettings> testSignalSettings;
+  std::atomic<bool> roadSwapped{false};
+  void publishPlaybackSettings() {
+    testSignalSettings.publish(testSignalSettingsOf(live));
+    roadSwapped.store(roadChannelsSwapped(live.noise), std::memory_order_relaxed);
+  }
+
   // ---- The test-signal callback's work buffers and its fault report
   float testSignalEars[2][CAL_TEST_SIGNAL_FRAMES]{};
   float testSignalBinaural[4][CAL_TEST_SIGNAL_FRAMES]{};  // [part][ear]
@@ -158,7 +172,7 @@ struct CALProgramState {
   std::atomic<int> wavPlayPos{0}, wavLoopStart{0}, wavLoopEnd{0};  // frames
   // While rendering: frames from the loop end on are silence, with no wrap.
   std::atomic<bool> wavStopAtLoopEnd{false};
-  std::atomic<float> playbackFadeGain{1.0f}, playbackFadeStep{0.0f};
+  std::atomic<Fade> playbackFade{Fade{1.0f, 0.0f}};
 
   // ---- Road noise, played by the buffer-playback callback
   RoadNoiseLoad roadNoiseLoad;
@@ -166,7 +180,7 @@ struct CALProgramState {
   std::atomic<int> roadNoiseChannels{0}, roadNoiseFrames{0}, roadNoisePos{0};
   std::atomic<int> roadPair{0}, roadPrevPair{0};  // from 1; 0 none
   std::atomic<float> roadFadeIn{0.0f}, roadFadeOut{0.0f}, roadGain{0.0f};
-  std::atomic<float> roadFadeGain{0.0f}, roadFadeStep{0.0f};
+  std::atomic<Fade> roadFade{Fade{0.0f, 0.0f}};
 
   // ---- Offline rendering of the auralization into a WAVE file
   WavFile* renderFile = nullptr;

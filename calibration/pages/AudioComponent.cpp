@@ -330,14 +330,14 @@ void AudioComponent::updateControlStates() {
     for (Child c : children) controls->at<juce::Component>(c).setEnabled(on);
   };
 
-  const bool notSingle = noise.mode != 0;
-  const bool directions = noise.mode == 1 || (noise.mode == 2 && noise.save_binaural != 0);
+  const bool notSingle = noise.mode != noiseModeOneLoudspeaker;
+  const bool directions = playsBinaurally(noise);
   enable({channelLLabel, channelRLabel, leftRouting, rightRouting}, notSingle);
   enable({speakerDataLabel, speakerDataBox}, notSingle);
   enable({aziLabel, aziValue, eleLabel, eleValue}, directions);
   enable({gainValueLabel, gainValue}, notSingle);
   enable({loudspeakersLabel, loudspeakerSelector}, notSingle);
-  controls->at<juce::Component>(speakerBox).setVisible(noise.mode == 0);
+  controls->at<juce::Component>(speakerBox).setVisible(noise.mode == noiseModeOneLoudspeaker);
 
   const SignalControls used = controlsOfType(noise.type);
   enable({frequencySlider, frequencyLabel}, used.frequency);
@@ -350,7 +350,7 @@ void AudioComponent::updateControlStates() {
 
   enable({modeLabel, modeBox, wavLabel, wavButton, binauralizeToggle}, !playing());
   enable({saveButton}, delegate.canRenderAuralization());
-  controls->at<juce::Component>(binauralizeToggle).setVisible(noise.mode == 2);
+  controls->at<juce::Component>(binauralizeToggle).setVisible(noise.mode == noiseModeStereoPlayback);
 
   if (delegate.comparisonActive) {
     enable({gainLabel, gainSlider, channelLLabel, channelRLabel, leftRouting, rightRouting, gainValueLabel,

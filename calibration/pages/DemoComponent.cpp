@@ -11,11 +11,8 @@ namespace {
 
 using namespace panels;
 
-constexpr int kWavType = 13;
-constexpr int kInputType = 17;
 constexpr int kTransportTimer = 0;
 constexpr int kTransportIntervalMs = 200;
-constexpr float kFadeInStep = 0.00002f;
 constexpr float kSkipS = 10.0f;
 constexpr float kMaxVolumeDb = 10.0f;
 constexpr float kMinVolumeDb = -80.0f;
@@ -120,7 +117,7 @@ bool DemoComponent::playing() const { return delegate.testSignalPlaying; }
 
 bool DemoComponent::headphoneRouting() const {
   const NoiseSettings& noise = delegate.workingState.noise;
-  return noise.mode == 1 || (noise.mode == 2 && noise.save_binaural != 0);
+  return playsBinaurally(noise);
 }
 
 void DemoComponent::selectCurrentOutput() {
@@ -139,10 +136,7 @@ void DemoComponent::setDeviceControlsEnabled(bool enabled) {
     child<juce::Component>(c).setEnabled(enabled);
 }
 
-void DemoComponent::fadeIn() {
-  programState().playbackFadeGain = kFadeInStep;
-  programState().playbackFadeStep = kFadeInStep;
-}
+void DemoComponent::fadeIn() { delegate.fadeInPlayback(); }
 
 // ---- Songs
 
@@ -233,9 +227,9 @@ void DemoComponent::sliderValueChanged(juce::Slider* slider) {
 void DemoComponent::updateGUI() {
   ProjectState& s = delegate.workingState;
   constexpr auto quiet = juce::dontSendNotification;
-  if (s.noise.type != kWavType && s.noise.type != kInputType) {
+  if (s.noise.type != signalTypeWavFile && s.noise.type != signalTypeSoundCard) {
     delegate.stopNoise(false);
-    s.noise.type = kWavType;
+    s.noise.type = signalTypeWavFile;
     delegate.setNoiseSettings(s.noise);
   }
   child<juce::Label>(volumeReadOut).setText(juce::String(s.noise.volume_dB) + " dB", quiet);
@@ -263,7 +257,7 @@ void DemoComponent::updateGUI() {
   child<juce::Component>(inputCaption).setVisible(false);
   child<juce::Component>(inputList).setVisible(false);
   auto& songs = child<juce::Label>(songCaption);
-  const bool realtime = s.noise.type == kInputType;
+  const bool realtime = s.noise.type == signalTypeSoundCard;
   child<juce::Component>(audioFileButton).setEnabled(!realtime);
   child<juce::Component>(setSongsButton).setEnabled(!realtime);
   if (realtime) {
@@ -326,13 +320,13 @@ void DemoComponent::updateGUI() {
 void DemoComponent::start() {
   const ProjectState& s = delegate.workingState;
   auto& startStop = child<juce::Button>(startStopButton);
-  if (s.noise.type == kWavType && songIndex == audioFileSlot && delegate.wavLoop().frames == 0) {
+  if (s.noise.type == signalTypeWavFile && songIndex == audioFileSlot && delegate.wavLoop().frames == 0) {
     loadedSong = -1;
     startStop.setToggleState(false, juce::dontSendNotification);
     return;
   }
   setDeviceControlsEnabled(false);
-  if (s.noise.type == kWavType && songIndex != loadedSong) {
+  if (s.noise.type == signalTypeWavFile && songIndex != loadedSong) {
     loadedSong = songIndex;
     loadSong(songIndex);
   }
@@ -360,9 +354,8 @@ void DemoComponent::switchSongIfNeeded() {
 }
 
 void DemoComponent::changeVolume(float stepDb) {
-  float& volume = delegate.workingState.noise.volume_dB;
-  volume = std::clamp(volume + stepDb, kMinVolumeDb, kMaxVolumeDb);
-  programState().live.noise.volume_dB = volume;
+  const float volume = delegate.workingState.noise.volume_dB;
+  delegate.setPlaybackVolume(std::clamp(volume + stepDb, kMinVolumeDb, kMaxVolumeDb));
 }
 
 void DemoComponent::buttonClicked(juce::Button* button) {
@@ -464,7 +457,7 @@ void DemoComponent::comboBoxChanged(juce::ComboBox* box) {
     if (id == inputToggleItem) {
       selectCurrentOutput();
       NoiseSettings& noise = delegate.workingState.noise;
-      noise.type = noise.type == kWavType ? kInputType : kWavType;
+      noise.type = noise.type == signalTypeWavFile ? signalTypeSoundCard : signalTypeWavFile;
       delegate.setNoiseSettings(noise);
       updateGUI();
       return;

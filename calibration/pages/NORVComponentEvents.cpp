@@ -10,7 +10,6 @@
 namespace {
 
 // The start value and step of a fade-in, per sample.
-constexpr float fadeInStep = 0.00002f;
 
 }  // namespace
 
@@ -22,8 +21,8 @@ void NORVComponent::showMessage(const juce::String& text) {
 
 void NORVComponent::writePlaybackSettings() {
   NoiseSettings& noise = delegate.workingState.noise;
-  noise.mode = ecoOn ? 1 : 2;
-  noise.type = 13;  // WAVE file playback
+  noise.mode = ecoOn ? noiseModeHeadphones : noiseModeStereoPlayback;
+  noise.type = signalTypeWavFile;
   noise.tracking = headTrackingOn;
   noise.rotation = 1 - headTrackingOn;
   noise.save_binaural = 1 - carOn;
@@ -32,15 +31,9 @@ void NORVComponent::writePlaybackSettings() {
   delegate.setNoiseSettings(noise);
 }
 
-void NORVComponent::fadeInPlayback() {
-  programState().playbackFadeGain = fadeInStep;
-  programState().playbackFadeStep = fadeInStep;
-}
+void NORVComponent::fadeInPlayback() { delegate.fadeInPlayback(); }
 
-void NORVComponent::fadeInRoadNoise() {
-  programState().roadFadeGain = fadeInStep;
-  programState().roadFadeStep = fadeInStep;
-}
+void NORVComponent::fadeInRoadNoise() { delegate.fadeInRoadNoise(); }
 
 void NORVComponent::stopEverythingPlaying() {
   if (delegate.testSignalPlaying) {
@@ -55,9 +48,7 @@ void NORVComponent::stopEverythingPlaying() {
 
 void NORVComponent::setVolume(int step) {
   volume = step;
-  const float volumeDb = inCarVolumeDb(volume);
-  delegate.workingState.noise.volume_dB = volumeDb;
-  programState().live.noise.volume_dB = volumeDb;
+  delegate.setPlaybackVolume(inCarVolumeDb(volume));
 }
 
 void NORVComponent::skip(float seconds) {

@@ -31,9 +31,7 @@ void NORVComponent::updateGUI() {
   }
   setControlsEnabled(true);
   volumeSlider.setValue(volume, juce::dontSendNotification);
-  const float volumeDb = inCarVolumeDb(volume);
-  delegate.workingState.noise.volume_dB = volumeDb;
-  programState().live.noise.volume_dB = volumeDb;
+  delegate.setPlaybackVolume(inCarVolumeDb(volume));
   roadTrimSlider.setValue(roadTrimDb, juce::dontSendNotification);
   roadComboBox.setSelectedItemIndex(roadIndex, juce::dontSendNotification);
   speedComboBox.setSelectedItemIndex(speedIndex, juce::dontSendNotification);

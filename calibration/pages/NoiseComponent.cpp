@@ -263,7 +263,7 @@ void NoiseComponent::updateGUI() {
   if (delegate.testSignalPlaying) {
     if (!isTimerRunning(readOutTimer)) startTimer(readOutTimer, readOutIntervalMs);
     show(readOuts, true);
-    if (noise.mode == 2 && noise.save_binaural != 0) show(meters, true);
+    if (noise.mode == noiseModeStereoPlayback && noise.save_binaural != 0) show(meters, true);
   } else {
     if (isTimerRunning(readOutTimer)) stopTimer(readOutTimer);
     show(readOuts, false);
@@ -275,8 +275,8 @@ void NoiseComponent::updateGUI() {
 void NoiseComponent::updateControlStates() {
   const NoiseSettings& noise = delegate.workingState.noise;
   const int sel = noiseFields::presetIndex(noise);
-  const bool stereoBinaural = noise.mode == 2 && noise.save_binaural != 0;
-  const bool active = noise.mode == 1 || stereoBinaural;
+  const bool stereoBinaural = noise.mode == noiseModeStereoPlayback && noise.save_binaural != 0;
+  const bool active = playsBinaurally(noise);
   const bool tracking = noise.tracking != 0;
   const auto enable = [this](std::initializer_list<int> children, bool on) {
     for (int c : children) child<juce::Component>(c).setEnabled(on);
@@ -291,10 +291,10 @@ void NoiseComponent::updateControlStates() {
          active && noise.hp_eq != 0);
   enable({trackingToggle}, active && noise.rotation == 0);
   enable({readOutCaption, yawReadOut, pitchReadOut, rollReadOut, rateReadOut}, active && tracking);
-  enable({rangeLabel, rangeSlider, tuningLabel, tuningSlider}, noise.mode == 1 && tracking);
+  enable({rangeLabel, rangeSlider, tuningLabel, tuningSlider}, noise.mode == noiseModeHeadphones && tracking);
   enable({rotationToggle, yawLabel, pitchLabel, rollLabel, yawSlider, pitchSlider, rollSlider},
          active && !tracking);
-  if (noise.mode != 1) {
+  if (noise.mode != noiseModeHeadphones) {
     const bool sub1 = stereoBinaural && noise.binaural_sub_on != 0;
     const bool sub2 = stereoBinaural && noise.binaural_sub2_on != 0;
     enable({sub1Toggle}, stereoBinaural);
@@ -308,6 +308,7 @@ void NoiseComponent::updateControlStates() {
             sub2DelayLabel, sub2PeakMeter, sub2FirstGainMeter, sub2SecondGainMeter},
            sub2);
   }
-  if (delegate.testSignalPlaying && noise.mode == 2) enable({micRDelayLabel, micRDelayValue}, false);
+  if (delegate.testSignalPlaying && noise.mode == noiseModeStereoPlayback)
+    enable({micRDelayLabel, micRDelayValue}, false);
   if (delegate.comparisonActive) enable({presetLabel, presetBox}, false);
 }

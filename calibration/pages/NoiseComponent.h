@@ -15,6 +15,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "CALDelegate.h"
 #include "PanelControls.h"
 #include "TrackerDriver.h"
+#include "base/seqlock_snapshot.h"
 
 class NoiseComponent final : public juce::Component,
                              public AuralizationTab,
@@ -170,8 +172,10 @@ class NoiseComponent final : public juce::Component,
  public:
   std::atomic<int> trackerState{0};  // the link's state as last reported, 0 to 3
   std::atomic<bool> repaintPending{false};
-  std::atomic<float> trackerAngles[3] = {};      // yaw, pitch, roll in degrees, as received
-  std::atomic<float> trackerQuaternion[4] = {};  // the report's second, third, fourth, then first value
+  // The tracker's last reports, each written whole by the tracker's thread.
+  SeqlockSnapshot<std::array<float, 3>> trackerAngles;  // yaw, pitch, roll in degrees
+  SeqlockSnapshot<std::array<float, 4>>
+      trackerQuaternion;  // the report's second, third, fourth, then first value
   // Declared after what its callbacks write, so it goes first; the
   // destructor closes it before anything else.
   Midi::TrackerDriver trackerDriver{"Head Tracker", "Supperware Bootloader"};

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr float kDegreesPerRadian = 57.29578f;
-constexpr float kFadeInStep = 0.00002f;
 constexpr int kTrackerOpen = 3;
 
 }  // namespace
@@ -31,9 +30,7 @@ void NoiseComponent::restartAfter(const std::function<void()>& change) {
   }
   change();
   if (playing) {
-    CALProgramState& state = programState();
-    state.playbackFadeGain = kFadeInStep;
-    state.playbackFadeStep = kFadeInStep;
+    delegate.fadeInPlayback();
     delegate.startNoise();
   }
 }
@@ -220,18 +217,13 @@ void NoiseComponent::startHeadTracker() {
 }
 
 void NoiseComponent::trackerOrientationChanged(float yaw, float pitch, float roll) {
-  trackerAngles[0] = yaw * kDegreesPerRadian;
-  trackerAngles[1] = pitch * kDegreesPerRadian;
-  trackerAngles[2] = roll * kDegreesPerRadian;
+  trackerAngles.publish({yaw * kDegreesPerRadian, pitch * kDegreesPerRadian, roll * kDegreesPerRadian});
   delegate.setHeadOrientation(yaw * -kDegreesPerRadian, pitch * kDegreesPerRadian, roll * kDegreesPerRadian);
   scheduleRepaint();
 }
 
 void NoiseComponent::trackerQuaternionChanged(float a, float b, float c, float d) {
-  trackerQuaternion[0] = b;
-  trackerQuaternion[1] = c;
-  trackerQuaternion[2] = d;
-  trackerQuaternion[3] = a;
+  trackerQuaternion.publish({b, c, d, a});
   scheduleRepaint();
 }
 

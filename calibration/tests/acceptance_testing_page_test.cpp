@@ -372,9 +372,9 @@ void FirstRunTesting::auralizeWithHeadTracking() {
     const float degrees = yaw * 57.29578f;
     // The tracker's report arrives in real time; the blocks that follow take it.
     testsupport::pumpMessagesUntil(
-        [&] { return std::fabs(auralization().trackerAngles[0].load() - degrees) < 0.1f; }, 3000);
+        [&] { return std::fabs(auralization().trackerAngles.read()[0] - degrees) < 0.1f; }, 3000);
     base_sleep_ms(200);
-    const juce::String shown(static_cast<int>(auralization().trackerAngles[0].load()));
+    const juce::String shown(static_cast<int>(auralization().trackerAngles.read()[0]));
     testsupport::pumpMessagesUntil([&] { return yawReadOut.getText() == shown; }, 3000);
     EXPECT_EQ(yawReadOut.getText(), shown) << "the read-out shows the reported yaw";
     const uint64_t from = played();

@@ -424,8 +424,8 @@ TEST_F(AuralizationTab, QuaternionReportsStayOnTheTabAndBurstsRepaintOnce) {
   expectTarget(record.target(), 1, 0, 0, 0);
   EXPECT_EQ(delegate->headYawDeg.load(), 0.0f);
   EXPECT_EQ(delegate->headPitchDeg.load(), 0.0f);
-  EXPECT_EQ(tab->trackerQuaternion[0].load(), 0.1f);
-  EXPECT_EQ(tab->trackerQuaternion[3].load(), 0.5f);
+  EXPECT_EQ(tab->trackerQuaternion.read()[0], 0.1f);
+  EXPECT_EQ(tab->trackerQuaternion.read()[3], 0.5f);
   EXPECT_TRUE(tab->repaintPending.load());
   EXPECT_TRUE(tab->isTimerRunning(N::repaintTimer));
   EXPECT_EQ(tab->getTimerInterval(N::repaintTimer), N::repaintDelayMs);
@@ -481,7 +481,7 @@ TEST_F(AuralizationTab, OrientationReportsTurnTheTarget) {
     EXPECT_NEAR(delegate->headYawDeg.load(), c.yawDeg, 1e-4);
     EXPECT_NEAR(delegate->headPitchDeg.load(), c.pitchDeg, 1e-4);
     EXPECT_NEAR(delegate->headRollDeg.load(), c.rollDeg, 1e-4);
-    EXPECT_NEAR(tab->trackerAngles[0].load(), c.yaw * 57.29578f, 1e-4);
+    EXPECT_NEAR(tab->trackerAngles.read()[0], c.yaw * 57.29578f, 1e-4);
     ht_process_block();
     expectTarget(record.target(), c.w, c.x, c.y, c.z);
   }

@@ -27,7 +27,7 @@ class BufferPlayback : public ControllerRig {
     ProjectState& live = programState().live;
     live.noise.mode = 1;
     live.measurement.headphone_device_index = kPhones;
-    programState().roadFadeGain = 1.0f;
+    programState().roadFade = {1.0f, 0.0f};
     programState().roadGain = 1.0f;
   }
   void setSubwoofers(int count) {
@@ -131,6 +131,7 @@ TEST_F(BufferPlayback, APairBeyondTheRoadPlaysNothingAndTheSwapExchangesTheSides
   programState().roadPair = 1;
   NoiseSettings& noise = programState().live.noise;
   noise.bin_LR_swap[noise.auralization_select] = 1;
+  programState().publishPlaybackSettings();  // as the controller does on a change
   playFor(2 * kBlock);
   delegate->stopBufferPlayback();
 

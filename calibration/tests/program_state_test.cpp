@@ -102,8 +102,8 @@ void expectAtStart() {
   EXPECT_EQ(s.wavPlayPos, 0);
   EXPECT_EQ(s.wavLoopStart, 0);
   EXPECT_EQ(s.wavLoopEnd, 0);
-  EXPECT_EQ(s.playbackFadeGain, 1.0f);
-  EXPECT_EQ(s.playbackFadeStep, 0.0f);
+  EXPECT_EQ(s.playbackFade.load().gain, 1.0f);
+  EXPECT_EQ(s.playbackFade.load().step, 0.0f);
 
   EXPECT_EQ(s.roadNoiseLoad.handle, nullptr);
   EXPECT_EQ(s.roadNoiseLoad.channels, 0);
@@ -118,8 +118,8 @@ void expectAtStart() {
   EXPECT_EQ(s.roadFadeIn, 0.0f);
   EXPECT_EQ(s.roadFadeOut, 0.0f);
   EXPECT_EQ(s.roadGain, 0.0f);
-  EXPECT_EQ(s.roadFadeGain, 0.0f);
-  EXPECT_EQ(s.roadFadeStep, 0.0f);
+  EXPECT_EQ(s.roadFade.load().gain, 0.0f);
+  EXPECT_EQ(s.roadFade.load().step, 0.0f);
 
   EXPECT_EQ(s.renderFile, nullptr);
   EXPECT_EQ(s.renderBlock, 0);
@@ -224,8 +224,7 @@ class ProgramState : public ::testing::Test {
     s.wavPlayPos = 100;
     s.wavLoopStart = 10;
     s.wavLoopEnd = 4000;
-    s.playbackFadeGain = 0.5f;
-    s.playbackFadeStep = -0.00002f;
+    s.playbackFade = {0.5f, -0.00002f};
 
     WavFormat format{};
     format.channels = 2;
@@ -246,8 +245,7 @@ class ProgramState : public ::testing::Test {
     s.roadFadeIn = 0.5f;
     s.roadFadeOut = 0.5f;
     s.roadGain = 2.0f;
-    s.roadFadeGain = 0.5f;
-    s.roadFadeStep = 0.00002f;
+    s.roadFade = {0.5f, 0.00002f};
 
     s.renderFile = wav_open(scratch.path("render.wav").c_str(), 1, &format);
     ASSERT_NE(s.renderFile, nullptr);

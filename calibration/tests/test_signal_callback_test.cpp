@@ -61,6 +61,7 @@ class TestSignalCallback : public ResponsesRig {
     playback.play_channels = channels;
     playback.rec_channels = 2;
     std::vector<float> out(static_cast<size_t>(n) * (playback.output_offset + channels), -7.0f);
+    programState().publishPlaybackSettings();  // as the message thread does when the project changes
     EXPECT_EQ(CALDelegate::testSignalCallback(input.empty() ? nullptr : input.data(), out.data(),
                                               static_cast<unsigned long>(n), nullptr, 0, &playback),
               paContinue);
@@ -239,15 +240,14 @@ TEST_F(TestSignalCallback, ATonePeaksAtItsBin) {
 // output channel: silent from about frame 50000 on, and it stays so.
 TEST_F(TestSignalCallback, AFadeOutIsSilentAfterAbout50000Frames) {
   CALProgramState& state = programState();
-  state.playbackFadeGain = 0.99998f;
-  state.playbackFadeStep = -0.00002f;
+  state.playbackFade = {0.99998f, -0.00002f};
   playback.output_offset = 1;
   std::vector<float> played;
   for (int b = 0; b < 26; ++b) {
     const std::vector<float> out = block(1);
     played.insert(played.end(), out.begin(), out.end());
   }
-  EXPECT_EQ(state.playbackFadeGain, 0.0f);
+  EXPECT_EQ(state.playbackFade.load().gain, 0.0f);
   EXPECT_NE(played[2 * 49000 + 1], 0.0f);
   for (size_t i = 2 * 50000; i < played.size(); ++i) ASSERT_EQ(played[i], 0.0f) << i;
 }

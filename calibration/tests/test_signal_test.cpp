@@ -356,6 +356,7 @@ TEST_F(TestSignal, FaultsOfTheCallbackSilenceTheBlockAndAreReported) {
     playFor(played() + 2048);
     cal_main_state()->fs = c.rate;
     noise().mode = c.modeWhilePlaying;
+    programState().publishPlaybackSettings();  // as the controller does on a change
     for (int waited = 0; waited < 10000 && programState().testSignalFault == 0; ++waited) base_sleep_ms(1);
     const uint64_t silentFrom = played();  // the faulting block and every later one
     playFor(played() + 3 * 2048);
@@ -396,7 +397,7 @@ TEST_F(TestSignal, AFadeEndsWhenTheOutputIsSilent) {
   const uint64_t before = base_clock_now_us();
   delegate->fadeOutPlayback();
   EXPECT_LT(base_clock_now_us() - before, 2000000u);
-  EXPECT_EQ(programState().playbackFadeGain, 0.0f);
+  EXPECT_EQ(programState().playbackFade.load().gain, 0.0f);
 }
 
 // Loading stops the playback that reads the input first.
@@ -411,7 +412,7 @@ TEST_F(TestSignal, ALoadStopsThePlaybackFirst) {
   playFor(4096);
   ASSERT_TRUE(delegate->wavLoad(juce::File(song)));
   EXPECT_FALSE(delegate->testSignalPlaying);
-  EXPECT_EQ(programState().playbackFadeGain, 0.0f);
+  EXPECT_EQ(programState().playbackFade.load().gain, 0.0f);
 }
 
 }  // namespace

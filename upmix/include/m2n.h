@@ -142,9 +142,9 @@ int m2n_set_params(M2nHandle* handle, const M2nParams* params);
 
 /* Hands a parameter record to the thread that runs m2n_process: it is copied
  * into the engine's pending slot and applied by the next m2n_process before
- * its frame (a later post replaces one not yet applied). Never blocks the
- * processing thread; waits only while that thread is taking the previous
- * record. One posting thread at a time. Returns M2N_OK. */
+ * its frame (a later post replaces one not yet applied). Never blocks
+ * either thread and allocates nothing. One posting thread at a time.
+ * Returns M2N_OK. */
 int m2n_post_params(M2nHandle* handle, const M2nParams* params);
 
 /* Processes one frame: in holds input_channels pointers in the input

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <new>
 
+#include "base/latest_value.h"
 #include "coded_params_internal.h"
 #include "engine_internal.h"
 #include "fpu_internal.h"
-#include "handoff_internal.h"
 #include "levels_internal.h"
 #include "samples_internal.h"
 
@@ -37,9 +37,8 @@ struct M2nHandle {
   float pair_extra_gain[kPostMixPairs]; /* linear */
   float pair_gain[kPostMixPairs];       /* linear */
   int pair_mute[kOutputPairs];
-  float lfe_gain; /* linear */
-  Handoff<M2nParams> pending;
-  M2nParams applying; /* the record taken from pending */
+  float lfe_gain;                 /* linear */
+  LatestValue<M2nParams> pending; /* from the posting thread to m2n_process */
 };
 
 namespace {
@@ -259,13 +258,13 @@ int m2n_set_params(M2nHandle* h, const M2nParams* p) {
 }
 
 int m2n_post_params(M2nHandle* handle, const M2nParams* params) {
-  handle->pending.post(*params);
+  handle->pending.publish(*params);
   return M2N_OK;
 }
 
 void m2n_process(M2nHandle* h, const float* const* in, float* const* out) {
   FlushDenormals flush;
-  if (h->pending.take(h->applying)) m2n_set_params(h, &h->applying);
+  if (h->pending.take()) m2n_set_params(h, &h->pending.current());
 
   const int channels = h->system->map.output_channels;
   float* outputs[M2N_MAX_OUTPUTS] = {};

@@ -3,8 +3,8 @@
 // engine's parameters from the mixer record, and the binaural-playback
 // renderer's sources, flags, headphone equaliser and subwoofer values.
 
+#include "base/latest_value.h"
 #include "kv_hrtf.h"
-#include "latest_value.h"
 #include "m2n.h"
 #include "project_state.h"
 

@@ -224,9 +224,30 @@ typedef struct ClaritySettings {
 // Section "noise": test signal, auralization presets, binaural rendering,
 // head tracking and headphone equaliser. Per-preset arrays have one entry
 // per auralization preset; spk_azi and spk_ele are [loudspeaker][preset].
+/* NoiseSettings::mode, as the project file stores it. */
+enum NoiseMode : int32_t {
+  noiseModeOneLoudspeaker = 0,
+  noiseModeHeadphones = 1,
+  noiseModeStereoPlayback = 2
+};
+
+/* NoiseSettings::type, as the project file stores it: the generated noises,
+ * pulses and tones (0 to 12), then the WAVE file and the sound-card input,
+ * each plain, low-, high- and band-pass filtered. */
+enum SignalType : int32_t {
+  signalTypePinkNoise = 0,
+  signalTypeWhiteNoise = 1,
+  signalTypeFirstPulse = 7,
+  signalTypeTone = 11,
+  signalTypeToneBurst = 12,
+  signalTypeWavFile = 13,   /* the first of the WAVE file's four */
+  signalTypeSoundCard = 17, /* the first of the sound-card input's four */
+  signalTypeCount = 21
+};
+
 typedef struct NoiseSettings {
-  int32_t mode; /* 0 one loudspeaker, 1 virtual headphones, 2 stereo playback */
-  int32_t type;
+  int32_t mode; /* a NoiseMode */
+  int32_t type; /* a SignalType */
   float freq_Hz;
   float time_ms;
   float bandwidth_oct;
@@ -280,6 +301,13 @@ typedef struct NoiseSettings {
   float tracking_tuning[PROJECT_PRESETS];
   float volume_dB;
 } NoiseSettings;
+
+/* The signal reaches the ears through the headphone renderer: headphones,
+ * or stereo playback with save_binaural. */
+inline bool playsBinaurally(const NoiseSettings& noise) {
+  return noise.mode == noiseModeHeadphones ||
+         (noise.mode == noiseModeStereoPlayback && noise.save_binaural != 0);
+}
 
 typedef struct ProjectState {
   /* Sound-card lists, filled by the device rescan; not in the project file. */

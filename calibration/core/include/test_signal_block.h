@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 #include "wav_input.h"
 
 // What made the callback stop playing; the message thread reports it.
@@ -19,7 +21,7 @@ enum TestSignalFault {
 
 enum class SignalSource { generator, wavInput, soundCard, silence };
 
-// Signal types 0..20: the generated noises (cal_noisegenerator), pulses
+// Signal types (SignalType of project_state.h): the generated noises (cal_noisegenerator), pulses
 // (cal_burstgenerator), the WAVE input and the sound-card input, each of the
 // last two plain or through cal_signalfilter (filterKind 1 low-, 2 high-, 3
 // band-pass); other types are silent.
@@ -64,3 +66,15 @@ float gainOfDb(float db);
 // while it is below 1, moving it by step after each frame within 0 to 1;
 // returns the gain after the block.
 float fadeFrames(float* frames, int32_t n, int32_t channels, float gain, float step);
+
+// A stream's fade, changed as one value: the gain (0 to 1) and its step per
+// frame.
+struct Fade {
+  float gain;
+  float step;
+};
+static_assert(std::atomic<Fade>::is_always_lock_free, "the audio callbacks share a fade without a lock");
+
+// The block through the fade, which moves on by the block; a fade another
+// thread set meanwhile wins over this block's.
+void applyFade(std::atomic<Fade>& fade, float* frames, int32_t n, int32_t channels);

@@ -22,7 +22,28 @@ int binauralSubwooferOutputs(const NoiseSettings& settings);
 void setRoadRendererParams(HrtfParams& params, const NoiseSettings& settings, float sampleRate_Hz,
                            int32_t blockFrames);
 
+// What one block of the test-signal callback reads of the project, taken
+// whole: the message thread publishes it (a LatestValue) whenever the
+// project changes while a signal plays, so a block never mixes two settings.
+struct TestSignalSettings {
+  int32_t mode = noiseModeOneLoudspeaker;  // a NoiseMode
+  int32_t type = signalTypePinkNoise;      // a SignalType
+  float freqHz = 0.0f, timeMs = 0.0f, bandwidthOct = 0.0f;
+  bool swap = false, reference = false, hrtfEq = false, makeMono = false, tracking = false, rotation = false;
+  float trackingTuning = 0.0f, referenceGainDb = 0.0f, balanceDb = 0.0f;
+  float gainDb = 0.0f;          // the mixer's
+  bool depthImmersion = false;  // the mixer's apply_kestrova
+  float volumeDb = 0.0f;        // the stereo playback rendered binaurally
+};
+
+// The settings of the selected auralization preset (clamped into range).
+TestSignalSettings testSignalSettingsOf(const ProjectState& live);
+
 // ==== Road noise ====
+
+// The buffer playback exchanges left and right: the selected auralization
+// preset, when there is one in range, has bin_LR_swap on.
+bool roadChannelsSwapped(const NoiseSettings& settings);
 
 // Per-frame change of a road pair's fade gain.
 constexpr float kRoadPairFadeStep = 0.00002f;

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "base/seqlock_snapshot.h"
 #include "ht_internal.h"
-#include "seqlock_snapshot.h"
 
 namespace ht {
 namespace {

@@ -168,7 +168,7 @@ void setViews(ProjectState& s) {
 }
 
 void setNoise(NoiseSettings& n, const MainSettings& main) {
-  n.mode = 0;
+  n.mode = noiseModeOneLoudspeaker;
   n.freq_Hz = 1000.0f;
   n.time_ms = 400.0f;
   n.bandwidth_oct = 1.0f;

@@ -3,28 +3,31 @@
 #include <algorithm>
 #include <cmath>
 
+#include "project_state.h"
+
 SignalKind signalKindOf(int32_t type) {
   SignalKind kind;
-  if (type >= 0 && type <= 6) {
+  if (type >= signalTypePinkNoise && type < signalTypeFirstPulse) {
     kind.source = SignalSource::generator;
-    kind.generator = type == 0 ? 1 : type == 1 ? 0 : type;  // pink and white swap places
-  } else if (type >= 7 && type <= 10) {
+    // pink and white swap places
+    kind.generator = type == signalTypePinkNoise ? 1 : type == signalTypeWhiteNoise ? 0 : type;
+  } else if (type >= signalTypeFirstPulse && type < signalTypeTone) {
     kind.source = SignalSource::generator;
     kind.burst = true;
-    kind.generator = type - 6;
-  } else if (type == 11) {
+    kind.generator = type - (signalTypeFirstPulse - 1);
+  } else if (type == signalTypeTone) {
     kind.source = SignalSource::generator;
     kind.generator = 7;
-  } else if (type == 12) {
+  } else if (type == signalTypeToneBurst) {
     kind.source = SignalSource::generator;
     kind.burst = true;
     kind.generator = 5;
-  } else if (type >= 13 && type <= 16) {
+  } else if (type >= signalTypeWavFile && type < signalTypeSoundCard) {
     kind.source = SignalSource::wavInput;
-    kind.filterKind = type - 13;
-  } else if (type >= 17 && type <= 20) {
+    kind.filterKind = type - signalTypeWavFile;
+  } else if (type >= signalTypeSoundCard && type < signalTypeCount) {
     kind.source = SignalSource::soundCard;
-    kind.filterKind = type - 17;
+    kind.filterKind = type - signalTypeSoundCard;
   }
   return kind;
 }
@@ -75,6 +78,12 @@ void followResponses(float* current, const float* target, size_t samples) {
 }
 
 float gainOfDb(float db) { return std::pow(10.0f, db / 20.0f); }
+
+void applyFade(std::atomic<Fade>& fade, float* frames, int32_t n, int32_t channels) {
+  Fade before = fade.load(std::memory_order_relaxed);
+  const Fade after{fadeFrames(frames, n, channels, before.gain, before.step), before.step};
+  fade.compare_exchange_strong(before, after, std::memory_order_relaxed);
+}
 
 float fadeFrames(float* frames, int32_t n, int32_t channels, float gain, float step) {
   if (gain >= 1.0f) return gain;

@@ -17,6 +17,35 @@ void ensureUsableAuralizationPreset(NoiseSettings& settings) {
     settings.auralization_select = static_cast<int32_t>(first - on);
 }
 
+TestSignalSettings testSignalSettingsOf(const ProjectState& live) {
+  const NoiseSettings& noise = live.noise;
+  const int32_t preset = std::clamp(noise.auralization_select, 0, PROJECT_PRESETS - 1);
+  TestSignalSettings s;
+  s.mode = noise.mode;
+  s.type = noise.type;
+  s.freqHz = noise.freq_Hz;
+  s.timeMs = noise.time_ms;
+  s.bandwidthOct = noise.bandwidth_oct;
+  s.swap = noise.bin_LR_swap[preset] != 0;
+  s.trackingTuning = noise.tracking_tuning[preset];
+  s.reference = noise.reference != 0;
+  s.referenceGainDb = noise.reference_gain_dB;
+  s.hrtfEq = noise.hrtf_eq != 0;
+  s.makeMono = noise.make_mono != 0;
+  s.balanceDb = noise.balance_dB;
+  s.tracking = noise.tracking != 0;
+  s.rotation = noise.rotation != 0;
+  s.gainDb = live.dsp.gain_dB;
+  s.depthImmersion = live.dsp.apply_kestrova != 0;
+  s.volumeDb = noise.volume_dB;
+  return s;
+}
+
+bool roadChannelsSwapped(const NoiseSettings& settings) {
+  const int32_t preset = settings.auralization_select;
+  return preset >= 0 && preset < PROJECT_PRESETS && settings.bin_LR_swap[preset] != 0;
+}
+
 int binauralSubwooferOutputs(const NoiseSettings& settings) {
   if (!settings.binaural_sub_on) return 0;
   return settings.binaural_sub2_on ? 2 : 1;

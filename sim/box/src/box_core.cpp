@@ -193,9 +193,12 @@ std::optional<std::vector<uint8_t>> BoxCore::answer(Exchange& exchange) {
   }
   if (exchange.silent) return std::nullopt;
   if (exchange.refuse) return padded({static_cast<uint8_t>(exchange.command() | 0x80), exchange.index()});
-  std::vector<uint8_t> reply{exchange.command(), exchange.index()};
-  reply.insert(reply.end(), exchange.data.begin(), exchange.data.end());
-  reply.resize(kReplySize, 0);
+  // The reply is sized first and filled in place: command, index, then as
+  // much of the data as fits.
+  std::vector<uint8_t> reply(kReplySize, 0);
+  reply[0] = exchange.command();
+  reply[1] = exchange.index();
+  std::copy_n(exchange.data.begin(), std::min(exchange.data.size(), reply.size() - 2), reply.begin() + 2);
   return reply;
 }
 

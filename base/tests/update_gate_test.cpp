@@ -1,4 +1,4 @@
-#include "update_gate.h"
+#include "base/update_gate.h"
 
 #include <gtest/gtest.h>
 

@@ -53,5 +53,6 @@ void CALDelegate::showDeviceError() {
     }
   }
   if (program.mainWindow) CalibrationToolApplication::updateWindowTitle(*program.mainWindow, false);
-  if (program.deviceSettingsSource == 1) program.deviceSettingsSource = 2;
+  if (program.deviceSettingsSource == CALProgramState::settingsReadFromBox)
+    program.deviceSettingsSource = CALProgramState::settingsHeldWithoutBox;
 }

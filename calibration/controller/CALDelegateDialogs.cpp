@@ -33,8 +33,8 @@ void CALDelegate::editSpkMicSelections() {
     workingState.main = programState().live.main;
 }
 
-void CALDelegate::editPresets(int mode) {
-  AuralizationDialog content(*this, mode);
+void CALDelegate::editPresets(PresetList presets) {
+  AuralizationDialog content(*this, presets);
   if (runWindow("Edit Presets", content) != okResult) return;
   const NamedList list = namedList(workingState, content.getMode());
   if (list.on == nullptr) return;
@@ -42,7 +42,7 @@ void CALDelegate::editPresets(int mode) {
     list.on[i] = content.rowToggles[i]->getToggleState() ? 1 : 0;
     storeName(list.names[i], content.rowEditors[i]->getText());
   }
-  if (content.getMode() == 0)
+  if (content.getMode() == auralizationPresets)
     setNoiseSettings(workingState.noise);
   else
     setMainSettings(workingState.main);

@@ -78,9 +78,9 @@ BlockSettings blockSettings(const ProjectState& live) {
 juce::String faultMessage(int fault) {
   switch (fault) {
     case testSignalFaultNoiseGenerator:
-      return measurement::programName() + ": Error in cal_noisegenerator()!";
+      return controllersupport::programName() + ": Error in cal_noisegenerator()!";
     case testSignalFaultBurstGenerator:
-      return measurement::programName() + ": Error in cal_burstgenerator()!";
+      return controllersupport::programName() + ": Error in cal_burstgenerator()!";
     default:
       return "The test signal for one loudspeaker needs a stream of one output channel.";
   }
@@ -344,7 +344,7 @@ bool CALDelegate::startNoise() {
   const bool soundCard = kind.source == SignalSource::soundCard;
   const PaDeviceInfo* inputInfo = playrec_device_info(measurement.input_device_index);
   if (soundCard && !inputInfo) {
-    measurement::showError("Audio input device error - Please choose another one.");
+    controllersupport::showError("Audio input device error - Please choose another one.");
     return false;
   }
   const bool headphones =
@@ -353,19 +353,19 @@ bool CALDelegate::startNoise() {
       headphones ? measurement.headphone_device_index : measurement.output_device_index;
   const PaDeviceInfo* outputInfo = playrec_device_info(outputDevice);
   if (!outputInfo) {
-    measurement::showError("Audio output device error - Please choose another one.");
+    controllersupport::showError("Audio output device error - Please choose another one.");
     return false;
   }
   if (!state.connected() && noise.mode != kHeadphoneMode) {
     ui::showMessage(ui::Icon::info, "Alert",
                     "To play test signals (except with headphones simulation), restart " +
-                        measurement::programName() + " with VOQ connected");
+                        controllersupport::programName() + " with VOQ connected");
     return false;
   }
   if (noise.mode == kOneLoudspeakerMode || noise.mode == kStereoPlaybackMode) {
     const int32_t loudspeaker = std::clamp(live.main.spk_select, 0, PROJECT_MAX_SPEAKERS - 1);
-    measurement::setMeasurementModeRetrying(*this,
-                                            measurement::routingMode(measurement.chmap_spk[loudspeaker]));
+    controllersupport::setMeasurementModeRetrying(
+        *this, controllersupport::routingMode(measurement.chmap_spk[loudspeaker]));
   }
 
   // What this start sets up, released again when it is refused further on.
@@ -378,7 +378,7 @@ bool CALDelegate::startNoise() {
   };
   const auto refuse = [&releaseHeadphoneSetUp](const juce::String& reason) {
     releaseHeadphoneSetUp();
-    measurement::showError(reason);
+    controllersupport::showError(reason);
     return false;
   };
 
@@ -421,7 +421,7 @@ bool CALDelegate::startNoise() {
       }
       if (result != 0) {
         tracker.state = nullptr;
-        measurement::showError(noise.tracking ? "Head-tracker not found." : "Rotation init error.");
+        controllersupport::showError(noise.tracking ? "Head-tracker not found." : "Rotation init error.");
         return false;
       }
       trackerOpened = true;
@@ -477,14 +477,14 @@ bool CALDelegate::startNoise() {
       playrec_setup_playback_from_buffer(&playback, nullptr, 1, channels, measurement.sfreq_Hz, 0.0f);
   if (result != 0) {
     std::fprintf(stderr, "%s: Error in playrec_setup_playback_from_buffer (err = %d)!\n",
-                 measurement::programName().toRawUTF8(), result);
+                 controllersupport::programName().toRawUTF8(), result);
     return refuse("The sound-card playback could not be set up (error " + juce::String(result) + ").");
   }
   result = playrec_setup_recording(soundCard ? -1 : 0, channels, measurement.input_offset, 0,
                                    measurement.sfreq_Hz);
   if (result != 0) {
     std::fprintf(stderr, "%s: Error in playrec_setup_recording (err = %d)!\n",
-                 measurement::programName().toRawUTF8(), result);
+                 controllersupport::programName().toRawUTF8(), result);
     return refuse("The sound-card recording could not be set up (error " + juce::String(result) + ").");
   }
   playback.callback = testSignalCallback;
@@ -518,7 +518,7 @@ void CALDelegate::reportTestSignalFault() {
   const juce::String message = faultMessage(fault);
   std::fprintf(stderr, "%s\n", message.toRawUTF8());
   stopNoise(false);
-  measurement::showError(message);
+  controllersupport::showError(message);
 }
 
 void CALDelegate::watchTestSignal() {

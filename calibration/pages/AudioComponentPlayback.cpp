@@ -183,7 +183,7 @@ void AudioComponent::saveAuralization() {
     const int result = cal_audiocalibrate_frame();
     if (result != 0) {
       showError(juce::String::formatted("%s: Error in cal_audiocalibrate_frame (err = %d)!",
-                                        measurement::programName().toRawUTF8(), result));
+                                        controllersupport::programName().toRawUTF8(), result));
       return;
     }
   }

@@ -40,8 +40,9 @@ bool CalibrationProgramWindows::editSpkMicSelections(CALDelegate& delegate) {
   return true;
 }
 
-std::optional<int> CalibrationProgramWindows::editPresets(CALDelegate& delegate, int mode) {
-  AuralizationDialog content(delegate, mode);
+std::optional<CALDelegate::PresetList> CalibrationProgramWindows::editPresets(
+    CALDelegate& delegate, CALDelegate::PresetList presets) {
+  AuralizationDialog content(delegate, presets);
   if (editing::runWindow("Edit Presets", content) != okResult) return std::nullopt;
   const NamedList list = namedList(delegate.workingState, content.getMode());
   if (list.on == nullptr) return std::nullopt;
@@ -49,7 +50,7 @@ std::optional<int> CalibrationProgramWindows::editPresets(CALDelegate& delegate,
     list.on[i] = content.rowToggles[i]->getToggleState() ? 1 : 0;
     editing::storeName(list.names[i], content.rowEditors[i]->getText());
   }
-  return content.getMode();
+  return static_cast<CALDelegate::PresetList>(content.getMode());
 }
 
 std::optional<ProgramWindows::PresetCopy> CalibrationProgramWindows::choosePresetCopy(

@@ -163,7 +163,7 @@ void MainComponent::comboBoxChanged(juce::ComboBox* combo) {
 
 void MainComponent::choosePreset(int itemId) {
   if (itemId == editPresetsItem) {
-    delegate.editPresets(2);
+    delegate.editPresets(CALDelegate::mixerPresets);
     updatePresetCombo();
   } else if (itemId == copyPresetsItem) {
     delegate.showCopyPresetsDialog();

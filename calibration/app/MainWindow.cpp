@@ -24,17 +24,6 @@ juce::Rectangle<int> primaryUserArea() {
                                         CalibrationToolApplication::MainWindow::largestStoredHeight);
 }
 
-// The box's records at the defaults of the model.
-void resetDeviceRecords(int modelCode) {
-  auto& program = programState();
-  program.currentModelCode = modelCode;
-  program.deviceSettingsSource = 0;
-  voq_control_defaults(&program.currentControl);
-  voq_setup_defaults(&program.currentSetup, modelCode);
-  voq_inputs_defaults(&program.currentInputs, modelCode);
-  voq_presets_defaults(&program.currentPresets);
-}
-
 }  // namespace
 
 CalibrationToolApplication::MainWindow::MainWindow(const juce::String& title,
@@ -69,8 +58,7 @@ void CalibrationToolApplication::MainWindow::startUp() {
   playrec_init();
   delegate.softwareType = 0;
   const int modelCode = CALStartUpSequence(delegate).connect();
-  delegate.softwareType = CALDelegate::softwareTypeForModel(modelCode);
-  resetDeviceRecords(modelCode);
+  delegate.useModel(modelCode);
   delegate.readFromVOQ();
 
   auto* main = new MainComponent(delegate);

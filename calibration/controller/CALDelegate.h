@@ -24,6 +24,9 @@
 #include "project_state.h"
 #include "wav_input.h"
 
+struct ClarityCurves;
+struct ClarityRun;
+struct ClarityWork;
 struct DynMeters;
 
 // The pages' roles (one header each beside this one); the registry keeps
@@ -124,13 +127,18 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // ==== Dialogs (CALDelegateDialogs.cpp)
   void editLoudspeakerGroups();
   void editSpkMicSelections();
-  // mode 0 auralization presets, 1 channel-link sets, 2 mixer presets
-  void editPresets(int mode);
+  // The lists of named entries "Edit Presets" edits.
+  enum PresetList : int { auralizationPresets = 0, channelLinkSets = 1, mixerPresets = 2 };
+  void editPresets(PresetList list);
   void showCopyPresetsDialog();
 
   // ==== Device (CALDelegateDevice.cpp)
   // Sends what differs from the device copy; returns at once offline.
   static void sendToVOQ(bool withProgress);
+  // The model the program works for, as the start-up fixes it (the box's,
+  // or the one chosen offline): its program type, and the box's records at
+  // the model's defaults with no settings held.
+  void useModel(int modelCode);
   void readFromVOQ();
   void buildLoudspeakerList(ProjectState& state);
   void convertDeviceEqTypes(bool send);
@@ -142,6 +150,8 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   static void showDeviceError();
 
   // ==== Setters (CALDelegateSetters.cpp)
+  // The live project, which the setters write; read-only for the pages.
+  const ProjectState& liveState() const;
   void setMixerSettings(const DspParams& params, bool recordGuiAndNotify);
   void updateCalParams(bool includedOnly);
   void validateSelections();
@@ -149,6 +159,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // -1 the main configuration, 0..9 a mixer preset
   void selectPreset(int preset);
   void setOverviewSettings(const OverviewSettings& settings);
+  void setDetailSettings(const DetailSettings& settings);
   void setDistortionSettings(const DistortionSettings& settings);
   void setWaterfallSettings(const WaterfallSettings& settings);
   void setTimeDomainSettings(const TimeDomainSettings& settings);
@@ -175,10 +186,12 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // Type name and linked loudspeaker names, or null; valid until the next call.
   static const char* getEqTitle(int c, int k);
   static float getEqHandleLevel(bool comparison, int c, int k, float offsetDb);
-  // view 0 overview, 1 detail, 2 decay
-  bool isOnEqCurve(int view, float freqKHz, float levelDb) const;
+  // The frequency views that show the current loudspeaker's equaliser curve
+  // and edit its cells; also the index of viewLevelOffsetDb.
+  enum EqView : int { overviewEqView = 0, detailEqView = 1, decayEqView = 2 };
+  bool isOnEqCurve(EqView view, float freqKHz, float levelDb) const;
   // 1 + the cell of the handle hit, 0 for none; the out values may be null.
-  static int findEqHandle(int view, float* outFreqKHz, float* outLevelDb, float freqKHz, float levelDb);
+  static int findEqHandle(EqView view, float* outFreqKHz, float* outLevelDb, float freqKHz, float levelDb);
 
   // ==== Playback settings, buffer playback, head orientation (CALDelegatePlayback.cpp)
   void stopNoise(bool keepTracker);
@@ -214,6 +227,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
 
   // ==== Verification measurement (CALDelegateVerification.cpp)
   bool testMeasurement();
+  // The verification measurement's frequency response of a loudspeaker in
+  // dB on its plot axis, with its point count.
+  const float* verificationFreqCurve(int speaker, int* points) const;
 
   // ==== Test signals (CALDelegateTestSignals.cpp)
   bool startNoise();
@@ -238,6 +254,10 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // ==== Responses (CALDelegateResponses.cpp)
   void computeTimePlot(float** curves, int* count, int* length, const char** names, int type, float* yRange);
   void countLoudspeakerKinds(int* large, int* small, int* subs, int* frontLarge);
+  // The Clarity view's analysis of the live project (clarity_analysis.h);
+  // a fit it made is applied: to the working mixer record, the room levels
+  // and the upmix engine when it is set up, and the request is cleared.
+  ClarityRun analyseClarity(ClarityWork& work, ClarityCurves& curves);
   // part 1 or 2. False, after an alert, when a renderer cannot be set up.
   bool computeBinauralResponses(int part);
   bool prepareAuralizationResponses();

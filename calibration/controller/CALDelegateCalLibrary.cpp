@@ -19,7 +19,7 @@ namespace {
 constexpr int kSubmissionMeterKind = 10;
 constexpr float noLevelDbfs = 100.0f;
 
-using measurement::fatal;
+using controllersupport::fatal;
 
 // Submits every microphone's response of loudspeaker s: the stored
 // measurement, or without one the excitation itself (an ideal response).
@@ -32,8 +32,8 @@ void submitSpeaker(int s) {
         state.measurementData.empty()
             ? state.excitation.data()
             : state.measurementData.data() + (static_cast<size_t>(mic) * cal->nspk + s) * segment;
-    const int result = measurement::submitRecording(cal, cal_main_buffers(), state.live.measurement, s, mic,
-                                                    state.excitation.data(), response);
+    const int result = controllersupport::submitRecording(cal, cal_main_buffers(), state.live.measurement, s,
+                                                          mic, state.excitation.data(), response);
     if (result != 0) fatal("Error when submitting the responses!", result);
   }
 }
@@ -76,8 +76,8 @@ int setUpCalLibrary(CALDelegate& delegate, float* sweep, int length, int discard
   const CalInitParams params =
       calInitParamsFor(state.live.measurement, state.live.main, state.live.dsp, sweep, length);
   if (const int result = cal_init(cal_main_state(), cal_main_buffers(), &params); result != 0) {
-    std::fprintf(stderr, "%s: Could not initialize CAL library, %d\n", measurement::programName().toRawUTF8(),
-                 result);
+    std::fprintf(stderr, "%s: Could not initialize CAL library, %d\n",
+                 controllersupport::programName().toRawUTF8(), result);
     cal_free(cal_main_state(), cal_main_buffers());
     return result;
   }
@@ -90,7 +90,7 @@ int setUpCalLibrary(CALDelegate& delegate, float* sweep, int length, int discard
   state.live.ir_origin_ms = delegate.workingState.ir_origin_ms = origin;
 
   if (discard || !state.measurementData.empty()) delegate.submitAllMeasurements();
-  measurement::markAnalysisViewsDirty(delegate);
+  controllersupport::markAnalysisViewsDirty(delegate);
   return 0;
 }
 
@@ -125,7 +125,7 @@ void CALDelegate::callibSubmitMeasurement(int count, unsigned long long* masks) 
   };
 
   CALProgramState& state = programState();
-  measurement::showPeakLevel(*this, kSubmissionMeterKind, noLevelDbfs);
+  controllersupport::showPeakLevel(*this, kSubmissionMeterKind, noLevelDbfs);
   const bool hadData = !state.measurementData.empty();
   {
     MyTask task(count, masks);
@@ -134,7 +134,7 @@ void CALDelegate::callibSubmitMeasurement(int count, unsigned long long* masks) 
   if (hadData) {
     float peak = 0.0f;
     for (float x : state.measurementData) peak = std::max(peak, std::fabs(x));
-    measurement::showPeakLevel(*this, kSubmissionMeterKind, peakDbfs(peak));
+    controllersupport::showPeakLevel(*this, kSubmissionMeterKind, peakDbfs(peak));
   }
 }
 

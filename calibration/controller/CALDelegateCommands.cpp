@@ -28,8 +28,8 @@
 namespace {
 
 using Command = CALDelegate::CommandIDs;
-using measurement::refreshMeasurementPage;
-using measurement::showError;
+using controllersupport::refreshMeasurementPage;
+using controllersupport::showError;
 
 constexpr int cmd = juce::ModifierKeys::commandModifier;
 constexpr int shift = juce::ModifierKeys::shiftModifier;
@@ -210,7 +210,7 @@ void exportVoq(CALDelegate& d) {
                      exportedCalibration(live, state.currentCalibration.lfe_gain_dB, modelCode)};
   records.setup.speaker_format = live.format.speaker_format;
   if (!saveVoqExport(file->getFullPathName().toRawUTF8(), modelCode, records,
-                     state.deviceSettingsSource != 0))
+                     state.deviceSettingsSource != CALProgramState::noDeviceSettings))
     showError("Could not write .voq file.");
 }
 
@@ -222,7 +222,7 @@ void importVoq(CALDelegate& d) {
     VoqRecords records{};
     if (loadVoqRecords(file->getFullPathName().toRawUTF8(), fileModelCode(d), records)) {
       CALProgramState& state = programState();
-      state.deviceSettingsSource = 2;
+      state.deviceSettingsSource = CALProgramState::settingsHeldWithoutBox;
       state.currentControl = records.control;
       state.currentSetup = records.setup;
       state.currentInputs = records.inputs;

@@ -18,7 +18,7 @@ constexpr int kChannels = 2;
 // An engine that opened other than asked for is a fault of the program.
 [[noreturn]] void engineMismatch(int line, const char* what) {
   std::fprintf(stderr, "%s: Error at %s: %d (depth immersion %s does not match)\n",
-               measurement::programName().toRawUTF8(), __FILE__, line, what);
+               controllersupport::programName().toRawUTF8(), __FILE__, line, what);
   std::exit(-1);
 }
 
@@ -42,9 +42,9 @@ bool CALDelegate::initDepthImmersion() {
     const int result = m2n_open(&engine, &config, &params);
     if (result != M2N_OK) {
       std::fprintf(stderr, "Depth immersion init issue...\n");
-      measurement::showError("Depth immersion could not be set up at " +
-                             juce::String(juce::roundToInt(live.measurement.sfreq_Hz)) +
-                             " Hz (upmix engine error " + juce::String(result) + ").");
+      controllersupport::showError("Depth immersion could not be set up at " +
+                                   juce::String(juce::roundToInt(live.measurement.sfreq_Hz)) +
+                                   " Hz (upmix engine error " + juce::String(result) + ").");
       return false;
     }
     if (config.frame_size != kFrameSize) engineMismatch(__LINE__, "framesize");

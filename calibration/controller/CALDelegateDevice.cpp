@@ -192,6 +192,17 @@ void disconnectForCellCount(CALProgramState& state) {
 
 }  // namespace
 
+void CALDelegate::useModel(int modelCode) {
+  CALProgramState& program = programState();
+  softwareType = softwareTypeForModel(modelCode);
+  program.currentModelCode = modelCode;
+  program.deviceSettingsSource = CALProgramState::noDeviceSettings;
+  voq_control_defaults(&program.currentControl);
+  voq_setup_defaults(&program.currentSetup, modelCode);
+  voq_inputs_defaults(&program.currentInputs, modelCode);
+  voq_presets_defaults(&program.currentPresets);
+}
+
 void CALDelegate::readFromVOQ() {
   CALProgramState& state = programState();
 
@@ -240,7 +251,7 @@ void CALDelegate::readFromVOQ() {
       break;
     }
     validateDeviceRecords(state);
-    state.deviceSettingsSource = 1;
+    state.deviceSettingsSource = CALProgramState::settingsReadFromBox;
     convertDeviceEqTypes(false);
     state.deviceCopy = state.live.dsp;
     if (removeLoneEqSections(state.live.dsp, state.live.measurement.nchan_spk) > 0) {

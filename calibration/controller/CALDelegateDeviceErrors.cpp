@@ -54,5 +54,6 @@ void CALDelegate::showDeviceError() {
   }
   if (ProgramWindows* windows = getProgramWindows(); windows && program.mainWindow)
     windows->updateWindowTitle(*program.mainWindow, false);
-  if (program.deviceSettingsSource == 1) program.deviceSettingsSource = 2;
+  if (program.deviceSettingsSource == CALProgramState::settingsReadFromBox)
+    program.deviceSettingsSource = CALProgramState::settingsHeldWithoutBox;
 }

@@ -24,11 +24,11 @@ void CALDelegate::editSpkMicSelections() {
   if (windows && !windows->editSpkMicSelections(*this)) workingState.main = programState().live.main;
 }
 
-void CALDelegate::editPresets(int mode) {
+void CALDelegate::editPresets(PresetList presets) {
   ProgramWindows* windows = getProgramWindows();
-  const std::optional<int> edited = windows ? windows->editPresets(*this, mode) : std::nullopt;
+  const std::optional<PresetList> edited = windows ? windows->editPresets(*this, presets) : std::nullopt;
   if (!edited) return;
-  if (*edited == 0)
+  if (*edited == auralizationPresets)
     setNoiseSettings(workingState.noise);
   else
     setMainSettings(workingState.main);

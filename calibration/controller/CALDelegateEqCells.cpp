@@ -123,10 +123,11 @@ float CALDelegate::getEqHandleLevel(bool comparison, int c, int k, float offsetD
   return eqHandleLevel(live(), comparison, c, k, offsetDb);
 }
 
-bool CALDelegate::isOnEqCurve(int view, float freqKHz, float levelDb) const {
+bool CALDelegate::isOnEqCurve(EqView view, float freqKHz, float levelDb) const {
   return isOnEqCurveAt(live(), comparisonActive, view, freqKHz, levelDb);
 }
 
-int CALDelegate::findEqHandle(int view, float* outFreqKHz, float* outLevelDb, float freqKHz, float levelDb) {
+int CALDelegate::findEqHandle(EqView view, float* outFreqKHz, float* outLevelDb, float freqKHz,
+                              float levelDb) {
   return findEqHandleAt(live(), view, outFreqKHz, outLevelDb, freqKHz, levelDb);
 }

@@ -49,15 +49,15 @@ float CALDelegate::testSweep(int mic) {
   stopNoise(false);
   const int32_t segment = cal_main_state()->segment_len;
   rescanSoundDevices(testSignalPlaying || bufferPlaying, workingState);
-  measurement::refreshMeasurementPage(*this);
+  controllersupport::refreshMeasurementPage(*this);
 
   const MeasurementSettings& m = state.live.measurement;
   if (const char* problem = microphoneCountError(m)) {
-    measurement::showError(problem);
+    controllersupport::showError(problem);
     return noLevelDbfs;
   }
   if (!state.connected()) {
-    measurement::showOfflineAlert();
+    controllersupport::showOfflineAlert();
     return noLevelDbfs;
   }
 
@@ -66,10 +66,10 @@ float CALDelegate::testSweep(int mic) {
   const int64_t frames = std::clamp<int64_t>(segment - pad, 0, static_cast<int64_t>(state.excitation.size()));
   std::vector<float> excitation(state.excitation.begin(), state.excitation.begin() + frames);
   const int speaker = juce::jlimit(0, PROJECT_MAX_SPEAKERS - 1, static_cast<int>(m.spk_test_sweep));
-  measurement::filterExcitation(speaker, excitation.data(), frames);
+  controllersupport::filterExcitation(speaker, excitation.data(), frames);
 
   if (const juce::String problem = soundCardProblem(m); problem.isNotEmpty()) {
-    measurement::showError(problem);
+    controllersupport::showError(problem);
     return noLevelDbfs;
   }
 
@@ -77,14 +77,14 @@ float CALDelegate::testSweep(int mic) {
   PlayrecState& stream = *playrec_main_state();
   if (playrec_setup_playback_from_buffer(&stream, excitation.data(), frames, 1, m.sfreq_Hz, m.gain_out_dB) !=
       0) {
-    measurement::showError("playrec_setup_playback_from_buffer()");
+    controllersupport::showError("playrec_setup_playback_from_buffer()");
   } else if (playrec_setup_recording(-1, inputsPerStep(m), m.input_offset, 0, m.sfreq_Hz) != 0) {
-    measurement::showError("playrec_setup_recording()");
+    controllersupport::showError("playrec_setup_recording()");
   } else {
     stream.callback = testSweepCallback;
     stream.input_device = m.input_device_index;
     stream.output_device = m.output_device_index;
-    measurement::prepareDevice(*this, m.chmap_spk[speaker]);
+    controllersupport::prepareDevice(*this, m.chmap_spk[speaker]);
 
     // The task starts the stream once it takes part in the passing of time
     // and then looks at it after every audio block.
@@ -119,11 +119,12 @@ float CALDelegate::testSweep(int mic) {
     }
     playrec_stop(&stream);  // also closes a stream that opened before a failed start
     if (startError != 0)
-      measurement::showError("Failed to start soundcard:\n\n" + juce::String(Pa_GetErrorText(startError)));
+      controllersupport::showError("Failed to start soundcard:\n\n" +
+                                   juce::String(Pa_GetErrorText(startError)));
     else if (completed && stream.callback_error.load() == PLAYREC_CALLBACK_OK)
       result = peakDbfs(testSweepPeak);
   }
-  measurement::restoreDevice(*this);
+  controllersupport::restoreDevice(*this);
   return result;
 }
 

@@ -40,7 +40,7 @@ void CALDelegate::setMeasurementSettings(MeasurementSettings& block) {
   if (presetChosen) applyMicPositionPreset(preset, candidate);
   if (const char* reason = calSetupRefusal(calInitParamsFor(candidate, live.main, live.dsp, nullptr, 0))) {
     block = live.measurement;
-    measurement::showError(reason);
+    controllersupport::showError(reason);
     return;
   }
 
@@ -67,14 +67,14 @@ void CALDelegate::setMeasurementSettings(MeasurementSettings& block) {
   if (changes.outputGains || changes.measurement || (changes.micCal && !hasData)) {
     updateExcitationFilters();
     initCalLibrary(nullptr, 0, 1);
-    measurement::markAnalysisViewsDirty(*this);
+    controllersupport::markAnalysisViewsDirty(*this);
     hasProjectFile = false;
     wavFilesCurrent = false;
   } else if (changes.micCal) {
     initCalLibrary(state.excitation.data(), cal_main_state()->segment_len, 0);
-    measurement::markAnalysisViewsDirty(*this);
+    controllersupport::markAnalysisViewsDirty(*this);
   }
 
   notifyListeners(positionsChanged);
-  measurement::markAnalysisViewsDirty(*this);
+  controllersupport::markAnalysisViewsDirty(*this);
 }

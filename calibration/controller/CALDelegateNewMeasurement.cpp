@@ -62,9 +62,9 @@ struct MyTask final : ui::ProgressTask {
   }
 
   bool route(int32_t channel) {
-    if (measurement::writeMeasurementMode(measurement::routingMode(channel)) == 0) return true;
+    if (controllersupport::writeMeasurementMode(controllersupport::routingMode(channel)) == 0) return true;
     std::fprintf(stderr, "%s: Error when setting VOQ measurement mode!\n",
-                 measurement::programName().toRawUTF8());
+                 controllersupport::programName().toRawUTF8());
     switchFailed = true;
     return false;
   }
@@ -84,12 +84,12 @@ class MultiPositionMeasurement {
   void run() {
     hadProjectFile = delegate.hasProjectFile;
     if (!checksPass()) return;
-    measurement::markAnalysisViewsDirty(delegate);
+    controllersupport::markAnalysisViewsDirty(delegate);
     if (state.measurementData.empty()) {
       delegate.initCalLibrary(nullptr, 0, 0);
       const CalState* cal = cal_main_state();
       state.measurementData.assign(static_cast<size_t>(cal->nmic) * cal->nspk * cal->segment_len, 0.0f);
-      measurement::noteNewMeasurementData();
+      controllersupport::noteNewMeasurementData();
     }
     segment = cal_main_state()->segment_len;
     delegate.workingState.dsp = state.live.dsp;
@@ -97,26 +97,26 @@ class MultiPositionMeasurement {
 
     if (playrec_setup_playback_from_buffer(&stream, excitation.data(), int64_t{speakerCount} * segment, 1,
                                            m.sfreq_Hz, m.gain_out_dB) != 0) {
-      measurement::showError("playrec_setup_playback_from_buffer()");
+      controllersupport::showError("playrec_setup_playback_from_buffer()");
       return abortEnding();
     }
     drift = needsDriftCorrection(state.live);
     const int32_t flags = drift ? PLAYREC_SPLIT_STREAMS | PLAYREC_REPEAT : 0;
     if (playrec_setup_recording(-1, inputs, m.input_offset, flags, m.sfreq_Hz) != 0) {
-      measurement::showError("playrec_setup_recording()");
+      controllersupport::showError("playrec_setup_recording()");
       return abortEnding();
     }
     stream.callback = playrec_callback;
     stream.input_device = m.input_device_index;
     stream.output_device = m.output_device_index;
-    measurement::prepareDevice(delegate, channelMap[0]);
+    controllersupport::prepareDevice(delegate, channelMap[0]);
 
     clearDriftResults();
     if (drift) {
       if (!ui::askOkCancel(ui::Icon::info, "Alert",
                            "Input and output devices are different, time-drift correction will be used",
                            "Continue", "Cancel")) {
-        measurement::restoreDevice(delegate);
+        controllersupport::restoreDevice(delegate);
         return;
       }
       setBoth([](ProjectState& p) { p.measurement.time_drift_correction = 1; });
@@ -134,13 +134,13 @@ class MultiPositionMeasurement {
   bool checksPass() {
     delegate.stopNoise(false);
     delegate.rescanSoundDevices(delegate.testSignalPlaying || delegate.bufferPlaying, delegate.workingState);
-    measurement::refreshMeasurementPage(delegate);
+    controllersupport::refreshMeasurementPage(delegate);
 
     if (const char* problem = microphoneCountError(m)) return refuse(problem);
     if (!playrec_device_info(m.output_device_index))
       return refuse("Audio output device error - Please choose another one.");
     if (!state.connected()) {
-      measurement::showOfflineAlert();
+      controllersupport::showOfflineAlert();
       return false;
     }
     const PaDeviceInfo* input = playrec_device_info(m.input_device_index);
@@ -161,7 +161,7 @@ class MultiPositionMeasurement {
   }
 
   bool refuse(const juce::String& message) {
-    measurement::showError(message);
+    controllersupport::showError(message);
     return false;
   }
 
@@ -175,7 +175,7 @@ class MultiPositionMeasurement {
     for (int32_t k = 0; k < speakerCount; ++k) {
       float* target = excitation.data() + static_cast<size_t>(k) * segment;
       std::copy(state.excitation.begin(), state.excitation.begin() + segment, target);
-      measurement::filterExcitation(speakerOrder[k], target, segment);
+      controllersupport::filterExcitation(speakerOrder[k], target, segment);
     }
   }
 
@@ -235,7 +235,8 @@ class MultiPositionMeasurement {
     }
     playrec_stop(&stream);  // also closes a stream that opened before a failed start
     if (startError != 0) {
-      measurement::showError("Failed to start soundcard:\n\n" + juce::String(Pa_GetErrorText(startError)));
+      controllersupport::showError("Failed to start soundcard:\n\n" +
+                                   juce::String(Pa_GetErrorText(startError)));
       return Take::abort;
     }
     if (switchFailed) {
@@ -243,14 +244,14 @@ class MultiPositionMeasurement {
       // the box is back on the first one, or not at all without the box.
       delegate.showDeviceError();
       if (!state.connected()) return Take::abort;
-      measurement::setMeasurementModeRetrying(delegate, measurement::routingMode(channelMap[0]));
+      controllersupport::setMeasurementModeRetrying(delegate, controllersupport::routingMode(channelMap[0]));
     }
     if (switchFailed || !completed) return m.nrooms > 1 ? Take::abort : Take::again;
     if (drift) {
       const int32_t result = playrec_measure_lag(segment * inputs, &m.time_drift_err[position],
                                                  &m.time_drift_ppm[position], &m.time_drift_ms[position]);
       if (result != 0) {
-        measurement::showError("Time-alignment failed: Error " + juce::String(result));
+        controllersupport::showError("Time-alignment failed: Error " + juce::String(result));
         return Take::abort;
       }
       MeasurementSettings& working = delegate.workingState.measurement;
@@ -272,13 +273,13 @@ class MultiPositionMeasurement {
       std::copy(recorded, recorded + seg, slots + speakerOrder[k] * seg);
       for (size_t i = 0; i < seg; ++i) peak = std::max(peak, std::fabs(recorded[i]));
     }
-    measurement::noteNewMeasurementData();
+    controllersupport::noteNewMeasurementData();
     return peak;
   }
 
   bool levelAcceptable(float peak) {
     const float db = peakDbfs(peak);
-    measurement::showPeakLevel(delegate, kPositionMeterKind, db);
+    controllersupport::showPeakLevel(delegate, kPositionMeterKind, db);
     switch (recordingLevel(db)) {
       case RecordingLevel::tooHigh:
         ui::showMessage(ui::Icon::info, "Attention", "Microphone gain too high! Decrease microphone gain!",
@@ -307,13 +308,13 @@ class MultiPositionMeasurement {
       delegate.submitAllMeasurements();
     }
     if (drift) showDriftSummary();
-    measurement::restoreDevice(delegate);
+    controllersupport::restoreDevice(delegate);
     restoreFlags();
   }
 
   // With one room every position measured so far is lost.
   void abortEnding() {
-    measurement::restoreDevice(delegate);
+    controllersupport::restoreDevice(delegate);
     if (m.nrooms <= 1 && !state.measurementData.empty()) delegate.initCalLibrary(nullptr, 0, 1);
     restoreFlags();
   }

@@ -39,7 +39,7 @@ constexpr const char* kProjectExtension = ".voqc";
 // The main window shows the program's name and the project's base name.
 void showProjectTitle(const std::string& base) {
   CALProgramState& state = programState();
-  state.windowTitle = measurement::programName() + "  -  " + juce::String(base);
+  state.windowTitle = controllersupport::programName() + "  -  " + juce::String(base);
   if (state.mainWindow) state.mainWindow->setName(state.windowTitle);
 }
 
@@ -70,7 +70,7 @@ void removeLeftoverFile(const std::string& path) {
 // The device settings sections the project carries, or none.
 std::unique_ptr<DeviceSettingsRecords> deviceSettingsToSave(CALProgramState& state,
                                                             const ProjectState& image) {
-  if (state.deviceSettingsSource == 0) return nullptr;
+  if (state.deviceSettingsSource == CALProgramState::noDeviceSettings) return nullptr;
   auto records = std::make_unique<DeviceSettingsRecords>();
   records->modelCode =
       state.connected() ? state.currentModelCode : modelCodeForSoftwareType(image.format.software_type);
@@ -95,7 +95,7 @@ void reportWriteFailure(const ProjectWriteResult& result) {
     case ProjectWriteStage::none:
       return;
   }
-  std::fprintf(stderr, "%s: %s, %d\n", measurement::programName().toRawUTF8(), what, result.code);
+  std::fprintf(stderr, "%s: %s, %d\n", controllersupport::programName().toRawUTF8(), what, result.code);
 }
 
 // Writes the project file and, when asked, both WAVE files, each to a
@@ -154,7 +154,7 @@ enum class Refusal { fileUnreadable, moreChannels, loudspeakerFormat };
 // there is one, beneath the sentence.
 void showRefusal(Refusal refusal, const juce::String& reason) {
   const auto show = [&reason](const juce::String& sentence) {
-    measurement::showError(reason.isEmpty() ? sentence : sentence + "\n" + reason);
+    controllersupport::showError(reason.isEmpty() ? sentence : sentence + "\n" + reason);
   };
   switch (refusal) {
     case Refusal::fileUnreadable:
@@ -182,7 +182,7 @@ const char* settingsRefusal(const ProjectState& project) {
 }
 
 void reportReason(const juce::String& reason) {
-  std::fprintf(stderr, "%s: %s\n", measurement::programName().toRawUTF8(), reason.toRawUTF8());
+  std::fprintf(stderr, "%s: %s\n", controllersupport::programName().toRawUTF8(), reason.toRawUTF8());
 }
 
 // What the program held before an opening, beyond the live state, that a
@@ -190,7 +190,7 @@ void reportReason(const juce::String& reason) {
 struct HeldProject {
   std::unique_ptr<ProjectState> working;
   std::unique_ptr<DeviceSettingsRecords> device;
-  int deviceSettingsSource = 0;
+  CALProgramState::DeviceSettingsSource deviceSettingsSource = CALProgramState::noDeviceSettings;
   std::vector<float> excitation, measurementData;
   uint64_t measurementSerial = 0, savedMeasurementSerial = 0;
   bool wavFilesCurrent = false, comparisonActive = false;
@@ -247,14 +247,14 @@ class ProjectOpening {
     const int fitModel =
         state.connected() ? state.currentModelCode : modelCodeForSoftwareType(delegate.softwareType);
     voq_speaker_format_validate(&live.format.speaker_format, &live.format.speaker_format, fitModel);
-    if (state.deviceSettingsSource != 1) {
+    if (state.deviceSettingsSource != CALProgramState::settingsReadFromBox) {
       auto loaded = std::make_unique<DeviceSettingsRecords>();
       if (loadDeviceSettings(path.c_str(), fitModel, *loaded)) {
         state.currentControl = loaded->control;
         state.currentSetup = loaded->setup;
         state.currentInputs = loaded->inputs;
         state.currentPresets = loaded->presets;
-        state.deviceSettingsSource = 2;
+        state.deviceSettingsSource = CALProgramState::settingsHeldWithoutBox;
       }
     }
     MeasurementSettings& m = live.measurement;
@@ -302,7 +302,7 @@ class ProjectOpening {
       const juce::String files = juce::String(names.excitation) + " and " + juce::String(names.measurement);
       if (status == WavPairStatus::unusable) {
         std::fprintf(stderr, "%s: The measurement data do not fit the project: %s\n",
-                     measurement::programName().toRawUTF8(), pair.problem.c_str());
+                     controllersupport::programName().toRawUTF8(), pair.problem.c_str());
         showInfo("Warning", "The measurement data (" + files +
                                 " files) could not be read: " + juce::String(pair.problem) + ".");
       } else if (m.measurement_wav != 0) {
@@ -315,7 +315,7 @@ class ProjectOpening {
     delegate.updateExcitationFilters();
     state.excitation = std::move(pair.excitation);
     state.measurementData = std::move(pair.measurement);
-    measurement::noteNewMeasurementData();
+    controllersupport::noteNewMeasurementData();
     if (const int result = setUpCalLibrary(delegate, state.excitation.data(), pair.frames, 0); result != 0)
       return result;
     m.sweep_len_s = static_cast<float>(pair.frames) / m.sfreq_Hz - m.sweep_pad_s;
@@ -331,7 +331,7 @@ class ProjectOpening {
     delegate.projectPath = path;
     delegate.hasProjectFile = true;
     showProjectTitle(names.base);
-    measurement::markAnalysisViewsDirty(delegate);
+    controllersupport::markAnalysisViewsDirty(delegate);
     storeSavedCopy(state);
     if (delegate.softwareType != fileType) {
       live.format.software_type = delegate.softwareType;
@@ -395,7 +395,7 @@ class ProjectOpening {
     delegate.updateExcitationFilters();
     float* sweep = state.excitation.empty() ? nullptr : state.excitation.data();
     if (setUpCalLibrary(delegate, sweep, static_cast<int>(state.excitation.size()), 0) != 0)
-      measurement::fatal("The calibration library cannot be set up for the current project again!", -1);
+      controllersupport::fatal("The calibration library cannot be set up for the current project again!", -1);
     state.live = *backup;
     delegate.workingState = *held.working;
     delegate.comparisonActive = held.comparisonActive;

@@ -19,8 +19,8 @@
 
 namespace {
 
-using measurement::programName;
-using measurement::showError;
+using controllersupport::programName;
+using controllersupport::showError;
 
 constexpr int kRoadBlockFrames = 2048;
 constexpr int kRoadWorkBuffers = 6;

@@ -171,7 +171,7 @@ juce::String CALDelegate::renderAuralization(const std::function<std::optional<j
     const int result = cal_audiocalibrate_frame();
     if (result != 0)
       return juce::String::formatted("%s: Error in cal_audiocalibrate_frame (err = %d)!",
-                                     measurement::programName().toRawUTF8(), result);
+                                     controllersupport::programName().toRawUTF8(), result);
   }
   resources.engines = true;
   if (!initDepthImmersion()) return {};

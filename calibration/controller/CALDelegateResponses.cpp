@@ -15,6 +15,8 @@
 #include "auralization_params.h"
 #include "binaural_responses.h"
 #include "cal.h"
+#include "clarity_analysis.h"
+#include "room_levels.h"
 #include "time_plot.h"
 
 namespace {
@@ -31,7 +33,7 @@ struct TimeCurveSet {
 };
 
 [[noreturn]] void timePlotFailed(int code) {
-  std::fprintf(stderr, "%s: Error in cal_time_plot!\n", measurement::programName().toRawUTF8());
+  std::fprintf(stderr, "%s: Error in cal_time_plot!\n", controllersupport::programName().toRawUTF8());
   std::exit(code);
 }
 
@@ -174,8 +176,8 @@ bool renderBinaurally(const HrtfParams& params, float* const* inputs, float* ear
   }
   kv_hrtf_free(&renderer->config, &renderer->state);
   if (result != 0)
-    measurement::showError("The binaural responses could not be computed (renderer error " +
-                           juce::String(result) + ").");
+    controllersupport::showError("The binaural responses could not be computed (renderer error " +
+                                 juce::String(result) + ").");
   return result == 0;
 }
 
@@ -249,6 +251,21 @@ void CALDelegate::countLoudspeakerKinds(int* large, int* small, int* subs, int* 
   *small = kinds.small;
   *subs = kinds.subs;
   *frontLarge = kinds.frontLarge;
+}
+
+ClarityRun CALDelegate::analyseClarity(ClarityWork& work, ClarityCurves& curves) {
+  CALProgramState& state = programState();
+  ProjectState& live = state.live;
+  LoudspeakerKinds kinds;
+  countLoudspeakerKinds(&kinds.large, &kinds.small, &kinds.subs, &kinds.frontLarge);
+  const ClarityRun run = runClarityAnalysis(live, kinds, clarityFitRequest, work, curves);
+  if (run.fitted) {
+    workingState.dsp = live.dsp;
+    clarityFitRequest = false;
+    computeRoomLevelsDb(live.dsp, live.measurement.sfreq_Hz, roomLevelsDb);
+    if (state.depthImmersionHandle.load() != nullptr) applyMixerSettings(live.dsp, false);
+  }
+  return run;
 }
 
 bool CALDelegate::computeBinauralResponses(int part) {
@@ -359,8 +376,8 @@ void CALDelegate::prepareBinauralPlayback() {
     const int32_t result = kv_hrtf_init(&renderer.config, &renderer.state, &params);
     if (result != 0) {
       kv_hrtf_free(&renderer.config, &renderer.state);
-      measurement::showError("Binaural playback could not be set up (renderer error " + juce::String(result) +
-                             ").");
+      controllersupport::showError("Binaural playback could not be set up (renderer error " +
+                                   juce::String(result) + ").");
       return;
     }
   }

@@ -44,7 +44,19 @@ const char* impulseLengthRefusal(const CALProgramState& state, const MainSetting
   return calSetupRefusal(calInitParamsFor(m, block, state.live.dsp, sweep, length));
 }
 
+// A view's block into the live project, the view flagged, the change
+// announced.
+template <typename Settings>
+void applyViewSettings(CALDelegate& delegate, Settings ProjectState::*block, const Settings& settings,
+                       bool& dirty) {
+  programState().live.*block = settings;
+  dirty = true;
+  delegate.notifyListeners(CALDelegate::analysisChanged);
+}
+
 }  // namespace
+
+const ProjectState& CALDelegate::liveState() const { return programState().live; }
 
 void CALDelegate::setMixerSettings(const DspParams& params, bool recordGuiAndNotify) {
   CALProgramState& state = programState();
@@ -84,7 +96,7 @@ void CALDelegate::updateCalParams(bool includedOnly) {
       // The values are held to the library's ranges above: a refusal is a bug.
       if (result != CAL_OK) {
         std::fprintf(stderr, "%s: Error in cal_updateparams (err = %d)!\n",
-                     measurement::programName().toRawUTF8(), result);
+                     controllersupport::programName().toRawUTF8(), result);
         std::exit(result);
       }
     }
@@ -129,7 +141,7 @@ void CALDelegate::setMainSettings(const MainSettings& settings) {
   MainSettings& live = state.live.main;
   if (const char* reason = impulseLengthRefusal(state, settings)) {
     workingState.main = live;
-    measurement::showError(reason);
+    controllersupport::showError(reason);
     notifyListeners(analysisChanged);
     return;
   }
@@ -154,7 +166,7 @@ void CALDelegate::setMainSettings(const MainSettings& settings) {
 
   recordGuiState(*this, state.live.gui);
   if (testSignalPlaying && state.live.gui.selected_tab_1 != tuningTab) updateCalParams(false);
-  measurement::markAnalysisViewsDirty(*this);
+  controllersupport::markAnalysisViewsDirty(*this);
   if (live.lock)
     comparisonActive = true;
   else if (oldLock)
@@ -185,21 +197,19 @@ void CALDelegate::selectPreset(int preset) {
 }
 
 void CALDelegate::setOverviewSettings(const OverviewSettings& settings) {
-  programState().live.overview = settings;
-  overviewDirty = true;
-  notifyListeners(analysisChanged);
+  applyViewSettings(*this, &ProjectState::overview, settings, overviewDirty);
+}
+
+void CALDelegate::setDetailSettings(const DetailSettings& settings) {
+  applyViewSettings(*this, &ProjectState::detail, settings, detailDirty);
 }
 
 void CALDelegate::setDistortionSettings(const DistortionSettings& settings) {
-  programState().live.distortion = settings;
-  distortionDirty = true;
-  notifyListeners(analysisChanged);
+  applyViewSettings(*this, &ProjectState::distortion, settings, distortionDirty);
 }
 
 void CALDelegate::setWaterfallSettings(const WaterfallSettings& settings) {
-  programState().live.waterfall = settings;
-  decayDirty = true;
-  notifyListeners(analysisChanged);
+  applyViewSettings(*this, &ProjectState::waterfall, settings, decayDirty);
 }
 
 void CALDelegate::setTimeDomainSettings(const TimeDomainSettings& settings) {

@@ -34,9 +34,9 @@ constexpr int32_t kRendererBypass = KV_HRTF_PANNING;
 juce::String faultMessage(int fault) {
   switch (fault) {
     case testSignalFaultNoiseGenerator:
-      return measurement::programName() + ": Error in cal_noisegenerator()!";
+      return controllersupport::programName() + ": Error in cal_noisegenerator()!";
     case testSignalFaultBurstGenerator:
-      return measurement::programName() + ": Error in cal_burstgenerator()!";
+      return controllersupport::programName() + ": Error in cal_burstgenerator()!";
     default:
       return "The test signal for one loudspeaker needs a stream of one output channel.";
   }
@@ -303,14 +303,14 @@ bool chooseDevices(const ProjectState& live, bool soundCard, StartDevices& devic
   const MeasurementSettings& measurement = live.measurement;
   devices.input = playrec_device_info(measurement.input_device_index);
   if (soundCard && !devices.input) {
-    measurement::showError("Audio input device error - Please choose another one.");
+    controllersupport::showError("Audio input device error - Please choose another one.");
     return false;
   }
   devices.outputDevice =
       playsBinaurally(live.noise) ? measurement.headphone_device_index : measurement.output_device_index;
   devices.output = playrec_device_info(devices.outputDevice);
   if (!devices.output) {
-    measurement::showError("Audio output device error - Please choose another one.");
+    controllersupport::showError("Audio output device error - Please choose another one.");
     return false;
   }
   return true;
@@ -323,13 +323,13 @@ bool prepareTheBox(CALDelegate& delegate, const CALProgramState& state) {
   if (!state.connected() && live.noise.mode != noiseModeHeadphones) {
     ui::showMessage(ui::Icon::info, "Alert",
                     "To play test signals (except with headphones simulation), restart " +
-                        measurement::programName() + " with VOQ connected");
+                        controllersupport::programName() + " with VOQ connected");
     return false;
   }
   if (live.noise.mode == noiseModeOneLoudspeaker || live.noise.mode == noiseModeStereoPlayback) {
     const int32_t loudspeaker = std::clamp(live.main.spk_select, 0, PROJECT_MAX_SPEAKERS - 1);
-    measurement::setMeasurementModeRetrying(
-        delegate, measurement::routingMode(live.measurement.chmap_spk[loudspeaker]));
+    controllersupport::setMeasurementModeRetrying(
+        delegate, controllersupport::routingMode(live.measurement.chmap_spk[loudspeaker]));
   }
   return true;
 }
@@ -375,7 +375,7 @@ bool openHeadTracker(CALProgramState& state, bool& opened) {
   }
   if (result != 0) {
     tracker.state = nullptr;
-    measurement::showError(noise.tracking ? "Head-tracker not found." : "Rotation init error.");
+    controllersupport::showError(noise.tracking ? "Head-tracker not found." : "Rotation init error.");
     return false;
   }
   opened = true;
@@ -435,7 +435,7 @@ bool setUpHeadphonePath(CALDelegate& delegate, CALProgramState& state) {
   std::memset(static_cast<void*>(&renderer), 0, sizeof renderer);
   const int32_t result = kv_hrtf_init(&renderer.config, &renderer.state, &params);
   if (result != 0) {
-    measurement::showError("The headphone renderer could not be set up (error " + juce::String(result) +
+    controllersupport::showError("The headphone renderer could not be set up (error " + juce::String(result) +
                            ").");
     return false;
   }
@@ -446,11 +446,11 @@ bool setUpHeadphonePath(CALDelegate& delegate, CALProgramState& state) {
 // WAVE input that fits the mode. False after an alert.
 bool channelsFit(const CALProgramState& state, const StartDevices& devices, bool soundCard, int channels) {
   if (devices.output->maxOutputChannels < channels) {
-    measurement::showError("Soundcard does not support the required outputs.");
+    controllersupport::showError("Soundcard does not support the required outputs.");
     return false;
   }
   if (soundCard && devices.input->maxInputChannels < channels) {
-    measurement::showError("Soundcard does not support the required inputs.");
+    controllersupport::showError("Soundcard does not support the required inputs.");
     return false;
   }
   // The stereo playback mode plays a file's one or two channels.
@@ -458,7 +458,7 @@ bool channelsFit(const CALProgramState& state, const StartDevices& devices, bool
   const bool wavFits =
       state.live.noise.mode == noiseModeStereoPlayback ? wavChannels <= 2 : wavChannels == channels;
   if (!soundCard && wavChannels >= 1 && !wavFits) {
-    measurement::showError("Number of channels in .wav file does not match input format.");
+    controllersupport::showError("Number of channels in .wav file does not match input format.");
     return false;
   }
   return true;
@@ -473,8 +473,8 @@ bool setUpStreams(const MeasurementSettings& measurement, const StartDevices& de
       playrec_setup_playback_from_buffer(&playback, nullptr, 1, channels, measurement.sfreq_Hz, 0.0f);
   if (result != 0) {
     std::fprintf(stderr, "%s: Error in playrec_setup_playback_from_buffer (err = %d)!\n",
-                 measurement::programName().toRawUTF8(), result);
-    measurement::showError("The sound-card playback could not be set up (error " + juce::String(result) +
+                 controllersupport::programName().toRawUTF8(), result);
+    controllersupport::showError("The sound-card playback could not be set up (error " + juce::String(result) +
                            ").");
     return false;
   }
@@ -482,8 +482,8 @@ bool setUpStreams(const MeasurementSettings& measurement, const StartDevices& de
                                    measurement.sfreq_Hz);
   if (result != 0) {
     std::fprintf(stderr, "%s: Error in playrec_setup_recording (err = %d)!\n",
-                 measurement::programName().toRawUTF8(), result);
-    measurement::showError("The sound-card recording could not be set up (error " + juce::String(result) +
+                 controllersupport::programName().toRawUTF8(), result);
+    controllersupport::showError("The sound-card recording could not be set up (error " + juce::String(result) +
                            ").");
     return false;
   }
@@ -527,7 +527,7 @@ bool CALDelegate::startNoise() {
   if (error != paNoError) {
     playrec_stop(&playback);
     freeDepthImmersion();
-    measurement::showError(juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(error));
+    controllersupport::showError(juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(error));
     return false;
   }
   headphoneSetUp.keep();
@@ -543,7 +543,7 @@ void CALDelegate::reportTestSignalFault() {
   const juce::String message = faultMessage(fault);
   std::fprintf(stderr, "%s\n", message.toRawUTF8());
   stopNoise(false);
-  measurement::showError(message);
+  controllersupport::showError(message);
 }
 
 void CALDelegate::watchTestSignal() {

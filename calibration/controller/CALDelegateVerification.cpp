@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kPollMs = 10;
 
-using measurement::fatal;
+using controllersupport::fatal;
 
 // Plays the segments and steps the box to the next loudspeaker 0.3 s into
 // each pad, counted on the played samples; a switch the box does not take
@@ -53,10 +53,11 @@ struct MyTask final : ui::ProgressTask {
           stream.play_pos.load() > switchPointSamples(m.sweep_len_s, m.sfreq_Hz, switches, segment)) {
         const int32_t next = switches < speakers - 1 ? switches + 1 : 0;
         ++switches;
-        if (measurement::writeMeasurementMode(measurement::routingMode(m.chmap_spk[next])) != VOQ_OK) {
+        if (controllersupport::writeMeasurementMode(controllersupport::routingMode(m.chmap_spk[next])) !=
+            VOQ_OK) {
           playrec_stop(&stream);
           std::fprintf(stderr, "%s: Error when setting VOQ measurement mode!\n",
-                       measurement::programName().toRawUTF8());
+                       controllersupport::programName().toRawUTF8());
           switchFailed = true;
           return;
         }
@@ -93,22 +94,22 @@ class Verification {
   bool run() {
     delegate.verificationCurveCount = 0;
     delegate.rescanSoundDevices(delegate.testSignalPlaying || delegate.bufferPlaying, delegate.workingState);
-    measurement::refreshMeasurementPage(delegate);
+    controllersupport::refreshMeasurementPage(delegate);
     const MeasurementSettings& m = state.live.measurement;
     if (state.measurementData.empty() || m.spk_each_position != 1 || m.mic_each_position != 0) return false;
     if (delegate.testSignalPlaying) delegate.stopNoise(false);
     if (!state.connected()) {
-      measurement::showOfflineAlert();
+      controllersupport::showOfflineAlert();
       return false;
     }
     if (!chooseProcessing()) {
-      measurement::setMeasurementModeRetrying(delegate, measurement::kNormalOperation);
+      controllersupport::setMeasurementModeRetrying(delegate, controllersupport::kNormalOperation);
       return false;
     }
-    measurement::setMeasurementModeRetrying(delegate, measurement::routingMode(m.chmap_spk[0]));
+    controllersupport::setMeasurementModeRetrying(delegate, controllersupport::routingMode(m.chmap_spk[0]));
     if (delegate.testSignalPlaying) delegate.stopNoise(false);
     const bool measured = measure();
-    measurement::setMeasurementModeRetrying(delegate, measurement::kNormalOperation);
+    controllersupport::setMeasurementModeRetrying(delegate, controllersupport::kNormalOperation);
     stopAndFreeBuffers(*playrec_main_state());
     return measured;
   }
@@ -152,13 +153,13 @@ class Verification {
     params.nmic = 1;
     if (const int result = cal_init(&library.state, &library.buffers, &params); result != 0) {
       std::fprintf(stderr, "%s: Could not initialize CAL library, %d\n",
-                   measurement::programName().toRawUTF8(), result);
+                   controllersupport::programName().toRawUTF8(), result);
       std::exit(result);
     }
     const CalState& cal = library.state;
     if (cal.ir_len > CAL_RESPONSE_SLOT_SAMPLES) {
-      measurement::showError("The impulse responses are too long: at most " +
-                             juce::String(CAL_RESPONSE_SLOT_SAMPLES) + " samples can be kept.");
+      controllersupport::showError("The impulse responses are too long: at most " +
+                                   juce::String(CAL_RESPONSE_SLOT_SAMPLES) + " samples can be kept.");
       return false;
     }
     const int32_t speakers = cal.nspk;
@@ -168,11 +169,11 @@ class Verification {
     PlayrecState& stream = *playrec_main_state();
     if (playrec_setup_playback_from_buffer(&stream, excitation.data(), int64_t{speakers} * segment, 1,
                                            m.sfreq_Hz, m.gain_out_dB) != 0) {
-      measurement::showError("playrec_setup_playback_from_buffer()");
+      controllersupport::showError("playrec_setup_playback_from_buffer()");
       return false;
     }
     if (playrec_setup_recording(-1, 1, m.input_offset, 0, m.sfreq_Hz) != 0) {
-      measurement::showError("playrec_setup_recording()");
+      controllersupport::showError("playrec_setup_recording()");
       return false;
     }
     stream.callback = playrec_callback;
@@ -192,7 +193,8 @@ class Verification {
     }
     playrec_stop(&stream);
     if (startError != 0) {
-      measurement::showError("Failed to start soundcard:\n\n" + juce::String(Pa_GetErrorText(startError)));
+      controllersupport::showError("Failed to start soundcard:\n\n" +
+                                   juce::String(Pa_GetErrorText(startError)));
       return false;
     }
     if (switchFailed) {
@@ -214,7 +216,7 @@ class Verification {
     std::vector<float> filtered(sweep, sweep + segment);
     for (int32_t s = 0; s < speakers; ++s) {
       std::copy(sweep, sweep + segment, filtered.begin());
-      measurement::filterExcitation(s, filtered.data(), segment);
+      controllersupport::filterExcitation(s, filtered.data(), segment);
       const float gain = verificationExcitationGain(m, s, bassManaged);
       float* target = excitation.data() + static_cast<size_t>(s) * segment;
       std::transform(filtered.begin(), filtered.end(), target, [gain](float x) { return x * gain; });
@@ -229,7 +231,7 @@ class Verification {
     std::vector<float> sweep(buffers->excitation, buffers->excitation + segment);
     for (int32_t s = 0; s < speakers; ++s) {
       const float* recording = recorded + static_cast<size_t>(s) * segment;
-      if (measurement::submitRecording(cal, buffers, m, s, 0, sweep.data(), recording) != 0)
+      if (controllersupport::submitRecording(cal, buffers, m, s, 0, sweep.data(), recording) != 0)
         fatal("Error when submitting the responses!", -1);
     }
     const int32_t mode = m.spk_each_position != 0 ? 1 : 2;
@@ -277,3 +279,9 @@ class Verification {
 }  // namespace
 
 bool CALDelegate::testMeasurement() { return Verification(*this).run(); }
+
+const float* CALDelegate::verificationFreqCurve(int speaker, int* points) const {
+  const CALProgramState& state = programState();
+  *points = juce::jlimit(0, static_cast<int>(CAL_AXIS_MAX_POINTS), state.verificationPointCount[speaker]);
+  return state.verificationFreqCurves[speaker];
+}

@@ -81,7 +81,14 @@ struct CALProgramState {
   voq_device* deviceHandle = nullptr;  // points to deviceRecord while connected
   voq_device deviceRecord{};
   int currentModelCode = 0;
-  int deviceSettingsSource = 0;  // 0 none, 1 read from the box, 2 held without it
+  // Where the box's settings sections (control, set-up, inputs, presets) the
+  // program holds come from.
+  enum DeviceSettingsSource : int {
+    noDeviceSettings = 0,
+    settingsReadFromBox = 1,
+    settingsHeldWithoutBox = 2
+  };
+  DeviceSettingsSource deviceSettingsSource = noDeviceSettings;
   voq_calibration currentCalibration{};
   voq_control currentControl{};
   voq_setup currentSetup{};

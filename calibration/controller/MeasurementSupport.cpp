@@ -12,7 +12,7 @@
 #include "ui/services.h"
 #include "voq.h"
 
-namespace measurement {
+namespace controllersupport {
 
 namespace {
 
@@ -145,4 +145,4 @@ void restoreDevice(CALDelegate& delegate) {
   }
 }
 
-}  // namespace measurement
+}  // namespace controllersupport

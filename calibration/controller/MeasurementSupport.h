@@ -1,14 +1,14 @@
 #pragma once
-// What the controller's measurement operations share: their alerts, the
-// program's name in fatal messages, refreshes of the Measurement page and the
-// analysis views, the excitation filters, and the box's preparation for a
-// measurement with its restore.
+// What the controller's operations share (namespace controllersupport): the
+// alerts, the program's name in fatal messages, refreshes of the Measurement
+// page and the analysis views, the excitation filters, and the box's
+// preparation for a measurement with its restore.
 
 #include <cstdint>
 
 #include "CALDelegate.h"
 
-namespace measurement {
+namespace controllersupport {
 
 // Modal boxes with the information icon and the one button "OK".
 void showError(const juce::String& message);  // "ERROR!"
@@ -64,4 +64,4 @@ void prepareDevice(CALDelegate& delegate, int32_t output);
 // the mixer again, retried the same way.
 void restoreDevice(CALDelegate& delegate);
 
-}  // namespace measurement
+}  // namespace controllersupport

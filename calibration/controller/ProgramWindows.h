@@ -8,9 +8,8 @@
 
 #include <optional>
 
+#include "CALDelegate.h"
 #include "project_state.h"
-
-class CALDelegate;
 
 class ProgramWindows {
  public:
@@ -39,11 +38,11 @@ class ProgramWindows {
   virtual void editLoudspeakerGroups(CALDelegate& delegate) = 0;
   // True for "OK" (the rows stored in the working copy), false for "Cancel".
   virtual bool editSpkMicSelections(CALDelegate& delegate) = 0;
-  // The names and switches of a preset list (mode 0 auralization presets,
-  // 1 channel-link sets, 2 mixer presets): on "OK" stored in the working
-  // copy's list of the mode the dialog ends in, which is returned; nothing
-  // for "Cancel" or a mode without a list.
-  virtual std::optional<int> editPresets(CALDelegate& delegate, int mode) = 0;
+  // The names and switches of a preset list: on "OK" stored in the working
+  // copy's list the dialog ends in, which is returned; nothing for "Cancel"
+  // or a mode without a list.
+  virtual std::optional<CALDelegate::PresetList> editPresets(CALDelegate& delegate,
+                                                             CALDelegate::PresetList presets) = 0;
   // Nothing for "Cancel".
   virtual std::optional<PresetCopy> choosePresetCopy(const MainSettings& main) = 0;
   virtual std::optional<MixerReset> chooseMixerReset() = 0;

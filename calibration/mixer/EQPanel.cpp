@@ -256,7 +256,8 @@ juce::PopupMenu EQPanel::buildCellMenu() {
   else
     menu.addItem(selectDisabledId, "Select", false);
 
-  menu.addSubMenu("Link", eqhandle::buildLinkMenu(eqhandle::linkStateOf(speaker, cell)), cell >= 0);
+  menu.addSubMenu("Link", eqhandle::buildLinkMenu(eqhandle::linkStateOf(controller, speaker, cell)),
+                  cell >= 0);
   menu.addSeparator();
 
   if (freeCells >= 1) {

@@ -53,7 +53,7 @@ void NoiseComponent::comboBoxChanged(juce::ComboBox* box) {
       if (id == copyPresetsItem)
         copyPresets();
       else
-        delegate.editPresets(0);
+        delegate.editPresets(CALDelegate::auralizationPresets);
       updateGUI();
       apply();
       updateControlStates();

@@ -21,7 +21,7 @@ class BufferPlayback : public ControllerRig {
   // many outputs; road noise plays at full level.
   void prepare(int phoneOutputs) {
     card.setDevices({{"Duplex", 2, 2}, {"Phones", 0, phoneOutputs}}, 0, 0);
-    useModel(VOQ_MODEL_VOQ02A);
+    delegate->useModel(VOQ_MODEL_VOQ02A);
     playrec_init();
     delegate->readFromVOQ();
     ProjectState& live = programState().live;

@@ -98,11 +98,12 @@ EXPECT_DELEGATE_MEMBER(openMeasurementProject, bool(const juce::File&));
 EXPECT_DELEGATE_MEMBER(saveMeasurement, bool());
 EXPECT_DELEGATE_MEMBER(editLoudspeakerGroups, void());
 EXPECT_DELEGATE_MEMBER(editSpkMicSelections, void());
-EXPECT_DELEGATE_MEMBER(editPresets, void(int));
+EXPECT_DELEGATE_MEMBER(editPresets, void(CALDelegate::PresetList));
 EXPECT_DELEGATE_MEMBER(showCopyPresetsDialog, void());
 
 // ---- Device
 EXPECT_DELEGATE_STATIC(sendToVOQ, void(bool));
+EXPECT_DELEGATE_MEMBER(useModel, void(int));
 EXPECT_DELEGATE_MEMBER(readFromVOQ, void());
 EXPECT_DELEGATE_MEMBER(buildLoudspeakerList, void(ProjectState&));
 EXPECT_DELEGATE_MEMBER(convertDeviceEqTypes, void(bool));
@@ -110,12 +111,14 @@ EXPECT_DELEGATE_MEMBER(rescanSoundDevices, void(bool, ProjectState&));
 EXPECT_DELEGATE_STATIC(showDeviceError, void());
 
 // ---- Setters
+EXPECT_DELEGATE_MEMBER(liveState, const ProjectState&() const);
 EXPECT_DELEGATE_MEMBER(setMixerSettings, void(const DspParams&, bool));
 EXPECT_DELEGATE_MEMBER(updateCalParams, void(bool));
 EXPECT_DELEGATE_MEMBER(validateSelections, void());
 EXPECT_DELEGATE_MEMBER(setMainSettings, void(const MainSettings&));
 EXPECT_DELEGATE_MEMBER(selectPreset, void(int));
 EXPECT_DELEGATE_MEMBER(setOverviewSettings, void(const OverviewSettings&));
+EXPECT_DELEGATE_MEMBER(setDetailSettings, void(const DetailSettings&));
 EXPECT_DELEGATE_MEMBER(setDistortionSettings, void(const DistortionSettings&));
 EXPECT_DELEGATE_MEMBER(setWaterfallSettings, void(const WaterfallSettings&));
 EXPECT_DELEGATE_MEMBER(setTimeDomainSettings, void(const TimeDomainSettings&));
@@ -138,8 +141,8 @@ EXPECT_DELEGATE_STATIC(isEqUnlinked, bool(int, int));
 EXPECT_DELEGATE_STATIC(isEqLinkedToAll, bool(int, int));
 EXPECT_DELEGATE_STATIC(getEqTitle, const char*(int, int));
 EXPECT_DELEGATE_STATIC(getEqHandleLevel, float(bool, int, int, float));
-EXPECT_DELEGATE_MEMBER(isOnEqCurve, bool(int, float, float) const);
-EXPECT_DELEGATE_STATIC(findEqHandle, int(int, float*, float*, float, float));
+EXPECT_DELEGATE_MEMBER(isOnEqCurve, bool(CALDelegate::EqView, float, float) const);
+EXPECT_DELEGATE_STATIC(findEqHandle, int(CALDelegate::EqView, float*, float*, float, float));
 
 // ---- Playback settings
 EXPECT_DELEGATE_MEMBER(stopNoise, void(bool));
@@ -162,6 +165,7 @@ EXPECT_DELEGATE_MEMBER(submitAllMeasurements, void());
 EXPECT_DELEGATE_MEMBER(bypassDeviceProcessing, void());
 EXPECT_DELEGATE_MEMBER(testMeasurement, bool());
 EXPECT_DELEGATE_MEMBER(setMeasurementSettings, void(MeasurementSettings&));
+EXPECT_DELEGATE_MEMBER(verificationFreqCurve, const float*(int, int*) const);
 
 // ---- Test signals, mixer application, responses
 EXPECT_DELEGATE_MEMBER(startNoise, bool());
@@ -172,6 +176,7 @@ EXPECT_DELEGATE_MEMBER(applyMixerSettings, void(const DspParams&, bool));
 EXPECT_DELEGATE_MEMBER(detectLinkedEqBands, void(int));
 EXPECT_DELEGATE_MEMBER(computeTimePlot, void(float**, int*, int*, const char**, int, float*));
 EXPECT_DELEGATE_MEMBER(countLoudspeakerKinds, void(int*, int*, int*, int*));
+EXPECT_DELEGATE_MEMBER(analyseClarity, ClarityRun(ClarityWork&, ClarityCurves&));
 EXPECT_DELEGATE_MEMBER(computeBinauralResponses, bool(int));
 EXPECT_DELEGATE_MEMBER(prepareAuralizationResponses, bool());
 EXPECT_DELEGATE_MEMBER(prepareBinauralPlayback, void());

@@ -33,7 +33,7 @@ class ChannelStrips : public MixerPanelRig {
   // Six loudspeakers, the fifth a subwoofer, and the panel over them.
   void build() {
     useLoudspeakers({"FL", "FR", "FC", "SL", "SUB", "SR"});
-    panel = std::make_unique<GainDelayPanel>(delegate);
+    panel = std::make_unique<GainDelayPanel>(*delegate);
     panel->setSize(560, 200);
     refreshOnMixerChanges([this] { panel->updateGUI(); });
   }
@@ -112,7 +112,7 @@ TEST_F(ChannelStrips, LinkedGainMovesBySameChangeHeldToTheRange) {
   EXPECT_EQ(shown(strip(3).getGainSlider()), "Mute");
 
   // On/off mode: no links.
-  delegate.workingState.main.spk_auto_link_on = LINK_MODE_ON_OFF;
+  delegate->workingState.main.spk_auto_link_on = LINK_MODE_ON_OFF;
   typeInto(strip(1).getGainSlider(), "1");
   EXPECT_EQ(working().gain_trim[2], 12.0f);
 }
@@ -171,7 +171,7 @@ TEST_F(ChannelStrips, PolarityFlipsEachLinkedChannel) {
 }
 
 TEST_F(ChannelStrips, EditsReachTheBoxStepByStep) {
-  connect(3, 1, VOQ_MODEL_VOQ16A);
+  connectWithProject({3, 1}, VOQ_MODEL_VOQ16A);
   build();
   juce::Slider& gain = strip(1).getGainSlider();
   // The output gains written at each step (address 4,0: output, value).
@@ -207,21 +207,21 @@ TEST_F(ChannelStrips, NameClicksFollowTheLinkMode) {
   takeProject();
   build();
   for (const int mode : {0, 13}) {
-    delegate.workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = mode;
+    delegate->workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = mode;
     clickName(2, 0);
     EXPECT_TRUE(changes.types.empty()) << mode;
     EXPECT_TRUE(menuShown.empty());
   }
 
-  delegate.workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_ON_OFF;
+  delegate->workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_ON_OFF;
   clickName(2);
   EXPECT_EQ(live().main.spk_include, 0b111011u);
-  EXPECT_EQ(delegate.workingState.main.spk_include, 0b111011u);
+  EXPECT_EQ(delegate->workingState.main.spk_include, 0b111011u);
   EXPECT_EQ(changes.types, announced);
   EXPECT_EQ(labelColour(2), juce::Colour(0xffffffff));
   EXPECT_EQ(labelColour(1), juce::Colour(0xffadd8e6));
 
-  delegate.workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_SOLO;
+  delegate->workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_SOLO;
   clickName(5);
   EXPECT_EQ(live().main.spk_include, 0b100000u);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(labelColour(i), juce::Colour(i == 5 ? 0xffadd8e6 : 0xffffffff)) << i;
@@ -256,8 +256,8 @@ TEST_F(ChannelStrips, LinkMenuListsTheChannelsAndANewGroupTakesTheSmallestNumber
                                 "430:Link All Channels", "---", "500:Cancel"}));
   const std::vector<int32_t> expected = {1, 1, 2, 2, 3, 3};
   EXPECT_EQ(std::vector<int32_t>(live().main.spk_auto_link[6], live().main.spk_auto_link[6] + 6), expected);
-  EXPECT_EQ(std::vector<int32_t>(delegate.workingState.main.spk_auto_link[6],
-                                 delegate.workingState.main.spk_auto_link[6] + 6),
+  EXPECT_EQ(std::vector<int32_t>(delegate->workingState.main.spk_auto_link[6],
+                                 delegate->workingState.main.spk_auto_link[6] + 6),
             expected);
   EXPECT_EQ(changes.types, announced);
   EXPECT_EQ(labelColour(4), juce::Colour(0xff0000ff)) << "group 3's colour";
@@ -338,11 +338,11 @@ TEST_F(ChannelStrips, LinkComboListsShownPresetsAndKeepsAHiddenMode) {
                             "13:Channels Solo (click on labels)", "14:Edit Presets..."}));
   EXPECT_EQ(link.getSelectedId(), 6);
 
-  delegate.workingState.main.spk_auto_link_show[4] = 0;
+  delegate->workingState.main.spk_auto_link_show[4] = 0;
   panel->updateGUI();
   EXPECT_EQ(link.getSelectedId(), 0);
   EXPECT_EQ(link.getText(), "");
-  EXPECT_EQ(delegate.workingState.main.spk_auto_link_on, 5) << "the mode stays in force";
+  EXPECT_EQ(delegate->workingState.main.spk_auto_link_on, 5) << "the mode stays in force";
 
   link.setSelectedId(12, juce::sendNotificationSync);
   EXPECT_EQ(live().main.spk_auto_link_on, LINK_MODE_ON_OFF);
@@ -378,7 +378,7 @@ TEST_F(ChannelStrips, EditPresetsRunsTheDialogAndKeepsTheStoredMode) {
 }
 
 TEST_F(ChannelStrips, HeaderSwitchesAnnounceTheLimiterDoesNot) {
-  connect(3, 1, VOQ_MODEL_VOQ16A);
+  connectWithProject({3, 1}, VOQ_MODEL_VOQ16A);
   build();
   panel->getLimiterCombo().setSelectedId(3, juce::sendNotificationSync);
   EXPECT_EQ(live().dsp.limiter, 2);
@@ -402,7 +402,7 @@ TEST_F(ChannelStrips, SnapshotOfEightLinkedStrips) {
   working().delay_trim[2] = 1.25f;
   working().polarity[6] = 1;
   working().gain_trim[7] = kMutedGainDb;
-  GainDelayPanel shot(delegate);
+  GainDelayPanel shot(*delegate);
   shot.setSize(560, GainDelayPanel::headerHeight + 8 * 24 + 4);
   EXPECT_EQ(shot.getLinkCombo().getText(), "Pairs");
   EXPECT_EQ(shot.getStrips().getStrip(5).getNameLabel().findColour(juce::Label::backgroundColourId),

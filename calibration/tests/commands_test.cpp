@@ -315,7 +315,8 @@ TEST_F(VoqFiles, ExportWritesTheLiveCalibrationForTheModelOfTheProgramTypeOfflin
 TEST_F(VoqFiles, ExportGivesANameWithoutExtensionTheOneImportLists) {
   startOffline(8000);
   fillProject();
-  programState().deviceSettingsSource = 1;  // every section, so that Import reads it back
+  programState().deviceSettingsSource =
+      CALProgramState::settingsReadFromBox;  // every section, so that Import reads it back
   const juce::File folder(scratch.path("exports"));
   ASSERT_TRUE(folder.createDirectory());
   exportTo(folder.getChildFile("cal1").getFullPathName().toStdString());
@@ -325,7 +326,7 @@ TEST_F(VoqFiles, ExportGivesANameWithoutExtensionTheOneImportLists) {
   ui->answerChooser(folder.getChildFile("cal1.voq"));
   EXPECT_TRUE(run(C::importVoqCommand));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_EQ(programState().deviceSettingsSource, 2);
+  EXPECT_EQ(programState().deviceSettingsSource, CALProgramState::settingsHeldWithoutBox);
 
   // An existing file under the completed name is asked about first.
   ASSERT_TRUE(folder.getChildFile("cal1.voq").replaceWithText("keep"));
@@ -341,7 +342,7 @@ TEST_F(VoqFiles, ExportOfHeldDeviceSettingsImportsBackIntoTheSameRecords) {
   listen();
   delegate->softwareType = 16000;
   fillProject();
-  programState().deviceSettingsSource = 1;
+  programState().deviceSettingsSource = CALProgramState::settingsReadFromBox;
   const std::string path = scratch.path("settings.voq");
   exportTo(path);
 
@@ -358,7 +359,7 @@ TEST_F(VoqFiles, ExportOfHeldDeviceSettingsImportsBackIntoTheSameRecords) {
   ui->answerChooser(juce::File(path));
   EXPECT_TRUE(run(C::importVoqCommand));
   EXPECT_TRUE(announcedLast({3, 2}));
-  EXPECT_EQ(state.deviceSettingsSource, 2);
+  EXPECT_EQ(state.deviceSettingsSource, CALProgramState::settingsHeldWithoutBox);
   EXPECT_EQ(std::memcmp(&state.currentControl, &read.control, sizeof state.currentControl), 0);
   EXPECT_EQ(std::memcmp(&state.currentSetup, &read.setup, sizeof state.currentSetup), 0);
   EXPECT_EQ(std::memcmp(&state.currentInputs, &read.inputs, sizeof state.currentInputs), 0);
@@ -406,7 +407,7 @@ TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesChangesNothing) {
   startOffline();
   fillProject();
   CALProgramState& state = programState();
-  state.deviceSettingsSource = 1;
+  state.deviceSettingsSource = CALProgramState::settingsReadFromBox;
   const voq_calibration calibration = state.currentCalibration;
   const voq_setup setup = state.currentSetup;
   const std::string path = scratch.path("broken/file.voq");
@@ -418,7 +419,7 @@ TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesChangesNothing) {
   ui->expectAlert("ERROR!", "Could not read .voq file.", "OK");
   EXPECT_TRUE(run(C::importVoqCommand));
   EXPECT_EQ(announced(), (std::vector<int>{3, 2}));
-  EXPECT_EQ(state.deviceSettingsSource, 1);
+  EXPECT_EQ(state.deviceSettingsSource, CALProgramState::settingsReadFromBox);
   EXPECT_EQ(std::memcmp(&state.currentCalibration, &calibration, sizeof calibration), 0);
   EXPECT_EQ(std::memcmp(&state.currentSetup, &setup, sizeof setup), 0);
   EXPECT_EQ(lastDataFileDirectory(), juce::String(scratch.path("broken"))) << "the chosen file's folder";

@@ -9,7 +9,7 @@
 
 #include "APresetChoiceDialog.h"
 #include "PresetChoiceDialog.h"
-#include "controller_on_box.h"
+#include "controller_rig.h"
 #include "preset_copy.h"
 
 namespace {
@@ -44,10 +44,11 @@ void setName(char (&slot)[PROJECT_NAME_SIZE], const char* name) {
   std::strncpy(slot, name, PROJECT_NAME_SIZE - 1);
 }
 
-class CopyPresets : public ControllerOnBox {
+class CopyPresets : public ControllerRig {
  protected:
+  CopyPresets() { recordChanges = true; }
   void SetUp() override {
-    ControllerOnBox::SetUp();
+    ControllerRig::SetUp();
     takeProject();
     MainSettings& m = live().main;
     m.preset_on[1] = m.preset_on[4] = 1;
@@ -56,7 +57,7 @@ class CopyPresets : public ControllerOnBox {
     setName(m.preset_name[7], "Hidden");
     for (int p = 0; p < PROJECT_PRESETS; ++p) live().presets[p].bass_gain = static_cast<float>(p);
     state().mainConfiguration.bass_gain = -1.0f;
-    delegate.workingState = live();
+    delegate->workingState = live();
   }
   // Answers the dialog with these choices; the mode as its item index.
   void choose(int source, int destination, int modeIndex) {
@@ -67,7 +68,7 @@ class CopyPresets : public ControllerOnBox {
       c.boxes[1]->setSelectedId(destination);
       c.boxes[2]->setSelectedItemIndex(modeIndex);
     });
-    delegate.showCopyPresetsDialog();
+    delegate->showCopyPresetsDialog();
   }
 };
 
@@ -104,7 +105,7 @@ TEST_F(CopyPresets, TheDialogOffersTheConfigurationsThatExist) {
     }
   });
   const ProjectState before = live();
-  delegate.showCopyPresetsDialog();
+  delegate->showCopyPresetsDialog();
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_EQ(std::memcmp(&before, &live(), sizeof before), 0) << "Cancel changes nothing";
   EXPECT_TRUE(changes.types.empty());
@@ -120,7 +121,7 @@ TEST_F(CopyPresets, ContinueCopiesAndAppliesTheActiveConfiguration) {
 }
 
 TEST_F(CopyPresets, TheActiveSlotIsReloadedEvenWhenSourceIsDestination) {
-  live().main.preset = delegate.workingState.main.preset = 4;
+  live().main.preset = delegate->workingState.main.preset = 4;
   live().dsp.bass_gain = 44.0f;  // preset 4 as edited
   choose(6, 6, 0);
   EXPECT_EQ(live().presets[4].bass_gain, 44.0f);
@@ -129,7 +130,7 @@ TEST_F(CopyPresets, TheActiveSlotIsReloadedEvenWhenSourceIsDestination) {
 
   choose(1, 6, 0);  // the main configuration into the active preset
   EXPECT_EQ(live().dsp.bass_gain, -1.0f);
-  EXPECT_EQ(delegate.workingState.dsp.bass_gain, -1.0f);
+  EXPECT_EQ(delegate->workingState.dsp.bass_gain, -1.0f);
 }
 
 TEST_F(CopyPresets, ListsAreNamedAndTheModesEndWithASeparator) {
@@ -148,7 +149,7 @@ TEST_F(CopyPresets, ListsAreNamedAndTheModesEndWithASeparator) {
       lastIsSeparator = it.getItem().isSeparator;
     EXPECT_TRUE(lastIsSeparator);
   });
-  delegate.showCopyPresetsDialog();
+  delegate->showCopyPresetsDialog();
   EXPECT_EQ(ui->pendingExpectations(), 0u);
 }
 
@@ -161,7 +162,7 @@ TEST_F(CopyPresets, AnUnselectedSideCopiesNothing) {
       dialog->getSourceList().setSelectedId(source, juce::dontSendNotification);
       dialog->getDestinationList().setSelectedId(destination, juce::dontSendNotification);
     });
-    delegate.showCopyPresetsDialog();
+    delegate->showCopyPresetsDialog();
   }
   EXPECT_EQ(std::memcmp(&before, &live(), sizeof before), 0);
   EXPECT_TRUE(changes.types.empty());

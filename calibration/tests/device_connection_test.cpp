@@ -70,7 +70,7 @@ TEST_F(DeviceConnection, TheOfflineModelChoiceSetsTheModelAndTheProgramType) {
     EXPECT_EQ(delegate().softwareType, c.softwareType);
     EXPECT_EQ(program.deviceHandle, nullptr);
     EXPECT_EQ(program.deviceRecord.version.model_code, 0);
-    EXPECT_EQ(program.deviceSettingsSource, 0);
+    EXPECT_EQ(program.deviceSettingsSource, CALProgramState::noDeviceSettings);
     voq_setup setup;
     voq_setup_defaults(&setup, c.modelCode);
     EXPECT_EQ(std::memcmp(&setup, &program.currentSetup, sizeof setup), 0);

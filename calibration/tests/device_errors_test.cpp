@@ -77,7 +77,7 @@ TEST_F(DeviceErrorDialog, GoingOfflineClosesTheBoxAndRetitlesTheWindow) {
   connect({3, 1});
   juce::DocumentWindow window("VOQ Calibration", juce::Colours::lightgrey, juce::DocumentWindow::allButtons);
   programState().mainWindow = &window;
-  programState().deviceSettingsSource = 1;
+  programState().deviceSettingsSource = CALProgramState::settingsReadFromBox;
   ui->expectAlert(deviceErrorTitle, deviceErrorMessage, "Go to Offline Mode");
 
   delegate->showDeviceError();
@@ -87,13 +87,13 @@ TEST_F(DeviceErrorDialog, GoingOfflineClosesTheBoxAndRetitlesTheWindow) {
   EXPECT_EQ(sessionFlagWrites(), Bytes{0});
   EXPECT_FALSE(programState().connected());
   EXPECT_EQ(window.getName(), "VOQ Calibration - offline");
-  EXPECT_EQ(programState().deviceSettingsSource, 2);
+  EXPECT_EQ(programState().deviceSettingsSource, CALProgramState::settingsHeldWithoutBox);
   programState().mainWindow = nullptr;
 }
 
 TEST_F(DeviceErrorDialog, RetryAsksAgainUntilTheBoxIsBack) {
   connect({3, 0});
-  programState().deviceSettingsSource = 1;
+  programState().deviceSettingsSource = CALProgramState::settingsReadFromBox;
   box.setPresence(sim::Presence::Absent);
   ui->expectAlert(deviceErrorTitle, deviceErrorMessage, "Retry");
   ui->expectAlert(deviceErrorTitle, deviceErrorMessage, "Retry",
@@ -105,7 +105,7 @@ TEST_F(DeviceErrorDialog, RetryAsksAgainUntilTheBoxIsBack) {
   ASSERT_TRUE(programState().connected());
   EXPECT_EQ(programState().deviceHandle, &programState().deviceRecord);
   EXPECT_EQ(programState().deviceRecord.version.model_code, VOQ_MODEL_VOQ08A);
-  EXPECT_EQ(programState().deviceSettingsSource, 1);
+  EXPECT_EQ(programState().deviceSettingsSource, CALProgramState::settingsReadFromBox);
 }
 
 // A box that keeps failing the clearing write is closed after one attempt;

@@ -49,7 +49,7 @@ class DeviceRead : public ControllerRig {
  protected:
   void connectVoq08(const sim::Persona& persona) {
     connectAs(persona);
-    useModel(VOQ_MODEL_VOQ08A);
+    delegate->useModel(VOQ_MODEL_VOQ08A);
   }
 };
 
@@ -86,7 +86,7 @@ TEST_F(DeviceRead, StartsWithTheBoxsProject) {
   EXPECT_TRUE(sameBytes(&state.deviceCopy, &state.live.dsp, sizeof state.deviceCopy));
   EXPECT_EQ(state.live.dsp.neq, 10);
   EXPECT_EQ(delegate->workingState.dsp.neq, 10);
-  EXPECT_EQ(state.deviceSettingsSource, 1);
+  EXPECT_EQ(state.deviceSettingsSource, CALProgramState::settingsReadFromBox);
   EXPECT_EQ(loudspeakerNames(state.live.measurement),
             (std::vector<std::string>{"FL", "FR", "FC", "RL", "RR", "SUB"}));
   EXPECT_EQ(state.live.measurement.bm_xo_spk, 2);
@@ -168,7 +168,7 @@ TEST_F(DeviceRead, ABoxWithAnotherCellCountIsLetGo) {
   EXPECT_EQ(writes.back().group, 2);
   EXPECT_EQ(writes.back().index, 20);
   EXPECT_EQ(writes.back().payload[0], 0);
-  EXPECT_EQ(state.deviceSettingsSource, 0);
+  EXPECT_EQ(state.deviceSettingsSource, CALProgramState::noDeviceSettings);
   EXPECT_EQ(state.live.dsp.neq, 10);
   voq_calibration defaults{};
   voq_calibration_defaults(&defaults, VOQ_MODEL_VOQ08A);
@@ -187,7 +187,7 @@ TEST_F(DeviceRead, AFailedReadGoesOfflineWithTheModelsDefaults) {
 
   const CALProgramState& state = programState();
   EXPECT_FALSE(state.connected());
-  EXPECT_EQ(state.deviceSettingsSource, 0);
+  EXPECT_EQ(state.deviceSettingsSource, CALProgramState::noDeviceSettings);
   EXPECT_EQ(state.live.dsp.neq, 10);
   voq_calibration defaults{};
   voq_calibration_defaults(&defaults, VOQ_MODEL_VOQ08A);
@@ -209,7 +209,7 @@ TEST_F(DeviceRead, RetryReadsAgain) {
 
   EXPECT_EQ(count("task", "Reading data from VOQ..."), 2);
   EXPECT_TRUE(programState().connected());
-  EXPECT_EQ(programState().deviceSettingsSource, 1);
+  EXPECT_EQ(programState().deviceSettingsSource, CALProgramState::settingsReadFromBox);
 }
 
 // ==== Offline ====
@@ -229,7 +229,7 @@ class OfflineRead : public DeviceRead {
 };
 
 TEST_F(OfflineRead, TwoOutputsNeedNoDialog) {
-  useModel(VOQ_MODEL_VOQ02A);
+  delegate->useModel(VOQ_MODEL_VOQ02A);
   playrec_init();
   delegate->readFromVOQ();
   EXPECT_TRUE(ui->shown().empty());
@@ -239,14 +239,14 @@ TEST_F(OfflineRead, TwoOutputsNeedNoDialog) {
   EXPECT_EQ(live.measurement.chmap_spk[1], 1);
   EXPECT_EQ(live.main.spk_include, 3u);
   EXPECT_EQ(live.measurement.bm_xo_spk, -1);
-  EXPECT_EQ(programState().deviceSettingsSource, 0);
+  EXPECT_EQ(programState().deviceSettingsSource, CALProgramState::noDeviceSettings);
   expectDefaultRecords(VOQ_MODEL_VOQ02A);
   EXPECT_TRUE(sameBytes(&live, &programState().saved, sizeof live));
   EXPECT_TRUE(sameBytes(&live.dsp, &delegate->workingState.dsp, sizeof live.dsp));
 }
 
 TEST_F(OfflineRead, FourOutputsChooseFromTheList) {
-  useModel(VOQ_MODEL_VOQ04A);
+  delegate->useModel(VOQ_MODEL_VOQ04A);
   playrec_init();
   ui->expectAlert("Choose Loudspeaker Setup", "See Chapter 6 of the Owner's Manual", "Continue",
                   [](juce::Component* content) {
@@ -271,7 +271,7 @@ TEST_F(OfflineRead, FourOutputsChooseFromTheList) {
 TEST_F(OfflineRead, EightAndSixteenOutputsChooseFromEveryFormat) {
   for (const int model : {VOQ_MODEL_VOQ08A, VOQ_MODEL_VOQ16A}) {
     SCOPED_TRACE(model);
-    useModel(model);
+    delegate->useModel(model);
     playrec_init();
     bool full = false;
     ui->expectAlert("Choose Loudspeaker Setup", "See Chapter 6 of the Owner's Manual", "Continue",
@@ -292,7 +292,7 @@ TEST_F(OfflineRead, RemembersTheSoundDevicesByName) {
   preferences.setValue(CALPreferences::soundInputKey, "Gone");
   preferences.setValue(CALPreferences::soundOutputKey, "Twin");
   preferences.setValue(CALPreferences::soundOutputHpKey, "Speakers");
-  useModel(VOQ_MODEL_VOQ02A);
+  delegate->useModel(VOQ_MODEL_VOQ02A);
   playrec_init();
   delegate->readFromVOQ();
 
@@ -311,7 +311,7 @@ TEST_F(OfflineRead, RemembersTheSoundDevicesByName) {
 
 TEST_F(OfflineRead, ChosenSoundDevicesAreKeptByName) {
   card.setDevices({{"Mic", 2, 0}, {"Duplex", 2, 2}, {"Phones", 0, 4}}, 1, 1);
-  useModel(VOQ_MODEL_VOQ02A);
+  delegate->useModel(VOQ_MODEL_VOQ02A);
   playrec_init();
   delegate->readFromVOQ();
 

@@ -32,7 +32,7 @@ class DeviceRecordsCommands : public MixerPanelRig {
  protected:
   void SetUp() override {
     MixerPanelRig::SetUp();
-    connect(4, 0);
+    connectWithProject({4, 0});
   }
 
   // The box holds `onTheBox` in every band, and the program takes its
@@ -51,10 +51,10 @@ class DeviceRecordsCommands : public MixerPanelRig {
     ASSERT_EQ(voq_get_control(s.deviceHandle, &s.currentControl), VOQ_OK);
     ASSERT_EQ(voq_get_inputs(s.deviceHandle, &s.currentInputs), VOQ_OK);
     ASSERT_EQ(voq_get_presets(s.deviceHandle, &s.currentPresets), VOQ_OK);
-    s.deviceSettingsSource = 1;
-    delegate.convertDeviceEqTypes(false);
+    s.deviceSettingsSource = CALProgramState::settingsReadFromBox;
+    delegate->convertDeviceEqTypes(false);
     s.deviceCopy = live().dsp;
-    delegate.workingState = s.saved = s.live;
+    delegate->workingState = s.saved = s.live;
     ASSERT_EQ(live().dsp.er_ms[0], onTheBox.er_ms);
     box.clearLogs();
   }
@@ -66,19 +66,19 @@ class DeviceRecordsCommands : public MixerPanelRig {
       working().r_gain_dB[b] = c.rgain_dB;
       working().r_rt60_ms[b] = c.rt60_ms;
     }
-    delegate.setMixerSettings(working(), true);
+    delegate->setMixerSettings(working(), true);
   }
 
   // The bass trim typed into the bass-management panel.
   void editBassTrimOnThePage() {
-    BMGTCrossoversPanel panel(delegate);
+    BMGTCrossoversPanel panel(*delegate);
     panel.refreshFromDelegate();
     typeInto(dynamic_cast<juce::Slider&>(panel.getControl("bass gain slider")), "4");
     ASSERT_EQ(live().dsp.bass_gain_dB, 4.0f);
   }
 
   bool run(juce::CommandID command) {
-    return delegate.perform(juce::ApplicationCommandTarget::InvocationInfo(command));
+    return delegate->perform(juce::ApplicationCommandTarget::InvocationInfo(command));
   }
 
   // The early-reflection bytes of band 0 the box took since the last look.
@@ -92,7 +92,7 @@ class DeviceRecordsCommands : public MixerPanelRig {
   }
 
   bool copiesAgree() const {
-    return std::memcmp(&live().dsp, &delegate.workingState.dsp, sizeof(DspParams)) == 0;
+    return std::memcmp(&live().dsp, &delegate->workingState.dsp, sizeof(DspParams)) == 0;
   }
 };
 
@@ -140,7 +140,7 @@ TEST_F(DeviceRecordsCommands, AnEditAfterTheCommandKeepsTheValuesItBrought) {
     EXPECT_EQ(live().dsp.er_ms[0], c.brought.er_ms);
     EXPECT_TRUE(copiesAgree());
 
-    ClarityComponent view(delegate);
+    ClarityComponent view(*delegate);
     view.updatePlot();
     EXPECT_EQ(dynamic_cast<juce::Slider*>(view.findChildWithID("ER legnth"))->getValue(), c.brought.er_ms);
     EXPECT_EQ(dynamic_cast<juce::Slider*>(view.findChildWithID("Reverb time"))->getValue(),

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "controller_on_box.h"
+#include "controller_rig.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ std::string captured(bool standardOutput, const std::function<void()>& action) {
 
 bool sameRecord(const DspParams& a, const DspParams& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class DeviceSend : public ControllerOnBox {
+class DeviceSend : public ControllerRig {
  protected:
   // Sends and returns the writes; afterwards the live record is as it was.
   Lines send(bool withProgress = false) {
@@ -84,7 +84,7 @@ class DeviceSend : public ControllerOnBox {
 };
 
 TEST_F(DeviceSend, NothingChangedMakesNoDeviceCallAtAll) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   CALDelegate::sendToVOQ(false);
   EXPECT_TRUE(box.requestLog().empty());
   EXPECT_EQ(box.presetApplyCount(), 0);
@@ -106,7 +106,7 @@ struct SingleChange {
 };
 
 TEST_F(DeviceSend, EachFieldGoesOutWithItsOperationAndTheApplyWhereItBelongs) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   const DspParams base = live().dsp;
   const SingleChange cases[] = {
       {"bass gain alone: preset 0, no apply",
@@ -162,7 +162,7 @@ TEST_F(DeviceSend, EachFieldGoesOutWithItsOperationAndTheApplyWhereItBelongs) {
 }
 
 TEST_F(DeviceSend, LoudspeakerOneTakesTheDelayOfLoudspeakerZeroWhileLinked) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   live().dsp.ch2_uses_ch1_del = state().deviceCopy.ch2_uses_ch1_del = 1;
   live().dsp.delay_trim[0] = 2.5f;
   live().dsp.delay_trim[1] = -4.0f;
@@ -175,7 +175,7 @@ TEST_F(DeviceSend, LoudspeakerOneTakesTheDelayOfLoudspeakerZeroWhileLinked) {
 }
 
 TEST_F(DeviceSend, LoudspeakerFifteenIsAlwaysSentLarge) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   live().measurement.nchan_spk = 16;
   live().measurement.chmap_spk[15] = 7;
   live().dsp.spk_size[15] = state().deviceCopy.spk_size[15] = 2;
@@ -186,7 +186,7 @@ TEST_F(DeviceSend, LoudspeakerFifteenIsAlwaysSentLarge) {
 }
 
 TEST_F(DeviceSend, DisableSwitchesALinkedTwoSectionShelfOffButNotAPass) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   DspParams& d = live().dsp;
   for (int ch : {0, 1}) {
     d.eq_cells[ch][0] = EqCell{11, 100, 3, 1};  // "Low Shelving (24dB/oct)"
@@ -215,7 +215,7 @@ TEST_F(DeviceSend, DisableSwitchesALinkedTwoSectionShelfOffButNotAPass) {
 }
 
 TEST_F(DeviceSend, ValuesBeyondTheBoxsRangesAreClampedWithAWarning) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   live().dsp.eq_cells[1][3] = EqCell{5, 30000, 0, 0.71f};
   live().dsp.cross_over_1 = DspCrossover{7, 80, 0, 0, 0, 0};
   Lines sent;
@@ -228,7 +228,7 @@ TEST_F(DeviceSend, ValuesBeyondTheBoxsRangesAreClampedWithAWarning) {
 }
 
 TEST_F(DeviceSend, ATypeBeyondTheLibrarysIsSentOff) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   live().dsp.eq_cells[0][2] = EqCell{40, 500, 2, 1};
   Lines sent;
   EXPECT_EQ(captured(false, [&] { sent = send(); }),
@@ -240,7 +240,7 @@ TEST_F(DeviceSend, ATypeBeyondTheLibrarysIsSentOff) {
 // A value the box library refuses never reaches the box; the device copy
 // keeps what the box holds, so the next send tries it again.
 TEST_F(DeviceSend, ARefusedValueIsADataErrorAndStaysUnsent) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   const DspParams base = live().dsp;
   const struct {
     const char* label;
@@ -277,7 +277,7 @@ TEST_F(DeviceSend, ARefusedValueIsADataErrorAndStaysUnsent) {
 }
 
 TEST_F(DeviceSend, FirmwareGapsCountAsSent) {
-  connect(2, 6);
+  connectWithProject({2, 6});
   live().dsp.er_ms[0] = 20.0f;
   Lines sent;
   EXPECT_EQ(captured(false, [&] { sent = send(); }),
@@ -289,14 +289,14 @@ TEST_F(DeviceSend, FirmwareGapsCountAsSent) {
 }
 
 TEST_F(DeviceSend, ANaNAlwaysCountsAsChanged) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   live().dsp.gain_trim[0] = state().deviceCopy.gain_trim[0] = NAN;
   EXPECT_EQ(send(), outputWrites(0, -20.1, 0, 0, 0));
   EXPECT_EQ(send(), outputWrites(0, -20.1, 0, 0, 0));
 }
 
 TEST_F(DeviceSend, WithProgressTheSameWritesRunInTheSendingTask) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   live().dsp.depth = 0.5f;
   EXPECT_EQ(send(true), (Lines{line(2, 1, {0, 13}), line(2, 14, {})}));
   ASSERT_EQ(ui->shown().size(), 1u);
@@ -310,7 +310,7 @@ class DeviceSendFailure : public DeviceSend {
  protected:
   void SetUp() override {
     DeviceSend::SetUp();
-    connect(3, 1);
+    connectWithProject({3, 1});
     for (int j = 0; j < loudspeakers; ++j) live().dsp.gain_trim[j] = -1.0f - j;
     live().dsp.spk_size[subwoofer] = 0;  // sent with the box's size, restored afterwards
     before = state().deviceCopy;

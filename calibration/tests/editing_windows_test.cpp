@@ -93,10 +93,12 @@ TEST_F(EditingWindows, SelectionWindowOkKeepsTheWorkingSelections) {
 // The rows show the list of the mode; OK stores them into that list alone.
 TEST_F(EditingWindows, PresetNamesOkStoresTheRowsOfTheModesList) {
   const struct {
-    int mode;
+    CALDelegate::PresetList mode;
     const char* loadedName;  // row 0, 2 or 9 as set up
     int loadedRow;
-  } rows[] = {{0, "Studio", 2}, {1, "Fronts", 9}, {2, "Living room", 0}};
+  } rows[] = {{CALDelegate::auralizationPresets, "Studio", 2},
+              {CALDelegate::channelLinkSets, "Fronts", 9},
+              {CALDelegate::mixerPresets, "Living room", 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.mode);
     SetUp();
@@ -113,20 +115,21 @@ TEST_F(EditingWindows, PresetNamesOkStoresTheRowsOfTheModesList) {
     });
     delegate.editPresets(row.mode);
     ProjectState& w = delegate.workingState;
-    const int32_t* on = row.mode == 0   ? w.noise.auralization_on
-                        : row.mode == 1 ? w.main.spk_auto_link_show
-                                        : w.main.preset_on;
-    const auto* names = row.mode == 0   ? w.noise.auralization_name
-                        : row.mode == 1 ? w.main.spk_auto_link_name
-                                        : w.main.preset_name;
+    const int32_t* on = row.mode == CALDelegate::auralizationPresets ? w.noise.auralization_on
+                        : row.mode == CALDelegate::channelLinkSets   ? w.main.spk_auto_link_show
+                                                                     : w.main.preset_on;
+    const auto* names = row.mode == CALDelegate::auralizationPresets ? w.noise.auralization_name
+                        : row.mode == CALDelegate::channelLinkSets   ? w.main.spk_auto_link_name
+                                                                     : w.main.preset_name;
     for (int i = 0; i < PROJECT_PRESETS; ++i) {
       EXPECT_EQ(on[i], i % 3 == 0 ? 1 : 0) << i;
       EXPECT_STREQ(names[i], ("Entry " + std::to_string(i + 1)).c_str());
     }
     // Modes 1 and 2 apply the main settings; mode 0 leaves them alone.
     EXPECT_TRUE(mainAsLive());
-    EXPECT_EQ(row.mode == 0, std::memcmp(&w.main, before.get(), sizeof(MainSettings)) == 0);
-    EXPECT_TRUE(row.mode == 0 || noiseAsLive());
+    EXPECT_EQ(row.mode == CALDelegate::auralizationPresets,
+              std::memcmp(&w.main, before.get(), sizeof(MainSettings)) == 0);
+    EXPECT_TRUE(row.mode == CALDelegate::auralizationPresets || noiseAsLive());
   }
 }
 
@@ -153,7 +156,7 @@ TEST_F(EditingWindows, PresetNamesAreCutToTwentyThreeBytesBetweenCharacters) {
       dynamic_cast<AuralizationDialog*>(content)->rowEditors[4]->setText(
           juce::String::fromUTF8(row.typed.c_str()));
     });
-    delegate.editPresets(2);
+    delegate.editPresets(CALDelegate::mixerPresets);
     const char* slot = delegate.workingState.main.preset_name[4];
     EXPECT_EQ(std::string(slot), row.stored);
     for (size_t i = row.stored.size(); i < PROJECT_NAME_SIZE; ++i) EXPECT_EQ(slot[i], '\0') << i;
@@ -193,7 +196,7 @@ TEST_F(EditingWindows, PresetNamesMayLeaveEveryMixerPresetOff) {
     for (int i = 0; i < PROJECT_PRESETS; ++i)
       dialog->rowToggles[i]->setToggleState(false, juce::dontSendNotification);
   });
-  delegate.editPresets(2);
+  delegate.editPresets(CALDelegate::mixerPresets);
   for (int i = 0; i < PROJECT_PRESETS; ++i) EXPECT_EQ(programState().live.main.preset_on[i], 0) << i;
 }
 
@@ -207,14 +210,15 @@ TEST_F(EditingWindows, PresetNamesCancelAndOtherModesWriteNothing) {
       dialog->rowEditors[i]->setText("typed");
     }
   };
-  for (int mode = 0; mode < 3; ++mode) {
+  for (const auto list :
+       {CALDelegate::auralizationPresets, CALDelegate::channelLinkSets, CALDelegate::mixerPresets}) {
     ui->expectAlert("Edit Presets", "", "Cancel", typeEverywhere);
-    delegate.editPresets(mode);
+    delegate.editPresets(list);
     ui->expectAlertKey("Edit Presets", "", escape);
-    delegate.editPresets(mode);
+    delegate.editPresets(list);
   }
   ui->expectAlert("Edit Presets", "", "OK", typeEverywhere);
-  delegate.editPresets(3);
+  delegate.editPresets(static_cast<CALDelegate::PresetList>(3));
   EXPECT_EQ(std::memcmp(&delegate.workingState, before.get(), sizeof(ProjectState)), 0);
   EXPECT_EQ(std::memcmp(&programState().live, liveBefore.get(), sizeof(ProjectState)), 0);
 }
@@ -225,7 +229,7 @@ TEST_F(EditingWindows, AuralizationPresetsAllOffTurnTheFirstBackOn) {
     for (int i = 0; i < PROJECT_PRESETS; ++i)
       dialog->rowToggles[i]->setToggleState(false, juce::dontSendNotification);
   });
-  delegate.editPresets(0);
+  delegate.editPresets(CALDelegate::auralizationPresets);
   const NoiseSettings& live = programState().live.noise;
   for (int i = 0; i < PROJECT_PRESETS; ++i) EXPECT_EQ(live.auralization_on[i], i == 0 ? 1 : 0) << i;
   EXPECT_EQ(live.auralization_select, 0);

@@ -29,7 +29,7 @@ class EqPanelTest : public MixerPanelRig {
   void build() {
     takeProject();
     useLoudspeakers({"FL", "FR", "FC", "SL", "SUB"});
-    panel = std::make_unique<EQPanel>(delegate);
+    panel = std::make_unique<EQPanel>(*delegate);
     panel->setSize(560, 112);
     refreshOnMixerChanges([this] { panel->refreshFromDelegate(); });
     panel->refreshFromDelegate();
@@ -44,7 +44,7 @@ class EqPanelTest : public MixerPanelRig {
   }
 
   void select(int speaker, int k) {
-    for (MainSettings* main : {&live().main, &delegate.workingState.main}) {
+    for (MainSettings* main : {&live().main, &delegate->workingState.main}) {
       main->spk_select = speaker;
       main->eq_select = k;
     }
@@ -139,7 +139,7 @@ TEST_F(EqPanelTest, CellTypesEnableTheirControls) {
 }
 
 TEST_F(EqPanelTest, WithoutACurrentCellItShowsDefaultsAndDeselectsOnlyTheWorkingCopy) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   build();
   // A bell beyond the ten cells in use and one on a loudspeaker beyond the
   // five: a project file may select them, they read as no selection.
@@ -155,7 +155,7 @@ TEST_F(EqPanelTest, WithoutACurrentCellItShowsDefaultsAndDeselectsOnlyTheWorking
     EXPECT_DOUBLE_EQ(panel->getFrequencySlider().getValue(), 2000.0);
     EXPECT_DOUBLE_EQ(panel->getGainSlider().getValue(), 0.0);
     EXPECT_DOUBLE_EQ(panel->getQSlider().getValue(), 2.0);
-    EXPECT_EQ(delegate.workingState.main.eq_select, -1);
+    EXPECT_EQ(delegate->workingState.main.eq_select, -1);
     EXPECT_EQ(live().main.eq_select, s.cell) << "not applied";
     EXPECT_FALSE(panel->getFrequencySlider().isEnabled());
     EXPECT_FALSE(panel->getDisableToggle().isEnabled());
@@ -163,7 +163,7 @@ TEST_F(EqPanelTest, WithoutACurrentCellItShowsDefaultsAndDeselectsOnlyTheWorking
     EXPECT_TRUE(box.writeLog().empty());
   }
   // The loudspeaker list: the included ones, the current selected.
-  live().main.spk_include = delegate.workingState.main.spk_include = 0b10111;
+  live().main.spk_include = delegate->workingState.main.spk_include = 0b10111;
   select(4, -1);
   juce::ComboBox& speakers = panel->getSpeakerCombo();
   ASSERT_EQ(speakers.getNumItems(), 4);
@@ -173,7 +173,7 @@ TEST_F(EqPanelTest, WithoutACurrentCellItShowsDefaultsAndDeselectsOnlyTheWorking
 }
 
 TEST_F(EqPanelTest, SliderStepsApplyAndTheReleaseAnnounces) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   build();
   put(1, 0, {5, 22000.0f, 0.0f, 2.0f});
   select(1, 0);
@@ -259,8 +259,8 @@ TEST_F(EqPanelTest, CellMenuItemByItem) {
 
   // An unlinked cell on a loudspeaker with one free cell, a copied cell.
   for (int k = 5; k < 9; ++k) put(0, k, {3, 100.0f * (k + 1), 1.0f, 1.0f});
-  delegate.eqClipboard = {9, 300.0f, 1.0f, 1.0f};
-  delegate.eqClipboardCount = 2;
+  delegate->eqClipboard = {9, 300.0f, 1.0f, 1.0f};
+  delegate->eqClipboardCount = 2;
   select(0, 3);
   const juce::PopupMenu oneFree = panel->buildCellMenu();
   EXPECT_EQ(subMenu(oneFree, "Link"), (Strings{"300:FL-*", "201:FR", "202:FC", "203:SL", "204:SUB", "---",
@@ -268,7 +268,7 @@ TEST_F(EqPanelTest, CellMenuItemByItem) {
   EXPECT_EQ(subMenu(oneFree, "New (Expert)"), typeEntries(0, false));
   EXPECT_EQ(subMenu(oneFree, "Change EQ Type"), typeEntries(7000, false));
   EXPECT_EQ(menutest::entries(oneFree)[7], "40:Paste-") << "two sections need two free cells";
-  delegate.eqClipboardCount = 1;
+  delegate->eqClipboardCount = 1;
   EXPECT_EQ(menutest::entries(panel->buildCellMenu())[7], "40:Paste");
 
   // No free cell: the disabled "New" items; linked everywhere: no "Link All".
@@ -304,7 +304,7 @@ TEST_F(EqPanelTest, MenuChoicesRunTheirCellOperations) {
     put(1, 5, {5, 1000.0f, -3.0f, 2.0f}, 1);
     put(0, 4, {9, 200.0f, 2.0f, 1.0f});
     put(0, 5, {10, 200.0f, 2.0f, 1.0f});
-    delegate.eqClipboardCount = 0;
+    delegate->eqClipboardCount = 0;
     select(0, 2);
   };
   const DspParams& dsp = live().dsp;
@@ -348,8 +348,8 @@ TEST_F(EqPanelTest, MenuChoicesRunTheirCellOperations) {
   reset();
   select(0, 4);
   choose(401);
-  EXPECT_EQ(delegate.eqClipboardCount, 2);
-  EXPECT_EQ(delegate.eqClipboard.type, 9);
+  EXPECT_EQ(delegate->eqClipboardCount, 2);
+  EXPECT_EQ(delegate->eqClipboard.type, 9);
   panel->getSpeakerCombo().setSelectedId(3, juce::sendNotificationSync);
   choose(40);
   EXPECT_EQ(dsp.eq_cells[2][0].type, 9);
@@ -375,7 +375,7 @@ TEST_F(EqPanelTest, MenuChoicesRunTheirCellOperations) {
 }
 
 TEST_F(EqPanelTest, ABellMadeInTheMenuAndDraggedReachesTheBox) {
-  connect(3, 1, VOQ_MODEL_VOQ16A);
+  connectWithProject({3, 1}, VOQ_MODEL_VOQ16A);
   build();
   panel->getSpeakerCombo().setSelectedId(4, juce::sendNotificationSync);  // SL
   choose(5);

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "auralization_params.h"
-#include "controller_on_box.h"
+#include "controller_rig.h"
 #include "room_levels.h"
 #include "stereo_upmix_engine.h"
 
 namespace {
 
-class MixerApplication : public ControllerOnBox {};
+class MixerApplication : public ControllerRig {
+ protected:
+  MixerApplication() { recordChanges = true; }
+};
 
 TEST_F(MixerApplication, TheUpmixEngineTakesTheMixerValuesBeforeItsNextFrame) {
   takeProject();
@@ -41,7 +44,7 @@ TEST_F(MixerApplication, TheUpmixEngineTakesTheMixerValuesBeforeItsNextFrame) {
     d.mono_upmix = monoUpmix;
     M2nHandle* engine = openStereoEngine();
     state().depthImmersionHandle = engine;
-    delegate.applyMixerSettings(d, false);
+    delegate->applyMixerSettings(d, false);
 
     // The Part's fields over the engine's defaults, set before any frame.
     M2nParams expected;
@@ -113,7 +116,7 @@ class BinauralPlayback : public MixerApplication {
 };
 
 TEST_F(BinauralPlayback, TheRendererTakesSourcesAndSwitchesAtItsNextBlock) {
-  delegate.applyMixerSettings(live().dsp, false);
+  delegate->applyMixerSettings(live().dsp, false);
   for (int i = 0; i < loudspeakers; ++i)
     EXPECT_EQ(renderer().mute[i], 0) << "untouched until the audio thread";
   ASSERT_TRUE(audioBlock());
@@ -128,7 +131,7 @@ TEST_F(BinauralPlayback, TheRendererTakesSourcesAndSwitchesAtItsNextBlock) {
   EXPECT_FALSE(audioBlock()) << "nothing new";
 
   live().noise.binaural_sub_on = 0;
-  delegate.applyMixerSettings(live().dsp, false);
+  delegate->applyMixerSettings(live().dsp, false);
   ASSERT_TRUE(audioBlock());
   EXPECT_EQ(
       renderer().flags & (KV_HRTF_WOOFER1 | KV_HRTF_WOOFER2 | KV_HRTF_WOOFER_COMP | KV_HRTF_WOOFER_LIMIT),
@@ -138,7 +141,7 @@ TEST_F(BinauralPlayback, TheRendererTakesSourcesAndSwitchesAtItsNextBlock) {
 TEST_F(BinauralPlayback, IncludingALoudspeakerAgainUnmutesItUnlessItsOutputIsOff) {
   MainSettings block = live().main;
   block.spk_include = 0b11111;
-  delegate.setMainSettings(block);
+  delegate->setMainSettings(block);
   ASSERT_TRUE(audioBlock());
   const int32_t expectedMute[loudspeakers] = {0, 1, 0, 0, 0};
   for (int i = 0; i < loudspeakers; ++i) EXPECT_EQ(renderer().mute[i], expectedMute[i]) << i;
@@ -167,7 +170,7 @@ TEST_F(BinauralPlayback, UpdatesReachEnginesThatKeepProcessing) {
   for (int n = 0; n < 50; ++n) {
     live().dsp.gain_trim[2] = n % 2 ? -30.0f : 0.0f;
     live().dsp.depth = 0.02f * n;
-    delegate.applyMixerSettings(live().dsp, false);
+    delegate->applyMixerSettings(live().dsp, false);
   }
   stop = true;
   audio.join();
@@ -180,15 +183,15 @@ TEST_F(MixerApplication, TheRecordBecomesLiveWithItsRoomLevels) {
   DspParams d = live().dsp;
   d.er_ms[0] = 80.0f;
   d.r_gain_dB[0] = -6.0f;
-  delegate.applyMixerSettings(d, false);
+  delegate->applyMixerSettings(d, false);
   EXPECT_EQ(std::memcmp(&live().dsp, &d, sizeof d), 0);
   float expected[DSP_CLARITY_BANDS];
   computeRoomLevelsDb(d, 48000.0f, expected);
-  for (int b = 0; b < DSP_CLARITY_BANDS; ++b) EXPECT_EQ(delegate.roomLevelsDb[b], expected[b]);
-  EXPECT_FALSE(delegate.clarityDirty);
+  for (int b = 0; b < DSP_CLARITY_BANDS; ++b) EXPECT_EQ(delegate->roomLevelsDb[b], expected[b]);
+  EXPECT_FALSE(delegate->clarityDirty);
   EXPECT_TRUE(changes.types.empty()) << "callers notify";
-  delegate.applyMixerSettings(live().dsp, true);
-  EXPECT_TRUE(delegate.clarityDirty);
+  delegate->applyMixerSettings(live().dsp, true);
+  EXPECT_TRUE(delegate->clarityDirty);
 }
 
 TEST_F(MixerApplication, LinkDetectionUsesTheLiveCountsForEveryRecord) {
@@ -202,17 +205,17 @@ TEST_F(MixerApplication, LinkDetectionUsesTheLiveCountsForEveryRecord) {
     live().dsp.eq_cells[ch][5] = bell;
   }
   preset.eq_cells[5][2] = bell;  // beyond the live loudspeakers
-  delegate.detectLinkedEqBands(3);
+  delegate->detectLinkedEqBands(3);
   EXPECT_EQ(preset.eq_grps[0][2], 1);
   EXPECT_EQ(preset.eq_grps[3][2], 1);
   EXPECT_EQ(preset.eq_grps[0][12], 0);
   EXPECT_EQ(preset.eq_grps[5][2], 0);
   EXPECT_EQ(live().dsp.eq_grps[0][5], 0) << "only the chosen record";
 
-  delegate.detectLinkedEqBands(0);
+  delegate->detectLinkedEqBands(0);
   EXPECT_EQ(live().dsp.eq_grps[0][5], 1);
   EXPECT_EQ(live().dsp.eq_grps[3][5], 1);
-  delegate.detectLinkedEqBands(11);  // no such record: nothing
+  delegate->detectLinkedEqBands(11);  // no such record: nothing
 }
 
 }  // namespace

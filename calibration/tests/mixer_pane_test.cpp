@@ -24,7 +24,7 @@ using Types = std::vector<int>;
 class MixerPane : public MixerPanelRig {
  protected:
   std::unique_ptr<EQPaneComponent> makePane(int height = 1000) {
-    auto pane = std::make_unique<EQPaneComponent>(delegate);
+    auto pane = std::make_unique<EQPaneComponent>(*delegate);
     pane->setSize(600, height);
     return pane;
   }
@@ -62,14 +62,14 @@ TEST_F(MixerPane, PanelsStackWithTheirHeights) {
   EXPECT_EQ(pane->getPanel(EQPaneComponent::bassManagementItem).getName(), "BMGT & Crossovers");
   EXPECT_EQ(pane->getPanel(EQPaneComponent::toneItem).getName(), "Tone Control");
   EXPECT_EQ(pane->getPanel(EQPaneComponent::upmixItem).getName(), "Kestrova");
-  EXPECT_EQ(delegate.eqPaneComponent, pane.get());
+  EXPECT_EQ(delegate->eqPaneComponent, pane.get());
 
   useLoudspeakers({});
   auto empty = makePane();
   EXPECT_EQ(panelBounds(*empty), stacked({40, 64, 112, 164, 86, 108}));
 
   useLoudspeakers({"L", "R"});
-  live().format.software_type = delegate.workingState.format.software_type = 2000;
+  live().format.software_type = delegate->workingState.format.software_type = 2000;
   auto twoOutputs = makePane();
   EXPECT_EQ(panelBounds(*twoOutputs), stacked({40, 40 + 2 * 24, 112, 0, 86, 108}));
   EXPECT_FALSE(twoOutputs->getBassManagementPanel().isVisible());
@@ -116,14 +116,14 @@ TEST_F(MixerPane, EnablePassFollowsTheLayoutTheCellAndTheComparison) {
   SubsonicSubOverheadPanel& subsonic = pane->getSubsonicPanel();
   EXPECT_TRUE(subsonic.getOverheadValue().isEnabled());
 
-  delegate.workingState.measurement.subs = 0;
+  delegate->workingState.measurement.subs = 0;
   pane->refreshFromDelegate();
   EXPECT_FALSE(subsonic.getOverheadLabel().isEnabled());
   EXPECT_FALSE(subsonic.getOverheadValue().isEnabled());
   EXPECT_TRUE(subsonic.getSubsonicSlider().isEnabled());
 
   // Every non-subwoofer Large, the subwoofer small: no bass management.
-  delegate.workingState.measurement.subs = 1u << subwoofer;
+  delegate->workingState.measurement.subs = 1u << subwoofer;
   std::memset(working().spk_size, 0, sizeof working().spk_size);
   working().spk_size[subwoofer] = 2;
   pane->refreshFromDelegate();
@@ -138,15 +138,15 @@ TEST_F(MixerPane, EnablePassFollowsTheLayoutTheCellAndTheComparison) {
   EXPECT_FALSE(eq.getGainSlider().isEnabled());
   working().eq_cells[1][0] = {5, 1000.0f, 0.0f, 2.0f};
   live().dsp.eq_cells[1][0] = working().eq_cells[1][0];
-  delegate.workingState.main.spk_select = 1;
-  delegate.workingState.main.eq_select = 0;
+  delegate->workingState.main.spk_select = 1;
+  delegate->workingState.main.eq_select = 0;
   pane->refreshFromDelegate();
   EXPECT_TRUE(eq.getGainSlider().isEnabled());
 
-  delegate.comparisonActive = true;
+  delegate->comparisonActive = true;
   pane->delegateChanged(CALDelegate::mixerChanged);
   EXPECT_FALSE(pane->isEnabled());
-  delegate.comparisonActive = false;
+  delegate->comparisonActive = false;
   pane->delegateChanged(CALDelegate::mixerChanged);
   EXPECT_TRUE(pane->isEnabled());
 }
@@ -154,20 +154,20 @@ TEST_F(MixerPane, EnablePassFollowsTheLayoutTheCellAndTheComparison) {
 TEST_F(MixerPane, PanesLeaveTheControllerWhenDestroyed) {
   takeProject();
   {
-    EQPaneComponent pane(delegate);
-    EQPaneComponentSmall small(delegate);
-    EXPECT_EQ(delegate.eqPaneComponent, &pane);
-    EXPECT_EQ(delegate.eqPaneComponentSmall, &small);
+    EQPaneComponent pane(*delegate);
+    EQPaneComponentSmall small(*delegate);
+    EXPECT_EQ(delegate->eqPaneComponent, &pane);
+    EXPECT_EQ(delegate->eqPaneComponentSmall, &small);
   }
-  EXPECT_EQ(delegate.eqPaneComponent, nullptr);
-  EXPECT_EQ(delegate.eqPaneComponentSmall, nullptr);
+  EXPECT_EQ(delegate->eqPaneComponent, nullptr);
+  EXPECT_EQ(delegate->eqPaneComponentSmall, nullptr);
   // Under AddressSanitizer a pane still listening would be a use after free.
-  for (int type = CALDelegate::analysisChanged; type <= 9; ++type) delegate.notifyListeners(type);
+  for (int type = CALDelegate::analysisChanged; type <= 9; ++type) delegate->notifyListeners(type);
 }
 
 TEST_F(MixerPane, MinimisedPaneAppliesAndAnnounces) {
-  connect(3, 1);
-  EQPaneComponentSmall small(delegate);
+  connectWithProject({3, 1});
+  EQPaneComponentSmall small(*delegate);
   const struct {
     EQPaneComponentSmall::Toggle toggle;
     int32_t DspParams::*field;
@@ -191,10 +191,10 @@ TEST_F(MixerPane, MinimisedPaneAppliesAndAnnounces) {
     EXPECT_FALSE(box.requestLog().empty()) << "the switch reaches the box";
   }
 
-  delegate.comparisonActive = true;
+  delegate->comparisonActive = true;
   small.delegateChanged(CALDelegate::eqCellChanged);
   EXPECT_FALSE(small.isEnabled());
-  delegate.comparisonActive = false;
+  delegate->comparisonActive = false;
   working().apply_eq = 0;
   small.delegateChanged(CALDelegate::mixerChanged);
   EXPECT_TRUE(small.isEnabled());
@@ -202,8 +202,8 @@ TEST_F(MixerPane, MinimisedPaneAppliesAndAnnounces) {
 }
 
 TEST_F(MixerPane, MinimisedPaneOfTheTwoOutputProgram) {
-  delegate.workingState.format.software_type = 2000;
-  EQPaneComponentSmall small(delegate);
+  delegate->workingState.format.software_type = 2000;
+  EQPaneComponentSmall small(*delegate);
   EXPECT_FALSE(small.getToggle(EQPaneComponentSmall::bassManagementToggle).isVisible());
   EXPECT_EQ(small.getToggle(EQPaneComponentSmall::toneControlToggle).getBounds(),
             juce::Rectangle<int>(0, 48, 144, 24));
@@ -247,14 +247,14 @@ TEST_F(MixerPane, Pictures) {
     dsp->eq_grps[0][0] = dsp->eq_grps[1][0] = 1;
     dsp->gain_trim[1] = -3.5f;
   }
-  live().main.spk_select = delegate.workingState.main.spk_select = 0;
-  live().main.eq_select = delegate.workingState.main.eq_select = 0;
+  live().main.spk_select = delegate->workingState.main.spk_select = 0;
+  live().main.eq_select = delegate->workingState.main.eq_select = 0;
   auto pane = makePane(40 + 40 + 8 * 24 + 112 + 164 + 86 + 108 + 5);
   pane->setSize(pane->getWidth(), pane->getHeight());
   EXPECT_EQ(pane->getEqPanel().getEqButton().getButtonText(), "Bell FL FR");
   EXPECT_FALSE(mixertest::saveSnapshot(*pane, "mixer-pane-full").empty());
 
-  EQPaneComponentSmall small(delegate);
+  EQPaneComponentSmall small(*delegate);
   small.setSize(144, 200);
   EXPECT_FALSE(mixertest::saveSnapshot(small, "mixer-pane-minimised").empty());
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The mixer's panels on the controller alone (controller_on_box.h): a
+// The mixer's panels on the controller alone (controller_rig.h): a
 // project of named loudspeakers, slider gestures made of synthetic mouse
 // events, typing into a slider's value box, and a stand-in for the mixer
 // pane that refreshes a panel on the change types the pane answers.
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "controller_on_box.h"
+#include "controller_rig.h"
 #include "testsupport/gui.h"
 #include "testsupport/widgets.h"
 #include "widgets/kestrova_look_and_feel.h"
@@ -75,9 +75,10 @@ struct PaneStandIn final : CALDelegate::Listener {
 
 // The controller's project with these loudspeakers (live and working), as
 // the fixture takes it; channel 4 is the subwoofer when there is one.
-class MixerPanelRig : public ControllerOnBox {
+class MixerPanelRig : public ControllerRig {
  protected:
-  ~MixerPanelRig() override { delegate.removeListener(&pane); }
+  MixerPanelRig() { recordChanges = true; }
+  ~MixerPanelRig() override { delegate->removeListener(&pane); }
 
   void useLoudspeakers(const std::vector<const char*>& names) {
     MeasurementSettings& m = live().measurement;
@@ -85,7 +86,7 @@ class MixerPanelRig : public ControllerOnBox {
     for (size_t i = 0; i < names.size(); ++i) std::strncpy(m.names_spk[i], names[i], PROJECT_NAME_SIZE - 1);
     m.subs = names.size() > subwoofer ? uint64_t{1} << subwoofer : 0;
     live().main.spk_include = (uint64_t{1} << names.size()) - 1;
-    delegate.workingState = live();
+    delegate->workingState = live();
   }
 
   // Link preset `preset` (from 0) active with this row of groups, in both
@@ -94,7 +95,7 @@ class MixerPanelRig : public ControllerOnBox {
     MainSettings& main = live().main;
     main.spk_auto_link_on = preset + 1;
     for (size_t i = 0; i < row.size(); ++i) main.spk_auto_link[preset][i] = row[i];
-    delegate.workingState.main = main;
+    delegate->workingState.main = main;
   }
 
   // Eight loudspeakers of the small project with the shown link preset
@@ -104,16 +105,16 @@ class MixerPanelRig : public ControllerOnBox {
     useLoudspeakers({"FL", "FR", "FC", "LFE", "SUB", "SR", "BL", "BR"});
     std::strcpy(live().main.spk_auto_link_name[0], "Pairs");
     live().main.spk_auto_link_show[0] = 1;
-    delegate.workingState.main = live().main;
+    delegate->workingState.main = live().main;
     useLinkPreset(0, {1, 1, 0, 2, 0, 3, 3, 4});
   }
 
-  DspParams& working() { return delegate.workingState.dsp; }
+  DspParams& working() { return delegate->workingState.dsp; }
 
   // Registers the pane's stand-in (after the fixture's change recorder).
   void refreshOnMixerChanges(std::function<void()> refresh) {
     pane.refresh = std::move(refresh);
-    delegate.addListener(&pane);
+    delegate->addListener(&pane);
   }
 
   mixertest::PaneStandIn pane;

@@ -43,8 +43,8 @@ class MixerPanels : public MixerPanelRig {
 // ==== Subsonic filter and sub overhead ====
 
 TEST_F(MixerPanels, SubsonicLeftEndIsOffAndEveryStepReachesTheBox) {
-  connect(3, 1, VOQ_MODEL_VOQ16A);
-  SubsonicSubOverheadPanel panel(delegate);
+  connectWithProject({3, 1}, VOQ_MODEL_VOQ16A);
+  SubsonicSubOverheadPanel panel(*delegate);
   panel.setSize(560, 40);
   panel.refreshFromDelegate();
   SliderWithEndPoints& cutOff = panel.getSubsonicSlider();
@@ -66,7 +66,7 @@ TEST_F(MixerPanels, SubsonicLeftEndIsOffAndEveryStepReachesTheBox) {
 
 TEST_F(MixerPanels, SubOverheadTakesTheLabelsStepAndRange) {
   takeProject();
-  SubsonicSubOverheadPanel panel(delegate);
+  SubsonicSubOverheadPanel panel(*delegate);
   panel.refreshFromDelegate();
   const struct {
     const char* typed;
@@ -82,19 +82,19 @@ TEST_F(MixerPanels, SubOverheadTakesTheLabelsStepAndRange) {
 
 TEST_F(MixerPanels, SubOverheadNeedsSubwoofersAndMoreThanTwoOutputs) {
   takeProject();
-  SubsonicSubOverheadPanel panel(delegate);
+  SubsonicSubOverheadPanel panel(*delegate);
   panel.setSize(560, 40);
   panel.refreshFromDelegate();
   EXPECT_TRUE(panel.getOverheadValue().isEnabled());
   EXPECT_EQ(panel.getSubsonicSlider().getWidth(), 560 - 276);
 
-  delegate.workingState.measurement.subs = 0;
+  delegate->workingState.measurement.subs = 0;
   panel.refreshFromDelegate();
   EXPECT_FALSE(panel.getOverheadLabel().isEnabled());
   EXPECT_FALSE(panel.getOverheadValue().isEnabled());
   EXPECT_TRUE(panel.getSubsonicSlider().isEnabled());
 
-  delegate.workingState.format.software_type = 2000;
+  delegate->workingState.format.software_type = 2000;
   panel.refreshFromDelegate();
   EXPECT_FALSE(panel.getOverheadLabel().isVisible());
   EXPECT_FALSE(panel.getOverheadValue().isVisible());
@@ -105,7 +105,7 @@ TEST_F(MixerPanels, SubOverheadNeedsSubwoofersAndMoreThanTwoOutputs) {
 
 TEST_F(MixerPanels, ToneFrequenciesAreSkewedAroundTheirMidPoints) {
   takeProject();
-  ToneControlPanel panel(delegate);
+  ToneControlPanel panel(*delegate);
   panel.setSize(560, 86);
   EXPECT_NEAR(panel.getBassFreqSlider().proportionOfLengthToValue(0.5), 200.0, 1e-6);
   juce::Slider& treble = panel.getTrebleFreqSlider();
@@ -122,9 +122,9 @@ TEST_F(MixerPanels, ToneFrequenciesAreSkewedAroundTheirMidPoints) {
 }
 
 TEST_F(MixerPanels, ToneStoresWholeHertzAndAnnouncesOnRelease) {
-  connect(3, 1, VOQ_MODEL_VOQ16A);
+  connectWithProject({3, 1}, VOQ_MODEL_VOQ16A);
   working().bass_freq = 30.0f;  // below the slider's range
-  ToneControlPanel panel(delegate);
+  ToneControlPanel panel(*delegate);
   panel.setSize(560, 86);
   panel.refreshFromDelegate();
   EXPECT_EQ(panel.getBassFreqSlider().getValue(), 40.0);
@@ -166,7 +166,7 @@ juce::ToggleButton& toggle(BMGTCrossoversPanel& panel, const char* name) {
 
 TEST_F(MixerPanels, CrossoverOrderItemsAreTheStoredCodes) {
   takeProject();
-  BMGTCrossoversPanel panel(delegate);
+  BMGTCrossoversPanel panel(*delegate);
   panel.refreshFromDelegate();
   juce::ComboBox& order1 = combo(panel, "crossover 1 combo box");
   const char* texts[] = {"Order 2 BW", "Order 3 BW", "Order 4 BW", "Order 2 LR", "Order 4 LR"};
@@ -192,7 +192,7 @@ TEST_F(MixerPanels, CrossoverOrderItemsAreTheStoredCodes) {
 
 TEST_F(MixerPanels, BassGainIsStoredInWholeDecibels) {
   takeProject();
-  BMGTCrossoversPanel panel(delegate);
+  BMGTCrossoversPanel panel(*delegate);
   panel.refreshFromDelegate();
   const struct {
     const char* typed;
@@ -208,7 +208,7 @@ TEST_F(MixerPanels, BassGainIsStoredInWholeDecibels) {
 
 TEST_F(MixerPanels, CrossoverSwitchesWriteTheirCrossoversFields) {
   takeProject();
-  BMGTCrossoversPanel panel(delegate);
+  BMGTCrossoversPanel panel(*delegate);
   panel.refreshFromDelegate();
   const struct {
     const char* name;
@@ -239,7 +239,7 @@ TEST_F(MixerPanels, CrossoverSwitchesWriteTheirCrossoversFields) {
 
 TEST_F(MixerPanels, BassManagementControlsNeedASmallLoudspeaker) {
   takeProject();  // every loudspeaker Large, the subwoofer Small 1
-  BMGTCrossoversPanel panel(delegate);
+  BMGTCrossoversPanel panel(*delegate);
   const auto enabledControls = [&panel] {
     int enabled = 0;
     for (auto* child : panel.getChildren()) enabled += child->isEnabled() ? 1 : 0;
@@ -257,7 +257,7 @@ TEST_F(MixerPanels, BassManagementControlsNeedASmallLoudspeaker) {
   panel.refreshFromDelegate();
   EXPECT_EQ(enabledControls(), panel.getNumChildComponents());
 
-  delegate.workingState.measurement.nchan_spk = 2;
+  delegate->workingState.measurement.nchan_spk = 2;
   panel.refreshFromDelegate();
   EXPECT_EQ(enabledControls(), 2) << "only the project's loudspeakers count";
 }
@@ -268,7 +268,7 @@ TEST_F(MixerPanels, UpmixLevelsUseTwentySevenPositions) {
   takeProject();
   working().depth = 0.5f;
   working().clarity = 0.52f;
-  KestrovaPanel panel(delegate);
+  KestrovaPanel panel(*delegate);
   panel.setSize(560, 108);
   panel.refreshFromDelegate();
   EXPECT_EQ(panel.getLevelSlider(1).getValue(), 13.0);
@@ -284,12 +284,12 @@ TEST_F(MixerPanels, UpmixLevelsUseTwentySevenPositions) {
   typeInto(panel.getLevelSlider(2), "9");
   EXPECT_EQ(live().dsp.immersion, 9.0f / 26.0f);
   EXPECT_TRUE(changes.types.empty()) << "nothing is announced";
-  EXPECT_FALSE(delegate.clarityDirty);
+  EXPECT_FALSE(delegate->clarityDirty);
 }
 
 TEST_F(MixerPanels, UpmixSwitchesApplyAndOnlyTuningMarksTheClarityView) {
-  connect(3, 1, VOQ_MODEL_VOQ16A);
-  KestrovaPanel panel(delegate);
+  connectWithProject({3, 1}, VOQ_MODEL_VOQ16A);
+  KestrovaPanel panel(*delegate);
   panel.refreshFromDelegate();
   working().broadcast_upmix = 1;
   live().dsp.broadcast_upmix = 1;
@@ -303,11 +303,11 @@ TEST_F(MixerPanels, UpmixSwitchesApplyAndOnlyTuningMarksTheClarityView) {
   panel.getBroadcastToggle().setToggleState(false, juce::sendNotificationSync);
   EXPECT_EQ(live().dsp.mono_upmix, 0);
   EXPECT_EQ(live().dsp.broadcast_upmix, 1);
-  EXPECT_FALSE(delegate.clarityDirty);
+  EXPECT_FALSE(delegate->clarityDirty);
 
   panel.getTuningToggle().setToggleState(true, juce::sendNotificationSync);
   EXPECT_EQ(live().dsp.clarity_tuning, 1);
-  EXPECT_TRUE(delegate.clarityDirty);
+  EXPECT_TRUE(delegate->clarityDirty);
   EXPECT_TRUE(changes.types.empty());
 }
 
@@ -322,10 +322,10 @@ TEST_F(MixerPanels, Snapshots) {
   working().spk_size[1] = 1;
   working().depth = 0.5f;
   working().clarity_tuning = 1;
-  SubsonicSubOverheadPanel subsonic(delegate);
-  ToneControlPanel tone(delegate);
-  BMGTCrossoversPanel bassManagement(delegate);
-  KestrovaPanel upmix(delegate);
+  SubsonicSubOverheadPanel subsonic(*delegate);
+  ToneControlPanel tone(*delegate);
+  BMGTCrossoversPanel bassManagement(*delegate);
+  KestrovaPanel upmix(*delegate);
   const struct {
     juce::Component* panel;
     int height;

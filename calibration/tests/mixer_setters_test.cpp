@@ -6,13 +6,14 @@
 
 #include "CalibrateLayoutComponent.h"
 #include "cal.h"
-#include "controller_on_box.h"
+#include "controller_rig.h"
 #include "room_levels.h"
 
 namespace {
 
-class MixerSetters : public ControllerOnBox {
+class MixerSetters : public ControllerRig {
  protected:
+  MixerSetters() { recordChanges = true; }
   // The calibration library set up for the project's loudspeakers, with the
   // mixer's cells and the two tone-control cells.
   void initLibrary() {
@@ -38,7 +39,7 @@ class MixerSetters : public ControllerOnBox {
 TEST_F(MixerSetters, SelectingTheActiveConfigurationDoesNothing) {
   takeProject();
   const ProjectState before = live();
-  delegate.selectPreset(-1);
+  delegate->selectPreset(-1);
   EXPECT_TRUE(changes.types.empty());
   EXPECT_EQ(std::memcmp(&before, &live(), sizeof before), 0);
 }
@@ -47,58 +48,58 @@ TEST_F(MixerSetters, PresetSwitchesKeepOneRecordPerConfiguration) {
   takeProject();
   for (int p = 0; p < PROJECT_PRESETS; ++p) live().presets[p].bass_gain = static_cast<float>(p);
   state().mainConfiguration.bass_gain = -1.0f;
-  live().main.preset = delegate.workingState.main.preset = 5;
+  live().main.preset = delegate->workingState.main.preset = 5;
   live().dsp.bass_gain = 55.0f;  // preset 5 as edited
 
-  delegate.selectPreset(3);
+  delegate->selectPreset(3);
   EXPECT_EQ(live().presets[5].bass_gain, 55.0f);
   EXPECT_EQ(state().mainConfiguration.bass_gain, -1.0f);
   EXPECT_EQ(live().dsp.bass_gain, 3.0f);
-  EXPECT_EQ(delegate.workingState.dsp.bass_gain, 3.0f);
+  EXPECT_EQ(delegate->workingState.dsp.bass_gain, 3.0f);
   EXPECT_EQ(live().main.preset, 3);
-  EXPECT_EQ(delegate.workingState.main.preset, 3);
+  EXPECT_EQ(delegate->workingState.main.preset, 3);
   EXPECT_EQ(changes.types, (std::vector<int>{CALDelegate::analysisChanged, CALDelegate::mixerChanged}));
 
   live().dsp.bass_gain = 33.0f;
-  delegate.selectPreset(-1);
+  delegate->selectPreset(-1);
   EXPECT_EQ(live().presets[3].bass_gain, 33.0f);
   EXPECT_EQ(live().dsp.bass_gain, -1.0f);
-  EXPECT_EQ(delegate.workingState.dsp.bass_gain, -1.0f);
+  EXPECT_EQ(delegate->workingState.dsp.bass_gain, -1.0f);
   EXPECT_EQ(live().main.preset, -1);
 }
 
 TEST_F(MixerSetters, SettingTheMixerSendsMarksTheViewsAndComputesTheRoomLevels) {
-  connect(3, 1);
-  DspParams& edited = delegate.workingState.dsp;
+  connectWithProject({3, 1});
+  DspParams& edited = delegate->workingState.dsp;
   edited.bass_gain = 2.0f;
   edited.r_gain_dB[2] = -9.0f;
   edited.r_rt60_ms[3] = 1500.0f;
-  delegate.setMixerSettings(edited, true);
+  delegate->setMixerSettings(edited, true);
   EXPECT_EQ(std::memcmp(&live().dsp, &edited, sizeof edited), 0);
   EXPECT_EQ(writes().size(), 4u) << "bass gain, the two clarity values and the apply";
-  EXPECT_TRUE(delegate.overviewDirty && delegate.decayDirty && delegate.detailDirty &&
-              delegate.timeDomainDirty && delegate.clarityDirty);
-  EXPECT_FALSE(delegate.distortionDirty);
+  EXPECT_TRUE(delegate->overviewDirty && delegate->decayDirty && delegate->detailDirty &&
+              delegate->timeDomainDirty && delegate->clarityDirty);
+  EXPECT_FALSE(delegate->distortionDirty);
   EXPECT_EQ(changes.types, (std::vector<int>{CALDelegate::analysisChanged, CALDelegate::mixerChanged}));
   float expected[DSP_CLARITY_BANDS];
   computeRoomLevelsDb(edited, 48000.0f, expected);
-  for (int b = 0; b < DSP_CLARITY_BANDS; ++b) EXPECT_EQ(delegate.roomLevelsDb[b], expected[b]) << b;
+  for (int b = 0; b < DSP_CLARITY_BANDS; ++b) EXPECT_EQ(delegate->roomLevelsDb[b], expected[b]) << b;
 
   changes.types.clear();
-  delegate.setMixerSettings(edited, false);  // the cell editors notify themselves
+  delegate->setMixerSettings(edited, false);  // the cell editors notify themselves
   EXPECT_TRUE(changes.types.empty());
 }
 
 TEST_F(MixerSetters, TheMixerRecordsThePagesState) {
   takeProject();
-  CalibrateLayoutComponent layout(delegate);
+  CalibrateLayoutComponent layout(*delegate);
   layout.setMinimised(true);
   live().gui.selected_tab_1 = 2;
-  delegate.setMixerSettings(live().dsp, true);
+  delegate->setMixerSettings(live().dsp, true);
   EXPECT_EQ(live().gui.eq_pane_minimized, 1);
   EXPECT_EQ(live().gui.selected_tab_1, 2) << "a main component without tabs leaves it";
   layout.setMinimised(false);
-  delegate.setMixerSettings(live().dsp, false);
+  delegate->setMixerSettings(live().dsp, false);
   EXPECT_EQ(live().gui.eq_pane_minimized, 1) << "only with the flag";
 }
 
@@ -111,19 +112,19 @@ TEST_F(MixerSetters, SubwoofersTakeTheCrossoverTheLoudspeakersLeaveOpen) {
   d.spk_size[subwoofer] = 0;
   d.cross_over_1 = DspCrossover{1, 80.0f, 0, 0, 1, 0};
   d.cross_over_2 = DspCrossover{5, 120.0f, 0, 0, 0, 0};
-  delegate.updateCalParams(false);
+  delegate->updateCalParams(false);
   EXPECT_EQ(libraryCrossover(subwoofer).f_Hz, 120.0f);
   EXPECT_EQ(libraryCrossover(subwoofer).kind, 2);
   EXPECT_EQ(libraryCrossover(subwoofer).order, 4);
 
   d.cross_over_1.f_Hz = 150.0f;
-  delegate.updateCalParams(false);
+  delegate->updateCalParams(false);
   EXPECT_EQ(libraryCrossover(subwoofer).f_Hz, 150.0f);
   EXPECT_EQ(libraryCrossover(subwoofer).kind, 1);
   EXPECT_EQ(libraryCrossover(subwoofer).order, 2);
 
   live().main.spk_include = ~uint64_t{1} & 0x1f;  // only SMALL 2 counts
-  delegate.updateCalParams(true);
+  delegate->updateCalParams(true);
   EXPECT_EQ(libraryCrossover(subwoofer).f_Hz, 120.0f);
 }
 
@@ -138,7 +139,7 @@ TEST_F(MixerSetters, LibraryGetsCrossoverNoneForOrderZeroAndTheToneCells) {
   d.bass_gain = 4.0f;
   d.treble_freq = 9000.0f;
   d.treble_gain = -2.0f;
-  delegate.updateCalParams(false);
+  delegate->updateCalParams(false);
   EXPECT_EQ(libraryCrossover(0).kind, 0);
   EXPECT_EQ(libraryCrossover(0).order, 2);
   EXPECT_EQ(libraryCrossover(0).f_Hz, 100.0f);
@@ -154,7 +155,7 @@ TEST_F(MixerSetters, LibraryGetsCrossoverNoneForOrderZeroAndTheToneCells) {
   EXPECT_EQ(treble.qfct, 2.0f);
 
   d.apply_tc = 0;
-  delegate.updateCalParams(false);
+  delegate->updateCalParams(false);
   for (int k : {d.neq, d.neq + 1}) {
     EXPECT_EQ(libraryCell(0, k).type, 0);
     EXPECT_EQ(libraryCell(0, k).freq, 2000.0f);
@@ -172,7 +173,7 @@ TEST_F(MixerSetters, LibraryGetsValuesItAcceptsAndTheDisabledCellsOff) {
   live().main.eq_select = 4;
   const DspParams before = d;
   testing::internal::CaptureStderr();
-  delegate.updateCalParams(false);
+  delegate->updateCalParams(false);
   EXPECT_EQ(
       testing::internal::GetCapturedStderr(),
       "Warning: EQ 0 of channel 1: frequency (Hz) 30000 replaced by 24000 for the calibration library.\n");
@@ -182,12 +183,12 @@ TEST_F(MixerSetters, LibraryGetsValuesItAcceptsAndTheDisabledCellsOff) {
 }
 
 TEST_F(MixerSetters, ChangingOnlyTheDisableToggleSendsOnceAndNotifies) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   live().dsp.eq_cells[0][2] = state().deviceCopy.eq_cells[0][2] = EqCell{5, 500.0f, 2.0f, 1.0f};
   live().main.eq_select = 2;
-  delegate.workingState = live();
-  delegate.workingState.main.eq_edit = 1;
-  delegate.setMainSettings(delegate.workingState.main);
+  delegate->workingState = live();
+  delegate->workingState.main.eq_edit = 1;
+  delegate->setMainSettings(delegate->workingState.main);
   EXPECT_EQ(writes().size(), 1u);
   EXPECT_EQ(state().deviceCopy.eq_cells[0][2].type, 0);
   EXPECT_EQ(live().main.eq_edit, 1);
@@ -195,27 +196,27 @@ TEST_F(MixerSetters, ChangingOnlyTheDisableToggleSendsOnceAndNotifies) {
 
   // Another loudspeaker: selection and toggle cleared, nothing sent.
   box.clearLogs();
-  delegate.workingState.main.spk_select = 1;
-  delegate.setMainSettings(delegate.workingState.main);
+  delegate->workingState.main.spk_select = 1;
+  delegate->setMainSettings(delegate->workingState.main);
   EXPECT_TRUE(writes().empty());
   EXPECT_EQ(live().main.eq_select, -1);
   EXPECT_EQ(live().main.eq_edit, 0);
-  EXPECT_EQ(delegate.workingState.main.eq_select, -1);
-  EXPECT_EQ(delegate.workingState.main.eq_edit, 0);
+  EXPECT_EQ(delegate->workingState.main.eq_select, -1);
+  EXPECT_EQ(delegate->workingState.main.eq_edit, 0);
 }
 
 TEST_F(MixerSetters, TheLockDecidesTheComparison) {
   takeProject();
   MainSettings block = live().main;
   block.lock = 1;
-  delegate.setMainSettings(block);
-  EXPECT_TRUE(delegate.comparisonActive);
+  delegate->setMainSettings(block);
+  EXPECT_TRUE(delegate->comparisonActive);
   block.lock = 0;
-  delegate.setMainSettings(block);
-  EXPECT_FALSE(delegate.comparisonActive);
-  delegate.comparisonActive = true;  // Before / After on without a lock
-  delegate.setMainSettings(block);
-  EXPECT_TRUE(delegate.comparisonActive);
+  delegate->setMainSettings(block);
+  EXPECT_FALSE(delegate->comparisonActive);
+  delegate->comparisonActive = true;  // Before / After on without a lock
+  delegate->setMainSettings(block);
+  EXPECT_TRUE(delegate->comparisonActive);
 }
 
 TEST_F(MixerSetters, AnImpulseLengthTheLibraryWouldRefuseIsRefused) {
@@ -224,18 +225,18 @@ TEST_F(MixerSetters, AnImpulseLengthTheLibraryWouldRefuseIsRefused) {
   m.sweep_len_s = 1.0f;
   m.sweep_pad_s = 0.1f;
   live().main.ir_len_max_ms = 500.0f;
-  delegate.workingState = live();
-  delegate.workingState.main.ir_len_max_ms = 2000.0f;  // longer than the 1.1 s segment
+  delegate->workingState = live();
+  delegate->workingState.main.ir_len_max_ms = 2000.0f;  // longer than the 1.1 s segment
   ui->expectAlert(
       "ERROR!",
       "The impulse-response length must be longer than 0 ms and not longer than the sweep with its pad.",
       "OK");
-  delegate.setMainSettings(delegate.workingState.main);
+  delegate->setMainSettings(delegate->workingState.main);
   EXPECT_EQ(live().main.ir_len_max_ms, 500.0f);
-  EXPECT_EQ(delegate.workingState.main.ir_len_max_ms, 500.0f);
+  EXPECT_EQ(delegate->workingState.main.ir_len_max_ms, 500.0f);
 
-  delegate.workingState.main.ir_len_max_ms = 1000.0f;
-  delegate.setMainSettings(delegate.workingState.main);
+  delegate->workingState.main.ir_len_max_ms = 1000.0f;
+  delegate->setMainSettings(delegate->workingState.main);
   EXPECT_EQ(live().main.ir_len_max_ms, 1000.0f);
 }
 
@@ -249,43 +250,44 @@ TEST_F(MixerSetters, TimeDomainStartIsHeldToTheFirstStoredSample) {
   for (const Case& c : {Case{-150.0f, -100.0f}, Case{-20.0f, -20.0f}}) {
     TimeDomainSettings block = live().time_domain;
     block.ir_start_ms = c.start;
-    delegate.setTimeDomainSettings(block);
+    delegate->setTimeDomainSettings(block);
     EXPECT_EQ(live().ir_origin_ms, -100);
-    EXPECT_EQ(delegate.workingState.ir_origin_ms, -100);
+    EXPECT_EQ(delegate->workingState.ir_origin_ms, -100);
     EXPECT_EQ(live().time_domain.ir_start_ms, c.expected);
-    EXPECT_EQ(delegate.workingState.time_domain.ir_start_ms, c.expected);
+    EXPECT_EQ(delegate->workingState.time_domain.ir_start_ms, c.expected);
   }
-  EXPECT_TRUE(delegate.timeDomainDirty);
+  EXPECT_TRUE(delegate->timeDomainDirty);
 }
 
 TEST_F(MixerSetters, OnlyTheClaritySetterOfTheViewSettersSends) {
-  connect(3, 1);
+  connectWithProject({3, 1});
   live().dsp.bass_gain = 2.0f;  // waiting to be sent
-  const ProjectState& w = delegate.workingState;
+  const ProjectState& w = delegate->workingState;
   struct Setter {
     const char* label;
     std::function<void()> apply;
     bool CALDelegate::*dirty;
   };
   const Setter setters[] = {
-      {"overview", [&] { delegate.setOverviewSettings(w.overview); }, &CALDelegate::overviewDirty},
-      {"distortion", [&] { delegate.setDistortionSettings(w.distortion); }, &CALDelegate::distortionDirty},
-      {"waterfall", [&] { delegate.setWaterfallSettings(w.waterfall); }, &CALDelegate::decayDirty},
-      {"time domain", [&] { delegate.setTimeDomainSettings(w.time_domain); }, &CALDelegate::timeDomainDirty},
+      {"overview", [&] { delegate->setOverviewSettings(w.overview); }, &CALDelegate::overviewDirty},
+      {"detail", [&] { delegate->setDetailSettings(w.detail); }, &CALDelegate::detailDirty},
+      {"distortion", [&] { delegate->setDistortionSettings(w.distortion); }, &CALDelegate::distortionDirty},
+      {"waterfall", [&] { delegate->setWaterfallSettings(w.waterfall); }, &CALDelegate::decayDirty},
+      {"time domain", [&] { delegate->setTimeDomainSettings(w.time_domain); }, &CALDelegate::timeDomainDirty},
   };
   for (const Setter& s : setters) {
     SCOPED_TRACE(s.label);
     changes.types.clear();
-    delegate.*(s.dirty) = false;
+    (*delegate).*(s.dirty) = false;
     s.apply();
     EXPECT_TRUE(writes().empty());
-    EXPECT_TRUE(delegate.*(s.dirty));
+    EXPECT_TRUE((*delegate).*(s.dirty));
     EXPECT_EQ(changes.types, std::vector<int>{CALDelegate::analysisChanged});
   }
-  delegate.setClaritySettings(w.clarity, true);
+  delegate->setClaritySettings(w.clarity, true);
   EXPECT_EQ(writes().size(), 1u);
-  EXPECT_TRUE(delegate.clarityFitRequest);
-  EXPECT_TRUE(delegate.clarityDirty);
+  EXPECT_TRUE(delegate->clarityFitRequest);
+  EXPECT_TRUE(delegate->clarityDirty);
 }
 
 TEST_F(MixerSetters, SelectionsMoveOntoIncludedChannels) {
@@ -300,9 +302,9 @@ TEST_F(MixerSetters, SelectionsMoveOntoIncludedChannels) {
   p.clarity.mic = 2;
   p.time_domain.mic = 3;
   p.detail.mic_plot = 0b001;
-  delegate.workingState = p;
-  delegate.validateSelections();
-  for (const ProjectState* s : {&p, &delegate.workingState}) {
+  delegate->workingState = p;
+  delegate->validateSelections();
+  for (const ProjectState* s : {&p, &delegate->workingState}) {
     EXPECT_EQ(s->main.spk_include, 1u);
     EXPECT_EQ(s->main.spk_select, 0);
     EXPECT_EQ(s->overview.mic, 3);
@@ -314,7 +316,7 @@ TEST_F(MixerSetters, SelectionsMoveOntoIncludedChannels) {
 
   p.main.spk_include = 0b11000;  // loudspeaker 3 is the first included
   p.main.spk_select = 1;
-  delegate.validateSelections();
+  delegate->validateSelections();
   EXPECT_EQ(p.main.spk_select, 3);
 }
 

@@ -22,7 +22,7 @@ class PlaybackSettings : public ControllerRig, private CALDelegate::Listener {
   // ("FC", output 2) selected.
   void readProject() {
     connectAs(sim::defaultPersona(VOQ_MODEL_VOQ08A));
-    useModel(VOQ_MODEL_VOQ08A);
+    delegate->useModel(VOQ_MODEL_VOQ08A);
     playrec_init();
     delegate->readFromVOQ();
     programState().live.main.spk_select = 2;

@@ -53,7 +53,7 @@ void expectAtStart() {
   EXPECT_EQ(s.deviceHandle, nullptr);
   EXPECT_TRUE(allZero(s.deviceRecord));
   EXPECT_EQ(s.currentModelCode, 0);
-  EXPECT_EQ(s.deviceSettingsSource, 0);
+  EXPECT_EQ(s.deviceSettingsSource, CALProgramState::noDeviceSettings);
   EXPECT_TRUE(allZero(s.currentCalibration));
   EXPECT_TRUE(allZero(s.currentControl));
   EXPECT_TRUE(allZero(s.currentSetup));
@@ -146,7 +146,7 @@ class ProgramState : public ::testing::Test {
     ASSERT_EQ(voq_open(&s.deviceRecord), VOQ_OK);
     s.deviceHandle = &s.deviceRecord;
     s.currentModelCode = s.deviceRecord.version.model_code;
-    s.deviceSettingsSource = 1;
+    s.deviceSettingsSource = CALProgramState::settingsReadFromBox;
     scribble(s.currentCalibration);
     scribble(s.currentControl);
     scribble(s.currentSetup);

@@ -117,7 +117,7 @@ class ProjectFiles : public ProjectRig {
     uint64_t measurementSerial, savedMeasurementSerial;
     juce::String projectPath, windowTitle;
     bool hasProjectFile, wavFilesCurrent;
-    int deviceSettingsSource;
+    CALProgramState::DeviceSettingsSource deviceSettingsSource;
     voq_control control;
   };
   ProgramSnapshot snapshot() {
@@ -670,12 +670,12 @@ TEST_F(ProjectFiles, DeviceSettingsSectionsLoadAllOrNone) {
   const std::string broken =
       editedFixture("broken", [](std::string text) { return text.substr(0, text.find("[presets]")); });
   ASSERT_TRUE(delegate->openMeasurementProject(juce::File(broken)));
-  EXPECT_EQ(state.deviceSettingsSource, 0);
+  EXPECT_EQ(state.deviceSettingsSource, CALProgramState::noDeviceSettings);
   EXPECT_EQ(std::memcmp(&state.currentControl, &control, sizeof control), 0);
 
   const std::string project = fixture::copyProject(dataFolder());
   ASSERT_TRUE(delegate->openMeasurementProject(juce::File(project)));
-  EXPECT_EQ(state.deviceSettingsSource, 2);
+  EXPECT_EQ(state.deviceSettingsSource, CALProgramState::settingsHeldWithoutBox);
   auto expected = std::make_unique<DeviceSettingsRecords>();
   ASSERT_TRUE(loadDeviceSettings(project.c_str(), fixture::kModelCode, *expected));
   EXPECT_EQ(std::memcmp(&state.currentControl, &expected->control, sizeof(voq_control)), 0);

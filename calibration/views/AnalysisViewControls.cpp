@@ -78,7 +78,7 @@ void fillLoudspeakers(juce::ComboBox& box, const ProjectState& project, bool inc
 }
 
 void endOnLibraryFailure(int code, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", measurement::programName().toRawUTF8(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", controllersupport::programName().toRawUTF8(), message.c_str());
   std::exit(code);
 }
 

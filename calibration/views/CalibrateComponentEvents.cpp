@@ -3,7 +3,6 @@
 // the page back through updateGUI.
 
 #include "CALPreferences.h"
-#include "CALProgramState.h"
 #include "CalibrateComponent.h"
 #include "EditGroupsDialog.h"
 #include "GraphImageExport.h"
@@ -220,10 +219,7 @@ void CalibrateComponent::legendChosen() {
       delegate.setOverviewSettings(w.overview);
       break;
     case AnalysisView::detail:
-      // The detail block has no setter.
-      programState().live.detail = w.detail;
-      delegate.detailDirty = true;
-      delegate.notifyListeners(CALDelegate::analysisChanged);
+      delegate.setDetailSettings(w.detail);
       break;
     case AnalysisView::decay:
       delegate.setWaterfallSettings(w.waterfall);

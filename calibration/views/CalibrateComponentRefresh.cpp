@@ -1,7 +1,6 @@
 // CalibrateComponent::updateGUI: every control refilled from the
 // controller's working copy without notifications.
 
-#include "CALProgramState.h"
 #include "CalibrateComponent.h"
 #include "cal.h"
 #include "tuning_page.h"
@@ -113,6 +112,6 @@ void CalibrateComponent::refreshLegend() {
 void CalibrateComponent::refreshApplyXo() {
   const ProjectState& w = delegate.workingState;
   applyXoToggle->setVisible(w.format.software_type != twoOutputSoftwareType);
-  applyXoToggle->setEnabled(applyXoEnabled(w, programState().live));
+  applyXoToggle->setEnabled(applyXoEnabled(w, delegate.liveState()));
   applyXoToggle->setToggleState(w.main.apply_bm_xo != 0, juce::dontSendNotification);
 }

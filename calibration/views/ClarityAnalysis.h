@@ -1,9 +1,8 @@
 #pragma once
 // The clarity analysis of the live project for the Clarity view: the band's
 // measured decay and its curves, and on the fit request the band's reverb
-// gain and RT60 fitted to it (clarity_analysis.h), with what the fit
-// changes in the controller: the working mixer record, the request, the
-// room levels, and the upmix engine of the auralization when it is open.
+// gain and RT60 fitted to it (the controller's analyseClarity, which also
+// applies the fit).
 
 #include "CALDelegate.h"
 #include "clarity_analysis.h"

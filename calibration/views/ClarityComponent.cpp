@@ -1,7 +1,6 @@
 #include "ClarityComponent.h"
 
 #include "AnalysisViewControls.h"
-#include "CALProgramState.h"
 
 namespace {
 
@@ -110,7 +109,7 @@ void ClarityComponent::updatePlot() {
   if (!analysis.update()) return;
   // The fitted values and band levels show at once.
   if (fitRequested) refillControls();
-  const ProjectState& live = programState().live;
+  const ProjectState& live = delegate.liveState();
   buildClarityPlot(analysis.curves(), delegate.workingState.clarity.dB_lin != 0, live.clarity.ir_y_range_dB,
                    curves);
   publish();

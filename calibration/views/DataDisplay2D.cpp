@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "CALDelegate.h"
-#include "CALProgramState.h"
 #include "EqCellActions.h"
 #include "eq_cells.h"
 
@@ -16,7 +15,8 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr juce::uint32 screenTextColour = 0xffb0b0b0;
 constexpr juce::uint32 exportTextColour = 0xff606060;
 
-const ProjectState& live() { return programState().live; }
+// The equaliser view of a plot kind that edits the equaliser (0 to 2).
+CALDelegate::EqView eqViewOf(int kind) { return static_cast<CALDelegate::EqView>(kind); }
 
 }  // namespace
 
@@ -38,7 +38,9 @@ float DataDisplay2D::levelOffsetDb() const {
   return editsEqualiser() ? delegate.viewLevelOffsetDb[kind] : 0.0f;
 }
 
-bool DataDisplay2D::editingOn() const { return editsEqualiser() && eqViewShowsCurve(live(), kind); }
+bool DataDisplay2D::editingOn() const {
+  return editsEqualiser() && eqViewShowsCurve(delegate.liveState(), kind);
+}
 
 // ==== Painting ====
 
@@ -160,12 +162,12 @@ void DataDisplay2D::mouseMove(const juce::MouseEvent& event) {
   handleText.clear();
   hintText.clear();
   if (!editsEqualiser()) return;
-  const int hit = CALDelegate::findEqHandle(kind, nullptr, nullptr, pointerX(), pointerLevel());
+  const int hit = CALDelegate::findEqHandle(eqViewOf(kind), nullptr, nullptr, pointerX(), pointerLevel());
   if (hit > 0) {
-    const int output = live().main.spk_select;
-    handleText = eqhandle::handleText(live().dsp.eq_cells[output][hit - 1]);
+    const int output = delegate.liveState().main.spk_select;
+    handleText = eqhandle::handleText(delegate.liveState().dsp.eq_cells[output][hit - 1]);
   }
-  if (delegate.isOnEqCurve(kind, pointerX(), pointerLevel())) hintText = eqhandle::addHint;
+  if (delegate.isOnEqCurve(eqViewOf(kind), pointerX(), pointerLevel())) hintText = eqhandle::addHint;
   repaint();
 }
 
@@ -175,7 +177,7 @@ void DataDisplay2D::mouseDown(const juce::MouseEvent&) {
   pressX = mouseX;
   pressLevel = mouseLevel;
   float frequency = 0, level = 0;
-  const int hit = CALDelegate::findEqHandle(kind, &frequency, &level, pointerX(), pointerLevel());
+  const int hit = CALDelegate::findEqHandle(eqViewOf(kind), &frequency, &level, pointerX(), pointerLevel());
   handleFreq = frequency;
   handleLevel = level;
   selectedHandle = hit - 1;
@@ -185,7 +187,8 @@ void DataDisplay2D::mouseDown(const juce::MouseEvent&) {
     repaint();
     return;
   }
-  if (delegate.isOnEqCurve(kind, pointerX(), pointerLevel())) performAddMenuChoice(runMenu(createAddMenu()));
+  if (delegate.isOnEqCurve(eqViewOf(kind), pointerX(), pointerLevel()))
+    performAddMenuChoice(runMenu(createAddMenu()));
   pressX = pressLevel = -1;
   selectedHandle = -1;
 }
@@ -206,7 +209,7 @@ void DataDisplay2D::mouseUp(const juce::MouseEvent&) {
   if (!editingOn() || !std::isfinite(mouseX) || !std::isfinite(mouseLevel)) return;
   if (selectedHandle == -1) return;
 
-  const int output = live().main.spk_select;
+  const int output = delegate.liveState().main.spk_select;
   if (mouseX != pressX || mouseLevel != pressLevel) {
     const float gain =
         CALDelegate::getEqHandleLevel(delegate.comparisonActive, output, selectedHandle, pointerLevel());
@@ -226,7 +229,7 @@ int DataDisplay2D::runMenu(const juce::PopupMenu& menu) { return showMenu ? show
 // ==== Menus ====
 
 juce::PopupMenu DataDisplay2D::createAddMenu() const {
-  const auto& state = live();
+  const auto& state = delegate.liveState();
   const int output = state.main.spk_select;
   eqhandle::AddMenuState menu;
   menu.outputValid = output >= 0 && output < state.measurement.nchan_spk;
@@ -236,7 +239,7 @@ juce::PopupMenu DataDisplay2D::createAddMenu() const {
 }
 
 void DataDisplay2D::performAddMenuChoice(int id) {
-  const int output = live().main.spk_select;
+  const int output = delegate.liveState().main.spk_select;
   if (id >= 1 && id < CAL_EQ_TYPE_COUNT)
     delegate.addEq(output, id, pointerX());
   else if (id == eqhandle::pasteId)
@@ -244,10 +247,10 @@ void DataDisplay2D::performAddMenuChoice(int id) {
 }
 
 juce::PopupMenu DataDisplay2D::createHandleMenu() const {
-  const auto& state = live();
+  const auto& state = delegate.liveState();
   const int output = state.main.spk_select;
   const int cell = selectedHandle;
-  eqhandle::HandleMenuState menu = eqhandle::linkStateOf(output, cell);
+  eqhandle::HandleMenuState menu = eqhandle::linkStateOf(delegate, output, cell);
   if (const char* title = CALDelegate::getEqTitle(output, cell)) menu.title = title;
   menu.cell = state.dsp.eq_cells[output][cell];
   menu.freeCells = freeEqCellCount(state.dsp, output);
@@ -255,8 +258,8 @@ juce::PopupMenu DataDisplay2D::createHandleMenu() const {
 }
 
 void DataDisplay2D::performHandleMenuChoice(int id) {
-  const int output = live().main.spk_select;
+  const int output = delegate.liveState().main.spk_select;
   const int cell = selectedHandle;
-  eqhandle::performCellAction(delegate, eqhandle::decodeHandleChoice(id, eqChannelsInUse(live())), output,
-                              cell);
+  eqhandle::performCellAction(
+      delegate, eqhandle::decodeHandleChoice(id, eqChannelsInUse(delegate.liveState())), output, cell);
 }

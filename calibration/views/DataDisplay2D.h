@@ -27,7 +27,7 @@ class DataDisplay2D : public juce::Component {
   DataDisplay2D(CALDelegate& delegate, int kind);
 
   CALDelegate& delegate;
-  int kind;  // equaliser settings the plot edits: 0 overview, 1 detail, 2 decay; 3 none
+  int kind;  // the CALDelegate::EqView whose equaliser the plot edits; 3 none
   bool stripXZero = false;
   bool stripYZero = false;
   float fontHeight = 12;

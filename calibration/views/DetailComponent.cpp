@@ -1,11 +1,9 @@
 #include "DetailComponent.h"
 
+#include "AnalysisUpdate.h"
 #include "AnalysisViewControls.h"
-#include "CALProgramState.h"
 
 namespace {
-
-enum { kindDetail = 1 };
 
 int positionCount(const ProjectState& project) {
   return juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(project.measurement.nchan_mic));
@@ -14,7 +12,7 @@ int positionCount(const ProjectState& project) {
 }  // namespace
 
 DetailComponent::DetailComponent(CALDelegate& delegate_)
-    : delegate(delegate_), frame(delegate_, kindDetail, DETAIL_CURVES_MAX, true) {
+    : delegate(delegate_), frame(delegate_, CALDelegate::detailEqView, DETAIL_CURVES_MAX, true) {
   using analysisview::place;
   analysisview::setUpLabel(speakerLabel, "Loudspeaker");
   place(*this, speakerLabel, "speaker label", {8, 4, 96, 24});
@@ -44,7 +42,7 @@ void DetailComponent::resized() {
   computeYGrid();
 }
 
-void DetailComponent::computeYGrid() { frame.computeYGrid(getWidth(), programState().live.main.spl != 0); }
+void DetailComponent::computeYGrid() { frame.computeYGrid(getWidth(), delegate.liveState().main.spl != 0); }
 
 void DetailComponent::refreshFromDelegate() {
   const ProjectState& working = delegate.workingState;
@@ -69,9 +67,7 @@ void DetailComponent::refreshFromDelegate() {
 }
 
 void DetailComponent::applyDetailSettings() {
-  programState().live.detail = delegate.workingState.detail;
-  delegate.detailDirty = true;
-  delegate.notifyListeners(CALDelegate::analysisChanged);
+  delegate.setDetailSettings(delegate.workingState.detail);
   updatePlot();
 }
 
@@ -99,17 +95,15 @@ void DetailComponent::buttonClicked(juce::Button*) {
 }
 
 void DetailComponent::updatePlot() {
-  if (cal_main_buffers()->excitation == nullptr || !delegate.detailDirty) return;
-  ProjectState& live = programState().live;
-  delegate.updateCalParams(false);
-  const DetailResult result = computeDetail(live, curves);
-  if (result.failure) analysisview::endOnLibraryFailure(result.failure.code, result.failure.message);
-  if (result.overlay) delegate.viewLevelOffsetDb[kindDetail] = result.overlayOffset_dB;
-  delegate.detailDirty = false;
+  const ProjectState& live = delegate.liveState();
+  const auto result = analysisview::updateWhenDirty(
+      delegate, delegate.detailDirty, analysisview::LibraryParams::allLoudspeakers, CALDelegate::detailEqView,
+      [&] { return computeDetail(live, curves); });
+  if (!result) return;
   if (curves.size() == 0) {
     if (detailSpeaker(live, cal_main_state()->nspk) < 0) frame.clear();
     return;
   }
-  frame.show(frame.fillRecords(curves), result.levels.top_dB, live.main.range_dB, live.detail.legend,
+  frame.show(frame.fillRecords(curves), result->levels.top_dB, live.main.range_dB, live.detail.legend,
              getWidth(), live.main.spl != 0);
 }

@@ -1,16 +1,17 @@
 #include "DistortionComponent.h"
 
+#include "AnalysisUpdate.h"
 #include "AnalysisViewControls.h"
-#include "CALProgramState.h"
 
 namespace {
 
-enum { kindDistortion = 0 };
+// The distortion plot takes the equaliser handles of the overview's plot.
+constexpr CALDelegate::EqView distortionPlotEqView = CALDelegate::overviewEqView;
 
 }  // namespace
 
 DistortionComponent::DistortionComponent(CALDelegate& delegate_)
-    : delegate(delegate_), frame(delegate_, kindDistortion, DISTORTION_CURVES_MAX, false) {
+    : delegate(delegate_), frame(delegate_, distortionPlotEqView, DISTORTION_CURVES_MAX, false) {
   using analysisview::place;
   analysisview::setUpLabel(micLabel, "Microphone");
   place(*this, micLabel, "mic label", {8, 32, 96, 24});
@@ -89,12 +90,11 @@ void DistortionComponent::refreshFromDelegate() {
 }
 
 void DistortionComponent::updatePlot() {
-  if (cal_main_buffers()->excitation == nullptr || !delegate.distortionDirty) return;
-  const ProjectState& live = programState().live;
-  const DistortionResult result = computeDistortion(live, curves, impulseSamples);
-  if (result.failure) analysisview::endOnLibraryFailure(result.failure.code, result.failure.message);
-  delegate.distortionDirty = false;
-  if (curves.size() == 0) return;
+  const ProjectState& live = delegate.liveState();
+  const auto result = analysisview::updateWhenDirty(
+      delegate, delegate.distortionDirty, analysisview::LibraryParams::unchanged, std::nullopt,
+      [&] { return computeDistortion(live, curves, impulseSamples); });
+  if (!result || curves.size() == 0) return;
   const DistortionSettings& view = live.distortion;
   frame.show(frame.fillRecords(curves), view.max_dB, view.range_dB, view.legend, getWidth(), false);
 }

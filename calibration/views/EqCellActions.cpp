@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "CALProgramState.h"
 #include "eq_cells.h"
 
 namespace eqhandle {
 
-HandleMenuState linkStateOf(int output, int cell) {
-  const ProjectState& state = programState().live;
+HandleMenuState linkStateOf(const CALDelegate& delegate, int output, int cell) {
+  const ProjectState& state = delegate.liveState();
   HandleMenuState menu;
   for (int n = 0; n < eqChannelsInUse(state); ++n) {
     const auto link = n == output                                       ? OutputLink::current
@@ -23,7 +22,7 @@ HandleMenuState linkStateOf(int output, int cell) {
 }
 
 void performCellAction(CALDelegate& delegate, const HandleAction& action, int output, int cell) {
-  const ProjectState& state = programState().live;
+  const ProjectState& state = delegate.liveState();
   if (!isEqCellInUse(state, output, cell)) return;
   using Action = HandleAction;
   switch (action.kind) {

@@ -11,7 +11,7 @@ namespace eqhandle {
 // The outputs with their link to (output, cell), whether the cell is
 // linked, can be copied and is linked to every output; the rest of the
 // state stays empty.
-HandleMenuState linkStateOf(int output, int cell);
+HandleMenuState linkStateOf(const CALDelegate& delegate, int output, int cell);
 
 // Carries out a decoded choice on (output, cell), a cell of the live
 // project: link, unlink, link all, Q, type, copy to the clipboard, delete.

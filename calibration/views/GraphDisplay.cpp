@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "CALDelegate.h"
-#include "CALProgramState.h"
 #include "PlotGeometry.h"
 #include "eq_cells.h"
 
@@ -88,7 +87,7 @@ void GraphDisplay::drawMarkers(juce::Graphics& g, const GraphCurve& curve, const
 
   // The k-th point marks the k-th cell of the current output that is not
   // Off; points beyond the active cells have no cell and are not drawn.
-  const auto cells = activeEqCells(programState().live);
+  const auto cells = activeEqCells(delegate.liveState());
   for (int k = 0; k < std::min(n, cells.count); ++k) {
     const double px = plot::xPixel(area, xs.fractionOfAxisUnits(xBuffer[static_cast<size_t>(k)]));
     const double py = plot::yPixel(area, ys.fractionOfAxisUnits(yBuffer[static_cast<size_t>(k)]));

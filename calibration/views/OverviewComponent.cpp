@@ -1,16 +1,10 @@
 #include "OverviewComponent.h"
 
+#include "AnalysisUpdate.h"
 #include "AnalysisViewControls.h"
-#include "CALProgramState.h"
-
-namespace {
-
-enum { kindOverview = 0 };
-
-}  // namespace
 
 OverviewComponent::OverviewComponent(CALDelegate& delegate_)
-    : delegate(delegate_), frame(delegate_, kindOverview, OVERVIEW_CURVES_MAX, false) {
+    : delegate(delegate_), frame(delegate_, CALDelegate::overviewEqView, OVERVIEW_CURVES_MAX, false) {
   using analysisview::place;
   analysisview::setUpLabel(micLabel, "Microphone");
   place(*this, micLabel, "mic label", {8, 4, 96, 24});
@@ -52,7 +46,7 @@ void OverviewComponent::resized() {
   computeYGrid();
 }
 
-void OverviewComponent::computeYGrid() { frame.computeYGrid(getWidth(), programState().live.main.spl != 0); }
+void OverviewComponent::computeYGrid() { frame.computeYGrid(getWidth(), delegate.liveState().main.spl != 0); }
 
 void OverviewComponent::refreshFromDelegate() {
   const ProjectState& live = delegate.workingState;
@@ -101,8 +95,7 @@ void OverviewComponent::buttonClicked(juce::Button* button) {
 }
 
 void OverviewComponent::showVerificationCurves() {
-  CALProgramState& state = programState();
-  const ProjectState& live = state.live;
+  const ProjectState& live = delegate.liveState();
   const int count = juce::jmin(delegate.verificationCurveCount, static_cast<int>(PROJECT_MAX_SPEAKERS));
   // The verification curves lie on the plot axis of their measurement.
   curves.takeAxis(cal_main_state()->axis);
@@ -115,8 +108,7 @@ void OverviewComponent::showVerificationCurves() {
     const CurveStyle style = styler.next(CURVE_MEASURED);
     r.type = CURVE_MEASURED;
     r.x = curves.kHz;
-    r.y = state.verificationFreqCurves[i];
-    r.count = juce::jlimit(0, static_cast<int>(CAL_AXIS_MAX_POINTS), state.verificationPointCount[i]);
+    r.y = delegate.verificationFreqCurve(i, &r.count);
     r.colour = juce::Colour(style.argb);
     r.thickness = style.width;
     r.name = juce::String::fromUTF8(live.measurement.names_spk[i], PROJECT_NAME_SIZE);
@@ -131,21 +123,18 @@ void OverviewComponent::updatePlot() {
     if (delegate.verificationCurveCount > 0) showVerificationCurves();
     return;
   }
-  if (!delegate.overviewDirty) return;
-
-  ProjectState& live = programState().live;
-  delegate.updateCalParams(true);
-  LoudspeakerKinds kinds;
-  delegate.countLoudspeakerKinds(&kinds.large, &kinds.small, &kinds.subs, &kinds.frontLarge);
-  const OverviewPlan plan = planOverview(live, kinds, cal_main_state()->nspk);
-  const OverviewResult result = computeOverview(live, plan, curves);
-  if (result.failure) analysisview::endOnLibraryFailure(result.failure.code, result.failure.message);
-  if (result.overlay) delegate.viewLevelOffsetDb[kindOverview] = result.overlayOffset_dB;
-  delegate.overviewDirty = false;
-  publish(frame.fillRecords(curves), result.levels.top_dB);
+  const auto result = analysisview::updateWhenDirty(
+      delegate, delegate.overviewDirty, analysisview::LibraryParams::includedLoudspeakers,
+      CALDelegate::overviewEqView, [this] {
+        LoudspeakerKinds kinds;
+        delegate.countLoudspeakerKinds(&kinds.large, &kinds.small, &kinds.subs, &kinds.frontLarge);
+        const ProjectState& live = delegate.liveState();
+        return computeOverview(live, planOverview(live, kinds, cal_main_state()->nspk), curves);
+      });
+  if (result) publish(frame.fillRecords(curves), result->levels.top_dB);
 }
 
 void OverviewComponent::publish(int count, float top_dB) {
-  const ProjectState& live = programState().live;
+  const ProjectState& live = delegate.liveState();
   frame.show(count, top_dB, live.main.range_dB, live.overview.legend, getWidth(), live.main.spl != 0);
 }

@@ -1,16 +1,10 @@
 #include "WaterfallComponent.h"
 
+#include "AnalysisUpdate.h"
 #include "AnalysisViewControls.h"
-#include "CALProgramState.h"
-
-namespace {
-
-enum { kindDecay = 2 };
-
-}  // namespace
 
 WaterfallComponent::WaterfallComponent(CALDelegate& delegate_)
-    : delegate(delegate_), frame(delegate_, kindDecay, DECAY_CURVES_MAX, false) {
+    : delegate(delegate_), frame(delegate_, CALDelegate::decayEqView, DECAY_CURVES_MAX, false) {
   using analysisview::place;
   analysisview::setUpLabel(micLabel, "Microphone");
   place(*this, micLabel, "mic label", {8, 32, 96, 24});
@@ -54,7 +48,9 @@ void WaterfallComponent::resized() {
   computeYGrid();
 }
 
-void WaterfallComponent::computeYGrid() { frame.computeYGrid(getWidth(), programState().live.main.spl != 0); }
+void WaterfallComponent::computeYGrid() {
+  frame.computeYGrid(getWidth(), delegate.liveState().main.spl != 0);
+}
 
 double WaterfallComponent::windowLimitMs() const {
   return std::min(static_cast<double>(delegate.workingState.main.ir_len_max_ms), 200.0);
@@ -78,18 +74,16 @@ void WaterfallComponent::refreshFromDelegate() {
 }
 
 void WaterfallComponent::updatePlot() {
-  if (cal_main_buffers()->excitation == nullptr || !delegate.decayDirty) return;
-  ProjectState& live = programState().live;
-  delegate.updateCalParams(false);
-  const DecayResult result = computeDecay(live, curves);
-  if (result.failure) analysisview::endOnLibraryFailure(result.failure.code, result.failure.message);
-  if (result.overlay) delegate.viewLevelOffsetDb[kindDecay] = result.overlayOffset_dB;
-  delegate.decayDirty = false;
+  const ProjectState& live = delegate.liveState();
+  const auto result = analysisview::updateWhenDirty(
+      delegate, delegate.decayDirty, analysisview::LibraryParams::allLoudspeakers, CALDelegate::decayEqView,
+      [&] { return computeDecay(live, curves); });
+  if (!result) return;
   if (curves.size() == 0) {
     frame.clear();
     return;
   }
-  frame.show(frame.fillRecords(curves), result.levels.top_dB, live.waterfall.range_dB, live.waterfall.legend,
+  frame.show(frame.fillRecords(curves), result->levels.top_dB, live.waterfall.range_dB, live.waterfall.legend,
              getWidth(), live.main.spl != 0);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "widgets/colour_contrast.h"
 #include "widgets/number_text.h"
 
 namespace {
@@ -60,21 +61,6 @@ constexpr SchemeEntry scheme[] = {
 
 constexpr double readableContrast = 4.5;
 
-// WCAG 2.x relative luminance of the colour's RGB.
-double luminance(juce::Colour colour) {
-  auto linear = [](juce::uint8 channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear(colour.getRed()) + 0.7152 * linear(colour.getGreen()) +
-         0.0722 * linear(colour.getBlue());
-}
-
-double contrast(juce::Colour a, juce::Colour b) {
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 }  // namespace
 
 KESTROVALookAndFeel::SliderLabelComp::SliderLabelComp() : juce::Label({}, {}) {}
@@ -100,9 +86,10 @@ KESTROVALookAndFeel::~KESTROVALookAndFeel() = default;
 juce::Colour KESTROVALookAndFeel::readableOn(juce::Colour preferred, juce::Colour background) {
   const auto under = juce::Colours::black.overlaidWith(background);
   const auto seen = under.overlaidWith(preferred);
-  if (contrast(seen, under) >= readableContrast) return preferred;
+  if (colourcontrast::contrastRatio(seen, under) >= readableContrast) return preferred;
   const auto black = juce::Colours::black, white = juce::Colours::white;
-  return contrast(black, under) >= contrast(white, under) ? black : white;
+  return colourcontrast::contrastRatio(black, under) >= colourcontrast::contrastRatio(white, under) ? black
+                                                                                                    : white;
 }
 
 void KESTROVALookAndFeel::setScheme(bool calibrationEntries) {

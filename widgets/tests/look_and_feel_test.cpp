@@ -5,6 +5,7 @@
 
 #include "testsupport/text_contrast.h"
 #include "testsupport/widgets.h"
+#include "widgets/colour_contrast.h"
 #include "widgets/configuration_look_and_feel.h"
 #include "widgets/kestrova_look_and_feel.h"
 
@@ -182,10 +183,10 @@ TEST(LookAndFeel, TickedAndUntickedBoxesDifferAtAGlance) {
       const auto ticked = meanOfBox(paintTickBox(*lnf, true, enabled));
       const auto unticked = meanOfBox(paintTickBox(*lnf, false, enabled));
       // Disabled, both are dimmed, and so is their difference.
-      EXPECT_GE(testsupport::contrastRatio(ticked, unticked), enabled ? 2.0 : 1.4)
+      EXPECT_GE(colourcontrast::contrastRatio(ticked, unticked), enabled ? 2.0 : 1.4)
           << (lnf == &calibration ? "calibration" : "configuration") << (enabled ? "" : ", disabled") << ": "
           << ticked.toDisplayString(false) << " and " << unticked.toDisplayString(false);
-      EXPECT_LT(testsupport::relativeLuminance(unticked), testsupport::relativeLuminance(ticked));
+      EXPECT_LT(colourcontrast::relativeLuminance(unticked), colourcontrast::relativeLuminance(ticked));
     }
 }
 
@@ -489,6 +490,21 @@ TEST(LookAndFeel, ConfigurationToggleButtonsAndTableHeaders) {
   EXPECT_TRUE(pixelNear(image, 50, 19, line));
   for (int x : {99, 179, 239}) EXPECT_TRUE(pixelNear(image, x, 5, line));
   EXPECT_TRUE(pixelNear(image, 289, 5, white));
+}
+
+// Worked by hand: white 1, black 0, grey 0x77 ((0.4667 + 0.055) / 1.055)^2.4
+// = 0.1845, so 1.05 / 0.2345 on white.
+TEST(ColourContrast, RatiosOfKnownPairsInEitherOrder) {
+  const struct {
+    juce::uint32 a, b;
+    double ratio;
+  } rows[] = {{0xff000000, 0xffffffff, 21.0}, {0xffffffff, 0xffffffff, 1.0}, {0xff777777, 0xffffffff, 4.478}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(juce::String::toHexString(static_cast<int>(row.a)).toStdString());
+    EXPECT_NEAR(colourcontrast::contrastRatio(juce::Colour(row.a), juce::Colour(row.b)), row.ratio, 0.005);
+    EXPECT_NEAR(colourcontrast::contrastRatio(juce::Colour(row.b), juce::Colour(row.a)), row.ratio, 0.005);
+  }
+  EXPECT_NEAR(colourcontrast::relativeLuminance(juce::Colour(0xff777777)), 0.1845, 0.0005);
 }
 
 }  // namespace

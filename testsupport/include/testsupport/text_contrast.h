@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+#include "widgets/colour_contrast.h"
 
-// WCAG 2.x relative luminance (0 black .. 1 white) of the colour's RGB.
-double relativeLuminance(juce::Colour colour);
-// (L1 + 0.05) / (L2 + 0.05) with L1 the lighter one: 1 to 21.
-double contrastRatio(juce::Colour a, juce::Colour b);
+namespace testsupport {
 
 // One run of glyphs drawn with one fill.
 struct PaintedText {
@@ -28,7 +25,7 @@ struct PaintedText {
   // Share of the glyphs' pixels that later drawing changed: the text is
   // (partly) covered.
   double covered = 0.0;
-  double contrast() const { return contrastRatio(text, background); }
+  double contrast() const { return colourcontrast::contrastRatio(text, background); }
 };
 
 struct PaintedTexts {

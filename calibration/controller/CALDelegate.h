@@ -150,8 +150,6 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   static void showDeviceError();
 
   // ==== Setters (CALDelegateSetters.cpp)
-  // The live project, which the setters write; read-only for the pages.
-  const ProjectState& liveState() const;
   void setMixerSettings(const DspParams& params, bool recordGuiAndNotify);
   void updateCalParams(bool includedOnly);
   void validateSelections();

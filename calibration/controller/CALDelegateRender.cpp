@@ -126,7 +126,8 @@ bool CALDelegate::canRenderAuralization() const {
   const CALProgramState& state = programState();
   const NoiseSettings& noise = state.live.noise;
   return !testSignalPlaying && state.wavInputFrames.load() > 0 &&
-         (noise.mode == noiseModeHeadphones || noise.mode == noiseModeStereoPlayback) && noise.type >= signalTypeWavFile;
+         (noise.mode == noiseModeHeadphones || noise.mode == noiseModeStereoPlayback) &&
+         noise.type >= signalTypeWavFile;
 }
 
 juce::String CALDelegate::renderAuralization(const std::function<std::optional<juce::File>()>& chooseOutput) {

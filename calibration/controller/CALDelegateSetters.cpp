@@ -56,8 +56,6 @@ void applyViewSettings(CALDelegate& delegate, Settings ProjectState::*block, con
 
 }  // namespace
 
-const ProjectState& CALDelegate::liveState() const { return programState().live; }
-
 void CALDelegate::setMixerSettings(const DspParams& params, bool recordGuiAndNotify) {
   CALProgramState& state = programState();
   if (&params != &state.live.dsp) state.live.dsp = params;

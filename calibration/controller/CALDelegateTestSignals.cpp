@@ -436,7 +436,7 @@ bool setUpHeadphonePath(CALDelegate& delegate, CALProgramState& state) {
   const int32_t result = kv_hrtf_init(&renderer.config, &renderer.state, &params);
   if (result != 0) {
     controllersupport::showError("The headphone renderer could not be set up (error " + juce::String(result) +
-                           ").");
+                                 ").");
     return false;
   }
   return true;
@@ -474,8 +474,8 @@ bool setUpStreams(const MeasurementSettings& measurement, const StartDevices& de
   if (result != 0) {
     std::fprintf(stderr, "%s: Error in playrec_setup_playback_from_buffer (err = %d)!\n",
                  controllersupport::programName().toRawUTF8(), result);
-    controllersupport::showError("The sound-card playback could not be set up (error " + juce::String(result) +
-                           ").");
+    controllersupport::showError("The sound-card playback could not be set up (error " +
+                                 juce::String(result) + ").");
     return false;
   }
   result = playrec_setup_recording(soundCard ? -1 : 0, channels, measurement.input_offset, 0,
@@ -483,8 +483,8 @@ bool setUpStreams(const MeasurementSettings& measurement, const StartDevices& de
   if (result != 0) {
     std::fprintf(stderr, "%s: Error in playrec_setup_recording (err = %d)!\n",
                  controllersupport::programName().toRawUTF8(), result);
-    controllersupport::showError("The sound-card recording could not be set up (error " + juce::String(result) +
-                           ").");
+    controllersupport::showError("The sound-card recording could not be set up (error " +
+                                 juce::String(result) + ").");
     return false;
   }
   playback.callback = CALDelegate::testSignalCallback;

@@ -234,13 +234,13 @@ TEST_F(ChannelStrips, NameClicksFollowTheLinkMode) {
 TEST_F(ChannelStrips, NameClicksKeepTheSelectionOnAnIncludedLoudspeaker) {
   takeProject();
   build();
-  delegate.workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_ON_OFF;
-  delegate.workingState.main.spk_include = live().main.spk_include = 0b001100u;
-  delegate.workingState.main.spk_select = live().main.spk_select = 2;
+  delegate->workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_ON_OFF;
+  delegate->workingState.main.spk_include = live().main.spk_include = 0b001100u;
+  delegate->workingState.main.spk_select = live().main.spk_select = 2;
   clickName(2);
   EXPECT_EQ(live().main.spk_include, 0b001000u);
   EXPECT_EQ(live().main.spk_select, 3);
-  EXPECT_EQ(delegate.workingState.main.spk_select, 3);
+  EXPECT_EQ(delegate->workingState.main.spk_select, 3);
   clickName(3);
   EXPECT_EQ(live().main.spk_include, 0b000001u);
   EXPECT_EQ(live().main.spk_select, 0);

@@ -36,12 +36,15 @@ endfunction()
 # voq_test(name SOURCES ... DEPENDS ... [GUI])
 # One GoogleTest executable per folder; each test case is its own CTest entry,
 # labelled unit or gui and with the executable's name (ctest -L name).
-# GUI tests need a display: scripts/test runs CTest under xvfb-run.
+# GUI tests need a display: CTest runs each on a virtual display of its own
+# (scripts/with-display), so that tests run side by side never take the
+# keyboard focus from each other.
 function(voq_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} voq_testsupport_gui GTest::gtest)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-display)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} voq_testsupport GTest::gtest GTest::gtest_main)
   endif()

@@ -50,7 +50,7 @@ std::optional<CALDelegate::PresetList> CalibrationProgramWindows::editPresets(
     list.on[i] = content.rowToggles[i]->getToggleState() ? 1 : 0;
     editing::storeName(list.names[i], content.rowEditors[i]->getText());
   }
-  return static_cast<CALDelegate::PresetList>(content.getMode());
+  return content.getMode();
 }
 
 std::optional<ProgramWindows::PresetCopy> CalibrationProgramWindows::choosePresetCopy(

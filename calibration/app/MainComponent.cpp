@@ -163,7 +163,7 @@ void MainComponent::comboBoxChanged(juce::ComboBox* combo) {
 
 void MainComponent::choosePreset(int itemId) {
   if (itemId == editPresetsItem) {
-    delegate.editPresets(CALDelegate::mixerPresets);
+    delegate.editPresets(mixerPresets);
     updatePresetCombo();
   } else if (itemId == copyPresetsItem) {
     delegate.showCopyPresetsDialog();

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+#include "eq_cells.h"
+#include "named_lists.h"
 #include "playrec.h"
 #include "project_state.h"
 #include "wav_input.h"
@@ -28,6 +30,7 @@ struct ClarityCurves;
 struct ClarityRun;
 struct ClarityWork;
 struct DynMeters;
+struct TimePlotCurves;
 
 // The pages' roles (one header each beside this one); the registry keeps
 // each page by the role its class plays.
@@ -128,7 +131,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void editLoudspeakerGroups();
   void editSpkMicSelections();
   // The lists of named entries "Edit Presets" edits.
-  enum PresetList : int { auralizationPresets = 0, channelLinkSets = 1, mixerPresets = 2 };
+  using PresetList = ::PresetList;
   void editPresets(PresetList list);
   void showCopyPresetsDialog();
 
@@ -186,7 +189,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   static float getEqHandleLevel(bool comparison, int c, int k, float offsetDb);
   // The frequency views that show the current loudspeaker's equaliser curve
   // and edit its cells; also the index of viewLevelOffsetDb.
-  enum EqView : int { overviewEqView = 0, detailEqView = 1, decayEqView = 2 };
+  using EqView = ::EqView;
   bool isOnEqCurve(EqView view, float freqKHz, float levelDb) const;
   // 1 + the cell of the handle hit, 0 for none; the out values may be null.
   static int findEqHandle(EqView view, float* outFreqKHz, float* outLevelDb, float freqKHz, float levelDb);
@@ -250,7 +253,14 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void detectLinkedEqBands(int record);
 
   // ==== Responses (CALDelegateResponses.cpp)
-  void computeTimePlot(float** curves, int* count, int* length, const char** names, int type, float* yRange);
+  // Whether the calibration library holds measured responses to plot.
+  bool hasTimeResponses() const;
+  // One kind of response of the live project (time_plot.h); no curves
+  // without measured responses.
+  TimePlotCurves computeTimePlot(int type);
+  // The verification's recordings of the included loudspeakers as the Time
+  // Domain view shows them (without the subwoofers after a bass-managed one).
+  TimePlotCurves verificationTimePlot() const;
   void countLoudspeakerKinds(int* large, int* small, int* subs, int* frontLarge);
   // The Clarity view's analysis of the live project (clarity_analysis.h);
   // a fit it made is applied: to the working mixer record, the room levels

@@ -23,17 +23,10 @@ namespace {
 
 constexpr size_t kSlot = CAL_RESPONSE_SLOT_SAMPLES;
 
-// The curves of one computation, pointing into a response buffer.
-struct TimeCurveSet {
-  float* curves[CAL_TIME_PLOT_SLOTS] = {};
-  const char* names[CAL_TIME_PLOT_SLOTS] = {};
-  int count = 0;
-  int length = 0;
-  float yRange = 0.0f;
-};
+constexpr const char* timePlotError = "Error in cal_time_plot!";
 
 [[noreturn]] void timePlotFailed(int code) {
-  std::fprintf(stderr, "%s: Error in cal_time_plot!\n", controllersupport::programName().toRawUTF8());
+  std::fprintf(stderr, "%s: %s\n", controllersupport::programName().toRawUTF8(), timePlotError);
   std::exit(code);
 }
 
@@ -54,8 +47,9 @@ uint64_t micMaskOf(int32_t mic) { return mic >= 0 && mic < 64 ? uint64_t{1} << m
 
 // cal_plot writes the library's whole plot length, which may exceed a
 // slot; then it plots into `scratch` and the slot gets `length` samples.
-void plotCurve(const TimePlotWindow& w, int32_t options, uint64_t speakers, int32_t centre, float level_dB,
-               float* slot, int length, std::vector<float>& scratch) {
+// Returns cal_plot's result.
+int plotCurve(const TimePlotWindow& w, int32_t options, uint64_t speakers, int32_t centre, float level_dB,
+              float* slot, int length, std::vector<float>& scratch) {
   const CalState* cal = cal_main_state();
   const bool fits = cal->ir_len <= static_cast<int32_t>(kSlot);
   if (!fits) scratch.resize(static_cast<size_t>(cal->ir_len));
@@ -63,8 +57,8 @@ void plotCurve(const TimePlotWindow& w, int32_t options, uint64_t speakers, int3
   const int result = cal_plot(cal, cal_main_buffers(), options, speakers, micMaskOf(w.mic), cal->lfe_mask,
                               w.stop_ms - w.start_ms, w.start_ms, level_dB, w.filter, w.filter_Hz,
                               w.filter_oct, centre, CAL_PLOT_TIME, out);
-  if (result != CAL_OK) timePlotFailed(result);
-  if (!fits) std::copy(scratch.begin(), scratch.begin() + length, slot);
+  if (result == CAL_OK && !fits) std::copy(scratch.begin(), scratch.begin() + length, slot);
+  return result;
 }
 
 // The long view's raw stored samples of a loudspeaker at the view's
@@ -86,7 +80,7 @@ void copyStoredResponse(const ProjectState& project, const TimePlotWindow& w, in
 }
 
 // Sum of the included subwoofers' own curves when there are two or more.
-void addSubwooferSum(const ProjectState& project, const int32_t* speakers, TimeCurveSet& set, float* slot) {
+void addSubwooferSum(const ProjectState& project, const int32_t* speakers, TimePlotCurves& set, float* slot) {
   int subs = 0;
   std::fill(slot, slot + set.length, 0.0f);
   for (int i = 0; i < set.count; ++i) {
@@ -100,15 +94,16 @@ void addSubwooferSum(const ProjectState& project, const int32_t* speakers, TimeC
 }
 
 // The curves of one kind of response from the library's stored responses,
-// into the slots of `buffer` (slot i for curve i).
+// into the slots of `buffer` (slot i for curve i); a failing cal_plot ends
+// it with no curves.
 void computeCurves(const ProjectState& project, int type, std::vector<float>& buffer, int slots,
-                   TimeCurveSet& set) {
+                   TimePlotCurves& set) {
   const CalState* cal = cal_main_state();
   const TimePlotWindow w = timePlotWindow(type, project);
   const bool bassManaged = timePlotBassManaged(project, w);
   const int32_t options = timePlotOptions(project, w);
   const float window_ms = w.stop_ms - w.start_ms;
-  set.yRange = w.yRange_dB;
+  set.yRange_dB = w.yRange_dB;
 
   int32_t centre = -1;
   if (bassManaged) {
@@ -127,11 +122,16 @@ void computeCurves(const ProjectState& project, int type, std::vector<float>& bu
   for (int32_t i = 0; i < count; ++i) {
     const TimeCurve& curve = curves[i];
     float* slot = slotOf(buffer, slots, i);
-    if (w.largeOffset)
+    if (w.largeOffset) {
       copyStoredResponse(project, w, curve.speaker, slot, set.length);
-    else
-      plotCurve(w, options | (curve.groupSum ? CAL_PLOT_SUB_ONCE : 0), curve.speakers, centre,
-                project.main.normalize_dB, slot, set.length, scratch);
+    } else {
+      const int result = plotCurve(w, options | (curve.groupSum ? CAL_PLOT_SUB_ONCE : 0), curve.speakers,
+                                   centre, project.main.normalize_dB, slot, set.length, scratch);
+      if (result != CAL_OK) {
+        set.failure = {result, timePlotError};
+        return;
+      }
+    }
     speakers[i] = curve.speaker;
     set.curves[i] = slot;
     set.names[i] = programState().live.measurement.names_spk[curve.speaker];
@@ -158,8 +158,10 @@ void computeCurves(const ProjectState& project, int type, std::vector<float>& bu
   }
 }
 
-void computeResponses(const ProjectState& project, int type, TimeCurveSet& set) {
+// The auralization's responses; a failing cal_plot ends the program.
+void computeResponses(const ProjectState& project, int type, TimePlotCurves& set) {
   computeCurves(project, type, programState().timeResponses, CAL_TIME_RESPONSE_SLOTS, set);
+  if (set.failure) timePlotFailed(set.failure.code);
 }
 
 // One rendering of loudspeaker responses through a renderer set up for it,
@@ -189,7 +191,7 @@ bool renderInput(const ProjectState& project, const BinauralSource* sources, int
   const bool twoMics = project.noise.mic_L[s] != project.noise.mic_R[s];
   for (const int type : {TIME_PLOT_LEFT_EAR, TIME_PLOT_RIGHT_EAR}) {
     if (type == TIME_PLOT_RIGHT_EAR && !twoMics) break;
-    TimeCurveSet responses;
+    TimePlotCurves responses;
     computeResponses(project, type, responses);
     if (responses.length <= 0) return true;
     float* inputs[PROJECT_MAX_SPEAKERS] = {};
@@ -206,42 +208,34 @@ bool renderInput(const ProjectState& project, const BinauralSource* sources, int
 
 }  // namespace
 
-void CALDelegate::computeTimePlot(float** curves, int* count, int* length, const char** names, int type,
-                                  float* yRange) {
-  *count = 0;
-  if (!hasMeasurementData()) return;
+bool CALDelegate::hasTimeResponses() const { return hasMeasurementData(); }
+
+TimePlotCurves CALDelegate::computeTimePlot(int type) {
+  TimePlotCurves set;
+  if (!hasMeasurementData()) return set;
+  CALProgramState& state = programState();
+  if (type == TIME_PLOT_VIEW)
+    computeCurves(state.live, type, state.timePlotCurves, CAL_TIME_PLOT_SLOTS, set);
+  else
+    computeCurves(state.live, type, state.timeResponses, CAL_TIME_RESPONSE_SLOTS, set);
+  return set;
+}
+
+TimePlotCurves CALDelegate::verificationTimePlot() const {
   CALProgramState& state = programState();
   const ProjectState& live = state.live;
-
-  if (type == TIME_PLOT_VIEW && verificationCurveCount > 0 && showVerification) {
-    const int channels = std::min<int>(verificationCurveCount, PROJECT_MAX_SPEAKERS);
-    *length = state.verificationTimeLength;
-    *yRange = live.time_domain.ir_y_range_dB - verificationOffsetDb;
-    for (int ch = 0; ch < channels; ++ch) {
-      const bool included = ((live.main.spk_include >> ch) & 1u) != 0;
-      const bool skippedSub = verificationBassManaged && ((live.measurement.subs >> ch) & 1u) != 0;
-      if (!included || skippedSub || state.verificationTimeCurves.size() < (ch + 1) * kSlot) continue;
-      curves[*count] = state.verificationTimeCurves.data() + ch * kSlot;
-      names[(*count)++] = live.measurement.names_spk[ch];
-    }
-    return;
+  TimePlotCurves set;
+  set.length = state.verificationTimeLength;
+  set.yRange_dB = live.time_domain.ir_y_range_dB - verificationOffsetDb;
+  const int channels = std::clamp<int>(verificationCurveCount, 0, PROJECT_MAX_SPEAKERS);
+  for (int ch = 0; ch < channels; ++ch) {
+    const bool included = ((live.main.spk_include >> ch) & 1u) != 0;
+    const bool skippedSub = verificationBassManaged && ((live.measurement.subs >> ch) & 1u) != 0;
+    if (!included || skippedSub || state.verificationTimeCurves.size() < (ch + 1) * kSlot) continue;
+    set.curves[set.count] = state.verificationTimeCurves.data() + ch * kSlot;
+    set.names[set.count++] = live.measurement.names_spk[ch];
   }
-
-  if (type == TIME_PLOT_VIEW) {
-    if (!timeDomainDirty) return;
-    updateCalParams(true);
-  }
-  TimeCurveSet set;
-  if (type == TIME_PLOT_VIEW)
-    computeCurves(live, type, state.timePlotCurves, CAL_TIME_PLOT_SLOTS, set);
-  else
-    computeResponses(live, type, set);
-  std::copy(set.curves, set.curves + set.count, curves);
-  std::copy(set.names, set.names + set.count, names);
-  *count = set.count;
-  *length = set.length;
-  *yRange = set.yRange;
-  if (type == TIME_PLOT_VIEW) timeDomainDirty = false;
+  return set;
 }
 
 void CALDelegate::countLoudspeakerKinds(int* large, int* small, int* subs, int* frontLarge) {
@@ -326,7 +320,7 @@ void CALDelegate::prepareBinauralPlayback() {
   project->dsp.apply_bm = 0;
   project->main.spk_include = speakerMaskOf(speakers);
 
-  TimeCurveSet left;
+  TimePlotCurves left;
   computeResponses(*project, TIME_PLOT_LEFT_EAR_RAW, left);
   if (left.count != speakers) {
     std::printf("Bug! nresponses != nchannels\n");
@@ -347,7 +341,7 @@ void CALDelegate::prepareBinauralPlayback() {
   }
   const int32_t s = std::clamp<int32_t>(live.noise.auralization_select, 0, PROJECT_PRESETS - 1);
   if (live.noise.mic_L[s] != live.noise.mic_R[s]) {
-    TimeCurveSet right;
+    TimePlotCurves right;
     computeResponses(*project, TIME_PLOT_RIGHT_EAR_RAW, right);
     if (right.count != speakers) {
       std::printf("Bug! nresponses != nchannels (2)\n");

@@ -34,7 +34,6 @@
 
 enum {
   CAL_RESPONSE_SLOT_SAMPLES = 192000, /* 2 s at 96000 Hz */
-  CAL_TIME_PLOT_SLOTS = 19,           /* 16 loudspeakers, "Sum SUB" and two markers */
   CAL_TIME_RESPONSE_SLOTS = 18,
   CAL_AURALIZATION_CONVOLVERS = 8,
   CAL_EXCITATION_FILTER_STATE = 64,

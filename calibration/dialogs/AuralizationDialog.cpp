@@ -9,7 +9,7 @@ constexpr int rowPitch = 32;
 
 }  // namespace
 
-AuralizationDialog::AuralizationDialog(CALDelegate& delegate, int listMode) : mode(listMode) {
+AuralizationDialog::AuralizationDialog(CALDelegate& delegate, PresetList presets) : mode(presets) {
   for (int i = 0; i < rowSlots; ++i) {
     const int y = 24 + rowPitch * i;
     auto* toggle =

@@ -1,8 +1,8 @@
 #pragma once
-// The content of "Edit Presets": ten rows of an on toggle and a name, from the
-// list the mode selects (0 auralization presets, 1 channel-link sets, 2 mixer
-// presets) in the controller's working copy. It writes nothing itself: the
-// caller reads the rows after the modal run. Another mode shows no rows.
+// The content of "Edit Presets": ten rows of an on toggle and a name, from one
+// of the preset lists in the controller's working copy. It writes nothing
+// itself: the caller reads the rows after the modal run. A value outside
+// PresetList shows no rows.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,10 +12,10 @@ class AuralizationDialog final : public juce::Component, public juce::Button::Li
  public:
   static constexpr int rowSlots = 20;
 
-  AuralizationDialog(CALDelegate& delegate, int mode);
+  AuralizationDialog(CALDelegate& delegate, PresetList presets);
   ~AuralizationDialog() override;
 
-  int getMode() const { return mode; }
+  PresetList getMode() const { return mode; }
 
   // The toggles' states are read when the window closes.
   void buttonClicked(juce::Button*) override {}
@@ -25,7 +25,7 @@ class AuralizationDialog final : public juce::Component, public juce::Button::Li
   juce::TextEditor* rowEditors[rowSlots] = {};
 
  private:
-  const int mode;
+  const PresetList mode;
   juce::OwnedArray<juce::ToggleButton> toggles;
   juce::OwnedArray<juce::TextEditor> editors;
 

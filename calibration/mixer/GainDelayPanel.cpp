@@ -117,7 +117,7 @@ void GainDelayPanel::comboBoxChanged(juce::ComboBox* box) {
   if (box == &linkCombo) {
     const int id = linkCombo.getSelectedId();
     if (id == editPresetsItem) {
-      controller.editPresets(CALDelegate::channelLinkSets);
+      controller.editPresets(channelLinkSets);
       rebuildChannelStrips();
     } else if (id > 0) {
       controller.workingState.main.spk_auto_link_on = id - 1;

@@ -53,7 +53,7 @@ void NoiseComponent::comboBoxChanged(juce::ComboBox* box) {
       if (id == copyPresetsItem)
         copyPresets();
       else
-        delegate.editPresets(CALDelegate::auralizationPresets);
+        delegate.editPresets(auralizationPresets);
       updateGUI();
       apply();
       updateControlStates();

@@ -174,7 +174,7 @@ EXPECT_DELEGATE_MEMBER(initDepthImmersion, bool());
 EXPECT_DELEGATE_MEMBER(freeDepthImmersion, void());
 EXPECT_DELEGATE_MEMBER(applyMixerSettings, void(const DspParams&, bool));
 EXPECT_DELEGATE_MEMBER(detectLinkedEqBands, void(int));
-EXPECT_DELEGATE_MEMBER(computeTimePlot, void(float**, int*, int*, const char**, int, float*));
+EXPECT_DELEGATE_MEMBER(computeTimePlot, TimePlotCurves(int));
 EXPECT_DELEGATE_MEMBER(countLoudspeakerKinds, void(int*, int*, int*, int*));
 EXPECT_DELEGATE_MEMBER(analyseClarity, ClarityRun(ClarityWork&, ClarityCurves&));
 EXPECT_DELEGATE_MEMBER(computeBinauralResponses, bool(int));

@@ -357,7 +357,7 @@ TEST_F(ChannelStrips, EditPresetsRunsTheDialogAndKeepsTheStoredMode) {
   ui->expectAlert("Edit Presets", "", "Cancel", [](juce::Component* content) {
     auto* dialog = dynamic_cast<AuralizationDialog*>(content);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->getMode(), 1);
+    EXPECT_EQ(dialog->getMode(), channelLinkSets);
     dialog->rowToggles[2]->setToggleState(true, juce::dontSendNotification);
   });
   link.setSelectedId(GainDelayPanel::editPresetsItem, juce::sendNotificationSync);

@@ -96,9 +96,8 @@ TEST_F(EditingWindows, PresetNamesOkStoresTheRowsOfTheModesList) {
     CALDelegate::PresetList mode;
     const char* loadedName;  // row 0, 2 or 9 as set up
     int loadedRow;
-  } rows[] = {{CALDelegate::auralizationPresets, "Studio", 2},
-              {CALDelegate::channelLinkSets, "Fronts", 9},
-              {CALDelegate::mixerPresets, "Living room", 0}};
+  } rows[] = {
+      {auralizationPresets, "Studio", 2}, {channelLinkSets, "Fronts", 9}, {mixerPresets, "Living room", 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.mode);
     SetUp();
@@ -115,21 +114,20 @@ TEST_F(EditingWindows, PresetNamesOkStoresTheRowsOfTheModesList) {
     });
     delegate.editPresets(row.mode);
     ProjectState& w = delegate.workingState;
-    const int32_t* on = row.mode == CALDelegate::auralizationPresets ? w.noise.auralization_on
-                        : row.mode == CALDelegate::channelLinkSets   ? w.main.spk_auto_link_show
-                                                                     : w.main.preset_on;
-    const auto* names = row.mode == CALDelegate::auralizationPresets ? w.noise.auralization_name
-                        : row.mode == CALDelegate::channelLinkSets   ? w.main.spk_auto_link_name
-                                                                     : w.main.preset_name;
+    const int32_t* on = row.mode == auralizationPresets ? w.noise.auralization_on
+                        : row.mode == channelLinkSets   ? w.main.spk_auto_link_show
+                                                        : w.main.preset_on;
+    const auto* names = row.mode == auralizationPresets ? w.noise.auralization_name
+                        : row.mode == channelLinkSets   ? w.main.spk_auto_link_name
+                                                        : w.main.preset_name;
     for (int i = 0; i < PROJECT_PRESETS; ++i) {
       EXPECT_EQ(on[i], i % 3 == 0 ? 1 : 0) << i;
       EXPECT_STREQ(names[i], ("Entry " + std::to_string(i + 1)).c_str());
     }
     // Modes 1 and 2 apply the main settings; mode 0 leaves them alone.
     EXPECT_TRUE(mainAsLive());
-    EXPECT_EQ(row.mode == CALDelegate::auralizationPresets,
-              std::memcmp(&w.main, before.get(), sizeof(MainSettings)) == 0);
-    EXPECT_TRUE(row.mode == CALDelegate::auralizationPresets || noiseAsLive());
+    EXPECT_EQ(row.mode == auralizationPresets, std::memcmp(&w.main, before.get(), sizeof(MainSettings)) == 0);
+    EXPECT_TRUE(row.mode == auralizationPresets || noiseAsLive());
   }
 }
 
@@ -156,7 +154,7 @@ TEST_F(EditingWindows, PresetNamesAreCutToTwentyThreeBytesBetweenCharacters) {
       dynamic_cast<AuralizationDialog*>(content)->rowEditors[4]->setText(
           juce::String::fromUTF8(row.typed.c_str()));
     });
-    delegate.editPresets(CALDelegate::mixerPresets);
+    delegate.editPresets(mixerPresets);
     const char* slot = delegate.workingState.main.preset_name[4];
     EXPECT_EQ(std::string(slot), row.stored);
     for (size_t i = row.stored.size(); i < PROJECT_NAME_SIZE; ++i) EXPECT_EQ(slot[i], '\0') << i;
@@ -166,7 +164,7 @@ TEST_F(EditingWindows, PresetNamesAreCutToTwentyThreeBytesBetweenCharacters) {
 TEST_F(EditingWindows, PresetNamesShowTenRowsOfTheModesList) {
   for (int mode = -1; mode <= 3; ++mode) {
     SCOPED_TRACE(mode);
-    AuralizationDialog dialog(delegate, mode);
+    AuralizationDialog dialog(delegate, static_cast<PresetList>(mode));
     const bool rows = mode >= 0 && mode <= 2;
     EXPECT_EQ(dialog.getWidth(), 350);
     EXPECT_EQ(dialog.getHeight(), rows ? 360 : 40);
@@ -182,10 +180,10 @@ TEST_F(EditingWindows, PresetNamesShowTenRowsOfTheModesList) {
       EXPECT_FALSE(editor.isMultiLine());
     }
   }
-  AuralizationDialog mixerPresets(delegate, 2);
-  EXPECT_TRUE(mixerPresets.rowToggles[0]->getToggleState());
-  EXPECT_EQ(mixerPresets.rowEditors[0]->getText(), "Living room");
-  EXPECT_FALSE(mixerPresets.rowToggles[1]->getToggleState());
+  AuralizationDialog mixer(delegate, mixerPresets);
+  EXPECT_TRUE(mixer.rowToggles[0]->getToggleState());
+  EXPECT_EQ(mixer.rowEditors[0]->getText(), "Living room");
+  EXPECT_FALSE(mixer.rowToggles[1]->getToggleState());
 }
 
 // The mixer presets and link sets may all be off (the auralization presets'
@@ -196,7 +194,7 @@ TEST_F(EditingWindows, PresetNamesMayLeaveEveryMixerPresetOff) {
     for (int i = 0; i < PROJECT_PRESETS; ++i)
       dialog->rowToggles[i]->setToggleState(false, juce::dontSendNotification);
   });
-  delegate.editPresets(CALDelegate::mixerPresets);
+  delegate.editPresets(mixerPresets);
   for (int i = 0; i < PROJECT_PRESETS; ++i) EXPECT_EQ(programState().live.main.preset_on[i], 0) << i;
 }
 
@@ -210,8 +208,7 @@ TEST_F(EditingWindows, PresetNamesCancelAndOtherModesWriteNothing) {
       dialog->rowEditors[i]->setText("typed");
     }
   };
-  for (const auto list :
-       {CALDelegate::auralizationPresets, CALDelegate::channelLinkSets, CALDelegate::mixerPresets}) {
+  for (const auto list : {auralizationPresets, channelLinkSets, mixerPresets}) {
     ui->expectAlert("Edit Presets", "", "Cancel", typeEverywhere);
     delegate.editPresets(list);
     ui->expectAlertKey("Edit Presets", "", escape);
@@ -229,7 +226,7 @@ TEST_F(EditingWindows, AuralizationPresetsAllOffTurnTheFirstBackOn) {
     for (int i = 0; i < PROJECT_PRESETS; ++i)
       dialog->rowToggles[i]->setToggleState(false, juce::dontSendNotification);
   });
-  delegate.editPresets(CALDelegate::auralizationPresets);
+  delegate.editPresets(auralizationPresets);
   const NoiseSettings& live = programState().live.noise;
   for (int i = 0; i < PROJECT_PRESETS; ++i) EXPECT_EQ(live.auralization_on[i], i == 0 ? 1 : 0) << i;
   EXPECT_EQ(live.auralization_select, 0);

@@ -60,7 +60,7 @@ TEST(PageStandIns, BuildWithTheControllerAndOfferTheirOperations) {
     NORVComponent inCar(delegate);
     inCar.updateGUI();
   }
-  EXPECT_EQ(AuralizationDialog(delegate, 2).getMode(), 2);
+  EXPECT_EQ(AuralizationDialog(delegate, mixerPresets).getMode(), mixerPresets);
   EXPECT_EQ(EditGroupsDialog(delegate, 0).getKind(), 0);
   EditGroupsDialog2 selections(delegate);
 }

@@ -7,7 +7,7 @@
 //
 //   TEST_F(ResponsesRig, ...) {
 //     measure();                              // the paths below
-//     delegate->computeTimePlot(...);
+//     const Curves c = viewCurves();
 //   }
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 
 #include "CALDelegate.h"
 #include "CALProgramState.h"
+#include "TimeDomainComponent.h"
 #include "cal.h"
 #include "sim/clock.h"
 #include "testsupport/gui.h"
@@ -105,7 +106,8 @@ class ResponsesRig : public ::testing::Test {
     delegate->workingState = live();
   }
 
-  // The Time Domain view's curves (count 0 when it keeps what it shows).
+  // The Time Domain view's curves (count 0 when it keeps what it shows),
+  // or another kind of response.
   struct Curves {
     float* curves[CAL_TIME_PLOT_SLOTS] = {};
     const char* names[CAL_TIME_PLOT_SLOTS] = {};
@@ -114,8 +116,17 @@ class ResponsesRig : public ::testing::Test {
     float yRange = -1.0f;
   };
   Curves timePlot(int type) {
+    const std::optional<TimePlotCurves> set =
+        type == TIME_PLOT_VIEW ? timeDomainCurves(*delegate) : delegate->computeTimePlot(type);
     Curves c;
-    delegate->computeTimePlot(c.curves, &c.count, &c.length, c.names, type, &c.yRange);
+    c.count = 0;
+    if (set && set->count > 0) {
+      std::copy(set->curves, set->curves + set->count, c.curves);
+      std::copy(set->names, set->names + set->count, c.names);
+      c.count = set->count;
+      c.length = set->length;
+      c.yRange = set->yRange_dB;
+    }
     return c;
   }
   Curves viewCurves() {

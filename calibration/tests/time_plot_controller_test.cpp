@@ -87,6 +87,18 @@ TEST_F(TimePlot, ShownVerificationCurvesComeBackDirtyOrNot) {
   EXPECT_EQ(viewCurves().count, 3);  // the computed curves of the included loudspeakers
 }
 
+TEST_F(TimePlot, AFailingLibraryCallIsReportedWithoutCurves) {
+  measure();
+  live().dsp.apply_bm = 1;
+  CalXover& xover = cal_main_state()->xover[0];
+  xover.kind = 2;  // Linkwitz-Riley of an odd order: refused
+  xover.order = 3;
+  const TimePlotCurves c = delegate->computeTimePlot(TIME_PLOT_VIEW);
+  EXPECT_EQ(c.count, 0);
+  EXPECT_EQ(c.failure.code, CAL_ERR_INVALID);
+  EXPECT_EQ(c.failure.message, "Error in cal_time_plot!");
+}
+
 TEST_F(TimePlot, TwoIncludedSubwoofersWithoutBassManagementAddTheirSum) {
   measure();
   live().measurement.subs = (1u << kSub) | (1u << 2);  // FC as a second sub

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "TimeDomainComponent.h"
 #include "binaural_responses.h"
 #include "project_rig.h"
 #include "time_plot.h"
@@ -13,13 +14,7 @@ namespace {
 
 class FixtureResponses : public ProjectRig {
  protected:
-  struct Curves {
-    float* curves[CAL_TIME_PLOT_SLOTS] = {};
-    const char* names[CAL_TIME_PLOT_SLOTS] = {};
-    int count = 0;
-    int length = 0;
-    float yRange = 0.0f;
-  };
+  using Curves = TimePlotCurves;
 
   void SetUp() override {
     connectProgram();
@@ -33,11 +28,11 @@ class FixtureResponses : public ProjectRig {
     delegate->workingState = live;
   }
 
+  // The Time Domain view's curves computed afresh, or another kind of response.
   Curves timePlot(int type) {
-    Curves c;
-    if (type == TIME_PLOT_VIEW) delegate->timeDomainDirty = true;
-    delegate->computeTimePlot(c.curves, &c.count, &c.length, c.names, type, &c.yRange);
-    return c;
+    if (type != TIME_PLOT_VIEW) return delegate->computeTimePlot(type);
+    delegate->timeDomainDirty = true;
+    return timeDomainCurves(*delegate).value_or(Curves{});
   }
 
   static int peakIndex(const float* curve, int length) {

@@ -39,7 +39,7 @@ float DataDisplay2D::levelOffsetDb() const {
 }
 
 bool DataDisplay2D::editingOn() const {
-  return editsEqualiser() && eqViewShowsCurve(delegate.liveState(), kind);
+  return editsEqualiser() && eqViewShowsCurve(delegate.liveState(), eqViewOf(kind));
 }
 
 // ==== Painting ====

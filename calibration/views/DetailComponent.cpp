@@ -12,7 +12,7 @@ int positionCount(const ProjectState& project) {
 }  // namespace
 
 DetailComponent::DetailComponent(CALDelegate& delegate_)
-    : delegate(delegate_), frame(delegate_, CALDelegate::detailEqView, DETAIL_CURVES_MAX, true) {
+    : delegate(delegate_), frame(delegate_, detailEqView, DETAIL_CURVES_MAX, true) {
   using analysisview::place;
   analysisview::setUpLabel(speakerLabel, "Loudspeaker");
   place(*this, speakerLabel, "speaker label", {8, 4, 96, 24});
@@ -97,7 +97,7 @@ void DetailComponent::buttonClicked(juce::Button*) {
 void DetailComponent::updatePlot() {
   const ProjectState& live = delegate.liveState();
   const auto result = analysisview::updateWhenDirty(
-      delegate, delegate.detailDirty, analysisview::LibraryParams::allLoudspeakers, CALDelegate::detailEqView,
+      delegate, delegate.detailDirty, analysisview::LibraryParams::allLoudspeakers, detailEqView,
       [&] { return computeDetail(live, curves); });
   if (!result) return;
   if (curves.size() == 0) {

@@ -6,7 +6,7 @@
 namespace {
 
 // The distortion plot takes the equaliser handles of the overview's plot.
-constexpr CALDelegate::EqView distortionPlotEqView = CALDelegate::overviewEqView;
+constexpr CALDelegate::EqView distortionPlotEqView = overviewEqView;
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include "AnalysisViewControls.h"
 
 OverviewComponent::OverviewComponent(CALDelegate& delegate_)
-    : delegate(delegate_), frame(delegate_, CALDelegate::overviewEqView, OVERVIEW_CURVES_MAX, false) {
+    : delegate(delegate_), frame(delegate_, overviewEqView, OVERVIEW_CURVES_MAX, false) {
   using analysisview::place;
   analysisview::setUpLabel(micLabel, "Microphone");
   place(*this, micLabel, "mic label", {8, 4, 96, 24});
@@ -124,8 +124,8 @@ void OverviewComponent::updatePlot() {
     return;
   }
   const auto result = analysisview::updateWhenDirty(
-      delegate, delegate.overviewDirty, analysisview::LibraryParams::includedLoudspeakers,
-      CALDelegate::overviewEqView, [this] {
+      delegate, delegate.overviewDirty, analysisview::LibraryParams::includedLoudspeakers, overviewEqView,
+      [this] {
         LoudspeakerKinds kinds;
         delegate.countLoudspeakerKinds(&kinds.large, &kinds.small, &kinds.subs, &kinds.frontLarge);
         const ProjectState& live = delegate.liveState();

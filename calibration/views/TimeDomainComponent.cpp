@@ -2,16 +2,24 @@
 
 #include <cstring>
 
+#include "AnalysisUpdate.h"
 #include "AnalysisViewControls.h"
-#include "CALProgramState.h"
 #include "time_domain_frame.h"
-#include "time_plot.h"
 
 namespace {
 
 enum { timeDomainRecords = CAL_TIME_PLOT_SLOTS };
 
 }  // namespace
+
+std::optional<TimePlotCurves> timeDomainCurves(CALDelegate& delegate) {
+  if (!delegate.hasTimeResponses()) return std::nullopt;
+  if (delegate.verificationCurveCount > 0 && delegate.showVerification)
+    return delegate.verificationTimePlot();
+  return analysisview::updateWhenDirty(delegate, delegate.timeDomainDirty,
+                                       analysisview::LibraryParams::includedLoudspeakers, std::nullopt,
+                                       [&delegate] { return delegate.computeTimePlot(TIME_PLOT_VIEW); });
+}
 
 TimeDomainComponent::TimeDomainComponent(CALDelegate& delegate_)
     : delegate(delegate_), frame(delegate_, timeDomainRecords) {
@@ -77,29 +85,25 @@ void TimeDomainComponent::refreshFromDelegate() {
 void TimeDomainComponent::updatePlot() {
   const TimeDomainSettings& view = delegate.workingState.time_domain;
   const TimeWindow window = timeDomainWindow(view);
-  float* curves[CAL_TIME_PLOT_SLOTS] = {};
-  const char* names[CAL_TIME_PLOT_SLOTS] = {};
-  int count = 0, points = 0;
-  float range_dB = 0.0f;
-  delegate.computeTimePlot(curves, &count, &points, names, TIME_PLOT_VIEW, &range_dB);
-  if (count <= 0) return;
+  const std::optional<TimePlotCurves> curves = timeDomainCurves(delegate);
+  if (!curves || curves->count <= 0) return;
 
-  fillTimeAxis(timeAxis, points, window.start_ms, window.stop_ms);
-  const int shown = std::min(count, frame.recordCount());
+  fillTimeAxis(timeAxis, curves->length, window.start_ms, window.stop_ms);
+  const int shown = std::min(curves->count, frame.recordCount());
   for (int k = 0; k < shown; ++k) {
     GraphCurve& r = frame.record(k);
     r.type = 0;
     r.x = timeAxis.data();
-    r.y = curves[k];
-    r.count = points;
+    r.y = curves->curves[k];
+    r.count = curves->length;
     r.colour = juce::Colour(paletteColour(k));
     r.thickness = 2.0f;
     // A curve's name is a name slot's text or a shorter literal: read up to
     // its end, never a whole slot's width past it.
-    const char* name = names[k] != nullptr ? names[k] : "";
+    const char* name = curves->names[k] != nullptr ? curves->names[k] : "";
     r.name = juce::String::fromUTF8(name, static_cast<int>(strnlen(name, PROJECT_NAME_SIZE)));
   }
-  yMax = amplitudeRange(range_dB);
+  yMax = amplitudeRange(curves->yRange_dB);
   yMin = -yMax;
   computeYGrid();
   frame.show(shown, window.start_ms, window.stop_ms, yMin, yMax, view.legend);

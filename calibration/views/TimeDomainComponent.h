@@ -7,10 +7,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <vector>
 
 #include "CALDelegate.h"
 #include "TimePlotFrame.h"
+#include "time_plot.h"
+
+// The curves the view shows now: with measured responses, the
+// verification's recordings while they are shown, else the curves computed
+// when the view is due; nothing while the plot stays as it is.
+std::optional<TimePlotCurves> timeDomainCurves(CALDelegate& delegate);
 
 class TimeDomainComponent final : public juce::Component,
                                   private juce::ComboBox::Listener,
@@ -23,7 +30,7 @@ class TimeDomainComponent final : public juce::Component,
   // Refills the controls from the controller (without notifications),
   // applies the enable rules, then updatePlot.
   void refreshFromDelegate();
-  // Draws the curves computeTimePlot gives; none: the plot stays.
+  // Draws the timeDomainCurves; none: the plot stays.
   void updatePlot();
   // The amplitude and time ticks for the range, the window and the width.
   void computeYGrid();

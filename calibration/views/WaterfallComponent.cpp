@@ -4,7 +4,7 @@
 #include "AnalysisViewControls.h"
 
 WaterfallComponent::WaterfallComponent(CALDelegate& delegate_)
-    : delegate(delegate_), frame(delegate_, CALDelegate::decayEqView, DECAY_CURVES_MAX, false) {
+    : delegate(delegate_), frame(delegate_, decayEqView, DECAY_CURVES_MAX, false) {
   using analysisview::place;
   analysisview::setUpLabel(micLabel, "Microphone");
   place(*this, micLabel, "mic label", {8, 32, 96, 24});
@@ -75,9 +75,9 @@ void WaterfallComponent::refreshFromDelegate() {
 
 void WaterfallComponent::updatePlot() {
   const ProjectState& live = delegate.liveState();
-  const auto result = analysisview::updateWhenDirty(
-      delegate, delegate.decayDirty, analysisview::LibraryParams::allLoudspeakers, CALDelegate::decayEqView,
-      [&] { return computeDecay(live, curves); });
+  const auto result = analysisview::updateWhenDirty(delegate, delegate.decayDirty,
+                                                    analysisview::LibraryParams::allLoudspeakers, decayEqView,
+                                                    [&] { return computeDecay(live, curves); });
   if (!result) return;
   if (curves.size() == 0) {
     frame.clear();

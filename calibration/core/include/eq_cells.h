@@ -123,20 +123,24 @@ bool unlinkEqCellGroup(ProjectState& live, DspParams& working, int channel, int 
 // library refuses.
 bool eqCurveLevelDb(int channel, double freq_Hz, bool crossoverAware, float& level_dB);
 
-// Whether a view (0 overview, 1 detail, 2 decay) shows the equaliser curve
-// of the current loudspeaker; other views are not tested (true).
-bool eqViewShowsCurve(const ProjectState& live, int view);
+// The frequency views that show the current loudspeaker's equaliser curve
+// and edit its cells.
+enum EqView : int { overviewEqView = 0, detailEqView = 1, decayEqView = 2 };
+
+// Whether the view shows the equaliser curve of the current loudspeaker;
+// a value outside EqView is not tested (true).
+bool eqViewShowsCurve(const ProjectState& live, EqView view);
 // The handle level of a cell: its gain less the curve's level at its
 // frequency, plus the offset, rounded to 0.1 dB halves away from zero; 0
 // during a comparison, for an invalid cell or when the library refuses.
 float eqHandleLevel(const ProjectState& live, bool comparison, int channel, int cell, float offset_dB);
 // Whether the level lies within 0.3 dB of the current loudspeaker's curve
 // at max(1000 freq_kHz, 20) Hz.
-bool isOnEqCurveAt(const ProjectState& live, bool comparison, int view, float freq_kHz, float level_dB);
+bool isOnEqCurveAt(const ProjectState& live, bool comparison, EqView view, float freq_kHz, float level_dB);
 // The handle hit at the pointer: among the current loudspeaker's cells that
 // are not Off the one nearest the pointer's frequency, when it lies within a
 // tenth of that frequency and the level within 0.3 dB of the curve there.
 // Returns 1 + its index, or 0. handle_kHz (optional) receives the nearest
 // cell's frequency, curve_dB (optional) the curve level on a hit.
-int findEqHandleAt(const ProjectState& live, int view, float* handle_kHz, float* curve_dB, float pointer_kHz,
-                   float pointer_dB);
+int findEqHandleAt(const ProjectState& live, EqView view, float* handle_kHz, float* curve_dB,
+                   float pointer_kHz, float pointer_dB);

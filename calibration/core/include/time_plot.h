@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "cal.h"
+#include "frequency_curves.h"
 #include "project_state.h"
 
 enum {
@@ -21,6 +22,20 @@ enum {
   TIME_PLOT_RIGHT_EAR = 3,
   TIME_PLOT_LEFT_EAR_RAW = 4,
   TIME_PLOT_RIGHT_EAR_RAW = 5
+};
+
+enum { CAL_TIME_PLOT_SLOTS = 19 /* 16 loudspeakers, "Sum SUB" and two markers */ };
+
+// The curves of one kind of response: pointers into the computing side's
+// buffer with their names, the points per curve and the y range. A failing
+// library call ends the computation with `failure` set.
+struct TimePlotCurves {
+  float* curves[CAL_TIME_PLOT_SLOTS] = {};
+  const char* names[CAL_TIME_PLOT_SLOTS] = {};
+  int count = 0;
+  int length = 0;
+  float yRange_dB = 0.0f;
+  PlotFailure failure;
 };
 
 // What a kind of response reads of the project.

@@ -373,13 +373,13 @@ bool eqCurveLevelDb(int channel, double freq_Hz, bool crossoverAware, float& lev
   return true;
 }
 
-bool eqViewShowsCurve(const ProjectState& live, int view) {
+bool eqViewShowsCurve(const ProjectState& live, EqView view) {
   switch (view) {
-    case 0:
+    case overviewEqView:
       return live.overview.eq_show != 0;
-    case 1:
+    case detailEqView:
       return live.detail.eq_plot != 0;
-    case 2:
+    case decayEqView:
       return live.waterfall.eq != 0;
     default:
       return true;
@@ -410,7 +410,7 @@ bool currentChannel(const ProjectState& live, int& channel) {
 
 }  // namespace
 
-bool isOnEqCurveAt(const ProjectState& live, bool comparison, int view, float freq_kHz, float level_dB) {
+bool isOnEqCurveAt(const ProjectState& live, bool comparison, EqView view, float freq_kHz, float level_dB) {
   int channel;
   float hz, curve;
   if (!eqViewShowsCurve(live, view) || comparison || !currentChannel(live, channel) ||
@@ -419,8 +419,8 @@ bool isOnEqCurveAt(const ProjectState& live, bool comparison, int view, float fr
   return eqCurveLevelDb(channel, hz, live.dsp.apply_bm != 0, curve) && std::fabs(level_dB - curve) < 0.3f;
 }
 
-int findEqHandleAt(const ProjectState& live, int view, float* handle_kHz, float* curve_dB, float pointer_kHz,
-                   float pointer_dB) {
+int findEqHandleAt(const ProjectState& live, EqView view, float* handle_kHz, float* curve_dB,
+                   float pointer_kHz, float pointer_dB) {
   int channel;
   float hz;
   if (!eqViewShowsCurve(live, view) || eqCellsInUse(live.dsp) < 1 || !currentChannel(live, channel) ||

@@ -208,38 +208,42 @@ TEST_F(EqCurve, HandleHitsTheNearestCellWithinATenthOfThePointerFrequency) {
   putBoth(1, 3, {5, 110, 2.0f, 4.0f});
   const double curveDb = bellPowerDb(104, 100, 3, 4, 48000) + bellPowerDb(104, 110, 2, 4, 48000);
   float handle = 0, curve = 0;
-  EXPECT_EQ(findEqHandleAt(live, 0, &handle, &curve, 0.104f, static_cast<float>(curveDb + 0.25)), 1);
+  EXPECT_EQ(findEqHandleAt(live, overviewEqView, &handle, &curve, 0.104f, static_cast<float>(curveDb + 0.25)),
+            1);
   EXPECT_FLOAT_EQ(handle, 0.1f);
   EXPECT_NEAR(curve, curveDb, 0.02);  // single-precision sections at a low frequency
-  EXPECT_EQ(findEqHandleAt(live, 0, nullptr, nullptr, 0.104f, static_cast<float>(curveDb + 0.35)), 0);
+  EXPECT_EQ(
+      findEqHandleAt(live, overviewEqView, nullptr, nullptr, 0.104f, static_cast<float>(curveDb + 0.35)), 0);
   // 200 Hz: the 110 Hz cell lies 0.45 of the pointer frequency away.
-  EXPECT_EQ(findEqHandleAt(live, 0, &handle, nullptr, 0.2f, 0.0f), 0);
+  EXPECT_EQ(findEqHandleAt(live, overviewEqView, &handle, nullptr, 0.2f, 0.0f), 0);
   EXPECT_FLOAT_EQ(handle, 0.11f);
   // Off in the overview: nothing is hit; a view number without a switch is not tested.
   live.overview.eq_show = 0;
-  EXPECT_EQ(findEqHandleAt(live, 0, nullptr, nullptr, 0.104f, static_cast<float>(curveDb)), 0);
-  EXPECT_EQ(findEqHandleAt(live, 5, nullptr, nullptr, 0.104f, static_cast<float>(curveDb)), 1);
+  EXPECT_EQ(findEqHandleAt(live, overviewEqView, nullptr, nullptr, 0.104f, static_cast<float>(curveDb)), 0);
+  EXPECT_EQ(
+      findEqHandleAt(live, static_cast<EqView>(5), nullptr, nullptr, 0.104f, static_cast<float>(curveDb)), 1);
 }
 
 TEST_F(EqCurve, PointsOnTheCurveLieWithinATenthOfADecibelThreeOfIt) {
   putBoth(1, 0, {5, 1000, 6.0f, 2.0f});
   const double at = bellPowerDb(700, 1000, 6, 2, 48000);
-  EXPECT_TRUE(isOnEqCurveAt(live, false, 0, 0.7f, static_cast<float>(at - 0.29)));
-  EXPECT_FALSE(isOnEqCurveAt(live, false, 0, 0.7f, static_cast<float>(at + 0.31)));
-  EXPECT_FALSE(isOnEqCurveAt(live, true, 0, 0.7f, static_cast<float>(at)));  // comparison
+  EXPECT_TRUE(isOnEqCurveAt(live, false, overviewEqView, 0.7f, static_cast<float>(at - 0.29)));
+  EXPECT_FALSE(isOnEqCurveAt(live, false, overviewEqView, 0.7f, static_cast<float>(at + 0.31)));
+  EXPECT_FALSE(isOnEqCurveAt(live, true, overviewEqView, 0.7f, static_cast<float>(at)));  // comparison
   // Below 20 Hz the curve is read at 20 Hz; without a pointer nothing is on it.
-  EXPECT_TRUE(isOnEqCurveAt(live, false, 0, 0.001f, static_cast<float>(bellPowerDb(20, 1000, 6, 2, 48000))));
-  EXPECT_FALSE(isOnEqCurveAt(live, false, 0, INFINITY, 0));
-  EXPECT_FALSE(isOnEqCurveAt(live, false, 0, NAN, 0));
+  EXPECT_TRUE(isOnEqCurveAt(live, false, overviewEqView, 0.001f,
+                            static_cast<float>(bellPowerDb(20, 1000, 6, 2, 48000))));
+  EXPECT_FALSE(isOnEqCurveAt(live, false, overviewEqView, INFINITY, 0));
+  EXPECT_FALSE(isOnEqCurveAt(live, false, overviewEqView, NAN, 0));
   live.main.spk_select = -1;
-  EXPECT_FALSE(isOnEqCurveAt(live, false, 0, 0.7f, static_cast<float>(at)));
+  EXPECT_FALSE(isOnEqCurveAt(live, false, overviewEqView, 0.7f, static_cast<float>(at)));
 }
 
 TEST_F(EqCurve, ALibraryRefusalIsReportedAndHitsNothing) {
   putBoth(1, 0, {5, 1000, 6.0f, 2.0f});
   cal_main_state()->nspk = 1;  // loudspeaker 1 unknown to the library
   testing::internal::CaptureStderr();
-  EXPECT_EQ(findEqHandleAt(live, 0, nullptr, nullptr, 1.0f, 6.0f), 0);
+  EXPECT_EQ(findEqHandleAt(live, overviewEqView, nullptr, nullptr, 1.0f, 6.0f), 0);
   EXPECT_EQ(eqHandleLevel(live, false, 1, 0, 0), 0.0f);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Error in cal_freqplotspkeq (err = -3)!"),
             std::string::npos);

@@ -175,11 +175,11 @@ void revertToSaved(CALDelegate& d) {
   if (!d.comparisonActive) {
     if (d.testSignalPlaying) d.stopNoise(false);
     CALProgramState& state = programState();
-    state.live = state.saved;
+    state.setLive(state.saved);
     const int preset = state.live.main.preset;
     if (preset >= 0 && preset < PROJECT_PRESETS) {
       state.mainConfiguration = state.live.dsp;
-      state.live.dsp = state.live.presets[preset];
+      state.setLiveDsp(state.live.presets[preset]);
     }
     d.workingState = state.live;
     markAllPlots(d);

@@ -340,6 +340,7 @@ class ProjectOpening {
                "Save under a new name and carefully check the data.");
     }
     if (live.main.lock != 0) delegate.comparisonActive = true;
+    state.publishPlaybackSettings();
     delegate.notifyListeners(CALDelegate::channelLayoutChanged);
     delegate.notifyListeners(CALDelegate::mixerChanged);
     delegate.notifyListeners(CALDelegate::analysisChanged);
@@ -347,7 +348,7 @@ class ProjectOpening {
 
   bool refuse(Refusal refusal, const juce::String& reason = {}) {
     showRefusal(refusal, reason);
-    state.live = *backup;
+    state.setLive(*backup);
     state.mainConfiguration = backupMainConfiguration;
     return false;
   }
@@ -380,7 +381,7 @@ class ProjectOpening {
   // library as they were, and the box sent the project back, before the
   // alert lets the pages draw again.
   bool refuseAfterSetUp(const juce::String& reason) {
-    state.live = *backup;
+    state.setLive(*backup);
     state.mainConfiguration = backupMainConfiguration;
     state.currentControl = held.device->control;
     state.currentSetup = held.device->setup;
@@ -396,7 +397,7 @@ class ProjectOpening {
     float* sweep = state.excitation.empty() ? nullptr : state.excitation.data();
     if (setUpCalLibrary(delegate, sweep, static_cast<int>(state.excitation.size()), 0) != 0)
       controllersupport::fatal("The calibration library cannot be set up for the current project again!", -1);
-    state.live = *backup;
+    state.setLive(*backup);
     delegate.workingState = *held.working;
     delegate.comparisonActive = held.comparisonActive;
     delegate.verificationCurveCount = held.verificationCurveCount;

@@ -549,12 +549,7 @@ void CALDelegate::reportTestSignalFault() {
 void CALDelegate::watchTestSignal() {
   struct Watch final : juce::Timer {
     explicit Watch(CALDelegate& d) : delegate(d) {}
-    void timerCallback() override {
-      delegate.reportTestSignalFault();
-      // A change of the live project by a path that did not publish it
-      // reaches the callback this way.
-      programState().publishPlaybackSettings();
-    }
+    void timerCallback() override { delegate.reportTestSignalFault(); }
     CALDelegate& delegate;
   };
   if (!testSignalWatch) testSignalWatch = std::make_unique<Watch>(*this);

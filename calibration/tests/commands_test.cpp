@@ -543,6 +543,21 @@ TEST_F(MixerCommands, RevertToSavedRestoresTheSavedProjectWithItsPreset) {
   EXPECT_FLOAT_EQ(state.live.dsp.gain_trim[0], 0.5f) << "untouched while comparing";
 }
 
+// What the audio callbacks read follows the reverted project at once.
+TEST_F(MixerCommands, RevertToSavedPublishesThePlaybackSettings) {
+  CALProgramState& state = programState();
+  state.saved = state.live;
+  state.saved.noise.volume_dB = -12.0f;
+  state.saved.main.preset = 3;
+  state.saved.presets[3].gain_dB = -5.0f;
+  state.testSignalSettings.take();  // what was published before
+
+  run(C::revertToSavedCommand);
+  ASSERT_TRUE(state.testSignalSettings.take());
+  EXPECT_FLOAT_EQ(state.testSignalSettings.current().volumeDb, -12.0f);
+  EXPECT_FLOAT_EQ(state.testSignalSettings.current().gainDb, -5.0f) << "the active preset's gain";
+}
+
 TEST_F(MixerCommands, RevertMixerWithAPresetRestoresOnlyThatPreset) {
   CALProgramState& state = programState();
   state.saved = state.live;

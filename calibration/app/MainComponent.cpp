@@ -148,7 +148,7 @@ void MainComponent::updatePresetCombo() {
   presetCombo.addItem("Edit Presets...", editPresetsItem);
   presetCombo.addItem("Copy Presets...", copyPresetsItem);
   presetCombo.setSelectedId(main.preset + firstPresetItem, juce::dontSendNotification);
-  presetCombo.setEnabled(!delegate.comparisonActive || main.lock != 0);
+  presetCombo.setEnabled(!delegate.comparing() || main.lock != 0);
   volumeSlider.setValue(delegate.workingState.noise.volume_dB, juce::dontSendNotification);
 }
 

@@ -288,7 +288,7 @@ struct StartDevices {
 // Clearing: the rescan (the buffer playback's stream would not survive it),
 // the Measurement page, the excitation filters' states and the responses.
 void clearForStart(CALDelegate& delegate, CALProgramState& state) {
-  delegate.rescanSoundDevices(delegate.bufferPlaying, delegate.workingState);
+  delegate.rescanSoundDevices(delegate.bufferPlays(), delegate.workingState);
   if (delegate.measurementComponent) delegate.measurementComponent->updateGUI();
   std::fill(std::begin(state.excitationFilterState), std::end(state.excitationFilterState), 0.0f);
   state.auralizationGate.beginUpdate();

@@ -85,7 +85,7 @@ void MeasurementComponent::resetTestSweepLevel() {
 void MeasurementComponent::mouseUp(const juce::MouseEvent& event) {
   for (auto* box : {&inputBox, &outputBox, &headphoneBox}) {
     if (event.eventComponent == box || event.eventComponent == box->getChildComponent(0)) {
-      controller.rescanSoundDevices(controller.testSignalPlaying || controller.bufferPlaying,
+      controller.rescanSoundDevices(controller.testSignalPlays() || controller.bufferPlays(),
                                     controller.workingState);
       updateGUI();
       return;

@@ -66,5 +66,5 @@ void EQPaneComponentSmall::refreshToggles() {
   const int32_t flags[] = {dsp.apply_trim, dsp.apply_eq, dsp.apply_bm, dsp.apply_tc, dsp.apply_kestrova};
   for (int i = 0; i < toggleCount; ++i)
     toggles[static_cast<size_t>(i)].setToggleState(flags[i] != 0, juce::dontSendNotification);
-  setEnabled(!delegate.comparisonActive);
+  setEnabled(!delegate.comparing());
 }

@@ -221,7 +221,7 @@ void AudioComponent::resized() {
   place(bandwidthLabel, 296, h - 93, 80, 24);
 }
 
-bool AudioComponent::playing() const { return delegate.testSignalPlaying; }
+bool AudioComponent::playing() const { return delegate.testSignalPlays(); }
 
 int AudioComponent::wavFrames() const { return delegate.wavLoop().frames; }
 
@@ -352,7 +352,7 @@ void AudioComponent::updateControlStates() {
   enable({saveButton}, delegate.canRenderAuralization());
   controls->at<juce::Component>(binauralizeToggle).setVisible(noise.mode == noiseModeStereoPlayback);
 
-  if (delegate.comparisonActive) {
+  if (delegate.comparing()) {
     enable({gainLabel, gainSlider, channelLLabel, channelRLabel, leftRouting, rightRouting, gainValueLabel,
             gainValue, centerGainLabel, centerGains, kestrovaGainLabel, kestrovaGain, speakerDataLabel,
             speakerDataBox},

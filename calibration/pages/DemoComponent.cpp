@@ -113,7 +113,7 @@ void DemoComponent::resized() {
   child<juce::Component>(openProjectButton).setBounds(w - 160, 512, 100, 24);
 }
 
-bool DemoComponent::playing() const { return delegate.testSignalPlaying; }
+bool DemoComponent::playing() const { return delegate.testSignalPlays(); }
 
 bool DemoComponent::headphoneRouting() const {
   const NoiseSettings& noise = delegate.workingState.noise;

@@ -50,7 +50,7 @@ void NORVComponent::updateGUI() {
   ecoToggle.setToggleState(ecoOn != 0, juce::dontSendNotification);
   carToggle.setToggleState(carOn != 0, juce::dontSendNotification);
   updateTimeDisplay(true);
-  const bool playing = delegate.testSignalPlaying;
+  const bool playing = delegate.testSignalPlays();
   startStopButton.setToggleState(playing, juce::dontSendNotification);
   if (playing && !isTimerRunning(0)) {
     startTimer(0, 200);
@@ -172,7 +172,7 @@ void NORVComponent::setControlsEnabled(bool enabled) {
                                        &roadTrimLabel,
                                        &roadTrimSlider};
   for (juce::Component* control : controls) control->setEnabled(enabled);
-  if (delegate.testSignalPlaying)
+  if (delegate.testSignalPlays())
     for (juce::Component* control : playbackLockedControls()) control->setEnabled(false);
 }
 

@@ -260,7 +260,7 @@ void NoiseComponent::updateGUI() {
                                             rateReadOut};
   const std::initializer_list<int> meters{sub1PeakMeter,      sub2PeakMeter,       sub1FirstGainMeter,
                                           sub2FirstGainMeter, sub1SecondGainMeter, sub2SecondGainMeter};
-  if (delegate.testSignalPlaying) {
+  if (delegate.testSignalPlays()) {
     if (!isTimerRunning(readOutTimer)) startTimer(readOutTimer, readOutIntervalMs);
     show(readOuts, true);
     if (noise.mode == noiseModeStereoPlayback && noise.save_binaural != 0) show(meters, true);
@@ -308,7 +308,7 @@ void NoiseComponent::updateControlStates() {
             sub2DelayLabel, sub2PeakMeter, sub2FirstGainMeter, sub2SecondGainMeter},
            sub2);
   }
-  if (delegate.testSignalPlaying && noise.mode == noiseModeStereoPlayback)
+  if (delegate.testSignalPlays() && noise.mode == noiseModeStereoPlayback)
     enable({micRDelayLabel, micRDelayValue}, false);
-  if (delegate.comparisonActive) enable({presetLabel, presetBox}, false);
+  if (delegate.comparing()) enable({presetLabel, presetBox}, false);
 }

@@ -23,7 +23,7 @@ constexpr int kTrackerOpen = 3;
 // ---- Combo boxes
 
 void NoiseComponent::restartAfter(const std::function<void()>& change) {
-  const bool playing = delegate.testSignalPlaying;
+  const bool playing = delegate.testSignalPlays();
   if (playing) {
     delegate.fadeOutPlayback();
     delegate.stopNoise(true);

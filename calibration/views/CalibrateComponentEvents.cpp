@@ -140,7 +140,7 @@ void CalibrateComponent::buttonClicked(juce::Button* button) {
 }
 
 void CalibrateComponent::showVerificationClicked() {
-  if (delegate.verificationCurveCount < 1) {
+  if (delegate.verificationCurves() < 1) {
     delegate.showVerification = false;
     return;
   }

@@ -94,7 +94,7 @@ void CalibrateComponent::refreshRanges() {
 
 void CalibrateComponent::refreshVerification() {
   const bool measured = cal_main_buffers()->excitation != nullptr;
-  const bool verified = delegate.verificationCurveCount > 0;
+  const bool verified = delegate.verificationCurves() > 0;
   if (!measured || !verified) delegate.showVerification = false;
   showVerificationToggle->setToggleState(delegate.showVerification, juce::dontSendNotification);
   showVerificationToggle->setEnabled(verified);

@@ -85,7 +85,7 @@ void ClarityComponent::refillControls() {
 
   bandCombo.clear(juce::dontSendNotification);
   for (int band = 0; band < DSP_CLARITY_BANDS; ++band)
-    bandCombo.addItem(clarityBandItem(band, delegate.roomLevelsDb[band]), band + 1);
+    bandCombo.addItem(clarityBandItem(band, delegate.roomLevelDb(band)), band + 1);
   const int band = clarityBand(view);
   bandCombo.setSelectedId(band + 1, juce::dontSendNotification);
 
@@ -95,7 +95,7 @@ void ClarityComponent::refillControls() {
   sortToggle.setToggleState(view.sort != 0, juce::dontSendNotification);
   linearToggle.setToggleState(view.dB_lin != 0, juce::dontSendNotification);
 
-  const bool editable = !delegate.comparisonActive;
+  const bool editable = !delegate.comparing();
   for (juce::Component* c :
        std::initializer_list<juce::Component*>{&earlyLengthSlider, &gainSlider, &rt60Slider,
                                                &earlyLengthLabel, &gainLabel, &rt60Label, &optimizeButton})
@@ -105,7 +105,7 @@ void ClarityComponent::refillControls() {
 
 void ClarityComponent::updatePlot() {
   refillControls();
-  const bool fitRequested = delegate.clarityFitRequest;
+  const bool fitRequested = delegate.clarityFitRequested();
   if (!analysis.update()) return;
   // The fitted values and band levels show at once.
   if (fitRequested) refillControls();

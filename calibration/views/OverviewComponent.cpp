@@ -96,14 +96,14 @@ void OverviewComponent::buttonClicked(juce::Button* button) {
 
 void OverviewComponent::showVerificationCurves() {
   const ProjectState& live = delegate.liveState();
-  const int count = juce::jmin(delegate.verificationCurveCount, static_cast<int>(PROJECT_MAX_SPEAKERS));
+  const int count = juce::jmin(delegate.verificationCurves(), static_cast<int>(PROJECT_MAX_SPEAKERS));
   // The verification curves lie on the plot axis of their measurement.
   curves.takeAxis(cal_main_state()->axis);
   CurveStyler styler;
   int n = 0;
   for (int i = 0; i < count && n < frame.recordCount(); ++i) {
     if (((live.main.spk_include >> i) & 1u) == 0) continue;
-    if (delegate.verificationBassManaged && ((live.measurement.subs >> i) & 1u)) continue;
+    if (delegate.verificationWasBassManaged() && ((live.measurement.subs >> i) & 1u)) continue;
     GraphCurve& r = frame.record(n);
     const CurveStyle style = styler.next(CURVE_MEASURED);
     r.type = CURVE_MEASURED;
@@ -119,8 +119,8 @@ void OverviewComponent::showVerificationCurves() {
 
 void OverviewComponent::updatePlot() {
   if (cal_main_buffers()->excitation == nullptr) return;
-  if (delegate.showVerification && delegate.verificationCurveCount != 0) {
-    if (delegate.verificationCurveCount > 0) showVerificationCurves();
+  if (delegate.showVerification && delegate.verificationCurves() != 0) {
+    if (delegate.verificationCurves() > 0) showVerificationCurves();
     return;
   }
   const auto result = analysisview::updateWhenDirty(

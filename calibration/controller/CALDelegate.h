@@ -308,6 +308,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void forgetMainWindow(const juce::DocumentWindow* window);
 
   // ==== The controller's data as the pages see it (CALDelegateData.cpp)
+  // The working copy; a page edits a block of it as a copy and hands that
+  // to the block's setter, which takes it into the working copy.
+  const ProjectState& working() const;          // workingState
   int verificationCurves() const;               // verificationCurveCount
   bool verificationWasBassManaged() const;      // verificationBassManaged
   bool comparing() const;                       // comparisonActive

@@ -2,6 +2,8 @@
 
 #include "CALDelegate.h"
 
+const ProjectState& CALDelegate::working() const { return workingState; }
+
 int CALDelegate::verificationCurves() const { return verificationCurveCount; }
 
 bool CALDelegate::verificationWasBassManaged() const { return verificationBassManaged; }

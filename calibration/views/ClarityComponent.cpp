@@ -69,7 +69,7 @@ void ClarityComponent::resized() {
 }
 
 void ClarityComponent::refillControls() {
-  const ProjectState& working = delegate.workingState;
+  const ProjectState& working = delegate.working();
   const ClaritySettings& view = working.clarity;
   const MeasurementSettings& m = working.measurement;
   speakerSelect.clear();
@@ -110,7 +110,7 @@ void ClarityComponent::updatePlot() {
   // The fitted values and band levels show at once.
   if (fitRequested) refillControls();
   const ProjectState& live = delegate.liveState();
-  buildClarityPlot(analysis.curves(), delegate.workingState.clarity.dB_lin != 0, live.clarity.ir_y_range_dB,
+  buildClarityPlot(analysis.curves(), delegate.working().clarity.dB_lin != 0, live.clarity.ir_y_range_dB,
                    curves);
   publish();
 }
@@ -131,19 +131,19 @@ void ClarityComponent::publish() {
   yMax = curves.yMax;
   yMin = curves.yMin;
   computeYGrid();
-  const ClaritySettings& view = delegate.workingState.clarity;
+  const ClaritySettings& view = delegate.working().clarity;
   frame.show(curves.shown, 0.0, view.ir_stop_ms, yMin, yMax, view.legend);
 }
 
 void ClarityComponent::computeYGrid() {
-  frame.setTicks(0.0, delegate.workingState.clarity.ir_stop_ms, getWidth(),
+  frame.setTicks(0.0, delegate.working().clarity.ir_stop_ms, getWidth(),
                  clarityLevelTicks(yMax, yMin, frame.levelTicks));
 }
 
 void ClarityComponent::selectionChanged(MultiselectComboBox*) {
   ClaritySettings& view = delegate.workingState.clarity;
   const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS),
-                                    static_cast<int>(delegate.workingState.measurement.nchan_spk));
+                                    static_cast<int>(delegate.working().measurement.nchan_spk));
   view.spk_include = 0;
   for (int i = 0; i < speakers; ++i)
     if (speakerSelect.isItemTicked(i + 1)) view.spk_include |= uint64_t{1} << i;
@@ -163,7 +163,7 @@ void ClarityComponent::comboBoxChanged(juce::ComboBox* box) {
 
 void ClarityComponent::sliderDragEnded(juce::Slider* slider) {
   DspParams& mixer = delegate.workingState.dsp;
-  const int band = clarityBand(delegate.workingState.clarity);
+  const int band = clarityBand(delegate.working().clarity);
   const float value = static_cast<float>(slider->getValue());
   if (slider == &earlyLengthSlider) mixer.er_ms[band] = value;
   if (slider == &gainSlider) mixer.r_gain_dB[band] = value;

@@ -49,7 +49,7 @@ void OverviewComponent::resized() {
 void OverviewComponent::computeYGrid() { frame.computeYGrid(getWidth(), delegate.liveState().main.spl != 0); }
 
 void OverviewComponent::refreshFromDelegate() {
-  const ProjectState& live = delegate.workingState;
+  const ProjectState& live = delegate.working();
   const OverviewSettings& view = live.overview;
   const MeasurementSettings& m = live.measurement;
   meanToggle.setToggleState(view.mean != 0, juce::dontSendNotification);
@@ -80,8 +80,9 @@ void OverviewComponent::comboBoxChanged(juce::ComboBox* box) {
     view.mean_type = id - 1;
   } else {
     view.eq_show = id == 1 ? 0 : 1;
-    if (id != 1) delegate.workingState.main.spk_select = id - 2;
-    delegate.setMainSettings(delegate.workingState.main);
+    MainSettings main = delegate.working().main;
+    if (id != 1) main.spk_select = id - 2;
+    delegate.setMainSettings(main);
   }
   delegate.setOverviewSettings(delegate.workingState.overview);
   updatePlot();

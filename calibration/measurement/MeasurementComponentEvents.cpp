@@ -147,7 +147,7 @@ void MeasurementComponent::positionPresetChanged(int id) {
 // ==== Sliders ====
 
 bool MeasurementComponent::everySpeakerGainZero() const {
-  const auto& m = controller.workingState.measurement;
+  const auto& m = controller.working().measurement;
   for (int i = 0; i < juce::jlimit(0, int(PROJECT_MAX_SPEAKERS), m.nchan_spk); ++i)
     if (std::abs(m.gain_spk_dB[i]) > 0.01f) return false;
   return true;

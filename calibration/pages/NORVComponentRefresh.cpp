@@ -63,7 +63,7 @@ void NORVComponent::updateGUI() {
 }
 
 void NORVComponent::fillOutputList() {
-  const ProjectState& state = delegate.workingState;
+  const ProjectState& state = delegate.working();
   outputComboBox.clear(juce::dontSendNotification);
   const int count =
       juce::jlimit(0, static_cast<int>(PROJECT_DEVICE_SLOTS), static_cast<int>(state.n_output_devices));
@@ -74,7 +74,7 @@ void NORVComponent::fillOutputList() {
 }
 
 void NORVComponent::fillPresetList() {
-  const MainSettings& main = delegate.workingState.main;
+  const MainSettings& main = delegate.working().main;
   presetComboBox.clear(juce::dontSendNotification);
   for (int p = 0; p < PROJECT_PRESETS; ++p)
     if (main.preset_on[p])
@@ -88,7 +88,7 @@ void NORVComponent::fillPresetList() {
 }
 
 void NORVComponent::fillSeatList() {
-  const NoiseSettings& noise = delegate.workingState.noise;
+  const NoiseSettings& noise = delegate.working().noise;
   seatComboBox.clear(juce::dontSendNotification);
   for (int p = 0; p < PROJECT_PRESETS; ++p)
     if (noise.auralization_on[p])
@@ -97,7 +97,7 @@ void NORVComponent::fillSeatList() {
 }
 
 void NORVComponent::mirrorBinauralSub() {
-  const NoiseSettings& n = delegate.workingState.noise;
+  const NoiseSettings& n = delegate.working().noise;
   noiseSettingsMirror = {n.binaural_sub_dB,       n.binaural_sub_ms,      n.binaural_sub_ext_dB,
                          n.binaural_sub_Hz,       n.binaural_sub_Cthr_dB, n.binaural_sub_Cratio,
                          n.binaural_sub_Lthr_dB,  n.binaural_sub2_on,     n.binaural_sub2_dB,

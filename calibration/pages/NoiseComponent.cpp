@@ -213,7 +213,7 @@ void NoiseComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xff33333
 void NoiseComponent::apply() { delegate.setNoiseSettings(delegate.workingState.noise); }
 
 void NoiseComponent::updateGUI() {
-  const ProjectState& s = delegate.workingState;
+  const ProjectState& s = delegate.working();
   const NoiseSettings& noise = s.noise;
   const int sel = noiseFields::presetIndex(noise);
   constexpr auto quiet = juce::dontSendNotification;
@@ -273,7 +273,7 @@ void NoiseComponent::updateGUI() {
 }
 
 void NoiseComponent::updateControlStates() {
-  const NoiseSettings& noise = delegate.workingState.noise;
+  const NoiseSettings& noise = delegate.working().noise;
   const int sel = noiseFields::presetIndex(noise);
   const bool stereoBinaural = noise.mode == noiseModeStereoPlayback && noise.save_binaural != 0;
   const bool active = playsBinaurally(noise);

@@ -66,6 +66,6 @@ void CalibrationToolApplication::updateWindowTitle(juce::DocumentWindow& window,
 bool CalibrationToolApplication::mayQuit() {
   if (!mainWindow) return true;
   CALDelegate& delegate = mainWindow->getDelegate();
-  if (delegate.testSignalPlaying) delegate.stopNoise(false);
+  if (delegate.testSignalPlays()) delegate.stopNoise(false);
   return mayDropChanges(delegate);
 }

@@ -136,7 +136,7 @@ void MainComponent::delegateChanged(int changeType) {
 }
 
 void MainComponent::updatePresetCombo() {
-  const MainSettings& main = delegate.workingState.main;
+  const MainSettings& main = delegate.working().main;
   presetCombo.clear(juce::dontSendNotification);
   presetCombo.addItem("Default DSP Config", mainConfigurationItem);
   for (int n = 0; n < PROJECT_PRESETS; ++n)
@@ -148,8 +148,8 @@ void MainComponent::updatePresetCombo() {
   presetCombo.addItem("Edit Presets...", editPresetsItem);
   presetCombo.addItem("Copy Presets...", copyPresetsItem);
   presetCombo.setSelectedId(main.preset + firstPresetItem, juce::dontSendNotification);
-  presetCombo.setEnabled(!delegate.comparisonActive || main.lock != 0);
-  volumeSlider.setValue(delegate.workingState.noise.volume_dB, juce::dontSendNotification);
+  presetCombo.setEnabled(!delegate.comparing() || main.lock != 0);
+  volumeSlider.setValue(delegate.working().noise.volume_dB, juce::dontSendNotification);
 }
 
 void MainComponent::sliderValueChanged(juce::Slider* slider) {

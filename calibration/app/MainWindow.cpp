@@ -56,7 +56,6 @@ MainComponent* CalibrationToolApplication::MainWindow::getMainComponent() const 
 
 void CalibrationToolApplication::MainWindow::startUp() {
   playrec_init();
-  delegate.softwareType = 0;
   const int modelCode = CALStartUpSequence(delegate).connect();
   delegate.useModel(modelCode);
   delegate.readFromVOQ();

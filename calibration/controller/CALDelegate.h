@@ -11,7 +11,8 @@
 // device, device errors, setters, measurement settings, equaliser cells,
 // playback, test sweep, new measurement, calibration library, verification,
 // test signals, depth immersion, mixer, responses, WAVE input, road noise,
-// rendering, and the program-wide state as the pages see it (program).
+// rendering, the program-wide state as the pages see it (program), and the
+// controller's own data as the pages see it (data).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -316,30 +317,67 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void setMainWindow(juce::DocumentWindow* window);
   void forgetMainWindow(const juce::DocumentWindow* window);
 
-  // ==== Members
+  // ==== The controller's data as the pages see it (CALDelegateData.cpp)
+  // The working copy; a page edits a block of it as a copy and hands that
+  // to the block's setter, which takes it into the working copy.
+  const ProjectState& working() const;          // workingState
+  int verificationCurves() const;               // verificationCurveCount
+  bool verificationWasBassManaged() const;      // verificationBassManaged
+  bool comparing() const;                       // comparisonActive
+  bool projectFileKnown() const;                // hasProjectFile
+  float roomLevelDb(int band) const;            // roomLevelsDb, band 0..3
+  int programType() const;                      // softwareType
+  bool clarityFitRequested() const;             // clarityFitRequest
+  bool wavFilesAreCurrent() const;              // wavFilesCurrent
+  const juce::String& projectFilePath() const;  // projectPath
+  bool testSignalPlays() const;                 // testSignalPlaying
+  bool bufferPlays() const;                     // bufferPlaying
+
+  // ==== Members, in declaration order. The private ones are the
+  // controller's to write (its steps outside the class and the tests reach
+  // them through CALDelegateInternals.h); the pages read them through the
+  // accessors above.
   ProjectState workingState{};  // what the pages edit and hand to the setters
   bool showVerification = false;
   float verificationOffsetDb = 0.0f;
+
+ private:
+  friend struct CALDelegateInternals;
+  friend struct CALDelegateContract;
   int verificationCurveCount = 0;
   bool verificationBassManaged = false;
   bool comparisonActive = false;  // the Before / After comparison
   bool hasProjectFile = false;
+
+ public:
   float viewLevelOffsetDb[3] = {0.0f, 0.0f, 0.0f};  // overview, detail, decay
+
+ private:
   float roomLevelsDb[DSP_CLARITY_BANDS] = {};
+
+ public:
   // Written by the head trackers' threads too.
   std::atomic<float> headYawDeg{0.0f}, headPitchDeg{0.0f}, headRollDeg{0.0f};
   int oscSendPort1 = 0, oscReceivePort1 = 0;
   juce::String oscAddress1;
   int oscSendPort2 = 0, oscReceivePort2 = 0;
   juce::String oscAddress2;
+
+ private:
   int softwareType = 0;  // device outputs x 1000
+
+ public:
   bool overviewDirty = false, decayDirty = false, detailDirty = false, distortionDirty = false,
        timeDomainDirty = false, clarityDirty = false;
+
+ private:
   bool clarityFitRequest = false;
   bool wavFilesCurrent = false;
   juce::String projectPath;
   bool testSignalPlaying = false;
   bool bufferPlaying = false;
+
+ public:
   AnalysisPage* calibrateComponent = nullptr;           // CalibrateComponent
   TestingPage* audioComponent = nullptr;                // AudioComponent
   MeasurementPage* measurementComponent = nullptr;      // MeasurementComponent
@@ -350,7 +388,11 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   MainTabs* mainComponent = nullptr;                    // MainComponent
   MixerPaneLayout* calibrateLayoutComponent = nullptr;  // CalibrateLayoutComponent
   AuralizationTab* noiseComponent = nullptr;            // NoiseComponent
+
+ private:
   juce::Array<Listener*> listeners;
+
+ public:
   EqCell eqClipboard{};      // the copied cell
   int eqClipboardCount = 0;  // 0 nothing, 1, or 2 for a two-section type
 

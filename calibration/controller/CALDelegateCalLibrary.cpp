@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "CalLibrarySetUp.h"
 #include "MeasurementSupport.h"
@@ -61,8 +62,8 @@ int setUpCalLibrary(CALDelegate& delegate, float* sweep, int length, int discard
   // library's buffers: cal_init does not release them.
   cal_free(cal_main_state(), cal_main_buffers());
 
-  delegate.verificationCurveCount = 0;
-  delegate.comparisonActive = state.live.main.lock != 0;
+  internals(delegate).verificationCurveCount = 0;
+  internals(delegate).comparisonActive = state.live.main.lock != 0;
 
   // Every measurement runs with one microphone input and all loudspeakers in
   // one pass per position; the working copy says so too, so the page's block

@@ -9,6 +9,7 @@
 
 #include "AnalysisPage.h"
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALGuiState.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
@@ -155,9 +156,9 @@ void openMeasurement(CALDelegate& d) {
 }
 
 void saveMeasurementAs(CALDelegate& d) {
-  const bool hadProjectFile = d.hasProjectFile;
-  d.hasProjectFile = false;
-  if (!d.saveMeasurement()) d.hasProjectFile = hadProjectFile;
+  const bool hadProjectFile = d.projectFileKnown();
+  internals(d).hasProjectFile = false;
+  if (!d.saveMeasurement()) internals(d).hasProjectFile = hadProjectFile;
 }
 
 void saveReportAs(CALDelegate& d) {
@@ -172,14 +173,14 @@ void saveReportAs(CALDelegate& d) {
 }
 
 void revertToSaved(CALDelegate& d) {
-  if (!d.comparisonActive) {
-    if (d.testSignalPlaying) d.stopNoise(false);
+  if (!d.comparing()) {
+    if (d.testSignalPlays()) d.stopNoise(false);
     CALProgramState& state = programState();
-    state.live = state.saved;
+    state.setLive(state.saved);
     const int preset = state.live.main.preset;
     if (preset >= 0 && preset < PROJECT_PRESETS) {
       state.mainConfiguration = state.live.dsp;
-      state.live.dsp = state.live.presets[preset];
+      state.setLiveDsp(state.live.presets[preset]);
     }
     d.workingState = state.live;
     markAllPlots(d);
@@ -191,7 +192,7 @@ void revertToSaved(CALDelegate& d) {
 
 int fileModelCode(const CALDelegate& d) {
   const CALProgramState& state = programState();
-  return state.connected() ? state.currentModelCode : modelCodeForSoftwareType(d.softwareType);
+  return state.connected() ? state.currentModelCode : modelCodeForSoftwareType(d.programType());
 }
 
 void exportVoq(CALDelegate& d) {
@@ -215,7 +216,7 @@ void exportVoq(CALDelegate& d) {
 }
 
 void importVoq(CALDelegate& d) {
-  if (d.testSignalPlaying) d.stopNoise(false);
+  if (d.testSignalPlays()) d.stopNoise(false);
   if (const auto file =
           ui::services().chooseFile(dataFileRequest("Please select measurement data...", "*.voq"))) {
     rememberFolderOf(*file);
@@ -239,7 +240,7 @@ void importVoq(CALDelegate& d) {
 // ---- Reset
 
 void resetMixer(CALDelegate& d) {
-  if (!d.comparisonActive) {
+  if (!d.comparing()) {
     ProgramWindows* windows = getProgramWindows();
     const auto reset = windows ? windows->chooseMixerReset() : std::nullopt;
     if (reset && (reset->gainDelay || reset->equalizer)) {
@@ -257,14 +258,14 @@ void resetMixer(CALDelegate& d) {
       d.workingState.dsp = dsp;
       markFivePlots(d);
       CALDelegate::sendToVOQ(true);
-      if (d.testSignalPlaying) d.updateCalParams(false);
+      if (d.testSignalPlays()) d.updateCalParams(false);
     }
   }
   notifyMixerAndAnalysis(d);
 }
 
 void revertMixer(CALDelegate& d) {
-  if (!d.comparisonActive) {
+  if (!d.comparing()) {
     CALProgramState& state = programState();
     const int preset = state.live.main.preset;
     if (preset >= 0 && preset < PROJECT_PRESETS) {
@@ -314,7 +315,7 @@ void computeGainsDelays(CALDelegate& d) {
   ProjectState& live = programState().live;
   // Without a calibration in the library there are no trims to offer.
   const bool calibrated = cal_main_buffers()->calibrated != 0;
-  if (!d.comparisonActive && live.measurement.nchan_spk >= 2 && calibrated) {
+  if (!d.comparing() && live.measurement.nchan_spk >= 2 && calibrated) {
     PositionChoice content(live.measurement);
     ui::Alert window;
     window.icon = ui::Icon::info;
@@ -328,7 +329,7 @@ void computeGainsDelays(CALDelegate& d) {
       CALDelegate::sendToVOQ(true);
     }
   }
-  if (!d.comparisonActive && d.testSignalPlaying) d.updateCalParams(false);
+  if (!d.comparing() && d.testSignalPlays()) d.updateCalParams(false);
   notifyMixerAndAnalysis(d);
 }
 
@@ -358,9 +359,9 @@ void verification(CALDelegate& d) {
 
 void beforeAfter(CALDelegate& d) {
   CALProgramState& state = programState();
-  d.comparisonActive = state.live.main.lock != 0 || !d.comparisonActive;
-  if (d.comparisonActive) state.comparisonBackup = state.live.dsp;
-  const DspParams source = d.comparisonActive ? savedRecordOfActivePreset() : state.comparisonBackup;
+  internals(d).comparisonActive = state.live.main.lock != 0 || !d.comparing();
+  if (d.comparing()) state.comparisonBackup = state.live.dsp;
+  const DspParams source = d.comparing() ? savedRecordOfActivePreset() : state.comparisonBackup;
   d.setMixerSettings(source, false);
   d.workingState.dsp = state.live.dsp;
   markFivePlots(d);
@@ -371,7 +372,7 @@ void beforeAfter(CALDelegate& d) {
 void startStop(CALDelegate& d) {
   const int tab = d.mainComponent ? d.mainComponent->getMainTabIndex() : measurementTab;
   if (tab == inCarTab) return;
-  if (d.testSignalPlaying) {
+  if (d.testSignalPlays()) {
     d.stopNoise(false);
   } else {
     if (tab == demoTab && d.demoComponent) d.demoComponent->loadSelectedSong();
@@ -382,7 +383,7 @@ void startStop(CALDelegate& d) {
 
 bool isDisabled(const CALDelegate& d, juce::CommandID id) {
   const ProjectState& live = programState().live;
-  const bool unlockedComparison = d.comparisonActive && live.main.lock == 0;
+  const bool unlockedComparison = d.comparing() && live.main.lock == 0;
   switch (id) {
     case Command::saveMeasurementCommand:
     case Command::saveReportCommand:
@@ -390,13 +391,13 @@ bool isDisabled(const CALDelegate& d, juce::CommandID id) {
     case Command::saveMeasurementAsCommand:
     case Command::resetMixerCommand:
     case Command::computeGainsDelaysCommand:
-      return d.comparisonActive;
+      return d.comparing();
     case Command::revertToSavedCommand:
     case Command::revertMixerCommand:
     case Command::beforeAfterCommand:
-      return !d.hasProjectFile;
+      return !d.projectFileKnown();
     case Command::revertMixerToVoqCommand:
-      return d.comparisonActive || !programState().connected();
+      return d.comparing() || !programState().connected();
     case Command::verificationCommand:
       return programState().measurementData.empty() || live.measurement.spk_each_position == 0 ||
              live.measurement.mic_each_position != 0;

@@ -235,7 +235,7 @@ void CALDelegate::readFromVOQ() {
   assignLoudspeakerRooms(measurement, workingState.format.speaker_format, state.currentModelCode);
   measurement.bm_xo_spk = lastLoudspeakerNamed(measurement, "FC");
 
-  state.live = workingState;
+  state.setLive(workingState);
   updateExcitationFilters();
 
   bool readFromDevice = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "MeasurementSupport.h"
 #include "base/clock.h"
@@ -82,7 +83,7 @@ class MultiPositionMeasurement {
       : delegate(d), state(programState()), m(state.live.measurement), stream(*playrec_main_state()) {}
 
   void run() {
-    hadProjectFile = delegate.hasProjectFile;
+    hadProjectFile = delegate.projectFileKnown();
     if (!checksPass()) return;
     controllersupport::markAnalysisViewsDirty(delegate);
     if (state.measurementData.empty()) {
@@ -133,7 +134,7 @@ class MultiPositionMeasurement {
   // Steps 1 to 6 of the checks; false when the measurement ends unchanged.
   bool checksPass() {
     delegate.stopNoise(false);
-    delegate.rescanSoundDevices(delegate.testSignalPlaying || delegate.bufferPlaying, delegate.workingState);
+    delegate.rescanSoundDevices(delegate.testSignalPlays() || delegate.bufferPlays(), delegate.workingState);
     controllersupport::refreshMeasurementPage(delegate);
 
     if (const char* problem = microphoneCountError(m)) return refuse(problem);
@@ -300,7 +301,7 @@ class MultiPositionMeasurement {
     for (float x : state.measurementData) largest = std::max(largest, std::fabs(x));
     const float normalizeDb = -20.0f * std::log10(largest) - kHeadroomBelowPeakDb;
     setBoth([normalizeDb](ProjectState& p) { p.main.normalize_dB = normalizeDb; });
-    delegate.wavFilesCurrent = false;
+    internals(delegate).wavFilesCurrent = false;
     if (m.nrooms > 1) {
       unsigned long long room = m.room >= 0 && m.room < PROJECT_MAX_ROOMS ? m.rooms[m.room] : 0;
       delegate.callibSubmitMeasurement(1, &room);
@@ -320,8 +321,8 @@ class MultiPositionMeasurement {
   }
 
   void restoreFlags() {
-    delegate.hasProjectFile = hadProjectFile;
-    delegate.wavFilesCurrent = false;
+    internals(delegate).hasProjectFile = hadProjectFile;
+    internals(delegate).wavFilesCurrent = false;
   }
 
   void showDriftSummary() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALGuiState.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
@@ -206,7 +207,7 @@ class ProjectOpening {
         names(projectFileNames(path)) {}
 
   bool run() {
-    if (delegate.testSignalPlaying) delegate.stopNoise(false);
+    if (delegate.testSignalPlays()) delegate.stopNoise(false);
     backup = std::make_unique<ProjectState>(state.live);
     backupMainConfiguration = state.mainConfiguration;
     held.working = std::make_unique<ProjectState>(delegate.workingState);
@@ -229,7 +230,7 @@ class ProjectOpening {
     holdDeviceRecords();
     fitToModel();
     if (!takeSubwooferOutputs()) return refuse(Refusal::loudspeakerFormat);
-    if (fileType != delegate.softwareType) delegate.buildLoudspeakerList(live);
+    if (fileType != delegate.programType()) delegate.buildLoudspeakerList(live);
     CALDelegate::sendToVOQ(true);
 
     holdMeasurement();
@@ -245,7 +246,7 @@ class ProjectOpening {
     ProjectState& live = state.live;
     fileType = live.format.software_type;
     const int fitModel =
-        state.connected() ? state.currentModelCode : modelCodeForSoftwareType(delegate.softwareType);
+        state.connected() ? state.currentModelCode : modelCodeForSoftwareType(delegate.programType());
     voq_speaker_format_validate(&live.format.speaker_format, &live.format.speaker_format, fitModel);
     if (state.deviceSettingsSource != CALProgramState::settingsReadFromBox) {
       auto loaded = std::make_unique<DeviceSettingsRecords>();
@@ -287,7 +288,7 @@ class ProjectOpening {
   // when the box refuses the format.
   bool takeSubwooferOutputs() {
     voq_speaker_format& format = state.live.format.speaker_format;
-    const voq_speaker_format converted = subwooferOutputsFor(format, fileType, delegate.softwareType);
+    const voq_speaker_format converted = subwooferOutputsFor(format, fileType, delegate.programType());
     voq_speaker_format_validate(&format, &converted, state.currentModelCode);
     return !state.connected() || voq_set_speaker_format(state.deviceHandle, &format) == VOQ_OK;
   }
@@ -319,27 +320,28 @@ class ProjectOpening {
     if (const int result = setUpCalLibrary(delegate, state.excitation.data(), pair.frames, 0); result != 0)
       return result;
     m.sweep_len_s = static_cast<float>(pair.frames) / m.sfreq_Hz - m.sweep_pad_s;
-    delegate.wavFilesCurrent = true;
+    internals(delegate).wavFilesCurrent = true;
     return 0;
   }
 
   void takeOver() {
     ProjectState& live = state.live;
     delegate.validateSelections();
-    computeRoomLevelsDb(live.dsp, live.measurement.sfreq_Hz, delegate.roomLevelsDb);
+    computeRoomLevelsDb(live.dsp, live.measurement.sfreq_Hz, internals(delegate).roomLevelsDb);
     delegate.workingState = live;
-    delegate.projectPath = path;
-    delegate.hasProjectFile = true;
+    internals(delegate).projectPath = path;
+    internals(delegate).hasProjectFile = true;
     showProjectTitle(names.base);
     controllersupport::markAnalysisViewsDirty(delegate);
     storeSavedCopy(state);
-    if (delegate.softwareType != fileType) {
-      live.format.software_type = delegate.softwareType;
-      delegate.hasProjectFile = false;
+    if (delegate.programType() != fileType) {
+      live.format.software_type = delegate.programType();
+      internals(delegate).hasProjectFile = false;
       showInfo("Opened file originates from a different VOQ model.\n",
                "Save under a new name and carefully check the data.");
     }
-    if (live.main.lock != 0) delegate.comparisonActive = true;
+    if (live.main.lock != 0) internals(delegate).comparisonActive = true;
+    state.publishPlaybackSettings();
     delegate.notifyListeners(CALDelegate::channelLayoutChanged);
     delegate.notifyListeners(CALDelegate::mixerChanged);
     delegate.notifyListeners(CALDelegate::analysisChanged);
@@ -347,7 +349,7 @@ class ProjectOpening {
 
   bool refuse(Refusal refusal, const juce::String& reason = {}) {
     showRefusal(refusal, reason);
-    state.live = *backup;
+    state.setLive(*backup);
     state.mainConfiguration = backupMainConfiguration;
     return false;
   }
@@ -370,9 +372,9 @@ class ProjectOpening {
     state.measurementData.clear();
     held.measurementSerial = state.measurementSerial;
     held.savedMeasurementSerial = state.savedMeasurementSerial;
-    held.wavFilesCurrent = delegate.wavFilesCurrent;
-    held.comparisonActive = delegate.comparisonActive;
-    held.verificationCurveCount = delegate.verificationCurveCount;
+    held.wavFilesCurrent = delegate.wavFilesAreCurrent();
+    held.comparisonActive = delegate.comparing();
+    held.verificationCurveCount = delegate.verificationCurves();
   }
 
   // A refusal after the box was sent the project and the calibration
@@ -380,7 +382,7 @@ class ProjectOpening {
   // library as they were, and the box sent the project back, before the
   // alert lets the pages draw again.
   bool refuseAfterSetUp(const juce::String& reason) {
-    state.live = *backup;
+    state.setLive(*backup);
     state.mainConfiguration = backupMainConfiguration;
     state.currentControl = held.device->control;
     state.currentSetup = held.device->setup;
@@ -391,15 +393,15 @@ class ProjectOpening {
     state.measurementData = std::move(held.measurementData);
     state.measurementSerial = held.measurementSerial;
     state.savedMeasurementSerial = held.savedMeasurementSerial;
-    delegate.wavFilesCurrent = held.wavFilesCurrent;
+    internals(delegate).wavFilesCurrent = held.wavFilesCurrent;
     delegate.updateExcitationFilters();
     float* sweep = state.excitation.empty() ? nullptr : state.excitation.data();
     if (setUpCalLibrary(delegate, sweep, static_cast<int>(state.excitation.size()), 0) != 0)
       controllersupport::fatal("The calibration library cannot be set up for the current project again!", -1);
-    state.live = *backup;
+    state.setLive(*backup);
     delegate.workingState = *held.working;
-    delegate.comparisonActive = held.comparisonActive;
-    delegate.verificationCurveCount = held.verificationCurveCount;
+    internals(delegate).comparisonActive = held.comparisonActive;
+    internals(delegate).verificationCurveCount = held.verificationCurveCount;
     if (state.connected()) voq_set_speaker_format(state.deviceHandle, &state.live.format.speaker_format);
     CALDelegate::sendToVOQ(true);
     showRefusal(Refusal::fileUnreadable, reason);
@@ -433,7 +435,7 @@ bool mayDropChanges(CALDelegate& delegate) {
                              "Your changes will be lost if you don't save them.", "Save", "Don't Save",
                              "Cancel")) {
     case saveAnswer:
-      if (delegate.comparisonActive) delegate.setMixerSettings(programState().comparisonBackup, false);
+      if (delegate.comparing()) delegate.setMixerSettings(programState().comparisonBackup, false);
       // A save that could not write the files reports itself done after its
       // alert; only a saved copy brought up to date lets the project go.
       return delegate.saveMeasurement() && projectUnchangedSinceSaved();

@@ -137,6 +137,8 @@ void CALDelegate::validateSelections() {
 void CALDelegate::setMainSettings(const MainSettings& settings) {
   CALProgramState& state = programState();
   MainSettings& live = state.live.main;
+  // A page hands an edited copy of the working block: it becomes the working block.
+  if (&settings != &workingState.main) workingState.main = settings;
   if (const char* reason = impulseLengthRefusal(state, settings)) {
     workingState.main = live;
     controllersupport::showError(reason);

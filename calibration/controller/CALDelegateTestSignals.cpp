@@ -288,7 +288,7 @@ struct StartDevices {
 // Clearing: the rescan (the buffer playback's stream would not survive it),
 // the Measurement page, the excitation filters' states and the responses.
 void clearForStart(CALDelegate& delegate, CALProgramState& state) {
-  delegate.rescanSoundDevices(delegate.bufferPlaying, delegate.workingState);
+  delegate.rescanSoundDevices(delegate.bufferPlays(), delegate.workingState);
   if (delegate.measurementComponent) delegate.measurementComponent->updateGUI();
   std::fill(std::begin(state.excitationFilterState), std::end(state.excitationFilterState), 0.0f);
   state.auralizationGate.beginUpdate();
@@ -549,12 +549,7 @@ void CALDelegate::reportTestSignalFault() {
 void CALDelegate::watchTestSignal() {
   struct Watch final : juce::Timer {
     explicit Watch(CALDelegate& d) : delegate(d) {}
-    void timerCallback() override {
-      delegate.reportTestSignalFault();
-      // A change of the live project by a path that did not publish it
-      // reaches the callback this way.
-      programState().publishPlaybackSettings();
-    }
+    void timerCallback() override { delegate.reportTestSignalFault(); }
     CALDelegate& delegate;
   };
   if (!testSignalWatch) testSignalWatch = std::make_unique<Watch>(*this);

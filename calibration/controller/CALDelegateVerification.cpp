@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "MeasurementSupport.h"
 #include "ProgramWindows.h"
@@ -92,12 +93,12 @@ class Verification {
   explicit Verification(CALDelegate& d) : delegate(d), state(programState()) {}
 
   bool run() {
-    delegate.verificationCurveCount = 0;
-    delegate.rescanSoundDevices(delegate.testSignalPlaying || delegate.bufferPlaying, delegate.workingState);
+    internals(delegate).verificationCurveCount = 0;
+    delegate.rescanSoundDevices(delegate.testSignalPlays() || delegate.bufferPlays(), delegate.workingState);
     controllersupport::refreshMeasurementPage(delegate);
     const MeasurementSettings& m = state.live.measurement;
     if (state.measurementData.empty() || m.spk_each_position != 1 || m.mic_each_position != 0) return false;
-    if (delegate.testSignalPlaying) delegate.stopNoise(false);
+    if (delegate.testSignalPlays()) delegate.stopNoise(false);
     if (!state.connected()) {
       controllersupport::showOfflineAlert();
       return false;
@@ -107,7 +108,7 @@ class Verification {
       return false;
     }
     controllersupport::setMeasurementModeRetrying(delegate, controllersupport::routingMode(m.chmap_spk[0]));
-    if (delegate.testSignalPlaying) delegate.stopNoise(false);
+    if (delegate.testSignalPlays()) delegate.stopNoise(false);
     const bool measured = measure();
     controllersupport::setMeasurementModeRetrying(delegate, controllersupport::kNormalOperation);
     stopAndFreeBuffers(*playrec_main_state());
@@ -251,8 +252,8 @@ class Verification {
         fatal("Error in cal_freq_plot!", -1);
       for (int32_t i = 0; i < cal->axis.count; ++i) curve[i] = 10.0f * std::log10(std::max(curve[i], 1e-20f));
     }
-    delegate.verificationCurveCount = speakers;
-    delegate.verificationBassManaged = live.dsp.apply_bm != 0;
+    internals(delegate).verificationCurveCount = speakers;
+    internals(delegate).verificationBassManaged = live.dsp.apply_bm != 0;
 
     const TimeDomainSettings& view = live.time_domain;
     const int32_t length = timeCurveLength(cal->fs, view.ir_stop_ms - view.ir_start_ms, cal->ir_len);

@@ -154,15 +154,25 @@ struct CALProgramState {
   // new set of room responses is loaded inside it.
   UpdateGate binauralPlaybackGate;
 
-  // ---- What the audio callbacks read of the project, published by the
-  // message thread (publishPlaybackSettings) when the live project changes:
-  // the test-signal callback takes one record a block; the buffer-playback
-  // callback reads whether the road's channels are exchanged.
+  // ---- What the audio callbacks read of the project (its noise settings,
+  // the mixer's gain and depth immersion), published by the message thread
+  // (publishPlaybackSettings) wherever the live project, its noise settings
+  // or its mixer settings are replaced: the test-signal callback takes one
+  // record a block; the buffer-playback callback reads whether the road's
+  // channels are exchanged.
   LatestValue<TestSignalSettings> testSignalSettings;
   std::atomic<bool> roadSwapped{false};
   void publishPlaybackSettings() {
     testSignalSettings.publish(testSignalSettingsOf(live));
     roadSwapped.store(roadChannelsSwapped(live.noise), std::memory_order_relaxed);
+  }
+  void setLive(const ProjectState& project) {
+    live = project;
+    publishPlaybackSettings();
+  }
+  void setLiveDsp(const DspParams& dsp) {
+    live.dsp = dsp;
+    publishPlaybackSettings();
   }
 
   // ---- The test-signal callback's work buffers and its fault report

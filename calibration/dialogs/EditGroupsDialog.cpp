@@ -84,14 +84,14 @@ EditGroupsDialog::Groups EditGroupsDialog::groups(MainSettings& main) const {
 }
 
 int EditGroupsDialog::candidateCount() const {
-  const MeasurementSettings& m = delegate.workingState.measurement;
+  const MeasurementSettings& m = delegate.working().measurement;
   return juce::jlimit(0,
                       kind == 0 ? static_cast<int>(PROJECT_MAX_SPEAKERS) : static_cast<int>(PROJECT_MAX_MICS),
                       static_cast<int>(kind == 0 ? m.nchan_spk : m.nchan_mic));
 }
 
 const char (*EditGroupsDialog::candidateNames() const)[PROJECT_NAME_SIZE] {
-  const MeasurementSettings& m = delegate.workingState.measurement;
+  const MeasurementSettings& m = delegate.working().measurement;
   return kind == 0 ? m.names_spk : m.names_mic;
 }
 
@@ -122,7 +122,7 @@ void EditGroupsDialog::loadPage() {
 }
 
 void EditGroupsDialog::storePage() {
-  MainSettings& main = delegate.workingState.main;
+  MainSettings main = delegate.working().main;
   const Groups g = groups(main);
   const int count = candidateCount();
   for (int i = 0; i < rows; ++i) {
@@ -146,8 +146,7 @@ void EditGroupsDialog::takeSnapshot() {
 }
 
 void EditGroupsDialog::restoreSnapshot() {
-  MainSettings& main = delegate.workingState.main;
-  main = delegate.liveState().main;
+  MainSettings main = delegate.liveState().main;
   const Groups g = groups(main);
   std::memcpy(g.on, opening.on, sizeof opening.on);
   std::memcpy(g.names, opening.names, sizeof opening.names);

@@ -75,7 +75,7 @@ EditGroupsDialog2::~EditGroupsDialog2() {
 
 void EditGroupsDialog2::loadRows() {
   MainSettings& main = delegate.workingState.main;
-  const MeasurementSettings& m = delegate.workingState.measurement;
+  const MeasurementSettings& m = delegate.working().measurement;
   const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
   for (int i = 0; i < rows; ++i) {
     const auto row = static_cast<size_t>(i);

@@ -242,7 +242,7 @@ void MeasurementComponent::buildMeasure() {
   addButton(measureButton, "new measurement button", at(223, 576, 204, 24), fromRight);
   addLabel(measurePeak, "peak label", "Peak: - dBfs", textHeight, false, right, at(235, 604, 212, 24),
            fromRight);
-  if (controller.workingState.format.software_type == 2000) {
+  if (controller.working().format.software_type == 2000) {
     roomLabel.setVisible(false);
     roomBox.setVisible(false);
   }

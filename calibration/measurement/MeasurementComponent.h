@@ -111,7 +111,7 @@ class MeasurementComponent final : public juce::Component,
   MeasurementSettings& settings() { return controller.workingState.measurement; }
   void applySettings() { controller.setMeasurementSettings(settings()); }
   bool measurementExists() const;
-  bool testSignalPlays() const { return controller.testSignalPlaying; }
+  bool testSignalPlays() const { return controller.testSignalPlays(); }
 
   CALDelegate& controller;
   int helpStep = 0;

@@ -85,7 +85,7 @@ void MeasurementComponent::resetTestSweepLevel() {
 void MeasurementComponent::mouseUp(const juce::MouseEvent& event) {
   for (auto* box : {&inputBox, &outputBox, &headphoneBox}) {
     if (event.eventComponent == box || event.eventComponent == box->getChildComponent(0)) {
-      controller.rescanSoundDevices(controller.testSignalPlaying || controller.bufferPlaying,
+      controller.rescanSoundDevices(controller.testSignalPlays() || controller.bufferPlays(),
                                     controller.workingState);
       updateGUI();
       return;
@@ -147,7 +147,7 @@ void MeasurementComponent::positionPresetChanged(int id) {
 // ==== Sliders ====
 
 bool MeasurementComponent::everySpeakerGainZero() const {
-  const auto& m = controller.workingState.measurement;
+  const auto& m = controller.working().measurement;
   for (int i = 0; i < juce::jlimit(0, int(PROJECT_MAX_SPEAKERS), m.nchan_spk); ++i)
     if (std::abs(m.gain_spk_dB[i]) > 0.01f) return false;
   return true;

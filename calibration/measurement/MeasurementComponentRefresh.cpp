@@ -155,7 +155,7 @@ void MeasurementComponent::showPositionPicture(int preset) {
 }
 
 void MeasurementComponent::fillDeviceBoxes() {
-  const auto& state = controller.workingState;
+  const auto& state = controller.working();
   const auto& m = state.measurement;
   const auto fill = [](juce::ComboBox& box, const char(*names)[PROJECT_DEVICE_NAME_SIZE], int count,
                        int listIndex) {
@@ -209,14 +209,14 @@ void MeasurementComponent::showSubOverhead() {
 }
 
 float MeasurementComponent::testSpeakerLowCut() const {
-  const auto& m = controller.workingState.measurement;
+  const auto& m = controller.working().measurement;
   return juce::isPositiveAndBelow(m.spk_test_sweep, int(PROJECT_MAX_SPEAKERS))
              ? m.low_cut_spk_Hz[m.spk_test_sweep]
              : 0.0f;
 }
 
 float MeasurementComponent::testSpeakerGain() const {
-  const auto& m = controller.workingState.measurement;
+  const auto& m = controller.working().measurement;
   return juce::isPositiveAndBelow(m.spk_test_sweep, int(PROJECT_MAX_SPEAKERS))
              ? m.gain_spk_dB[m.spk_test_sweep]
              : 0.0f;

@@ -86,7 +86,7 @@ void EQPaneComponent::refreshFromDelegate() {
   equaliser->refreshFromDelegate();
   tone->refreshFromDelegate();
   upmix->refreshFromDelegate();
-  setEnabled(!delegate.comparisonActive);
+  setEnabled(!delegate.comparing());
 }
 
 EQPaneComponent::GainDelayWidths EQPaneComponent::getGainDelayWidths() const {

@@ -62,9 +62,9 @@ void EQPaneComponentSmall::buttonClicked(juce::Button* button) {
 }
 
 void EQPaneComponentSmall::refreshToggles() {
-  const DspParams& dsp = delegate.workingState.dsp;
+  const DspParams& dsp = delegate.working().dsp;
   const int32_t flags[] = {dsp.apply_trim, dsp.apply_eq, dsp.apply_bm, dsp.apply_tc, dsp.apply_kestrova};
   for (int i = 0; i < toggleCount; ++i)
     toggles[static_cast<size_t>(i)].setToggleState(flags[i] != 0, juce::dontSendNotification);
-  setEnabled(!delegate.comparisonActive);
+  setEnabled(!delegate.comparing());
 }

@@ -106,7 +106,7 @@ bool EQPanel::typeCanBeDisabled(int type) { return (type >= 3 && type <= 17) || 
 EQPanel::Selection EQPanel::currentSelection() const {
   // A project file may hold indices beyond the loudspeakers and cells in
   // use: those select nothing.
-  const ProjectState& working = controller.workingState;
+  const ProjectState& working = controller.working();
   Selection selection;
   const int speaker = working.main.spk_select;
   if (speaker < 0 || speaker >= eqChannelsInUse(working)) return selection;
@@ -207,7 +207,7 @@ void EQPanel::buttonClicked(juce::Button* button) {
     record().apply_eq = button->getToggleState() ? 1 : 0;
     applyRecord(true);
   } else if (button == &getDisableToggle()) {
-    MainSettings& main = controller.workingState.main;
+    MainSettings main = controller.working().main;
     main.eq_edit = button->getToggleState() ? 1 : 0;
     controller.setMainSettings(main);
   } else if (button == &eqButton) {
@@ -218,7 +218,7 @@ void EQPanel::buttonClicked(juce::Button* button) {
 
 void EQPanel::comboBoxChanged(juce::ComboBox* box) {
   if (box != &getSpeakerCombo()) return;
-  MainSettings& main = controller.workingState.main;
+  MainSettings main = controller.working().main;
   main.spk_select = box->getSelectedId() - 1;
   controller.setMainSettings(main);
 }
@@ -285,7 +285,7 @@ void EQPanel::performCellMenuChoice(int id) {
   } else if (id == pasteId) {
     controller.pasteEq(current.speaker);
   } else if (id >= selectFirstId && id < selectFirstId + DSP_MAX_EQ_CELLS) {
-    MainSettings& main = controller.workingState.main;
+    MainSettings main = controller.working().main;
     main.eq_select = id - selectFirstId;
     controller.setMainSettings(main);
   } else if (id >= eqhandle::copyToFirstId && id <= changeTypeFirstId + CAL_EQ_TYPE_COUNT) {

@@ -53,7 +53,7 @@ int GainDelayPanel::getStripHeight() const {
 }
 
 void GainDelayPanel::rebuildChannelStrips() {
-  const ProjectState& working = controller.workingState;
+  const ProjectState& working = controller.working();
   const int channels = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), working.measurement.nchan_spk);
   channelNames.clear();
   for (int i = 0; i < channels; ++i) channelNames.add(nameSlotText(working.measurement.names_spk[i]));
@@ -78,7 +78,7 @@ void GainDelayPanel::rebuildChannelStrips() {
 
 void GainDelayPanel::updateGUI() {
   strips.updateColour();
-  const ProjectState& working = controller.workingState;
+  const ProjectState& working = controller.working();
   applyToggle.setToggleState(working.dsp.apply_trim != 0, juce::dontSendNotification);
   delaySyncToggle.setToggleState(working.dsp.ch2_uses_ch1_del != 0, juce::dontSendNotification);
 
@@ -120,8 +120,9 @@ void GainDelayPanel::comboBoxChanged(juce::ComboBox* box) {
       controller.editPresets(channelLinkSets);
       rebuildChannelStrips();
     } else if (id > 0) {
-      controller.workingState.main.spk_auto_link_on = id - 1;
-      controller.setMainSettings(controller.workingState.main);
+      MainSettings main = controller.working().main;
+      main.spk_auto_link_on = id - 1;
+      controller.setMainSettings(main);
     }
   } else if (box == &limiterCombo && limiterCombo.getSelectedId() > 0) {
     record().limiter = limiterCombo.getSelectedId() - 1;

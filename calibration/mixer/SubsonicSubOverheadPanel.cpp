@@ -47,7 +47,7 @@ LabelValue& SubsonicSubOverheadPanel::getOverheadValue() const {
 }
 
 void SubsonicSubOverheadPanel::refreshFromDelegate() {
-  const ProjectState& working = controller.workingState;
+  const ProjectState& working = controller.working();
   getOverheadValue().setValue(working.dsp.sub_overhead_dB);
   const float cutOff = working.dsp.bass_hp_Hz;
   getSubsonicSlider().setValue(cutOff >= 20.0f ? cutOff : subsonicOffHz, juce::dontSendNotification);

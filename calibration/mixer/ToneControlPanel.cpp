@@ -61,7 +61,7 @@ juce::Slider& ToneControlPanel::getTrebleGainSlider() const {
 }
 
 void ToneControlPanel::refreshFromDelegate() {
-  const DspParams& dsp = controller.workingState.dsp;
+  const DspParams& dsp = controller.working().dsp;
   getApplyToggle().setToggleState(dsp.apply_tc != 0, juce::dontSendNotification);
   getBassFreqSlider().setValue(dsp.bass_freq, juce::dontSendNotification);
   getBassGainSlider().setValue(dsp.bass_gain, juce::dontSendNotification);

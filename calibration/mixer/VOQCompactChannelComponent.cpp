@@ -87,7 +87,7 @@ void VOQCompactChannelComponent::resized() {
 }
 
 void VOQCompactChannelComponent::refresh() {
-  const ProjectState& working = controller.workingState;
+  const ProjectState& working = controller.working();
   const DspParams& dsp = working.dsp;
   sizeCombo.setSelectedId(dsp.spk_size[channel] + 1, juce::dontSendNotification);
   const bool subwoofer = ((working.measurement.subs >> channel) & 1) != 0;
@@ -126,8 +126,7 @@ void VOQCompactChannelComponent::mouseUp(const juce::MouseEvent&) {
     return showMenu ? showMenu(buildLinkMenu(model, live)) : 0;
   });
   if (!clicked) return;
-  controller.workingState.main = main;
-  controller.setMainSettings(controller.workingState.main);
+  controller.setMainSettings(main);
 }
 
 void VOQCompactChannelComponent::applyMixer() {

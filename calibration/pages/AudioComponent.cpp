@@ -221,7 +221,7 @@ void AudioComponent::resized() {
   place(bandwidthLabel, 296, h - 93, 80, 24);
 }
 
-bool AudioComponent::playing() const { return delegate.testSignalPlaying; }
+bool AudioComponent::playing() const { return delegate.testSignalPlays(); }
 
 int AudioComponent::wavFrames() const { return delegate.wavLoop().frames; }
 
@@ -234,7 +234,7 @@ void AudioComponent::applyMain() { delegate.setMainSettings(delegate.workingStat
 // ---- Refresh
 
 void AudioComponent::fillLoudspeakerSelector() {
-  const ProjectState& s = delegate.workingState;
+  const ProjectState& s = delegate.working();
   const int n = s.measurement.nchan_spk;
   auto& selector = child<MultiselectComboBox>(loudspeakerSelector);
   const auto addGroups = [&] {
@@ -256,7 +256,7 @@ void AudioComponent::fillLoudspeakerSelector() {
 }
 
 void AudioComponent::updateGUI() {
-  const ProjectState& s = delegate.workingState;
+  const ProjectState& s = delegate.working();
   const NoiseSettings& noise = s.noise;
   // The lists hold the loudspeakers the record has names and settings for.
   const int n = std::min(s.measurement.nchan_spk, static_cast<int32_t>(PROJECT_MAX_SPEAKERS));
@@ -325,7 +325,7 @@ void AudioComponent::updateGUI() {
 }
 
 void AudioComponent::updateControlStates() {
-  const NoiseSettings& noise = delegate.workingState.noise;
+  const NoiseSettings& noise = delegate.working().noise;
   const auto enable = [this](std::initializer_list<Child> children, bool on) {
     for (Child c : children) controls->at<juce::Component>(c).setEnabled(on);
   };
@@ -352,7 +352,7 @@ void AudioComponent::updateControlStates() {
   enable({saveButton}, delegate.canRenderAuralization());
   controls->at<juce::Component>(binauralizeToggle).setVisible(noise.mode == noiseModeStereoPlayback);
 
-  if (delegate.comparisonActive) {
+  if (delegate.comparing()) {
     enable({gainLabel, gainSlider, channelLLabel, channelRLabel, leftRouting, rightRouting, gainValueLabel,
             gainValue, centerGainLabel, centerGains, kestrovaGainLabel, kestrovaGain, speakerDataLabel,
             speakerDataBox},
@@ -387,7 +387,7 @@ void AudioComponent::delegateChanged(int changeType) {
 
 void AudioComponent::loudspeakerSelectionChanged() {
   MainSettings& main = delegate.workingState.main;
-  const int n = delegate.workingState.measurement.nchan_spk;
+  const int n = delegate.working().measurement.nchan_spk;
   auto& selector = child<MultiselectComboBox>(loudspeakerSelector);
   uint64_t mask = 0;
   for (int i = 1; i <= n; ++i)

@@ -113,21 +113,21 @@ void DemoComponent::resized() {
   child<juce::Component>(openProjectButton).setBounds(w - 160, 512, 100, 24);
 }
 
-bool DemoComponent::playing() const { return delegate.testSignalPlaying; }
+bool DemoComponent::playing() const { return delegate.testSignalPlays(); }
 
 bool DemoComponent::headphoneRouting() const {
-  const NoiseSettings& noise = delegate.workingState.noise;
+  const NoiseSettings& noise = delegate.working().noise;
   return playsBinaurally(noise);
 }
 
 void DemoComponent::selectCurrentOutput() {
-  const MeasurementSettings& m = delegate.workingState.measurement;
+  const MeasurementSettings& m = delegate.working().measurement;
   const int index = headphoneRouting() ? m.headphone_list_index : m.output_list_index;
   child<juce::ComboBox>(outputList).setSelectedId(index + 1, juce::dontSendNotification);
 }
 
 void DemoComponent::selectCurrentInput() {
-  child<juce::ComboBox>(inputList).setSelectedId(delegate.workingState.measurement.input_list_index + 1,
+  child<juce::ComboBox>(inputList).setSelectedId(delegate.working().measurement.input_list_index + 1,
                                                  juce::dontSendNotification);
 }
 
@@ -318,7 +318,7 @@ void DemoComponent::updateGUI() {
 // ---- Buttons
 
 void DemoComponent::start() {
-  const ProjectState& s = delegate.workingState;
+  const ProjectState& s = delegate.working();
   auto& startStop = child<juce::Button>(startStopButton);
   if (s.noise.type == signalTypeWavFile && songIndex == audioFileSlot && delegate.wavLoop().frames == 0) {
     loadedSong = -1;
@@ -354,7 +354,7 @@ void DemoComponent::switchSongIfNeeded() {
 }
 
 void DemoComponent::changeVolume(float stepDb) {
-  const float volume = delegate.workingState.noise.volume_dB;
+  const float volume = delegate.working().noise.volume_dB;
   delegate.setPlaybackVolume(std::clamp(volume + stepDb, kMinVolumeDb, kMaxVolumeDb));
 }
 

@@ -98,7 +98,7 @@ void NORVComponent::scanDataDirectory() {
   songComboBox.setSelectedItemIndex(songIndex, juce::dontSendNotification);
   roadComboBox.setSelectedItemIndex(roadIndex, juce::dontSendNotification);
   loadCar(carIndex);
-  const NoiseSettings& noise = delegate.workingState.noise;
+  const NoiseSettings& noise = delegate.working().noise;
   headphonesEqToggle.setToggleState(noise.hp_eq != 0, juce::dontSendNotification);
   lowShelfGainValue.setValue(noise.hp_eq_ls_dB);
   highShelfGainValue.setValue(noise.hp_eq_hs_dB);

@@ -36,11 +36,11 @@ void NORVComponent::fadeInPlayback() { delegate.fadeInPlayback(); }
 void NORVComponent::fadeInRoadNoise() { delegate.fadeInRoadNoise(); }
 
 void NORVComponent::stopEverythingPlaying() {
-  if (delegate.testSignalPlaying) {
+  if (delegate.testSignalPlays()) {
     delegate.fadeOutPlayback();
     delegate.stopNoise(false);
   }
-  if (delegate.bufferPlaying) {
+  if (delegate.bufferPlays()) {
     delegate.fadeOutRoadNoise();
     delegate.stopBufferPlayback();
   }
@@ -222,7 +222,7 @@ void NORVComponent::comboBoxChanged(juce::ComboBox* box) {
 
 void NORVComponent::outputDeviceChanged() {
   MeasurementSettings& measurement = delegate.workingState.measurement;
-  if (delegate.testSignalPlaying) {
+  if (delegate.testSignalPlays()) {
     outputComboBox.setSelectedId(measurement.output_device_index + 1, juce::dontSendNotification);
     return;
   }
@@ -247,7 +247,7 @@ void NORVComponent::carChanged(int position) {
     carReady = 1;
     return;
   }
-  const bool playing = delegate.testSignalPlaying;
+  const bool playing = delegate.testSignalPlays();
   if (playing) {
     delegate.fadeOutPlayback();
     delegate.stopNoise(true);
@@ -269,7 +269,7 @@ void NORVComponent::songChanged(int position) {
   if (position == songIndex || position < 0) return;
   songIndex = position;
   if (loadedSongIndex != songIndex) {
-    if (delegate.testSignalPlaying) {
+    if (delegate.testSignalPlays()) {
       delegate.fadeOutPlayback();
       delegate.stopNoise(true);
       loadSong(songIndex);
@@ -285,7 +285,7 @@ void NORVComponent::songChanged(int position) {
 void NORVComponent::seatChanged(int seat) {
   NoiseSettings& noise = delegate.workingState.noise;
   if (seat == noise.auralization_select || seat < 0) return;
-  const bool playing = delegate.testSignalPlaying;
+  const bool playing = delegate.testSignalPlays();
   if (playing) {
     delegate.fadeOutPlayback();
     delegate.stopNoise(true);
@@ -317,7 +317,7 @@ void NORVComponent::speedChanged(int position) {
 void NORVComponent::roadChanged(int position) {
   if (position == roadIndex || position < 0) return;
   roadIndex = position;
-  if (delegate.bufferPlaying) {
+  if (delegate.bufferPlays()) {
     delegate.fadeOutRoadNoise();
     delegate.stopBufferPlayback();
     loadRoad(roadIndex);
@@ -341,7 +341,7 @@ void NORVComponent::mouseUp(const juce::MouseEvent& event) {
   if (event.originalComponent != &outputComboBox &&
       event.eventComponent != outputComboBox.getChildComponent(0))
     return;
-  delegate.rescanSoundDevices(delegate.testSignalPlaying, delegate.workingState);
+  delegate.rescanSoundDevices(delegate.testSignalPlays(), delegate.workingState);
   updateGUI();
 }
 

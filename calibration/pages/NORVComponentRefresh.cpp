@@ -50,7 +50,7 @@ void NORVComponent::updateGUI() {
   ecoToggle.setToggleState(ecoOn != 0, juce::dontSendNotification);
   carToggle.setToggleState(carOn != 0, juce::dontSendNotification);
   updateTimeDisplay(true);
-  const bool playing = delegate.testSignalPlaying;
+  const bool playing = delegate.testSignalPlays();
   startStopButton.setToggleState(playing, juce::dontSendNotification);
   if (playing && !isTimerRunning(0)) {
     startTimer(0, 200);
@@ -63,7 +63,7 @@ void NORVComponent::updateGUI() {
 }
 
 void NORVComponent::fillOutputList() {
-  const ProjectState& state = delegate.workingState;
+  const ProjectState& state = delegate.working();
   outputComboBox.clear(juce::dontSendNotification);
   const int count =
       juce::jlimit(0, static_cast<int>(PROJECT_DEVICE_SLOTS), static_cast<int>(state.n_output_devices));
@@ -74,7 +74,7 @@ void NORVComponent::fillOutputList() {
 }
 
 void NORVComponent::fillPresetList() {
-  const MainSettings& main = delegate.workingState.main;
+  const MainSettings& main = delegate.working().main;
   presetComboBox.clear(juce::dontSendNotification);
   for (int p = 0; p < PROJECT_PRESETS; ++p)
     if (main.preset_on[p])
@@ -88,7 +88,7 @@ void NORVComponent::fillPresetList() {
 }
 
 void NORVComponent::fillSeatList() {
-  const NoiseSettings& noise = delegate.workingState.noise;
+  const NoiseSettings& noise = delegate.working().noise;
   seatComboBox.clear(juce::dontSendNotification);
   for (int p = 0; p < PROJECT_PRESETS; ++p)
     if (noise.auralization_on[p])
@@ -97,7 +97,7 @@ void NORVComponent::fillSeatList() {
 }
 
 void NORVComponent::mirrorBinauralSub() {
-  const NoiseSettings& n = delegate.workingState.noise;
+  const NoiseSettings& n = delegate.working().noise;
   noiseSettingsMirror = {n.binaural_sub_dB,       n.binaural_sub_ms,      n.binaural_sub_ext_dB,
                          n.binaural_sub_Hz,       n.binaural_sub_Cthr_dB, n.binaural_sub_Cratio,
                          n.binaural_sub_Lthr_dB,  n.binaural_sub2_on,     n.binaural_sub2_dB,
@@ -172,7 +172,7 @@ void NORVComponent::setControlsEnabled(bool enabled) {
                                        &roadTrimLabel,
                                        &roadTrimSlider};
   for (juce::Component* control : controls) control->setEnabled(enabled);
-  if (delegate.testSignalPlaying)
+  if (delegate.testSignalPlays())
     for (juce::Component* control : playbackLockedControls()) control->setEnabled(false);
 }
 

@@ -213,7 +213,7 @@ void NoiseComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xff33333
 void NoiseComponent::apply() { delegate.setNoiseSettings(delegate.workingState.noise); }
 
 void NoiseComponent::updateGUI() {
-  const ProjectState& s = delegate.workingState;
+  const ProjectState& s = delegate.working();
   const NoiseSettings& noise = s.noise;
   const int sel = noiseFields::presetIndex(noise);
   constexpr auto quiet = juce::dontSendNotification;
@@ -260,7 +260,7 @@ void NoiseComponent::updateGUI() {
                                             rateReadOut};
   const std::initializer_list<int> meters{sub1PeakMeter,      sub2PeakMeter,       sub1FirstGainMeter,
                                           sub2FirstGainMeter, sub1SecondGainMeter, sub2SecondGainMeter};
-  if (delegate.testSignalPlaying) {
+  if (delegate.testSignalPlays()) {
     if (!isTimerRunning(readOutTimer)) startTimer(readOutTimer, readOutIntervalMs);
     show(readOuts, true);
     if (noise.mode == noiseModeStereoPlayback && noise.save_binaural != 0) show(meters, true);
@@ -273,7 +273,7 @@ void NoiseComponent::updateGUI() {
 }
 
 void NoiseComponent::updateControlStates() {
-  const NoiseSettings& noise = delegate.workingState.noise;
+  const NoiseSettings& noise = delegate.working().noise;
   const int sel = noiseFields::presetIndex(noise);
   const bool stereoBinaural = noise.mode == noiseModeStereoPlayback && noise.save_binaural != 0;
   const bool active = playsBinaurally(noise);
@@ -308,7 +308,7 @@ void NoiseComponent::updateControlStates() {
             sub2DelayLabel, sub2PeakMeter, sub2FirstGainMeter, sub2SecondGainMeter},
            sub2);
   }
-  if (delegate.testSignalPlaying && noise.mode == noiseModeStereoPlayback)
+  if (delegate.testSignalPlays() && noise.mode == noiseModeStereoPlayback)
     enable({micRDelayLabel, micRDelayValue}, false);
-  if (delegate.comparisonActive) enable({presetLabel, presetBox}, false);
+  if (delegate.comparing()) enable({presetLabel, presetBox}, false);
 }

@@ -23,7 +23,7 @@ constexpr int kTrackerOpen = 3;
 // ---- Combo boxes
 
 void NoiseComponent::restartAfter(const std::function<void()>& change) {
-  const bool playing = delegate.testSignalPlaying;
+  const bool playing = delegate.testSignalPlays();
   if (playing) {
     delegate.fadeOutPlayback();
     delegate.stopNoise(true);
@@ -114,7 +114,7 @@ void NoiseComponent::buttonClicked(juce::Button* button) {
 void NoiseComponent::windowMoved() {
   NoiseSettings& noise = delegate.workingState.noise;
   auto& window = *child<DoubleSlider>(windowSlider).slider;
-  const float longest = delegate.workingState.main.ir_len_max_ms;
+  const float longest = delegate.working().main.ir_len_max_ms;
   const float oldStart = noise.auralization_ir_start_ms;
   noise.auralization_ir_start_ms = static_cast<float>(window.getMinValue());
   noise.auralization_ir_stop_ms = static_cast<float>(window.getMaxValue());

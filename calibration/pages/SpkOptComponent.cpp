@@ -138,5 +138,5 @@ SpkOptComponent::SpkOptComponent(CALDelegate& delegate)
 
 // Which box changed and what it shows make no difference.
 void SpkOptComponent::comboBoxChanged(juce::ComboBox*) {
-  setEnabled(delegate_.workingState.noise.mode == noiseModeStereoPlayback && !delegate_.comparisonActive);
+  setEnabled(delegate_.working().noise.mode == noiseModeStereoPlayback && !delegate_.comparing());
 }

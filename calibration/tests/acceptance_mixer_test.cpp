@@ -335,10 +335,10 @@ TEST_F(FirstRun, EditsTheMixerAndTheBoxFollows) {
   // the edited record back, byte for byte.
   const DspParams edited = live.dsp;
   choose("Mixer", "Before");
-  EXPECT_TRUE(window().getDelegate().comparisonActive);
+  EXPECT_TRUE(window().getDelegate().comparing());
   screenshot("4-before");
   choose("Mixer", "Before");
-  EXPECT_FALSE(window().getDelegate().comparisonActive);
+  EXPECT_FALSE(window().getDelegate().comparing());
   EXPECT_TRUE(sameBytes(live.dsp, edited));
   boxFollows("the comparison");
   screenshot("4-after");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "CalibrateComponent.h"
 #include "DisplayComponent.h"
@@ -81,12 +82,12 @@ TEST_F(AnalysisContainer, ATabChangeRecoloursRefreshesAndAnnouncesTwo) {
 TEST_F(AnalysisContainer, ContainerAndPageRegisterOnceAndLeaveWhenDestroyed) {
   {
     CalibrateComponent page(delegate);
-    EXPECT_EQ(delegate.listeners.size(), 2);
-    EXPECT_TRUE(delegate.listeners.contains(&page));
-    EXPECT_TRUE(delegate.listeners.contains(page.display.get()));
+    EXPECT_EQ(internals(delegate).listeners.size(), 2);
+    EXPECT_TRUE(internals(delegate).listeners.contains(&page));
+    EXPECT_TRUE(internals(delegate).listeners.contains(page.display.get()));
     EXPECT_EQ(delegate.calibrateComponent, &page);
   }
-  EXPECT_TRUE(delegate.listeners.isEmpty());
+  EXPECT_TRUE(internals(delegate).listeners.isEmpty());
   EXPECT_EQ(delegate.calibrateComponent, nullptr);
   for (int type : {2, 4, 7, 8}) delegate.notifyListeners(type);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "CALMenuBar.h"
 #include "calibration_fixture.h"
 
@@ -67,8 +68,8 @@ TEST_F(ProgramMenus, OfflineRevertToVoqIsGreyed) {
 
 TEST_F(ProgramMenus, DuringTheComparisonBeforeIsTickedAndTheEditsAreGreyed) {
   start();
-  delegate().hasProjectFile = true;
-  delegate().comparisonActive = true;
+  internals(delegate()).hasProjectFile = true;
+  internals(delegate()).comparisonActive = true;
   auto& menuBar = *app->getMenuBar();
   const auto file = shown(menuBar, "File");
   EXPECT_EQ(file[1], "Save Measurement ...|" + ctrl('s') + "-");

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "measurement_rig.h"
 
 namespace {
@@ -25,8 +26,8 @@ class ApplyMeasurementSettings : public MeasurementRig {
   void holdData() {
     CALProgramState& state = programState();
     state.measurementData.assign(2 * 3 * static_cast<size_t>(kSegment), 0.01f);
-    delegate->hasProjectFile = true;
-    delegate->wavFilesCurrent = true;
+    internals(*delegate).hasProjectFile = true;
+    internals(*delegate).wavFilesCurrent = true;
   }
   bool dataKept() const { return !programState().measurementData.empty(); }
 
@@ -161,8 +162,8 @@ TEST_F(ApplyMeasurementSettings, WhatChangedDecidesWhetherTheMeasurementIsKept) 
     delegate->setMeasurementSettings(block());
     EXPECT_EQ(pages.changes, std::vector<int>{CALDelegate::positionsChanged});
     EXPECT_EQ(dataKept(), row.kept);
-    EXPECT_EQ(delegate->hasProjectFile, row.kept);
-    EXPECT_EQ(delegate->wavFilesCurrent, row.kept);
+    EXPECT_EQ(delegate->projectFileKnown(), row.kept);
+    EXPECT_EQ(delegate->wavFilesAreCurrent(), row.kept);
     EXPECT_TRUE(delegate->overviewDirty);
     EXPECT_EQ(std::memcmp(&live(), &block(), sizeof live()), 0);
   }
@@ -179,7 +180,7 @@ TEST_F(ApplyMeasurementSettings, ForcedModesDoNotCountAsAChange) {
   holdData();
   delegate->setMeasurementSettings(block());
   EXPECT_TRUE(dataKept());
-  EXPECT_TRUE(delegate->hasProjectFile);
+  EXPECT_TRUE(delegate->projectFileKnown());
 }
 
 }  // namespace

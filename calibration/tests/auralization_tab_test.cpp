@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "APresetChoiceDialog.h"
+#include "CALDelegateInternals.h"
 #include "MidiPortBackend.h"
 #include "NoiseComponent.h"
 #include "controller_rig.h"
@@ -121,7 +122,7 @@ TEST_F(AuralizationTab, RefreshFillsCombosValuesAndWindow) {
 TEST_F(AuralizationTab, ReadOutTimerAndDisplaysFollowPlayback) {
   noise().mode = 2;
   noise().save_binaural = 1;
-  delegate->testSignalPlaying = true;
+  internals(*delegate).testSignalPlaying = true;
   tab->updateGUI();
   EXPECT_TRUE(tab->isTimerRunning(N::readOutTimer));
   EXPECT_TRUE(at<juce::Component>(N::yawReadOut).isVisible());
@@ -129,7 +130,7 @@ TEST_F(AuralizationTab, ReadOutTimerAndDisplaysFollowPlayback) {
   tab->timerCallback(N::readOutTimer);
   EXPECT_EQ(at<juce::Label>(N::yawReadOut).getText(), "0") << "no tracker: zero";
   EXPECT_EQ(at<juce::Label>(N::sub1PeakMeter).getText(), "Peak: 0 dB") << "no renderer: unchanged";
-  delegate->testSignalPlaying = false;
+  internals(*delegate).testSignalPlaying = false;
   tab->updateGUI();
   EXPECT_FALSE(tab->isTimerRunning(N::readOutTimer));
   EXPECT_FALSE(at<juce::Component>(N::yawReadOut).isVisible());
@@ -173,8 +174,8 @@ TEST_F(AuralizationTab, EnableRulesFollowModeAndSwitches) {
     n.hp_eq = c.hpEq;
     n.binaural_sub_on = c.sub1;
     n.binaural_sub2_on = c.sub2;
-    delegate->testSignalPlaying = c.playing;
-    delegate->comparisonActive = c.comparison;
+    internals(*delegate).testSignalPlaying = c.playing;
+    internals(*delegate).comparisonActive = c.comparison;
     tab->updateControlStates();
     EXPECT_EQ(enabled(N::presetBox), c.preset);
     EXPECT_EQ(enabled(N::presetLabel), c.preset);
@@ -197,8 +198,8 @@ TEST_F(AuralizationTab, EnableRulesFollowModeAndSwitches) {
   }
   // Mode 1 leaves the subwoofer controls as they were.
   noise().mode = 1;
-  delegate->testSignalPlaying = false;
-  delegate->comparisonActive = false;
+  internals(*delegate).testSignalPlaying = false;
+  internals(*delegate).comparisonActive = false;
   tab->updateControlStates();
   EXPECT_TRUE(enabled(N::sub2Delay));
   EXPECT_TRUE(enabled(N::sub1Toggle));
@@ -542,11 +543,11 @@ TEST_F(AuralizationTab, Snapshots) {
   noise().save_binaural = 1;
   noise().binaural_sub_on = 1;
   noise().binaural_sub2_on = 1;
-  delegate->testSignalPlaying = true;
+  internals(*delegate).testSignalPlaying = true;
   tab->updateGUI();
   tab->timerCallback(N::readOutTimer);
   EXPECT_FALSE(testsupport::saveSnapshot(*tab, "auralization_tab_playing").empty());
-  delegate->testSignalPlaying = false;
+  internals(*delegate).testSignalPlaying = false;
   tab->updateGUI();
 }
 

@@ -74,7 +74,7 @@ TEST_F(BufferPlayback, ASwitchOfTheRoadPairCrossFadesOver50000Frames) {
     road[4 * f] = 0.5f, road[4 * f + 1] = -0.5f, road[4 * f + 2] = 0.25f, road[4 * f + 3] = -0.25f;
   }
   delegate->startBufferPlayback();
-  ASSERT_TRUE(delegate->bufferPlaying);
+  ASSERT_TRUE(delegate->bufferPlays());
   playFor(3 * kBlock);
   CALProgramState& state = programState();
   state.roadPrevPair = 1;
@@ -158,7 +158,7 @@ TEST_F(BufferPlayback, TwoSubwoofersPlayTheLowPassedMonoSum) {
   }
   loadRoad(road, 2, 1);
   delegate->startBufferPlayback();
-  ASSERT_TRUE(delegate->bufferPlaying);
+  ASSERT_TRUE(delegate->bufferPlays());
   playFor(3 * kFrames);
   delegate->stopBufferPlayback();
 
@@ -199,7 +199,7 @@ TEST_F(BufferPlayback, StoppingReleasesTheStreamAndTheRenderer) {
   delegate->startBufferPlayback();  // already running: nothing more
   playFor(kBlock);
   delegate->stopBufferPlayback();
-  EXPECT_FALSE(delegate->bufferPlaying);
+  EXPECT_FALSE(delegate->bufferPlays());
   EXPECT_FALSE(programState().roadRendererReady);
   EXPECT_TRUE(programState().roadWork.empty());
   ASSERT_EQ(card.captures().size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(BufferPlayback, TwoSubwoofersNeedFourOutputs) {
   setSubwoofers(2);
   ui->expectAlert("ERROR!", "Soundcard does not support the required outputs.", "OK");
   delegate->startBufferPlayback();
-  EXPECT_FALSE(delegate->bufferPlaying);
+  EXPECT_FALSE(delegate->bufferPlays());
   EXPECT_TRUE(card.captures().empty());
 }
 
@@ -224,7 +224,7 @@ TEST_F(BufferPlayback, AMissingDeviceIsRefused) {
   programState().live.measurement.headphone_device_index = 9;
   ui->expectAlert("ERROR!", "Audio output device error - Please choose another one.", "OK");
   delegate->startBufferPlayback();
-  EXPECT_FALSE(delegate->bufferPlaying);
+  EXPECT_FALSE(delegate->bufferPlays());
 }
 
 TEST_F(BufferPlayback, AFailedStartReleasesTheRendererAndTheStream) {
@@ -235,13 +235,13 @@ TEST_F(BufferPlayback, AFailedStartReleasesTheRendererAndTheStream) {
   testing::internal::CaptureStderr();
   delegate->startBufferPlayback();
   testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(delegate->bufferPlaying);
+  EXPECT_FALSE(delegate->bufferPlays());
   EXPECT_FALSE(programState().roadRendererReady);
   EXPECT_TRUE(programState().roadWork.empty());
   EXPECT_EQ(programState().bufferPlayback.stream, nullptr);
 
   delegate->startBufferPlayback();
-  EXPECT_TRUE(delegate->bufferPlaying);
+  EXPECT_TRUE(delegate->bufferPlays());
   delegate->stopBufferPlayback();
 }
 
@@ -259,7 +259,7 @@ TEST_F(BufferPlayback, AStreamStillOpenIsRefused) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Error: playrec_setup_playback_from_buffer(): a stream is still open.\n"
             "VOQ Calibration: Error in playrec_setup_playback_from_buffer (err = -1)!\n");
-  EXPECT_FALSE(delegate->bufferPlaying);
+  EXPECT_FALSE(delegate->bufferPlays());
   EXPECT_FALSE(programState().roadRendererReady);
   playrec_stop(&playback);
 }

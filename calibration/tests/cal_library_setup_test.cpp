@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "CALDelegateInternals.h"
 #include "measurement_rig.h"
 
 namespace {
@@ -62,10 +63,10 @@ TEST_F(CalLibrarySetup, ClearsVerificationsFollowsTheLockAndForcesOneMicrophoneP
     project.main.lock = lock;
     project.measurement.mic_each_position = 2;
     project.measurement.spk_each_position = 0;
-    delegate->verificationCurveCount = 4;
+    internals(*delegate).verificationCurveCount = 4;
     applyLiveSettings();
-    EXPECT_EQ(delegate->verificationCurveCount, 0);
-    EXPECT_EQ(delegate->comparisonActive, lock != 0);
+    EXPECT_EQ(delegate->verificationCurves(), 0);
+    EXPECT_EQ(delegate->comparing(), lock != 0);
     for (const ProjectState* copy : {&project, &delegate->workingState}) {
       EXPECT_EQ(copy->measurement.mic_each_position, 0);
       EXPECT_EQ(copy->measurement.spk_each_position, 1);

@@ -1,6 +1,7 @@
 // The controller's contract: every member and operation by name and type,
 // through CALDelegate.h alone. A missing or misspelt name, or another
-// argument type, breaks the build.
+// argument type, breaks the build. The data members, private ones too, are
+// checked from CALDelegateContract, which CALDelegate names as a friend.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "CALDelegate.h"
 
@@ -31,51 +33,6 @@ static_assert(std::is_same<decltype(&CALDelegate::Listener::delegateChanged),
                            void (CALDelegate::Listener::*)(int)>::value,
               "listener");
 static_assert(std::has_virtual_destructor<CALDelegate::Listener>::value, "listener");
-
-// ---- Members, in declaration order
-EXPECT_DELEGATE_MEMBER(workingState, ProjectState);
-EXPECT_DELEGATE_MEMBER(showVerification, bool);
-EXPECT_DELEGATE_MEMBER(verificationOffsetDb, float);
-EXPECT_DELEGATE_MEMBER(verificationCurveCount, int);
-EXPECT_DELEGATE_MEMBER(verificationBassManaged, bool);
-EXPECT_DELEGATE_MEMBER(comparisonActive, bool);
-EXPECT_DELEGATE_MEMBER(hasProjectFile, bool);
-EXPECT_DELEGATE_MEMBER(viewLevelOffsetDb, float[3]);
-EXPECT_DELEGATE_MEMBER(roomLevelsDb, float[4]);
-EXPECT_DELEGATE_MEMBER(headYawDeg, std::atomic<float>);
-EXPECT_DELEGATE_MEMBER(headPitchDeg, std::atomic<float>);
-EXPECT_DELEGATE_MEMBER(headRollDeg, std::atomic<float>);
-EXPECT_DELEGATE_MEMBER(oscSendPort1, int);
-EXPECT_DELEGATE_MEMBER(oscReceivePort1, int);
-EXPECT_DELEGATE_MEMBER(oscAddress1, juce::String);
-EXPECT_DELEGATE_MEMBER(oscSendPort2, int);
-EXPECT_DELEGATE_MEMBER(oscReceivePort2, int);
-EXPECT_DELEGATE_MEMBER(oscAddress2, juce::String);
-EXPECT_DELEGATE_MEMBER(softwareType, int);
-EXPECT_DELEGATE_MEMBER(overviewDirty, bool);
-EXPECT_DELEGATE_MEMBER(decayDirty, bool);
-EXPECT_DELEGATE_MEMBER(detailDirty, bool);
-EXPECT_DELEGATE_MEMBER(distortionDirty, bool);
-EXPECT_DELEGATE_MEMBER(timeDomainDirty, bool);
-EXPECT_DELEGATE_MEMBER(clarityDirty, bool);
-EXPECT_DELEGATE_MEMBER(clarityFitRequest, bool);
-EXPECT_DELEGATE_MEMBER(wavFilesCurrent, bool);
-EXPECT_DELEGATE_MEMBER(projectPath, juce::String);
-EXPECT_DELEGATE_MEMBER(testSignalPlaying, bool);
-EXPECT_DELEGATE_MEMBER(bufferPlaying, bool);
-EXPECT_DELEGATE_MEMBER(calibrateComponent, AnalysisPage*);
-EXPECT_DELEGATE_MEMBER(audioComponent, TestingPage*);
-EXPECT_DELEGATE_MEMBER(measurementComponent, MeasurementPage*);
-EXPECT_DELEGATE_MEMBER(demoComponent, DemoPage*);
-EXPECT_DELEGATE_MEMBER(norvComponent, InCarPage*);
-EXPECT_DELEGATE_MEMBER(eqPaneComponent, MixerPane*);
-EXPECT_DELEGATE_MEMBER(eqPaneComponentSmall, MinimisedMixer*);
-EXPECT_DELEGATE_MEMBER(mainComponent, MainTabs*);
-EXPECT_DELEGATE_MEMBER(calibrateLayoutComponent, MixerPaneLayout*);
-EXPECT_DELEGATE_MEMBER(noiseComponent, AuralizationTab*);
-EXPECT_DELEGATE_MEMBER(listeners, juce::Array<CALDelegate::Listener*>);
-EXPECT_DELEGATE_MEMBER(eqClipboard, EqCell);
-EXPECT_DELEGATE_MEMBER(eqClipboardCount, int);
 
 // ---- Object
 EXPECT_DELEGATE_MEMBER(registerComponent, void(juce::Component*));
@@ -191,59 +148,116 @@ EXPECT_DELEGATE_MEMBER(fadeOutRoadNoise, void());
 EXPECT_DELEGATE_MEMBER(getPlaybackTimes, void(float*, float*, float*, float*, float*));
 EXPECT_DELEGATE_MEMBER(setPlaybackRange, void(float, float, float));
 
-// Where a member lies inside the object.
-template <typename T>
-std::ptrdiff_t placeOf(const CALDelegate& delegate, const T& member) {
-  return reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&delegate);
-}
+}  // namespace
+
+// Friend of CALDelegate: checks its data, private or not, by name, type and
+// place in the object.
+struct CALDelegateContract {
+  // ---- Members, in declaration order
+  EXPECT_DELEGATE_MEMBER(workingState, ProjectState);
+  EXPECT_DELEGATE_MEMBER(showVerification, bool);
+  EXPECT_DELEGATE_MEMBER(verificationOffsetDb, float);
+  EXPECT_DELEGATE_MEMBER(verificationCurveCount, int);
+  EXPECT_DELEGATE_MEMBER(verificationBassManaged, bool);
+  EXPECT_DELEGATE_MEMBER(comparisonActive, bool);
+  EXPECT_DELEGATE_MEMBER(hasProjectFile, bool);
+  EXPECT_DELEGATE_MEMBER(viewLevelOffsetDb, float[3]);
+  EXPECT_DELEGATE_MEMBER(roomLevelsDb, float[4]);
+  EXPECT_DELEGATE_MEMBER(headYawDeg, std::atomic<float>);
+  EXPECT_DELEGATE_MEMBER(headPitchDeg, std::atomic<float>);
+  EXPECT_DELEGATE_MEMBER(headRollDeg, std::atomic<float>);
+  EXPECT_DELEGATE_MEMBER(oscSendPort1, int);
+  EXPECT_DELEGATE_MEMBER(oscReceivePort1, int);
+  EXPECT_DELEGATE_MEMBER(oscAddress1, juce::String);
+  EXPECT_DELEGATE_MEMBER(oscSendPort2, int);
+  EXPECT_DELEGATE_MEMBER(oscReceivePort2, int);
+  EXPECT_DELEGATE_MEMBER(oscAddress2, juce::String);
+  EXPECT_DELEGATE_MEMBER(softwareType, int);
+  EXPECT_DELEGATE_MEMBER(overviewDirty, bool);
+  EXPECT_DELEGATE_MEMBER(decayDirty, bool);
+  EXPECT_DELEGATE_MEMBER(detailDirty, bool);
+  EXPECT_DELEGATE_MEMBER(distortionDirty, bool);
+  EXPECT_DELEGATE_MEMBER(timeDomainDirty, bool);
+  EXPECT_DELEGATE_MEMBER(clarityDirty, bool);
+  EXPECT_DELEGATE_MEMBER(clarityFitRequest, bool);
+  EXPECT_DELEGATE_MEMBER(wavFilesCurrent, bool);
+  EXPECT_DELEGATE_MEMBER(projectPath, juce::String);
+  EXPECT_DELEGATE_MEMBER(testSignalPlaying, bool);
+  EXPECT_DELEGATE_MEMBER(bufferPlaying, bool);
+  EXPECT_DELEGATE_MEMBER(calibrateComponent, AnalysisPage*);
+  EXPECT_DELEGATE_MEMBER(audioComponent, TestingPage*);
+  EXPECT_DELEGATE_MEMBER(measurementComponent, MeasurementPage*);
+  EXPECT_DELEGATE_MEMBER(demoComponent, DemoPage*);
+  EXPECT_DELEGATE_MEMBER(norvComponent, InCarPage*);
+  EXPECT_DELEGATE_MEMBER(eqPaneComponent, MixerPane*);
+  EXPECT_DELEGATE_MEMBER(eqPaneComponentSmall, MinimisedMixer*);
+  EXPECT_DELEGATE_MEMBER(mainComponent, MainTabs*);
+  EXPECT_DELEGATE_MEMBER(calibrateLayoutComponent, MixerPaneLayout*);
+  EXPECT_DELEGATE_MEMBER(noiseComponent, AuralizationTab*);
+  EXPECT_DELEGATE_MEMBER(listeners, juce::Array<CALDelegate::Listener*>);
+  EXPECT_DELEGATE_MEMBER(eqClipboard, EqCell);
+  EXPECT_DELEGATE_MEMBER(eqClipboardCount, int);
+
+  // The members' offsets inside the object, in declaration order.
+  static std::vector<std::ptrdiff_t> places(const CALDelegate& d) {
+    return {placeOf(d, d.workingState),
+            placeOf(d, d.showVerification),
+            placeOf(d, d.verificationOffsetDb),
+            placeOf(d, d.verificationCurveCount),
+            placeOf(d, d.verificationBassManaged),
+            placeOf(d, d.comparisonActive),
+            placeOf(d, d.hasProjectFile),
+            placeOf(d, d.viewLevelOffsetDb),
+            placeOf(d, d.roomLevelsDb),
+            placeOf(d, d.headYawDeg),
+            placeOf(d, d.headPitchDeg),
+            placeOf(d, d.headRollDeg),
+            placeOf(d, d.oscSendPort1),
+            placeOf(d, d.oscReceivePort1),
+            placeOf(d, d.oscAddress1),
+            placeOf(d, d.oscSendPort2),
+            placeOf(d, d.oscReceivePort2),
+            placeOf(d, d.oscAddress2),
+            placeOf(d, d.softwareType),
+            placeOf(d, d.overviewDirty),
+            placeOf(d, d.decayDirty),
+            placeOf(d, d.detailDirty),
+            placeOf(d, d.distortionDirty),
+            placeOf(d, d.timeDomainDirty),
+            placeOf(d, d.clarityDirty),
+            placeOf(d, d.clarityFitRequest),
+            placeOf(d, d.wavFilesCurrent),
+            placeOf(d, d.projectPath),
+            placeOf(d, d.testSignalPlaying),
+            placeOf(d, d.bufferPlaying),
+            placeOf(d, d.calibrateComponent),
+            placeOf(d, d.audioComponent),
+            placeOf(d, d.measurementComponent),
+            placeOf(d, d.demoComponent),
+            placeOf(d, d.norvComponent),
+            placeOf(d, d.eqPaneComponent),
+            placeOf(d, d.eqPaneComponentSmall),
+            placeOf(d, d.mainComponent),
+            placeOf(d, d.calibrateLayoutComponent),
+            placeOf(d, d.noiseComponent),
+            placeOf(d, d.listeners),
+            placeOf(d, d.eqClipboard),
+            placeOf(d, d.eqClipboardCount)};
+  }
+
+ private:
+  template <typename T>
+  static std::ptrdiff_t placeOf(const CALDelegate& delegate, const T& member) {
+    return reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&delegate);
+  }
+};
+
+namespace {
 
 TEST(CALDelegateContract, MembersLieInTheirDeclarationOrder) {
   const auto delegate = std::make_unique<CALDelegate>();
-  const CALDelegate& d = *delegate;
-  const std::ptrdiff_t places[] = {placeOf(d, d.workingState),
-                                   placeOf(d, d.showVerification),
-                                   placeOf(d, d.verificationOffsetDb),
-                                   placeOf(d, d.verificationCurveCount),
-                                   placeOf(d, d.verificationBassManaged),
-                                   placeOf(d, d.comparisonActive),
-                                   placeOf(d, d.hasProjectFile),
-                                   placeOf(d, d.viewLevelOffsetDb),
-                                   placeOf(d, d.roomLevelsDb),
-                                   placeOf(d, d.headYawDeg),
-                                   placeOf(d, d.headPitchDeg),
-                                   placeOf(d, d.headRollDeg),
-                                   placeOf(d, d.oscSendPort1),
-                                   placeOf(d, d.oscReceivePort1),
-                                   placeOf(d, d.oscAddress1),
-                                   placeOf(d, d.oscSendPort2),
-                                   placeOf(d, d.oscReceivePort2),
-                                   placeOf(d, d.oscAddress2),
-                                   placeOf(d, d.softwareType),
-                                   placeOf(d, d.overviewDirty),
-                                   placeOf(d, d.decayDirty),
-                                   placeOf(d, d.detailDirty),
-                                   placeOf(d, d.distortionDirty),
-                                   placeOf(d, d.timeDomainDirty),
-                                   placeOf(d, d.clarityDirty),
-                                   placeOf(d, d.clarityFitRequest),
-                                   placeOf(d, d.wavFilesCurrent),
-                                   placeOf(d, d.projectPath),
-                                   placeOf(d, d.testSignalPlaying),
-                                   placeOf(d, d.bufferPlaying),
-                                   placeOf(d, d.calibrateComponent),
-                                   placeOf(d, d.audioComponent),
-                                   placeOf(d, d.measurementComponent),
-                                   placeOf(d, d.demoComponent),
-                                   placeOf(d, d.norvComponent),
-                                   placeOf(d, d.eqPaneComponent),
-                                   placeOf(d, d.eqPaneComponentSmall),
-                                   placeOf(d, d.mainComponent),
-                                   placeOf(d, d.calibrateLayoutComponent),
-                                   placeOf(d, d.noiseComponent),
-                                   placeOf(d, d.listeners),
-                                   placeOf(d, d.eqClipboard),
-                                   placeOf(d, d.eqClipboardCount)};
-  for (size_t i = 1; i < std::size(places); ++i) EXPECT_LT(places[i - 1], places[i]) << "member " << i;
+  const std::vector<std::ptrdiff_t> places = CALDelegateContract::places(*delegate);
+  for (size_t i = 1; i < places.size(); ++i) EXPECT_LT(places[i - 1], places[i]) << "member " << i;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Clarity view on the fixture project: its controls, its curves in dB
 // and linear, and its edits through the controller.
 
+#include "CALDelegateInternals.h"
 #include "ClarityComponent.h"
 #include "project_rig.h"
 #include "testsupport/gui.h"
@@ -45,7 +46,7 @@ class ClarityView : public ProjectRig {
 TEST_F(ClarityView, BandItemsShowTheRoomLevelsOnEveryRefresh) {
   const float levels[][DSP_CLARITY_BANDS] = {{-1.04f, -2.0f, -3.25f, 0.5f}, {-7.0f, -8.0f, -9.0f, -10.0f}};
   for (const auto& level : levels) {
-    std::copy(std::begin(level), std::end(level), delegate->roomLevelsDb);
+    std::copy(std::begin(level), std::end(level), internals(*delegate).roomLevelsDb);
     view->updatePlot();
     juce::ComboBox& bands = control<juce::ComboBox>("band combo box");
     ASSERT_EQ(bands.getNumItems(), 4);
@@ -110,7 +111,7 @@ TEST_F(ClarityView, MeanWithoutPositionsGivesEmptyCurves) {
 
 TEST_F(ClarityView, TheComparisonDisablesOnlyTheEditors) {
   for (bool comparison : {false, true}) {
-    delegate->comparisonActive = comparison;
+    internals(*delegate).comparisonActive = comparison;
     view->updatePlot();
     for (const char* id : {"ER legnth", "Reverb gain", "Reverb time", "ER length label", "Reverb gain label",
                            "Reverb time label", "optimize button"})
@@ -139,9 +140,9 @@ TEST_F(ClarityView, OptimizeFitsTheBandAndTheRefreshShowsIt) {
   view->updatePlot();
   control<juce::TextButton>("optimize button").triggerClick();
   widgettest::pump();
-  EXPECT_TRUE(delegate->clarityFitRequest);
+  EXPECT_TRUE(delegate->clarityFitRequested());
   view->updatePlot();  // the container's refresh
-  EXPECT_FALSE(delegate->clarityFitRequest);
+  EXPECT_FALSE(delegate->clarityFitRequested());
   const DspParams& live = programState().live.dsp;
   EXPECT_TRUE(live.r_gain_dB[2] != -5.0f || live.r_rt60_ms[2] != 400.0f);
   EXPECT_NEAR(control<juce::Slider>("Reverb gain").getValue(), live.r_gain_dB[2], 0.05);  // on its 0.1 steps

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "CALPreferences.h"
 #include "measurement_rig.h"
 
@@ -32,7 +33,7 @@ class CommandRig : public MeasurementRig {
   // A controller without a box, on the program type of the model.
   void startOffline(int softwareType = 8000) {
     delegate = std::make_unique<CALDelegate>();
-    delegate->softwareType = softwareType;
+    internals(*delegate).softwareType = softwareType;
     listen();
   }
   // Records what the current controller announces from now on.

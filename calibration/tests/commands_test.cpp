@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "CalibrateLayoutComponent.h"
 #include "CalibrationToolApplication.h"
 #include "MainComponent.h"
@@ -164,8 +165,8 @@ TEST_F(CommandTable, DisabledAndTickedByTheStateOfTheProgram) {
       ASSERT_EQ(voq_open(&state.deviceRecord), VOQ_OK);
       state.deviceHandle = &state.deviceRecord;
     }
-    delegate->comparisonActive = row.comparison;
-    delegate->hasProjectFile = row.projectFile;
+    internals(*delegate).comparisonActive = row.comparison;
+    internals(*delegate).hasProjectFile = row.projectFile;
     state.live.main.lock = row.lock ? 1 : 0;
     if (row.measurement) state.measurementData.assign(16, 0.0f);
     state.live.measurement.spk_each_position = row.spkEach;
@@ -340,7 +341,7 @@ TEST_F(VoqFiles, ExportOfHeldDeviceSettingsImportsBackIntoTheSameRecords) {
   buildRoom(1);
   openProject(1, 2);  // the simulated VOQ08A, open
   listen();
-  delegate->softwareType = 16000;
+  internals(*delegate).softwareType = 16000;
   fillProject();
   programState().deviceSettingsSource = CALProgramState::settingsReadFromBox;
   const std::string path = scratch.path("settings.voq");
@@ -413,7 +414,7 @@ TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesChangesNothing) {
   const std::string path = scratch.path("broken/file.voq");
   juce::File(scratch.path("broken")).createDirectory();
   testsupport::writeFile(path, "[version]\nmodel = nonsense\n[control]\n");
-  delegate->projectPath = scratch.path("elsewhere/project.voqc");
+  internals(*delegate).projectPath = scratch.path("elsewhere/project.voqc");
 
   ui->answerChooser(juce::File(path));
   ui->expectAlert("ERROR!", "Could not read .voq file.", "OK");
@@ -498,7 +499,7 @@ TEST_F(MixerCommands, ResetClearsWhatItsTogglesChoose) {
   EXPECT_TRUE(run(C::resetMixerCommand));
   EXPECT_EQ(std::memcmp(&programState().live.dsp, &before, sizeof before), 0);
 
-  delegate->comparisonActive = true;
+  internals(*delegate).comparisonActive = true;
   EXPECT_TRUE(run(C::resetMixerCommand)) << "no window while comparing";
   EXPECT_EQ(announced(), (std::vector<int>{3, 2, 3, 2}));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
@@ -527,7 +528,7 @@ TEST_F(MixerCommands, RevertToSavedRestoresTheSavedProjectWithItsPreset) {
   state.saved.presets[3].gain_trim[0] = -7.0f;
   state.saved.dsp.gain_trim[0] = 9.0f;
   state.live.dsp.gain_trim[0] = 0.5f;
-  delegate->hasProjectFile = true;
+  internals(*delegate).hasProjectFile = true;
 
   run(C::revertToSavedCommand);
   EXPECT_TRUE(announcedLast({3, 2}));
@@ -537,10 +538,25 @@ TEST_F(MixerCommands, RevertToSavedRestoresTheSavedProjectWithItsPreset) {
   EXPECT_TRUE(delegate->distortionDirty && delegate->overviewDirty && delegate->clarityDirty);
 
   state.live.dsp.gain_trim[0] = 0.5f;
-  delegate->comparisonActive = true;
+  internals(*delegate).comparisonActive = true;
   run(C::revertToSavedCommand);
   EXPECT_EQ(announced(), (std::vector<int>{3, 2}));
   EXPECT_FLOAT_EQ(state.live.dsp.gain_trim[0], 0.5f) << "untouched while comparing";
+}
+
+// What the audio callbacks read follows the reverted project at once.
+TEST_F(MixerCommands, RevertToSavedPublishesThePlaybackSettings) {
+  CALProgramState& state = programState();
+  state.saved = state.live;
+  state.saved.noise.volume_dB = -12.0f;
+  state.saved.main.preset = 3;
+  state.saved.presets[3].gain_dB = -5.0f;
+  state.testSignalSettings.take();  // what was published before
+
+  run(C::revertToSavedCommand);
+  ASSERT_TRUE(state.testSignalSettings.take());
+  EXPECT_FLOAT_EQ(state.testSignalSettings.current().volumeDb, -12.0f);
+  EXPECT_FLOAT_EQ(state.testSignalSettings.current().gainDb, -5.0f) << "the active preset's gain";
 }
 
 TEST_F(MixerCommands, RevertMixerWithAPresetRestoresOnlyThatPreset) {
@@ -576,7 +592,7 @@ TEST_F(MixerCommands, BeforeAfterShowsTheSavedRecordAndComesBack) {
   state.saved.presets[3].gain_trim[0] = -3.0f;
   state.live.dsp.gain_trim[0] = 1.5f;
   delegate->workingState = state.live;
-  delegate->hasProjectFile = true;
+  internals(*delegate).hasProjectFile = true;
   const DspParams edited = state.live.dsp;
   auto ticked = [&] {
     juce::ApplicationCommandInfo info(C::beforeAfterCommand);
@@ -585,12 +601,12 @@ TEST_F(MixerCommands, BeforeAfterShowsTheSavedRecordAndComesBack) {
   };
 
   run(C::beforeAfterCommand);
-  EXPECT_TRUE(delegate->comparisonActive && ticked());
+  EXPECT_TRUE(delegate->comparing() && ticked());
   EXPECT_EQ(std::memcmp(&state.live.dsp, &state.saved.dsp, sizeof edited), 0);
   EXPECT_EQ(std::memcmp(&delegate->workingState.dsp, &state.live.dsp, sizeof edited), 0);
   EXPECT_TRUE(announcedLast({3, 2}));
   run(C::beforeAfterCommand);
-  EXPECT_FALSE(delegate->comparisonActive || ticked());
+  EXPECT_FALSE(delegate->comparing() || ticked());
   EXPECT_EQ(std::memcmp(&state.live.dsp, &edited, sizeof edited), 0) << "back byte for byte";
   EXPECT_TRUE(announcedLast({3, 2}));
 
@@ -600,7 +616,7 @@ TEST_F(MixerCommands, BeforeAfterShowsTheSavedRecordAndComesBack) {
   for (int press = 0; press < 3; ++press) {
     state.live.dsp.gain_trim[0] = 4.0f + press;
     run(C::beforeAfterCommand);
-    EXPECT_TRUE(delegate->comparisonActive && ticked()) << press;
+    EXPECT_TRUE(delegate->comparing() && ticked()) << press;
     EXPECT_EQ(std::memcmp(&state.live.dsp, &state.saved.presets[3], sizeof edited), 0) << press;
   }
 }

@@ -12,6 +12,7 @@
 
 #include "AudioComponent.h"
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
 #include "CalibrateComponent.h"
@@ -164,12 +165,12 @@ TEST(Listeners, DestroyedPagesAreNeverCalled) {
   pages.push_back(std::make_unique<EQPaneComponentSmall>(delegate));
   for (auto& page : pages) {
     auto* listener = dynamic_cast<CALDelegate::Listener*>(page.get());
-    ASSERT_TRUE(delegate.listeners.contains(listener));
+    ASSERT_TRUE(internals(delegate).listeners.contains(listener));
     page.reset();
-    EXPECT_FALSE(delegate.listeners.contains(listener));
+    EXPECT_FALSE(internals(delegate).listeners.contains(listener));
     delegate.notifyListeners(CALDelegate::mixerChanged);
   }
-  EXPECT_TRUE(delegate.listeners.isEmpty());
+  EXPECT_TRUE(internals(delegate).listeners.isEmpty());
 }
 
 // ==== Page registry

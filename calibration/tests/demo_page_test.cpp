@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "CALDelegateInternals.h"
 #include "DemoComponent.h"
 #include "controller_rig.h"
 #include "testsupport/widgets.h"
@@ -125,10 +126,10 @@ TEST_F(DemoPage, InputItemTogglesTheSourceOnlyWhileStopped) {
   EXPECT_EQ(delegate->workingState.noise.type, 13);
   EXPECT_EQ(text(DemoComponent::songCaption), "Need to set songs...");
 
-  delegate->testSignalPlaying = true;
+  internals(*delegate).testSignalPlaying = true;
   outputs.setSelectedId(DemoComponent::inputToggleItem, juce::sendNotificationSync);
   EXPECT_EQ(delegate->workingState.noise.type, 13);
-  delegate->testSignalPlaying = false;
+  internals(*delegate).testSignalPlaying = false;
 }
 
 TEST_F(DemoPage, StartWithoutAudioSpringsBack) {
@@ -138,7 +139,7 @@ TEST_F(DemoPage, StartWithoutAudioSpringsBack) {
   juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
   EXPECT_FALSE(startStop.getToggleState());
   EXPECT_EQ(page->loadedSong, -1);
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
 }
 
 TEST_F(DemoPage, TimesWithoutAudioShowTenSeconds) {

@@ -67,7 +67,7 @@ TEST_F(DeviceConnection, TheOfflineModelChoiceSetsTheModelAndTheProgramType) {
     startOffline(c.button);
     const auto& program = programState();
     EXPECT_EQ(program.currentModelCode, c.modelCode);
-    EXPECT_EQ(delegate().softwareType, c.softwareType);
+    EXPECT_EQ(delegate().programType(), c.softwareType);
     EXPECT_EQ(program.deviceHandle, nullptr);
     EXPECT_EQ(program.deviceRecord.version.model_code, 0);
     EXPECT_EQ(program.deviceSettingsSource, CALProgramState::noDeviceSettings);
@@ -164,7 +164,7 @@ TEST_F(DeviceConnection, ConnectedTheBoxHoldsTheSessionFlagUntilTheProgramQuits)
   ASSERT_TRUE(programState().connected());
   EXPECT_EQ(window().getName(), "VOQ Calibration");
   EXPECT_EQ(programState().currentModelCode, VOQ_MODEL_VOQ08A);
-  EXPECT_EQ(delegate().softwareType, 8000);
+  EXPECT_EQ(delegate().programType(), 8000);
   EXPECT_EQ(box.value(2, 20), std::vector<uint8_t>{1});
   EXPECT_TRUE(alertTitles().isEmpty());
   stop();

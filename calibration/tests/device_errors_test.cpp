@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "CALDelegateInternals.h"
 #include "controller_rig.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(SoundDeviceRescan, ATestSweepLeavesARunningBufferPlaybackAlone) {
   const float samples[960] = {};
   ASSERT_EQ(playrec_setup_playback_from_buffer(&playback, samples, 480, 2, 48000.0f, 0.0f), 0);
   ASSERT_EQ(playrec_start(&playback, 0, 0), 0);
-  delegate->bufferPlaying = true;
+  internals(*delegate).bufferPlaying = true;
 
   ui->expectAlert("Alert", "*", "OK");  // offline: no measurement
   delegate->testSweep(-1);

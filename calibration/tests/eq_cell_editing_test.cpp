@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 
 namespace {
@@ -327,7 +328,7 @@ TEST_F(EqCellEditing, OnlyMovesQAndTypeChangesWaitForTheComparison) {
   linkedBell(programState().live);
   put(programState().live, 3, 0, {5, 200, 1, 1});
   delegate.workingState = programState().live;
-  delegate.comparisonActive = true;
+  internals(delegate).comparisonActive = true;
   const DspParams before = delegate.workingState.dsp;
   delegate.setEqFreqGain(0, 0, true, 200, 1);
   delegate.setEqQ(0, 0, true, 4);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "DetailComponent.h"
 #include "OverviewComponent.h"
 #include "project_rig.h"
@@ -161,9 +162,9 @@ TEST_F(FrequencyViews, VerificationCurvesFollowTheAdjustOffset) {
     std::fill(state.verificationFreqCurves[i], state.verificationFreqCurves[i] + points, -1.0f - i);
     state.verificationPointCount[i] = points;
   }
-  delegate->verificationCurveCount = fixture::kLoudspeakers;
+  internals(*delegate).verificationCurveCount = fixture::kLoudspeakers;
   delegate->showVerification = true;
-  delegate->verificationBassManaged = true;
+  internals(*delegate).verificationBassManaged = true;
   for (float adjust : {0.0f, 10.0f}) {
     delegate->verificationOffsetDb = adjust;
     delegate->workingState = state.live;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "EqHandleEditing.h"
 #include "graph_test_support.h"
 #include "menu_entries.h"
@@ -236,7 +237,7 @@ TEST_F(HandleEditing, TheSmallestMoveIsAMoveNotAClick) {
 }
 
 TEST_F(HandleEditing, DuringAComparisonDragsChangeNothingAndNoAddMenuOpens) {
-  delegate.comparisonActive = true;
+  internals(delegate).comparisonActive = true;
   press(handle);
   dragTo(pixelOf(2.0, -3.0), handle);
   release(pixelOf(2.0, -3.0), handle);

@@ -264,7 +264,7 @@ TEST_F(InCarOsc, TheSecondCarLoadsOnRequest) {
   // The reply describes the new car's seats and presets.
   EXPECT_EQ(expectReply(replyC()), "");
   EXPECT_EQ(page->carIndex, 1);
-  EXPECT_EQ(juce::File(delegate->projectPath).getFileName(), "C2 Van.voqc");
+  EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C2 Van.voqc");
   EXPECT_EQ(page->carReady, 1);
 }
 

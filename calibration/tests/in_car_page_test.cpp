@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "in_car.h"
 #include "in_car_rig.h"
@@ -129,7 +130,7 @@ TEST_F(InCarRig, TheExampleFolderListsCarsSongsRoadAndSpeedsAndEnablesThePage) {
   EXPECT_EQ(p.carReady, 1);
   EXPECT_TRUE(p.songComboBox.isEnabled());
   EXPECT_TRUE(p.startStopButton.isEnabled());
-  EXPECT_EQ(juce::File(delegate->projectPath).getFileName(), "C1 Sedan.voqc");
+  EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C1 Sedan.voqc");
   EXPECT_EQ(programState().roadNoiseChannels.load(), 7);
   EXPECT_EQ(programState().roadNoiseFrames.load(), 4800);
   EXPECT_EQ(p.dataDirectory, juce::String(folder()));
@@ -284,7 +285,7 @@ TEST_F(InCarRig, WhilePlayingFiveControlsStayDisabled) {
   makeDataFolder();
   buildPage();
   scan();
-  delegate->testSignalPlaying = true;
+  internals(*delegate).testSignalPlaying = true;
   page->setControlsEnabled(true);
   for (juce::Component* c :
        {static_cast<juce::Component*>(&page->outputLabel),
@@ -296,7 +297,7 @@ TEST_F(InCarRig, WhilePlayingFiveControlsStayDisabled) {
   page->updateGUI();
   EXPECT_TRUE(page->isTimerRunning(0));
   EXPECT_TRUE(page->isTimerRunning(1));
-  delegate->testSignalPlaying = false;
+  internals(*delegate).testSignalPlaying = false;
   page->updateGUI();
   EXPECT_TRUE(page->carToggle.isEnabled());
   EXPECT_FALSE(page->isTimerRunning(0));

@@ -78,7 +78,7 @@ TEST_F(InCarPlayback, TheFirstSongIsLoadedAndPlaysThroughTheCarUntilStopped) {
 
   // Both ears on the headphones, at the page's volume: 60 is -20 dB, 100 is 0 dB.
   setPlaying(true);
-  ASSERT_TRUE(delegate->testSignalPlaying);
+  ASSERT_TRUE(delegate->testSignalPlays());
   playFor(96000);  // beyond the fade-in
   const size_t raised = frames(card.captures().back());
   const float quiet = peak(card.captures().back(), raised - 30000);
@@ -91,7 +91,7 @@ TEST_F(InCarPlayback, TheFirstSongIsLoadedAndPlaysThroughTheCarUntilStopped) {
   EXPECT_NEAR(peak(song, raised + 18000) / quiet, 10.0, 0.3);
 
   setPlaying(false);
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_TRUE(card.frameCounters().empty());
   EXPECT_TRUE(page->carToggle.isEnabled());
 }
@@ -104,8 +104,8 @@ TEST_F(InCarPlayback, ACarChangeWhilePlayingRestartsThePlaybackWithTheNewCar) {
   page->carComboBox.setSelectedItemIndex(1, juce::sendNotificationSync);
   EXPECT_EQ(page->carIndex, 1);
   EXPECT_EQ(page->carReady, 1);
-  EXPECT_EQ(juce::File(delegate->projectPath).getFileName(), "C2 Van.voqc");
-  ASSERT_TRUE(delegate->testSignalPlaying);
+  EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C2 Van.voqc");
+  ASSERT_TRUE(delegate->testSignalPlays());
   ASSERT_EQ(card.captures().size(), streams + 1);
   playFor(96000);
   EXPECT_GT(peak(card.captures().back(), 60000), 1e-5f);
@@ -137,11 +137,11 @@ TEST_F(InCarPlayback, AfterACarChangeWhilePlayingThePageShowsThePlaybackAndObeys
       page->carComboBox.setSelectedItemIndex(other, juce::sendNotificationSync);
     }
     ASSERT_EQ(page->carIndex, other);
-    ASSERT_TRUE(delegate->testSignalPlaying);
+    ASSERT_TRUE(delegate->testSignalPlays());
     showsPlayback(true);
 
     ASSERT_TRUE(listener.send({"/kestrova/audio-stop", 0}, static_cast<uint16_t>(receivePort1)));
-    EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return !delegate->testSignalPlaying; }, 3000));
+    EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return !delegate->testSignalPlays(); }, 3000));
     EXPECT_TRUE(card.frameCounters().empty());
     showsPlayback(false);
   }
@@ -152,9 +152,9 @@ TEST_F(InCarPlayback, AfterACarChangeWhilePlayingThePageShowsThePlaybackAndObeys
 // and fading out before it stops.
 TEST_F(InCarPlayback, SpeedsStartSwitchAndStopTheRoadNoise) {
   ready();
-  EXPECT_FALSE(delegate->bufferPlaying);
+  EXPECT_FALSE(delegate->bufferPlays());
   chooseSpeed(2);
-  ASSERT_TRUE(delegate->bufferPlaying);
+  ASSERT_TRUE(delegate->bufferPlays());
   EXPECT_EQ(programState().roadPair.load(), 2);
   playFor(60000);
   chooseSpeed(3);
@@ -163,7 +163,7 @@ TEST_F(InCarPlayback, SpeedsStartSwitchAndStopTheRoadNoise) {
   const size_t switched = frames(card.captures().back());
   playFor(60000);
   chooseSpeed(0);
-  EXPECT_FALSE(delegate->bufferPlaying);
+  EXPECT_FALSE(delegate->bufferPlays());
   EXPECT_TRUE(card.frameCounters().empty());
 
   const sim::OutputCapture c = card.captures().back();

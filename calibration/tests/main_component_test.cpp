@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AudioComponent.h"
+#include "CALDelegateInternals.h"
 #include "CalibrateComponent.h"
 #include "CalibrateLayoutComponent.h"
 #include "DemoComponent.h"
@@ -91,7 +92,7 @@ TEST_F(MainComponentTest, ThePresetComboIsDisabledDuringTheComparisonUnlessLocke
   };
   for (const Case& c :
        {Case{false, 0, true}, Case{true, 0, false}, Case{true, 1, true}, Case{false, 1, true}}) {
-    delegate().comparisonActive = c.comparison;
+    internals(delegate()).comparisonActive = c.comparison;
     delegate().workingState.main.lock = c.lock;
     main.updatePresetCombo();
     EXPECT_EQ(main.getPresetCombo().isEnabled(), c.enabled) << c.comparison << " " << c.lock;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "MeasurementComponent.h"
 #include "cal.h"
 #include "command_rig.h"
@@ -112,7 +113,7 @@ TEST_F(MeasuredCommands, CancelOrComparisonChangesNothing) {
   run(C::computeGainsDelaysCommand);
   ui->expectAlertKey("Gain/Delay", "", juce::KeyPress(juce::KeyPress::escapeKey));
   run(C::computeGainsDelaysCommand);
-  delegate->comparisonActive = true;
+  internals(*delegate).comparisonActive = true;
   run(C::computeGainsDelaysCommand);
   EXPECT_EQ(announced(), (std::vector<int>{3, 2, 3, 2, 3, 2}));
   EXPECT_EQ(std::memcmp(&programState().live.dsp, &before, sizeof before), 0);

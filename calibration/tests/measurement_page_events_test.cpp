@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CALDelegateInternals.h"
 #include "CALPreferences.h"
 #include "ProgramCommands.h"
 #include "calibration_fixture.h"
@@ -67,12 +68,12 @@ TEST_F(PageEvents, DeviceListsKeepTheirDeviceWhileATestSignalPlays) {
     SCOPED_TRACE(row.box);
     working().*row.listIndex = 0;
     page->updateGUI();
-    delegate->testSignalPlaying = true;
+    internals(*delegate).testSignalPlaying = true;
     choose(row.box, 3);
     EXPECT_EQ(comboBox(row.box).getSelectedId(), 1);
     EXPECT_EQ(working().*row.listIndex, 0);
 
-    delegate->testSignalPlaying = false;
+    internals(*delegate).testSignalPlaying = false;
     page->showPeakLevel(MeasurementComponent::loudspeakerMeter, -12);
     choose(row.box, 3);
     EXPECT_EQ(working().*row.listIndex, 2);

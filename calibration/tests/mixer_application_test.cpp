@@ -187,7 +187,7 @@ TEST_F(MixerApplication, TheRecordBecomesLiveWithItsRoomLevels) {
   EXPECT_EQ(std::memcmp(&live().dsp, &d, sizeof d), 0);
   float expected[DSP_CLARITY_BANDS];
   computeRoomLevelsDb(d, 48000.0f, expected);
-  for (int b = 0; b < DSP_CLARITY_BANDS; ++b) EXPECT_EQ(delegate->roomLevelsDb[b], expected[b]);
+  for (int b = 0; b < DSP_CLARITY_BANDS; ++b) EXPECT_EQ(delegate->roomLevelDb(b), expected[b]);
   EXPECT_FALSE(delegate->clarityDirty);
   EXPECT_TRUE(changes.types.empty()) << "callers notify";
   delegate->applyMixerSettings(live().dsp, true);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BMGTCrossoversPanel.h"
+#include "CALDelegateInternals.h"
 #include "EQPaneComponent.h"
 #include "EQPaneComponentSmall.h"
 #include "EQPanel.h"
@@ -143,10 +144,10 @@ TEST_F(MixerPane, EnablePassFollowsTheLayoutTheCellAndTheComparison) {
   pane->refreshFromDelegate();
   EXPECT_TRUE(eq.getGainSlider().isEnabled());
 
-  delegate->comparisonActive = true;
+  internals(*delegate).comparisonActive = true;
   pane->delegateChanged(CALDelegate::mixerChanged);
   EXPECT_FALSE(pane->isEnabled());
-  delegate->comparisonActive = false;
+  internals(*delegate).comparisonActive = false;
   pane->delegateChanged(CALDelegate::mixerChanged);
   EXPECT_TRUE(pane->isEnabled());
 }
@@ -191,10 +192,10 @@ TEST_F(MixerPane, MinimisedPaneAppliesAndAnnounces) {
     EXPECT_FALSE(box.requestLog().empty()) << "the switch reaches the box";
   }
 
-  delegate->comparisonActive = true;
+  internals(*delegate).comparisonActive = true;
   small.delegateChanged(CALDelegate::eqCellChanged);
   EXPECT_FALSE(small.isEnabled());
-  delegate->comparisonActive = false;
+  internals(*delegate).comparisonActive = false;
   working().apply_eq = 0;
   small.delegateChanged(CALDelegate::mixerChanged);
   EXPECT_TRUE(small.isEnabled());

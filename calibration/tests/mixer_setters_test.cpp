@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "CALDelegateInternals.h"
 #include "CalibrateLayoutComponent.h"
 #include "cal.h"
 #include "controller_rig.h"
@@ -83,7 +84,7 @@ TEST_F(MixerSetters, SettingTheMixerSendsMarksTheViewsAndComputesTheRoomLevels) 
   EXPECT_EQ(changes.types, (std::vector<int>{CALDelegate::analysisChanged, CALDelegate::mixerChanged}));
   float expected[DSP_CLARITY_BANDS];
   computeRoomLevelsDb(edited, 48000.0f, expected);
-  for (int b = 0; b < DSP_CLARITY_BANDS; ++b) EXPECT_EQ(delegate->roomLevelsDb[b], expected[b]) << b;
+  for (int b = 0; b < DSP_CLARITY_BANDS; ++b) EXPECT_EQ(delegate->roomLevelDb(b), expected[b]) << b;
 
   changes.types.clear();
   delegate->setMixerSettings(edited, false);  // the cell editors notify themselves
@@ -210,13 +211,13 @@ TEST_F(MixerSetters, TheLockDecidesTheComparison) {
   MainSettings block = live().main;
   block.lock = 1;
   delegate->setMainSettings(block);
-  EXPECT_TRUE(delegate->comparisonActive);
+  EXPECT_TRUE(delegate->comparing());
   block.lock = 0;
   delegate->setMainSettings(block);
-  EXPECT_FALSE(delegate->comparisonActive);
-  delegate->comparisonActive = true;  // Before / After on without a lock
+  EXPECT_FALSE(delegate->comparing());
+  internals(*delegate).comparisonActive = true;  // Before / After on without a lock
   delegate->setMainSettings(block);
-  EXPECT_TRUE(delegate->comparisonActive);
+  EXPECT_TRUE(delegate->comparing());
 }
 
 TEST_F(MixerSetters, AnImpulseLengthTheLibraryWouldRefuseIsRefused) {
@@ -286,7 +287,7 @@ TEST_F(MixerSetters, OnlyTheClaritySetterOfTheViewSettersSends) {
   }
   delegate->setClaritySettings(w.clarity, true);
   EXPECT_EQ(writes().size(), 1u);
-  EXPECT_TRUE(delegate->clarityFitRequest);
+  EXPECT_TRUE(delegate->clarityFitRequested());
   EXPECT_TRUE(delegate->clarityDirty);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "CALDelegateInternals.h"
 #include "cal.h"
 #include "measurement_rig.h"
 
@@ -55,8 +56,8 @@ class MultiPosition : public MeasurementRig {
 TEST_F(MultiPosition, ReferenceRunStepsTheBoxLoudspeakerByLoudspeaker) {
   twoSpeakerRoom(3);
   openProject(3, 2);
-  delegate->hasProjectFile = true;
-  delegate->wavFilesCurrent = true;
+  internals(*delegate).hasProjectFile = true;
+  internals(*delegate).wavFilesCurrent = true;
   box.clearLogs();
   const int setUps = count(ui->shown(), "task", "Processing Data...");
   expectThreePositions();
@@ -96,8 +97,8 @@ TEST_F(MultiPosition, ReferenceRunStepsTheBoxLoudspeakerByLoudspeaker) {
   EXPECT_FLOAT_EQ(state.live.main.normalize_dB, normalizeDb);
   EXPECT_FLOAT_EQ(delegate->workingState.main.normalize_dB, normalizeDb);
   EXPECT_NEAR(state.live.main.normalize_dB, -20.0 * std::log10(0.5 * 0.25) - 3.0, 0.1);
-  EXPECT_FALSE(delegate->wavFilesCurrent);
-  EXPECT_TRUE(delegate->hasProjectFile);
+  EXPECT_FALSE(delegate->wavFilesAreCurrent());
+  EXPECT_TRUE(delegate->projectFileKnown());
   EXPECT_NE(state.measurementSerial, state.savedMeasurementSerial);
   EXPECT_EQ(count(ui->shown(), "task", "Processing Data..."), setUps + 1);
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "CALDelegateInternals.h"
 #include "controller_rig.h"
 #include "ht.h"
 #include "testsupport/scratch.h"
@@ -43,24 +44,24 @@ TEST_F(PlaybackSettings, StopWithNothingPlayingDoesNothing) {
   EXPECT_TRUE(box.requestLog().empty());
   EXPECT_TRUE(notified.empty());
 
-  delegate->testSignalPlaying = true;
+  internals(*delegate).testSignalPlaying = true;
   delegate->stopNoise(false);
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_EQ(notified, std::vector<int>{CALDelegate::playbackStopped});
 }
 
 TEST_F(PlaybackSettings, TheMeasurementModeFollowsTheLoudspeakerOutsideTheHeadphoneMode) {
   readProject();
-  delegate->testSignalPlaying = true;
+  internals(*delegate).testSignalPlaying = true;
   NoiseSettings settings = live();
   delegate->setNoiseSettings(settings);
   delegate->stopNoise(false);
   EXPECT_EQ(modes(), (std::vector<int>{2 + 2, 0}));
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
 
   box.clearLogs();
   settings.mode = 1;
-  delegate->testSignalPlaying = true;
+  internals(*delegate).testSignalPlaying = true;
   delegate->setNoiseSettings(settings);
   delegate->stopNoise(false);
   EXPECT_TRUE(modes().empty());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "FeaturesComponent.h"
 #include "KestrovaComponent.h"
@@ -176,15 +177,15 @@ bool change(juce::Component& c) {
 
 // What the panels must leave alone in the controller and the program.
 struct ControllerPicture {
-  explicit ControllerPicture(const CALDelegate& d)
+  explicit ControllerPicture(CALDelegate& d)
       : working(bytes(d.workingState)),
         live(bytes(programState().live)),
         saved(bytes(programState().saved)),
-        listeners(d.listeners.size()),
+        listeners(internals(d).listeners.size()),
         registry({d.calibrateComponent, d.audioComponent, d.measurementComponent, d.demoComponent,
                   d.norvComponent, d.eqPaneComponent, d.eqPaneComponentSmall, d.mainComponent,
                   d.calibrateLayoutComponent, d.noiseComponent}),
-        comparison(d.comparisonActive) {}
+        comparison(d.comparing()) {}
 
   static std::vector<unsigned char> bytes(const ProjectState& state) {
     std::vector<unsigned char> out(sizeof state);
@@ -483,7 +484,7 @@ TEST(SpkOptPanel, AnyComboChangeEnablesThePanelOnlyForStereoWithoutComparison) {
     for (int number : {2, 37, 38}) {
       SCOPED_TRACE(juce::String(row.mode) + (row.comparison ? " comparison " : " ") + juce::String(number));
       delegate.workingState.noise.mode = row.mode;
-      delegate.comparisonActive = row.comparison;
+      internals(delegate).comparisonActive = row.comparison;
       panel.setEnabled(!row.enabled);
       auto& box = control<juce::ComboBox>(panel, number);
       box.setSelectedItemIndex((box.getSelectedItemIndex() + 1) % box.getNumItems(),

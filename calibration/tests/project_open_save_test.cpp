@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "cal.h"
 #include "measurement_wav.h"
 #include "project_file.h"
@@ -81,11 +82,11 @@ class ProjectFiles : public ProjectRig {
  protected:
   // Saves under a new name as "Save Measurement As ..." does.
   bool saveAs(const std::string& path) {
-    const bool had = delegate->hasProjectFile;
-    delegate->hasProjectFile = false;
+    const bool had = delegate->projectFileKnown();
+    internals(*delegate).hasProjectFile = false;
     ui->answerChooser(juce::File(path));
     const bool result = delegate->saveMeasurement();
-    if (!result) delegate->hasProjectFile = had;
+    if (!result) internals(*delegate).hasProjectFile = had;
     return result;
   }
 
@@ -121,13 +122,20 @@ class ProjectFiles : public ProjectRig {
     voq_control control;
   };
   ProgramSnapshot snapshot() {
-    return {copyOf(state.live),         copyOf(delegate->workingState),
-            copyOf(state.saved),        state.mainConfiguration,
-            state.excitation,           state.measurementData,
-            state.measurementSerial,    state.savedMeasurementSerial,
-            delegate->projectPath,      state.windowTitle,
-            delegate->hasProjectFile,   delegate->wavFilesCurrent,
-            state.deviceSettingsSource, state.currentControl};
+    return {copyOf(state.live),
+            copyOf(delegate->workingState),
+            copyOf(state.saved),
+            state.mainConfiguration,
+            state.excitation,
+            state.measurementData,
+            state.measurementSerial,
+            state.savedMeasurementSerial,
+            delegate->projectFilePath(),
+            state.windowTitle,
+            delegate->projectFileKnown(),
+            delegate->wavFilesAreCurrent(),
+            state.deviceSettingsSource,
+            state.currentControl};
   }
   void expectUnchanged(const ProgramSnapshot& before) {
     EXPECT_TRUE(sameBytes(state.live, *before.live));
@@ -138,10 +146,10 @@ class ProjectFiles : public ProjectRig {
     EXPECT_TRUE(state.measurementData == before.measurementData);
     EXPECT_EQ(state.measurementSerial, before.measurementSerial);
     EXPECT_EQ(state.savedMeasurementSerial, before.savedMeasurementSerial);
-    EXPECT_EQ(delegate->projectPath, before.projectPath);
+    EXPECT_EQ(delegate->projectFilePath(), before.projectPath);
     EXPECT_EQ(state.windowTitle, before.windowTitle);
-    EXPECT_EQ(delegate->hasProjectFile, before.hasProjectFile);
-    EXPECT_EQ(delegate->wavFilesCurrent, before.wavFilesCurrent);
+    EXPECT_EQ(delegate->projectFileKnown(), before.hasProjectFile);
+    EXPECT_EQ(delegate->wavFilesAreCurrent(), before.wavFilesCurrent);
     EXPECT_EQ(state.deviceSettingsSource, before.deviceSettingsSource);
     EXPECT_EQ(std::memcmp(&state.currentControl, &before.control, sizeof(voq_control)), 0);
   }
@@ -160,8 +168,8 @@ TEST_F(ProjectFiles, SaveAsWritesTheProjectWithItsWavesAndOpeningGivesItBack) {
 
   ASSERT_TRUE(saveAs(dataPath("room.voqc")));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_TRUE(delegate->hasProjectFile);
-  EXPECT_TRUE(delegate->wavFilesCurrent);
+  EXPECT_TRUE(delegate->projectFileKnown());
+  EXPECT_TRUE(delegate->wavFilesAreCurrent());
   EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "room");
   EXPECT_EQ(preferences.getValue(CALPreferences::lastDataFileDirectoryKey), juce::String(dataFolder()));
   const struct {
@@ -188,7 +196,7 @@ TEST_F(ProjectFiles, SaveAsWritesTheProjectWithItsWavesAndOpeningGivesItBack) {
   EXPECT_TRUE(sameBytes(delegate->workingState, state.live));
   EXPECT_TRUE(sameBytes(state.saved, state.live));
   EXPECT_EQ(state.savedMeasurementSerial, state.measurementSerial);
-  EXPECT_TRUE(delegate->wavFilesCurrent);
+  EXPECT_TRUE(delegate->wavFilesAreCurrent());
   const MeasurementSettings& m = state.live.measurement;
   EXPECT_EQ(m.sweep_len_s, static_cast<float>(fixture::kSegment) / m.sfreq_Hz - m.sweep_pad_s);
   ASSERT_EQ(state.excitation.size(), excitation.size());
@@ -212,7 +220,7 @@ TEST_F(ProjectFiles, ASecondSaveWithoutNewDataLeavesTheWavesAlone) {
   EXPECT_NE(inodeOf(project), text);
 
   // A new measurement makes them stale: the next save writes them again.
-  delegate->wavFilesCurrent = false;
+  internals(*delegate).wavFilesCurrent = false;
   ASSERT_TRUE(delegate->saveMeasurement());
   EXPECT_NE(inodeOf(names.excitation), excitation);
   EXPECT_NE(inodeOf(names.measurement), recorded);
@@ -227,7 +235,7 @@ TEST_F(ProjectFiles, ASaveWithoutDataRemovesLeftoverWavesButNoFolder) {
   ASSERT_TRUE(saveAs(dataPath("empty.voqc")));
   EXPECT_EQ(testsupport::folderEntries(dataFolder()),
             (std::vector<std::string>{"empty.voqc", "empty_measurement.wav"}));
-  EXPECT_FALSE(delegate->wavFilesCurrent);
+  EXPECT_FALSE(delegate->wavFilesAreCurrent());
   EXPECT_EQ(state.live.measurement.measurement_wav, 0);
   auto read = std::make_unique<ProjectState>();
   ASSERT_EQ(readProjectSettings(dataPath("empty.voqc").c_str(), *read), 0);
@@ -243,12 +251,12 @@ TEST_F(ProjectFiles, SaveAsGivesANameWithoutExtensionTheOneTheOpenChooserLists) 
   EXPECT_EQ(testsupport::folderEntries(dataFolder()),
             (std::vector<std::string>{"fixture.voqc", "fixture_excitation.wav", "fixture_measurement.wav",
                                       "room1.voqc", "room1_excitation.wav", "room1_measurement.wav"}));
-  EXPECT_EQ(delegate->projectPath, juce::String(dataPath("room1.voqc")));
+  EXPECT_EQ(delegate->projectFilePath(), juce::String(dataPath("room1.voqc")));
   EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "room1");
   ui->answerChooser(juce::File(dataPath("room1.voqc")));
   EXPECT_TRUE(delegate->openMeasurementPrompt());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_EQ(delegate->projectPath, juce::String(dataPath("room1.voqc")));
+  EXPECT_EQ(delegate->projectFilePath(), juce::String(dataPath("room1.voqc")));
 
   // A name with an extension is kept as typed.
   ASSERT_TRUE(saveAs(dataPath("room2.old")));
@@ -317,7 +325,7 @@ TEST_F(ProjectFiles, AFolderThatCannotBeWrittenKeepsTheFlagsAndTheSavedCopy) {
   ui->expectAlert(kSaveErrorTitle, kSaveErrorMessage, "OK");
   EXPECT_TRUE(saveAs(dataPath("file/room.voqc")));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_FALSE(delegate->hasProjectFile);  // the next save asks for a name again
+  EXPECT_FALSE(delegate->projectFileKnown());  // the next save asks for a name again
   EXPECT_TRUE(sameBytes(state.saved, *saved));
   EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "fixture");
 }
@@ -333,7 +341,7 @@ TEST_F(ProjectFiles, AFailedWaveWriteKeepsTheEarlierFilesByteForByte) {
     earlier[path] = testsupport::readFile(path);
   const auto saved = copyOf(state.saved);
   state.live.dsp.gain_trim[1] = 4.0f;
-  delegate->wavFilesCurrent = false;  // as after a new measurement
+  internals(*delegate).wavFilesCurrent = false;  // as after a new measurement
 
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -350,8 +358,8 @@ TEST_F(ProjectFiles, AFailedWaveWriteKeepsTheEarlierFilesByteForByte) {
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   for (const auto& [path, bytes] : earlier) EXPECT_TRUE(testsupport::readFile(path) == bytes) << path;
   EXPECT_EQ(testsupport::folderEntries(dataFolder()).size(), 3u);  // no temporary file
-  EXPECT_TRUE(delegate->hasProjectFile);
-  EXPECT_FALSE(delegate->wavFilesCurrent);
+  EXPECT_TRUE(delegate->projectFileKnown());
+  EXPECT_FALSE(delegate->wavFilesAreCurrent());
   EXPECT_TRUE(sameBytes(state.saved, *saved));
 }
 
@@ -368,7 +376,7 @@ TEST_F(ProjectFiles, AFailingSectionWriterFailsTheSave) {
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_TRUE(testsupport::readFile(project) == earlier);
   EXPECT_TRUE(sameBytes(state.saved, *saved));
-  EXPECT_TRUE(delegate->hasProjectFile);
+  EXPECT_TRUE(delegate->projectFileKnown());
   EXPECT_EQ(testsupport::folderEntries(dataFolder()).size(), 3u);
 }
 
@@ -377,7 +385,7 @@ TEST_F(ProjectFiles, ACancelledChooserChangesNothing) {
   openFixture();
   const auto live = copyOf(state.live);
   ui->answerChooser(std::nullopt);
-  delegate->hasProjectFile = false;
+  internals(*delegate).hasProjectFile = false;
   EXPECT_FALSE(delegate->saveMeasurement());
   EXPECT_TRUE(sameBytes(state.live, *live));
   EXPECT_EQ(testsupport::folderEntries(dataFolder()).size(), 3u);
@@ -434,7 +442,7 @@ TEST_F(ProjectFiles, OpeningOverChangesAsksToSaveThemFirst) {
   EXPECT_TRUE(box.requestLog().empty());
   EXPECT_EQ(preferences.getValue(CALPreferences::lastDataFileDirectoryKey), folder);
 
-  delegate->hasProjectFile = false;  // Save asks for a name, and the chooser is cancelled
+  internals(*delegate).hasProjectFile = false;  // Save asks for a name, and the chooser is cancelled
   before = snapshot();
   ui->answerChooser(juce::File(other));
   ui->expectAlert(kSaveQuestion, kSaveQuestionMessage, "Save");
@@ -442,13 +450,13 @@ TEST_F(ProjectFiles, OpeningOverChangesAsksToSaveThemFirst) {
   EXPECT_FALSE(delegate->openMeasurementPrompt());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   expectUnchanged(before);
-  delegate->hasProjectFile = true;
+  internals(*delegate).hasProjectFile = true;
 
   ui->answerChooser(juce::File(other));
   ui->expectAlert(kSaveQuestion, kSaveQuestionMessage, "Save");
   EXPECT_TRUE(delegate->openMeasurementPrompt());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_EQ(delegate->projectPath, juce::String(other));
+  EXPECT_EQ(delegate->projectFilePath(), juce::String(other));
   EXPECT_EQ(state.live.dsp.gain_trim[0], -7.0f);
 
   // The in-car page opens by name without asking; the saved edit is there.
@@ -532,9 +540,9 @@ TEST_F(ProjectFiles, ValuesOutsideWhatTheProgramSetsAreFailureAAndChangeNothing)
     if (row.reason) {
       EXPECT_EQ(message, "Could not open measurement project.\n" + juce::String(row.reason));
     }
-    EXPECT_EQ(delegate->projectPath, juce::String(current));
+    EXPECT_EQ(delegate->projectFilePath(), juce::String(current));
     EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "fixture");
-    EXPECT_TRUE(delegate->hasProjectFile);
+    EXPECT_TRUE(delegate->projectFileKnown());
   }
 }
 
@@ -581,7 +589,7 @@ TEST_F(ProjectFiles, ALibrarySetUpThatFailsRefusesTheProjectAndKeepsTheCurrentOn
   EXPECT_NE(printed.find("Could not initialize CAL library"), std::string::npos) << printed;
   expectUnchanged(before);
   EXPECT_TRUE(alertsOf("ERROR!").back().startsWith("Could not open measurement project.\n"));
-  EXPECT_EQ(delegate->projectPath, juce::String(current));
+  EXPECT_EQ(delegate->projectFilePath(), juce::String(current));
   EXPECT_EQ(cal_main_state()->segment_len, fixture::kSegment);
   EXPECT_EQ(cal_main_state()->fs, 48000.0f);
   EXPECT_NE(cal_main_buffers()->ir[0][0], nullptr);
@@ -592,7 +600,7 @@ TEST_F(ProjectFiles, MoreLoudspeakersThanTheModelHadAreFailureB) {
   openFixture();
   // Projects of other loudspeaker counts, saved without recordings.
   state.measurementData.clear();
-  delegate->wavFilesCurrent = false;
+  internals(*delegate).wavFilesCurrent = false;
   for (int32_t count : {2, 3, 5, 9}) {
     state.live.measurement.nchan_spk = count;
     for (int32_t s = 0; s < count; ++s) state.live.measurement.chmap_spk[s] = s;
@@ -746,7 +754,7 @@ TEST_F(ProjectFiles, AProjectOfAFourOutputModelMovesItsSubwooferAndAsksForANewNa
   EXPECT_EQ(format.sub_map & 0x80u, 0x80u);
   EXPECT_EQ(format.sub_map & 0x8u, 0u);
   EXPECT_EQ(state.live.format.software_type, 8000);
-  EXPECT_FALSE(delegate->hasProjectFile);
+  EXPECT_FALSE(delegate->projectFileKnown());
 }
 
 TEST_F(ProjectFiles, MissingWavesWarnWithTheirPathsOnlyWhenTheProjectHadThem) {
@@ -765,7 +773,7 @@ TEST_F(ProjectFiles, MissingWavesWarnWithTheirPathsOnlyWhenTheProjectHadThem) {
     ASSERT_TRUE(delegate->openMeasurementProject(juce::File(path)));
     EXPECT_EQ(ui->pendingExpectations(), 0u);
     EXPECT_TRUE(state.measurementData.empty());
-    EXPECT_TRUE(delegate->hasProjectFile);
+    EXPECT_TRUE(delegate->projectFileKnown());
   }
 }
 
@@ -793,7 +801,7 @@ TEST_F(ProjectFiles, WavesThatDoNotFitTheProjectAreLeftAside) {
     ASSERT_TRUE(delegate->openMeasurementProject(juce::File(path)));
     EXPECT_EQ(ui->pendingExpectations(), 0u);
     EXPECT_TRUE(state.measurementData.empty());
-    EXPECT_FALSE(delegate->wavFilesCurrent);
+    EXPECT_FALSE(delegate->wavFilesAreCurrent());
   }
 }
 

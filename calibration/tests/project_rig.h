@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "CALDelegateInternals.h"
 #include "CALPreferences.h"
 #include "fixture_project.h"
 #include "measurement_rig.h"
@@ -43,9 +44,9 @@ class ProjectRig : public MeasurementRig {
   void connectProgram() {
     connectBox();
     CALProgramState& state = programState();
-    delegate->softwareType = CALDelegate::softwareTypeForModel(state.currentModelCode);
+    internals(*delegate).softwareType = CALDelegate::softwareTypeForModel(state.currentModelCode);
     delegate->rescanSoundDevices(false, state.live);
-    state.live.format.software_type = delegate->softwareType;
+    state.live.format.software_type = delegate->programType();
     delegate->workingState = state.live;
   }
   // The program without the box, as after choosing the offline mode.

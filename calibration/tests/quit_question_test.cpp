@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CALDelegateInternals.h"
 #include "calibration_fixture.h"
 
 namespace {
@@ -55,13 +56,13 @@ TEST_F(QuitQuestion, SavingLetsTheProgramGoOnlyWhenTheProjectWasSaved) {
   EXPECT_FALSE(mayQuit());
   // The files cannot be written: the save shows its alert and the program
   // stays with the changes.
-  delegate().hasProjectFile = true;
-  delegate().projectPath = juce::String(scratch.path("missing-folder/project.voqc"));
+  internals(delegate()).hasProjectFile = true;
+  internals(delegate()).projectPath = juce::String(scratch.path("missing-folder/project.voqc"));
   ui->expectAlert(saveQuestion, saveMessage, "Save");
   ui->expectAlert("An error occured while saving the measurement.\n", "*", "OK");
   EXPECT_FALSE(mayQuit());
   // Saved.
-  delegate().hasProjectFile = false;
+  internals(delegate()).hasProjectFile = false;
   ui->expectAlert(saveQuestion, saveMessage, "Save");
   ui->answerChooser(juce::File(scratch.path("project.voqc")));
   EXPECT_TRUE(mayQuit());
@@ -110,9 +111,9 @@ TEST_F(QuitQuestion, SavingDuringTheComparisonAppliesTheHeldTuningFirst) {
   program.comparisonBackup = program.live.dsp;
   program.comparisonBackup.gain_trim[2] = -4.0f;
   program.live.dsp.gain_trim[2] = -1.0f;
-  delegate().comparisonActive = true;
-  delegate().hasProjectFile = true;
-  delegate().projectPath = juce::String(scratch.path("project.voqc"));
+  internals(delegate()).comparisonActive = true;
+  internals(delegate()).hasProjectFile = true;
+  internals(delegate()).projectPath = juce::String(scratch.path("project.voqc"));
   ui->expectAlert(saveQuestion, saveMessage, "Save");
   mayQuit();
   EXPECT_EQ(program.live.dsp.gain_trim[2], -4.0f);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "base/clock.h"
 #include "cal.h"
 #include "ht.h"
@@ -98,7 +99,7 @@ TEST_F(TestSignal, RefusalsBeforeAnythingIsSetUp) {
   ui->expectAlert("ERROR!", "Audio input device error - Please choose another one.", "OK");
   EXPECT_FALSE(delegate->startNoise());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_TRUE(card.captures().empty());
 }
 
@@ -264,11 +265,11 @@ TEST_F(TestSignal, APlaybackThatCannotBeSetUpIsRefused) {
   main.callback = playrec_callback;
   main.output_device = kHeadphones;
   ASSERT_EQ(playrec_start(&main, 512, 0), 0);
-  delegate->bufferPlaying = true;  // the rescan leaves the card alone
+  internals(*delegate).bufferPlaying = true;  // the rescan leaves the card alone
   ui->expectAlert("ERROR!", "The sound-card playback could not be set up (error -1).", "OK");
   EXPECT_FALSE(delegate->startNoise());
-  delegate->bufferPlaying = false;
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  internals(*delegate).bufferPlaying = false;
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   playrec_stop(&main);
@@ -286,7 +287,7 @@ TEST_F(TestSignal, ARendererThatCannotBeSetUpIsRefused) {
   programState().live.measurement.sfreq_Hz = 0.0f;
   ui->expectAlert("ERROR!", "The headphone renderer could not be set up (error -7).", "OK");
   EXPECT_FALSE(delegate->startNoise());
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_EQ(CALProgramState::trackerConfig().state, nullptr);
   EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
   for (const RirConvolver& convolver : programState().auralizationConvolvers)
@@ -306,7 +307,7 @@ TEST_F(TestSignal, AStreamThatDoesNotStartIsRefused) {
   ui->expectAlert("ERROR!", juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(paInternalError),
                   "OK");
   EXPECT_FALSE(delegate->startNoise());
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_EQ(programState().depthImmersionHandle.load(), nullptr);
   EXPECT_EQ(CALProgramState::trackerConfig().state, nullptr);
   EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
@@ -323,7 +324,7 @@ TEST_F(TestSignal, BinauralResponsesThatCannotBeRenderedRefuseTheStart) {
   programState().live.measurement.sfreq_Hz = 0.0f;
   ui->expectAlert("ERROR!", "The binaural responses could not be computed (renderer error -7).", "OK");
   EXPECT_FALSE(delegate->startNoise());
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_EQ(programState().auralizationRenderer.state.scratch, nullptr);
   EXPECT_TRUE(card.frameCounters().empty());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
@@ -366,7 +367,7 @@ TEST_F(TestSignal, FaultsOfTheCallbackSilenceTheBlockAndAreReported) {
     for (size_t i = 2 * silentFrom; i < capture.samples.size(); ++i) ASSERT_EQ(capture.samples[i], 0.0f) << i;
     ui->expectAlert("ERROR!", c.message, "OK");
     delegate->reportTestSignalFault();
-    EXPECT_FALSE(delegate->testSignalPlaying);
+    EXPECT_FALSE(delegate->testSignalPlays());
     EXPECT_EQ(notified.back(), CALDelegate::playbackStopped);
     EXPECT_EQ(ui->pendingExpectations(), 0u);
     delegate->reportTestSignalFault();  // reported once
@@ -411,7 +412,7 @@ TEST_F(TestSignal, ALoadStopsThePlaybackFirst) {
   ASSERT_TRUE(delegate->startNoise());
   playFor(4096);
   ASSERT_TRUE(delegate->wavLoad(juce::File(song)));
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_EQ(programState().playbackFade.load().gain, 0.0f);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AudioComponent.h"
+#include "CALDelegateInternals.h"
 #include "DisplayComponentAudio.h"
 #include "MidiPortBackend.h"
 #include "NoiseComponent.h"
@@ -209,8 +210,8 @@ TEST_F(TestingPage, ControlStatesFollowModeSignalInputPlaybackAndComparison) {
     programState().live.noise.mode = c.liveMode;
     programState().live.noise.type = c.liveType;
     programState().wavInputFrames = c.wavFrames;
-    delegate->testSignalPlaying = c.playing;
-    delegate->comparisonActive = c.comparison;
+    internals(*delegate).testSignalPlaying = c.playing;
+    internals(*delegate).comparisonActive = c.comparison;
     page->updateControlStates();
     for (C::Child routing : {C::leftRouting, C::rightRouting, C::channelLLabel, C::channelRLabel})
       EXPECT_EQ(enabled(routing), c.routing);
@@ -234,7 +235,7 @@ TEST_F(TestingPage, ControlStatesFollowModeSignalInputPlaybackAndComparison) {
     EXPECT_EQ(enabled(C::gainLabel), c.gain);
     EXPECT_EQ(visible(C::binauralizeToggle), c.binauralize);
   }
-  delegate->testSignalPlaying = false;
+  internals(*delegate).testSignalPlaying = false;
   programState().wavInputFrames = 0;
 }
 
@@ -320,10 +321,10 @@ TEST_F(TestingPage, TabHolderOwnsHiddenPanelsAndTheAuralizationTab) {
   holder->auralizationTab().addComponentListener(&deletions);
   expected.push_back(&holder->auralizationTab());
 
-  const int listeners = delegate->listeners.size();
+  const int listeners = internals(*delegate).listeners.size();
   holder.reset();
   EXPECT_EQ(deletions.order, expected) << "the panels go in reverse order, the tab last";
-  EXPECT_EQ(delegate->listeners.size(), listeners - 1);
+  EXPECT_EQ(internals(*delegate).listeners.size(), listeners - 1);
 }
 
 TEST_F(TestingPage, TabHolderRefreshesTheTabOnItsChangeTypes) {
@@ -345,11 +346,11 @@ TEST_F(TestingPage, TabHolderRefreshesTheTabOnItsChangeTypes) {
 
 TEST_F(TestingPage, PageLeavesTheListenersWhenDestroyed) {
   build();
-  EXPECT_EQ(delegate->listeners.size(), 2);  // the page and its tab holder
+  EXPECT_EQ(internals(*delegate).listeners.size(), 2);  // the page and its tab holder
   EXPECT_EQ(delegate->audioComponent, page.get());
   EXPECT_TRUE(page->isFirstTabShown());
   page.reset();
-  EXPECT_EQ(delegate->listeners.size(), 0);
+  EXPECT_EQ(internals(*delegate).listeners.size(), 0);
   EXPECT_EQ(delegate->audioComponent, nullptr);
   EXPECT_EQ(delegate->noiseComponent, nullptr);
 }
@@ -366,10 +367,10 @@ TEST_F(TestingPage, Snapshots) {
     page->updateGUI();
     EXPECT_FALSE(testsupport::saveSnapshot(*page, "testing_page_mode" + std::to_string(mode)).empty());
   }
-  delegate->testSignalPlaying = true;
+  internals(*delegate).testSignalPlaying = true;
   page->updateGUI();
   EXPECT_FALSE(testsupport::saveSnapshot(*page, "testing_page_playing").empty());
-  delegate->testSignalPlaying = false;
+  internals(*delegate).testSignalPlaying = false;
 }
 
 // Stop closes the tracker's link before the controller stops playback.
@@ -394,7 +395,7 @@ TEST_F(TestingPage, StopClosesTheTrackerLinkBeforePlaybackStops) {
   } changes(events);
   tab.trackerDriver.addListener(&states);
   ASSERT_TRUE(tab.trackerDriver.openPorts());
-  delegate->testSignalPlaying = true;
+  internals(*delegate).testSignalPlaying = true;
   page->updateGUI();
   delegate->addListener(&changes);
   events.clear();
@@ -403,7 +404,7 @@ TEST_F(TestingPage, StopClosesTheTrackerLinkBeforePlaybackStops) {
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[0], "link 0");
   EXPECT_EQ(events[1], "change 9");
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_FALSE(page->child<juce::Button>(AudioComponent::startStopButton).getToggleState());
   delegate->removeListener(&changes);
   page.reset();

@@ -102,14 +102,14 @@ TEST_F(TestingPlayback, PinkNoiseToOneLoudspeakerFollowsTheGain) {
   double levels[2];
   for (int run = 0; run < 2; ++run) {
     click(startStop());
-    ASSERT_TRUE(delegate->testSignalPlaying);
+    ASSERT_TRUE(delegate->testSignalPlays());
     EXPECT_TRUE(startStop().getToggleState());
     playFor(96000);
     const auto capture = card.captures().back();
     EXPECT_EQ(capture.channels, 1) << "one output: nothing elsewhere";
     levels[run] = rmsDb(0);
     click(startStop());
-    EXPECT_FALSE(delegate->testSignalPlaying);
+    EXPECT_FALSE(delegate->testSignalPlays());
     const uint64_t stopped = played();
     base_sleep_ms(100);
     EXPECT_EQ(played(), stopped);
@@ -136,7 +136,7 @@ TEST_F(TestingPlayback, AStreamThatDoesNotOpenLeavesTheButtonOff) {
   card.failNext(sim::SoundCardCall::OpenStream, paUnanticipatedHostError);
   ui->expectAlert("ERROR!", "*", "OK");
   click(startStop());
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_FALSE(startStop().getToggleState());
 }
 
@@ -153,7 +153,7 @@ TEST_F(TestingPlayback, TheTrackerStartsAfterASuccessfulStart) {
   tracker->clearLog();
 
   click(startStop());
-  ASSERT_TRUE(delegate->testSignalPlaying);
+  ASSERT_TRUE(delegate->testSignalPlays());
   EXPECT_EQ(noise().rotation, 0) << "left 0 in the working copy";
   EXPECT_EQ(CALProgramState::trackerConfig().skip_hardware, 1) << "started with rotation 1";
   EXPECT_EQ(tab.trackerState.load(), 3);
@@ -165,7 +165,7 @@ TEST_F(TestingPlayback, TheTrackerStartsAfterASuccessfulStart) {
                                          bytes(Tracker::kParam4Write), bytes(Tracker::kCommand01)}));
   click(startStop());
   EXPECT_EQ(tab.trackerState.load(), 0);
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
 }
 
 TEST_F(TestingPlayback, AFailedStartStartsNoTracker) {
@@ -180,7 +180,7 @@ TEST_F(TestingPlayback, AFailedStartStartsNoTracker) {
   card.failNext(sim::SoundCardCall::OpenStream, paUnanticipatedHostError);
   ui->expectAlert("ERROR!", "*", "OK");
   click(startStop());
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_TRUE(tracker->receivedMessages().empty());
   EXPECT_EQ(tab.trackerState.load(), 1);
 }
@@ -196,7 +196,7 @@ TEST_F(TestingPlayback, StartWithoutAWavFileSaysWhy) {
     apply();
     ui->expectAlert("ERROR!", "No .wav file loaded - Please choose one with \"Choose...\".", "OK");
     click(startStop());
-    EXPECT_FALSE(delegate->testSignalPlaying);
+    EXPECT_FALSE(delegate->testSignalPlays());
     EXPECT_FALSE(startStop().getToggleState());
   }
   EXPECT_TRUE(card.captures().empty()) << "no stream opened";
@@ -207,7 +207,7 @@ TEST_F(TestingPlayback, StartWithoutAWavFileSaysWhy) {
   ASSERT_TRUE(delegate->wavLoad(juce::File(dataPath("mono.wav"))));
   page->updateGUI();
   click(startStop());
-  EXPECT_TRUE(delegate->testSignalPlaying);
+  EXPECT_TRUE(delegate->testSignalPlays());
 }
 
 // A changed preset or microphone while playing fades out, restarts and
@@ -232,12 +232,12 @@ TEST_F(TestingPlayback, AChangeWhilePlayingRestartsWithoutAStep) {
        {Case{"preset", NoiseComponent::presetBox, 2}, Case{"microphone", NoiseComponent::micLBox, 2}}) {
     SCOPED_TRACE(c.change);
     click(startStop());
-    ASSERT_TRUE(delegate->testSignalPlaying);
+    ASSERT_TRUE(delegate->testSignalPlays());
     playFor(48000);
     tab.updateGUI();
     const size_t streams = card.captures().size();
     tab.child<juce::ComboBox>(c.combo).setSelectedId(c.id, juce::sendNotificationSync);
-    ASSERT_TRUE(delegate->testSignalPlaying);
+    ASSERT_TRUE(delegate->testSignalPlays());
     ASSERT_EQ(card.captures().size(), streams + 1) << "restarted";
     playFor(96000);
     const auto captures = card.captures();
@@ -284,7 +284,7 @@ TEST_F(TestingPlayback, TheMetersShowTheBinauralSubwoofersWhilePlaying) {
   NoiseComponent& tab = page->tabHolder().auralizationTab();
   const juce::String before = tab.child<juce::Label>(NoiseComponent::sub1PeakMeter).getText();
   click(startStop());
-  ASSERT_TRUE(delegate->testSignalPlaying);
+  ASSERT_TRUE(delegate->testSignalPlays());
   ASSERT_TRUE(programState().binauralPlaybackReady.load());
   playFor(48000);
   tab.timerCallback(NoiseComponent::readOutTimer);
@@ -307,7 +307,7 @@ class HeadTurning : public TestingPlayback {
     tab.trackerDriver.timerCallback(0);
     EXPECT_EQ(tab.trackerState.load(), 1);
     click(startStop());
-    EXPECT_TRUE(delegate->testSignalPlaying);
+    EXPECT_TRUE(delegate->testSignalPlays());
     const uint64_t start = played();
     playFor(start + 96000);
     const double difference = rmsDb(0, start + 48000) - rmsDb(1, start + 48000);
@@ -531,7 +531,7 @@ TEST_F(DemoPlayback, TheEndOfASongStartsTheNextSlot) {
     demo->updateTimeDisplay(false);
     EXPECT_EQ(demo->songIndex, to);
     EXPECT_EQ(demo->loadedSong, to);
-    EXPECT_TRUE(delegate->testSignalPlaying);
+    EXPECT_TRUE(delegate->testSignalPlays());
     EXPECT_EQ(programState().wavInputFrames.load(), framesOf(to + 2));
     delegate->stopNoise(false);
   }
@@ -557,7 +557,7 @@ TEST_F(DemoPlayback, TheStartStopCommandLeavesTheSignalAlone) {
   ASSERT_EQ(delegate->demoComponent, demo.get());
   juce::ApplicationCommandTarget::InvocationInfo info(CALDelegate::startStopCommand);
   ASSERT_TRUE(delegate->perform(info));
-  EXPECT_TRUE(delegate->testSignalPlaying);
+  EXPECT_TRUE(delegate->testSignalPlays());
   EXPECT_EQ(programState().live.noise.type, kPinkNoise);
   EXPECT_EQ(delegate->workingState.noise.type, kPinkNoise);
   const size_t streams = card.captures().size();
@@ -565,7 +565,7 @@ TEST_F(DemoPlayback, TheStartStopCommandLeavesTheSignalAlone) {
   EXPECT_EQ(card.captures().size(), streams);
   EXPECT_GT(rmsDb(0), -60.0);
   ASSERT_TRUE(delegate->perform(info));
-  EXPECT_FALSE(delegate->testSignalPlaying);
+  EXPECT_FALSE(delegate->testSignalPlays());
 }
 
 // A project saved while the main window's tab index was 3 opens on the main
@@ -581,7 +581,7 @@ TEST_F(DemoPlayback, AProjectSavedOnTabThreeOpensOnTheMainConfiguration) {
   state.live.gui.selected_tab_1 = 3;
   delegate->workingState = state.live;
   ASSERT_TRUE(delegate->saveMeasurement());
-  const juce::File project(delegate->projectPath);
+  const juce::File project(delegate->projectFilePath());
   const float mainTrim = state.live.dsp.gain_trim[0];
   ASSERT_NE(mainTrim, -9.0f);
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "CALDelegateInternals.h"
 #include "responses_rig.h"
 #include "time_plot.h"
 
@@ -64,8 +65,8 @@ TEST_F(TimePlot, ShownVerificationCurvesComeBackDirtyOrNot) {
   CALProgramState& state = programState();
   state.verificationTimeCurves.assign(PROJECT_MAX_SPEAKERS * CAL_RESPONSE_SLOT_SAMPLES, 0.0f);
   state.verificationTimeLength = 1200;
-  delegate->verificationCurveCount = kSpeakers;
-  delegate->verificationBassManaged = true;
+  internals(*delegate).verificationCurveCount = kSpeakers;
+  internals(*delegate).verificationBassManaged = true;
   delegate->verificationOffsetDb = 6.0f;
   delegate->showVerification = true;
   live().main.spk_include = 0b1011;  // FC left out
@@ -81,7 +82,7 @@ TEST_F(TimePlot, ShownVerificationCurvesComeBackDirtyOrNot) {
     EXPECT_EQ(c.yRange, 54.0f);
     EXPECT_EQ(delegate->timeDomainDirty, dirty);
   }
-  delegate->verificationBassManaged = false;
+  internals(*delegate).verificationBassManaged = false;
   EXPECT_EQ(timePlot(0).count, 3);
   delegate->showVerification = false;
   EXPECT_EQ(viewCurves().count, 3);  // the computed curves of the included loudspeakers

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "CalibrateComponent.h"
 #include "testsupport/gui.h"
@@ -384,7 +385,7 @@ TEST_F(TuningPage, ShowVerificationNeedsVerificationCurves) {
   EXPECT_FALSE(delegate.showVerification);
   EXPECT_TRUE(recorder.seen.empty());
 
-  delegate.verificationCurveCount = 3;
+  internals(delegate).verificationCurveCount = 3;
   delegate.overviewDirty = delegate.clarityDirty = false;
   p.showVerificationToggle->setToggleState(false, juce::dontSendNotification);
   p.showVerificationToggle->setToggleState(true, juce::sendNotificationSync);

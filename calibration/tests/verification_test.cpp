@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "VerificationMeasurementDialog.h"
 #include "base/clock.h"
 #include "cal_setup.h"
@@ -87,7 +88,7 @@ TEST_F(Verification, WithoutMeasurementDataNothingHappens) {
   EXPECT_FALSE(delegate->testMeasurement());
   EXPECT_TRUE(ui->shown().empty());
   EXPECT_TRUE(box.writeLog().empty());
-  EXPECT_EQ(delegate->verificationCurveCount, 0);
+  EXPECT_EQ(delegate->verificationCurves(), 0);
 }
 
 TEST_F(Verification, OfflineItSaysHowToMeasure) {
@@ -124,8 +125,8 @@ TEST_F(Verification, MeasureAppliesTheChoiceAndMeasuresEachLoudspeakerOnce) {
 
   ASSERT_TRUE(delegate->testMeasurement());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_EQ(delegate->verificationCurveCount, fixture::kLoudspeakers);
-  EXPECT_FALSE(delegate->verificationBassManaged);
+  EXPECT_EQ(delegate->verificationCurves(), fixture::kLoudspeakers);
+  EXPECT_FALSE(delegate->verificationWasBassManaged());
   EXPECT_EQ(card.captures().size(), streams + 1);  // one pass
   EXPECT_EQ(live.dsp.apply_trim, 1);
   EXPECT_EQ(live.dsp.apply_eq, 0);
@@ -187,7 +188,7 @@ TEST_F(Verification, BassManagementLeavesSubwoofersAndCopiesSilent) {
   openFixture();
   expectDialog({0, false, false, true, false});
   ASSERT_TRUE(delegate->testMeasurement());
-  EXPECT_TRUE(delegate->verificationBassManaged);
+  EXPECT_TRUE(delegate->verificationWasBassManaged());
   const std::vector<float> played = lastPlayed();
   ASSERT_GE(played.size(), size_t{fixture::kLoudspeakers} * fixture::kSegment);
   for (int s = 0; s < fixture::kLoudspeakers; ++s) {
@@ -215,17 +216,17 @@ TEST_F(Verification, APlaybackThatCannotBeSetUpEndsWithoutCurves) {
     const base::ClockParticipant taking;
     ASSERT_EQ(playrec_start(&stream, 0, 0), 0);
   }
-  delegate->bufferPlaying = true;  // the rescan leaves the card alone
+  internals(*delegate).bufferPlaying = true;  // the rescan leaves the card alone
   const size_t streams = card.captures().size();
   box.clearLogs();
   expectDialog({0, true, true, false, false});
   ui->expectAlert("ERROR!", "playrec_setup_playback_from_buffer()", "OK");
   EXPECT_FALSE(delegate->testMeasurement());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_EQ(delegate->verificationCurveCount, 0);
+  EXPECT_EQ(delegate->verificationCurves(), 0);
   EXPECT_EQ(card.captures().size(), streams);
   EXPECT_EQ(modeLog().back(), 0);
-  delegate->bufferPlaying = false;
+  internals(*delegate).bufferPlaying = false;
   playrec_stop(&stream);
 }
 
@@ -239,7 +240,7 @@ TEST_F(Verification, ASoundCardThatDoesNotStartEndsWithoutCurves) {
                   "OK");
   EXPECT_FALSE(delegate->testMeasurement());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_EQ(delegate->verificationCurveCount, 0);
+  EXPECT_EQ(delegate->verificationCurves(), 0);
   EXPECT_EQ(modeLog(), (std::vector<int>{2, 0}));
 }
 
@@ -259,7 +260,7 @@ TEST_F(Verification, AFailedModeSwitchEndsWithoutCurves) {
   ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Retry");
   EXPECT_FALSE(delegate->testMeasurement());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_EQ(delegate->verificationCurveCount, 0);
+  EXPECT_EQ(delegate->verificationCurves(), 0);
   EXPECT_TRUE(programState().connected());
   EXPECT_EQ(modeLog().back(), 0);
 }
@@ -305,7 +306,7 @@ TEST_F(Verification, WithoutMicrophonePositionsMeasureIsDisabled) {
   ASSERT_FALSE(ui->shown().empty());
   EXPECT_EQ(ui->shown().back().disabledButtons, juce::StringArray("Measure"));
   EXPECT_EQ(modeLog(), std::vector<int>{0});
-  EXPECT_EQ(delegate->verificationCurveCount, 0);
+  EXPECT_EQ(delegate->verificationCurves(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "base/clock.h"
 #include "controller_rig.h"
 #include "wave_files.h"
@@ -106,7 +107,7 @@ TEST_F(WaveInput, TheRoadPairFadesInOrCrossFades) {
   EXPECT_EQ(s.roadFadeOut, 0.0f);
   EXPECT_FLOAT_EQ(s.roadGain, static_cast<float>(std::pow(10.0, -6.0 / 20.0)));
 
-  delegate->bufferPlaying = true;
+  internals(*delegate).bufferPlaying = true;
   s.roadFadeIn = 1.0f;
   delegate->setRoadNoiseChannel(3, 0.0f);
   EXPECT_EQ(s.roadPair, 3);
@@ -114,7 +115,7 @@ TEST_F(WaveInput, TheRoadPairFadesInOrCrossFades) {
   EXPECT_EQ(s.roadFadeIn, 0.0f);
   EXPECT_EQ(s.roadFadeOut, 1.0f);
   EXPECT_EQ(s.roadGain, 1.0f);
-  delegate->bufferPlaying = false;
+  internals(*delegate).bufferPlaying = false;
 }
 
 // Nothing plays: the fades do not wait for a callback that never comes.

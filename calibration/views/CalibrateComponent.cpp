@@ -87,7 +87,7 @@ CalibrateComponent::~CalibrateComponent() {
 }
 
 void CalibrateComponent::setUpControls() {
-  const double irLength = delegate.workingState.main.ir_len_max_ms;
+  const double irLength = delegate.working().main.ir_len_max_ms;
   setUpTimeWindow(*lioWindow, "Time Domain IR", 0.0, irLength);
   setUpVerticalSlider(*decayRangeSlider, "dB range slider", 10, 80, 0.5);
   setUpTimeWindow(*irWindow, "IR start stop", -20.0, irLength);
@@ -235,7 +235,7 @@ void CalibrateComponent::delegateChanged(int changeType) {
 // show, without the verification controls.
 void CalibrateComponent::setTabVisibility() {
   const int tab = getAnalysisTabIndex();
-  const bool largeOffset = delegate.workingState.time_domain.large_ir_offset != 0;
+  const bool largeOffset = delegate.working().time_domain.large_ir_offset != 0;
   const bool frequencyTab = tab <= AnalysisView::decay;
   const bool timeDomain = tab == AnalysisView::timeDomain;
   freqRange->setVisible(frequencyTab);

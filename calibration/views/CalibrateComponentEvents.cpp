@@ -129,8 +129,9 @@ void CalibrateComponent::buttonClicked(juce::Button* button) {
   if (button == showVerificationToggle.get()) {
     showVerificationClicked();
   } else if (button == applyXoToggle.get()) {
-    delegate.workingState.main.apply_bm_xo = applyXoToggle->getToggleState() ? 1 : 0;
-    delegate.setMainSettings(delegate.workingState.main);
+    MainSettings main = delegate.working().main;
+    main.apply_bm_xo = applyXoToggle->getToggleState() ? 1 : 0;
+    delegate.setMainSettings(main);
   } else if (button == saveGraphButton.get()) {
     saveGraph();
   } else if (button == selectionsButton.get()) {
@@ -140,7 +141,7 @@ void CalibrateComponent::buttonClicked(juce::Button* button) {
 }
 
 void CalibrateComponent::showVerificationClicked() {
-  if (delegate.verificationCurveCount < 1) {
+  if (delegate.verificationCurves() < 1) {
     delegate.showVerification = false;
     return;
   }
@@ -170,7 +171,7 @@ void CalibrateComponent::saveGraph() {
 // ==== Speaker-microphone selections ====
 
 juce::PopupMenu CalibrateComponent::selectionMenu() const {
-  const MainSettings& main = delegate.workingState.main;
+  const MainSettings& main = delegate.working().main;
   juce::PopupMenu menu;
   for (int i = 0; i < PROJECT_SELECTIONS; ++i)
     if (main.gui_preset_on[i] != 0)
@@ -201,8 +202,9 @@ void CalibrateComponent::selectionMenuChosen(int result) {
 
 void CalibrateComponent::comboBoxChanged(juce::ComboBox* box) {
   if (box == smoothingBox.get()) {
-    delegate.workingState.main.smoothing = smoothingBox->getSelectedId() - 1;
-    delegate.setMainSettings(delegate.workingState.main);
+    MainSettings main = delegate.working().main;
+    main.smoothing = smoothingBox->getSelectedId() - 1;
+    delegate.setMainSettings(main);
   } else if (box == legendBox.get()) {
     legendChosen();
   }

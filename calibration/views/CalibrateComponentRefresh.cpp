@@ -41,7 +41,7 @@ void CalibrateComponent::updateGUI() {
   refreshApplyXo();
   display->refreshCurrentTab();
   delegateChanged(CALDelegate::tabControlsChanged);
-  const bool unlocked = delegate.workingState.main.lock == 0;
+  const bool unlocked = delegate.working().main.lock == 0;
   for (juce::Component* control : std::initializer_list<juce::Component*>{
            normalizeLabel.get(), normalizeSlider.get(), speakersLabel.get(), micsLabel.get(),
            speakerList.get(), micList.get()})
@@ -49,7 +49,7 @@ void CalibrateComponent::updateGUI() {
 }
 
 void CalibrateComponent::refreshLists() {
-  const ProjectState& w = delegate.workingState;
+  const ProjectState& w = delegate.working();
   const MeasurementSettings& m = w.measurement;
   const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
   const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
@@ -60,7 +60,7 @@ void CalibrateComponent::refreshLists() {
 }
 
 void CalibrateComponent::refreshRanges() {
-  const ProjectState& w = delegate.workingState;
+  const ProjectState& w = delegate.working();
   const double longest = w.main.ir_len_max_ms;
   maxIrValue->setValue(longest);
 
@@ -94,7 +94,7 @@ void CalibrateComponent::refreshRanges() {
 
 void CalibrateComponent::refreshVerification() {
   const bool measured = cal_main_buffers()->excitation != nullptr;
-  const bool verified = delegate.verificationCurveCount > 0;
+  const bool verified = delegate.verificationCurves() > 0;
   if (!measured || !verified) delegate.showVerification = false;
   showVerificationToggle->setToggleState(delegate.showVerification, juce::dontSendNotification);
   showVerificationToggle->setEnabled(verified);
@@ -110,7 +110,7 @@ void CalibrateComponent::refreshLegend() {
 }
 
 void CalibrateComponent::refreshApplyXo() {
-  const ProjectState& w = delegate.workingState;
+  const ProjectState& w = delegate.working();
   applyXoToggle->setVisible(w.format.software_type != twoOutputSoftwareType);
   applyXoToggle->setEnabled(applyXoEnabled(w, delegate.liveState()));
   applyXoToggle->setToggleState(w.main.apply_bm_xo != 0, juce::dontSendNotification);

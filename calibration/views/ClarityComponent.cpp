@@ -69,7 +69,7 @@ void ClarityComponent::resized() {
 }
 
 void ClarityComponent::refillControls() {
-  const ProjectState& working = delegate.workingState;
+  const ProjectState& working = delegate.working();
   const ClaritySettings& view = working.clarity;
   const MeasurementSettings& m = working.measurement;
   speakerSelect.clear();
@@ -85,7 +85,7 @@ void ClarityComponent::refillControls() {
 
   bandCombo.clear(juce::dontSendNotification);
   for (int band = 0; band < DSP_CLARITY_BANDS; ++band)
-    bandCombo.addItem(clarityBandItem(band, delegate.roomLevelsDb[band]), band + 1);
+    bandCombo.addItem(clarityBandItem(band, delegate.roomLevelDb(band)), band + 1);
   const int band = clarityBand(view);
   bandCombo.setSelectedId(band + 1, juce::dontSendNotification);
 
@@ -95,7 +95,7 @@ void ClarityComponent::refillControls() {
   sortToggle.setToggleState(view.sort != 0, juce::dontSendNotification);
   linearToggle.setToggleState(view.dB_lin != 0, juce::dontSendNotification);
 
-  const bool editable = !delegate.comparisonActive;
+  const bool editable = !delegate.comparing();
   for (juce::Component* c :
        std::initializer_list<juce::Component*>{&earlyLengthSlider, &gainSlider, &rt60Slider,
                                                &earlyLengthLabel, &gainLabel, &rt60Label, &optimizeButton})
@@ -105,12 +105,12 @@ void ClarityComponent::refillControls() {
 
 void ClarityComponent::updatePlot() {
   refillControls();
-  const bool fitRequested = delegate.clarityFitRequest;
+  const bool fitRequested = delegate.clarityFitRequested();
   if (!analysis.update()) return;
   // The fitted values and band levels show at once.
   if (fitRequested) refillControls();
   const ProjectState& live = delegate.liveState();
-  buildClarityPlot(analysis.curves(), delegate.workingState.clarity.dB_lin != 0, live.clarity.ir_y_range_dB,
+  buildClarityPlot(analysis.curves(), delegate.working().clarity.dB_lin != 0, live.clarity.ir_y_range_dB,
                    curves);
   publish();
 }
@@ -131,19 +131,19 @@ void ClarityComponent::publish() {
   yMax = curves.yMax;
   yMin = curves.yMin;
   computeYGrid();
-  const ClaritySettings& view = delegate.workingState.clarity;
+  const ClaritySettings& view = delegate.working().clarity;
   frame.show(curves.shown, 0.0, view.ir_stop_ms, yMin, yMax, view.legend);
 }
 
 void ClarityComponent::computeYGrid() {
-  frame.setTicks(0.0, delegate.workingState.clarity.ir_stop_ms, getWidth(),
+  frame.setTicks(0.0, delegate.working().clarity.ir_stop_ms, getWidth(),
                  clarityLevelTicks(yMax, yMin, frame.levelTicks));
 }
 
 void ClarityComponent::selectionChanged(MultiselectComboBox*) {
   ClaritySettings& view = delegate.workingState.clarity;
   const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS),
-                                    static_cast<int>(delegate.workingState.measurement.nchan_spk));
+                                    static_cast<int>(delegate.working().measurement.nchan_spk));
   view.spk_include = 0;
   for (int i = 0; i < speakers; ++i)
     if (speakerSelect.isItemTicked(i + 1)) view.spk_include |= uint64_t{1} << i;
@@ -163,7 +163,7 @@ void ClarityComponent::comboBoxChanged(juce::ComboBox* box) {
 
 void ClarityComponent::sliderDragEnded(juce::Slider* slider) {
   DspParams& mixer = delegate.workingState.dsp;
-  const int band = clarityBand(delegate.workingState.clarity);
+  const int band = clarityBand(delegate.working().clarity);
   const float value = static_cast<float>(slider->getValue());
   if (slider == &earlyLengthSlider) mixer.er_ms[band] = value;
   if (slider == &gainSlider) mixer.r_gain_dB[band] = value;

@@ -212,7 +212,7 @@ void DataDisplay2D::mouseUp(const juce::MouseEvent&) {
   const int output = delegate.liveState().main.spk_select;
   if (mouseX != pressX || mouseLevel != pressLevel) {
     const float gain =
-        CALDelegate::getEqHandleLevel(delegate.comparisonActive, output, selectedHandle, pointerLevel());
+        CALDelegate::getEqHandleLevel(delegate.comparing(), output, selectedHandle, pointerLevel());
     delegate.setEqFreqGain(output, selectedHandle, true, static_cast<float>(1000.0 * mouseX), gain);
     selectedHandle = -1;
     return;

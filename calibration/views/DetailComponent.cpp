@@ -45,7 +45,7 @@ void DetailComponent::resized() {
 void DetailComponent::computeYGrid() { frame.computeYGrid(getWidth(), delegate.liveState().main.spl != 0); }
 
 void DetailComponent::refreshFromDelegate() {
-  const ProjectState& working = delegate.workingState;
+  const ProjectState& working = delegate.working();
   const DetailSettings& view = working.detail;
   const MeasurementSettings& m = working.measurement;
   equalizerToggle.setToggleState(view.eq_plot != 0, juce::dontSendNotification);
@@ -84,8 +84,9 @@ void DetailComponent::selectionChanged(MultiselectComboBox*) {
 void DetailComponent::comboBoxChanged(juce::ComboBox*) {
   const int id = speakerCombo.getSelectedId();
   if (id == 0) return;
-  delegate.workingState.main.spk_select = id - 1;
-  delegate.setMainSettings(delegate.workingState.main);
+  MainSettings main = delegate.working().main;
+  main.spk_select = id - 1;
+  delegate.setMainSettings(main);
   updatePlot();
 }
 

@@ -70,11 +70,11 @@ void DistortionComponent::resized() {
 void DistortionComponent::computeYGrid() { frame.computeYGrid(getWidth(), false); }
 
 double DistortionComponent::windowLimitMs() const {
-  return std::min(static_cast<double>(delegate.workingState.main.ir_len_max_ms), 200.0);
+  return std::min(static_cast<double>(delegate.working().main.ir_len_max_ms), 200.0);
 }
 
 void DistortionComponent::refreshFromDelegate() {
-  const ProjectState& working = delegate.workingState;
+  const ProjectState& working = delegate.working();
   const DistortionSettings& view = working.distortion;
   analysisview::showWindow(directSoundRange, windowLimitMs(), view.ds_start_ms, view.ds_stop_ms);
   scaleSlider.setValue(view.ds_y_range_dB, juce::dontSendNotification);

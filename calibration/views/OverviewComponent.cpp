@@ -49,7 +49,7 @@ void OverviewComponent::resized() {
 void OverviewComponent::computeYGrid() { frame.computeYGrid(getWidth(), delegate.liveState().main.spl != 0); }
 
 void OverviewComponent::refreshFromDelegate() {
-  const ProjectState& live = delegate.workingState;
+  const ProjectState& live = delegate.working();
   const OverviewSettings& view = live.overview;
   const MeasurementSettings& m = live.measurement;
   meanToggle.setToggleState(view.mean != 0, juce::dontSendNotification);
@@ -80,8 +80,9 @@ void OverviewComponent::comboBoxChanged(juce::ComboBox* box) {
     view.mean_type = id - 1;
   } else {
     view.eq_show = id == 1 ? 0 : 1;
-    if (id != 1) delegate.workingState.main.spk_select = id - 2;
-    delegate.setMainSettings(delegate.workingState.main);
+    MainSettings main = delegate.working().main;
+    if (id != 1) main.spk_select = id - 2;
+    delegate.setMainSettings(main);
   }
   delegate.setOverviewSettings(delegate.workingState.overview);
   updatePlot();
@@ -96,14 +97,14 @@ void OverviewComponent::buttonClicked(juce::Button* button) {
 
 void OverviewComponent::showVerificationCurves() {
   const ProjectState& live = delegate.liveState();
-  const int count = juce::jmin(delegate.verificationCurveCount, static_cast<int>(PROJECT_MAX_SPEAKERS));
+  const int count = juce::jmin(delegate.verificationCurves(), static_cast<int>(PROJECT_MAX_SPEAKERS));
   // The verification curves lie on the plot axis of their measurement.
   curves.takeAxis(cal_main_state()->axis);
   CurveStyler styler;
   int n = 0;
   for (int i = 0; i < count && n < frame.recordCount(); ++i) {
     if (((live.main.spk_include >> i) & 1u) == 0) continue;
-    if (delegate.verificationBassManaged && ((live.measurement.subs >> i) & 1u)) continue;
+    if (delegate.verificationWasBassManaged() && ((live.measurement.subs >> i) & 1u)) continue;
     GraphCurve& r = frame.record(n);
     const CurveStyle style = styler.next(CURVE_MEASURED);
     r.type = CURVE_MEASURED;
@@ -119,8 +120,8 @@ void OverviewComponent::showVerificationCurves() {
 
 void OverviewComponent::updatePlot() {
   if (cal_main_buffers()->excitation == nullptr) return;
-  if (delegate.showVerification && delegate.verificationCurveCount != 0) {
-    if (delegate.verificationCurveCount > 0) showVerificationCurves();
+  if (delegate.showVerification && delegate.verificationCurves() != 0) {
+    if (delegate.verificationCurves() > 0) showVerificationCurves();
     return;
   }
   const auto result = analysisview::updateWhenDirty(

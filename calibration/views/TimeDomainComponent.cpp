@@ -66,7 +66,7 @@ void TimeDomainComponent::resized() {
 }
 
 void TimeDomainComponent::refreshFromDelegate() {
-  const ProjectState& working = delegate.workingState;
+  const ProjectState& working = delegate.working();
   const TimeDomainSettings& view = working.time_domain;
   analysisview::fillPositions(micCombo, working, true, false);
   micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
@@ -83,7 +83,7 @@ void TimeDomainComponent::refreshFromDelegate() {
 }
 
 void TimeDomainComponent::updatePlot() {
-  const TimeDomainSettings& view = delegate.workingState.time_domain;
+  const TimeDomainSettings& view = delegate.working().time_domain;
   const TimeWindow window = timeDomainWindow(view);
   const std::optional<TimePlotCurves> curves = timeDomainCurves(delegate);
   if (!curves || curves->count <= 0) return;
@@ -110,7 +110,7 @@ void TimeDomainComponent::updatePlot() {
 }
 
 void TimeDomainComponent::computeYGrid() {
-  const TimeWindow window = timeDomainWindow(delegate.workingState.time_domain);
+  const TimeWindow window = timeDomainWindow(delegate.working().time_domain);
   frame.setTicks(window.start_ms, window.stop_ms, getWidth(), amplitudeTicks(yMax, yMin, frame.levelTicks));
 }
 

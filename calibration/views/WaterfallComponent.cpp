@@ -53,11 +53,11 @@ void WaterfallComponent::computeYGrid() {
 }
 
 double WaterfallComponent::windowLimitMs() const {
-  return std::min(static_cast<double>(delegate.workingState.main.ir_len_max_ms), 200.0);
+  return std::min(static_cast<double>(delegate.working().main.ir_len_max_ms), 200.0);
 }
 
 void WaterfallComponent::refreshFromDelegate() {
-  const ProjectState& working = delegate.workingState;
+  const ProjectState& working = delegate.working();
   const WaterfallSettings& view = working.waterfall;
   analysisview::showWindow(directSoundRange, windowLimitMs(), view.ds_start_ms, view.ds_stop_ms);
 
@@ -109,8 +109,9 @@ void WaterfallComponent::sliderDragEnded(juce::Slider*) { applyDirectSoundWindow
 void WaterfallComponent::comboBoxChanged(juce::ComboBox* box) {
   const int id = box->getSelectedId();
   if (box == &speakerCombo) {
-    delegate.workingState.main.spk_select = id - 1;
-    delegate.setMainSettings(delegate.workingState.main);
+    MainSettings main = delegate.working().main;
+    main.spk_select = id - 1;
+    delegate.setMainSettings(main);
     updatePlot();
     return;
   }

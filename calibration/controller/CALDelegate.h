@@ -15,14 +15,21 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "base/seqlock_snapshot.h"
 #include "playrec.h"
 #include "project_state.h"
 #include "wav_input.h"
+
+// The head's orientation in degrees, set and read as one value.
+struct HeadAngles {
+  float yawDeg = 0.0f;
+  float pitchDeg = 0.0f;
+  float rollDeg = 0.0f;
+};
 
 struct ClarityCurves;
 struct ClarityRun;
@@ -317,7 +324,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   float viewLevelOffsetDb[3] = {0.0f, 0.0f, 0.0f};  // overview, detail, decay
   float roomLevelsDb[DSP_CLARITY_BANDS] = {};
   // Written by the head trackers' threads too.
-  std::atomic<float> headYawDeg{0.0f}, headPitchDeg{0.0f}, headRollDeg{0.0f};
+  SeqlockSnapshot<HeadAngles> headAngles;
   int oscSendPort1 = 0, oscReceivePort1 = 0;
   juce::String oscAddress1;
   int oscSendPort2 = 0, oscReceivePort2 = 0;

@@ -58,8 +58,11 @@ function(voq_test name)
   else()
     set_property(GLOBAL APPEND PROPERTY VOQ_UNIT_TEST_TARGETS ${name})
   endif()
+  # Listing the tests starts the executable (a GUI one on a display of its
+  # own), which takes more than CTest's default 5 s under a sanitizer on a
+  # loaded machine.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES NO_PRETTY_TYPES
-    PROPERTIES TIMEOUT 300)
+    DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
   # Labels are set after discovery: gtest_discover_tests passes one value per
   # property, a list of labels would be split.
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake @ONLY CONTENT [[

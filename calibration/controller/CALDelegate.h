@@ -16,16 +16,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "base/seqlock_snapshot.h"
 #include "eq_cells.h"
 #include "named_lists.h"
 #include "playrec.h"
 #include "project_state.h"
 #include "wav_input.h"
+
+// The head's orientation in degrees, set and read as one value.
+struct HeadAngles {
+  float yawDeg = 0.0f;
+  float pitchDeg = 0.0f;
+  float rollDeg = 0.0f;
+};
 
 struct ClarityCurves;
 struct ClarityRun;
@@ -357,7 +364,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
 
  public:
   // Written by the head trackers' threads too.
-  std::atomic<float> headYawDeg{0.0f}, headPitchDeg{0.0f}, headRollDeg{0.0f};
+  SeqlockSnapshot<HeadAngles> headAngles;
   int oscSendPort1 = 0, oscReceivePort1 = 0;
   juce::String oscAddress1;
   int oscSendPort2 = 0, oscReceivePort2 = 0;

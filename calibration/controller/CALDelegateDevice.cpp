@@ -210,7 +210,7 @@ void CALDelegate::readFromVOQ() {
   showVerification = false;
   verificationCurveCount = 0;
   std::fill(std::begin(viewLevelOffsetDb), std::end(viewLevelOffsetDb), 0.0f);
-  headYawDeg = headPitchDeg = headRollDeg = 0.0f;
+  headAngles.publish({});
   std::vector<float>().swap(state.timeResponses);
   std::memset(static_cast<void*>(&state.live), 0, sizeof state.live);
   std::memset(static_cast<void*>(&state.saved), 0, sizeof state.saved);

@@ -60,31 +60,30 @@ void releaseRoadRenderer() {
 }
 
 // The road pairs into the road buffers: the current pair fading in, the
-// previous one fading out, both from the same read position.
+// previous one fading out, both from the same read position. A record the
+// message thread set since the last block replaces the callback's, fades
+// and all.
 void mixRoadNoise(CALProgramState& state, float* left, float* right, int frames) {
-  const RoadNoise road{state.roadNoise.data(), state.roadNoiseFrames.load(std::memory_order_acquire),
-                       state.roadNoiseChannels.load(std::memory_order_acquire)};
+  const LoadedRecording& recording = state.roadNoise;
+  const RoadNoise road{recording.samples.data(), recording.frames, recording.channels};
   if (static_cast<size_t>(std::max(road.frames, 0)) * static_cast<size_t>(std::max(road.channels, 0)) >
-      state.roadNoise.size())
+      recording.samples.size())
     return;
-  const float roadGain = state.roadGain.load(std::memory_order_relaxed);
+  state.roadMixUpdates.take();
+  RoadMix& mix = state.roadMixUpdates.current();
   const int32_t start = state.roadNoisePos.load(std::memory_order_relaxed);
   int32_t position = start;
   struct Fading {
-    std::atomic<int>& pair;
-    std::atomic<float>& gain;
+    int32_t pair;
+    float& gain;
     float step;
   };
-  for (const Fading& fading : {Fading{state.roadPair, state.roadFadeIn, kRoadPairFadeStep},
-                               Fading{state.roadPrevPair, state.roadFadeOut, -kRoadPairFadeStep}}) {
-    const int32_t pair = fading.pair.load(std::memory_order_acquire);
-    if (!roadPairPlays(road, pair)) continue;
-    float before = fading.gain.load(std::memory_order_relaxed);
-    float gain = before;
-    position = addRoadPair(road, pair, start, gain, fading.step, roadGain, left, right, frames);
-    // A fade the message thread set meanwhile wins over this block's.
-    fading.gain.compare_exchange_strong(before, gain, std::memory_order_relaxed);
+  for (const Fading& fading : {Fading{mix.pair, mix.fadeIn, kRoadPairFadeStep},
+                               Fading{mix.previousPair, mix.fadeOut, -kRoadPairFadeStep}}) {
+    if (!roadPairPlays(road, fading.pair)) continue;
+    position = addRoadPair(road, fading.pair, start, fading.gain, fading.step, mix.gain, left, right, frames);
   }
+  // A position the message thread set meanwhile wins over this block's.
   int32_t expected = start;
   state.roadNoisePos.compare_exchange_strong(expected, position, std::memory_order_relaxed);
 }
@@ -331,9 +330,7 @@ void CALDelegate::selectSoundDevices(MeasurementSettings& chosen) {
 }
 
 void CALDelegate::setHeadOrientation(float yawDeg, float pitchDeg, float rollDeg) {
-  headYawDeg = yawDeg;
-  headPitchDeg = pitchDeg;
-  headRollDeg = rollDeg;
+  headAngles.publish({yawDeg, pitchDeg, rollDeg});
   // The tracker's block resets instead when it is disabled; a serial sensor
   // sets the orientation alone.
   ht_write_head_angles(yawDeg, pitchDeg, rollDeg);

@@ -70,8 +70,8 @@ class RenderResources {
 
 // The loop range rounded up to whole render blocks.
 int64_t renderedFrames(int block) {
-  const CALProgramState& state = programState();
-  const int64_t range = std::max(0, state.wavLoopEnd.load() - state.wavLoopStart.load());
+  const WavRange loop = programState().wavRange.load();
+  const int64_t range = std::max(0, loop.loopEnd - loop.loopStart);
   return block > 0 ? (range + block - 1) / block * block : 0;
 }
 
@@ -91,7 +91,7 @@ class RenderTask final : public ui::ProgressTask {
   void run() override {
     CALProgramState& state = programState();
     PlayrecState& playback = *playrec_main_state();
-    const WavLoop loop{state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()};
+    const WavLoop loop = state.wavLoop();
     const int32_t block = state.renderBlock;
     const int stride = playback.output_offset + playback.play_channels;
     if (block < 1 || block > CAL_RENDER_INPUT_FRAMES || stride < 1 ||
@@ -125,7 +125,7 @@ class RenderTask final : public ui::ProgressTask {
 bool CALDelegate::canRenderAuralization() const {
   const CALProgramState& state = programState();
   const NoiseSettings& noise = state.live.noise;
-  return !testSignalPlaying && state.wavInputFrames.load() > 0 &&
+  return !testSignalPlaying && state.wavInput.frames > 0 &&
          (noise.mode == noiseModeHeadphones || noise.mode == noiseModeStereoPlayback) &&
          noise.type >= signalTypeWavFile;
 }

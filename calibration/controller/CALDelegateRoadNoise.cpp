@@ -20,10 +20,8 @@ void showLoadError(const juce::String& title, const juce::String& message = {}) 
 }
 
 void releaseRoadNoise(CALProgramState& state) {
-  state.roadNoiseFrames = 0;
-  state.roadNoiseChannels = 0;
+  state.roadNoise = LoadedRecording{};
   state.roadNoisePos = 0;
-  std::vector<float>().swap(state.roadNoise);
 }
 
 // Reads the prepared frames of roadNoiseLoad from its open file.
@@ -33,12 +31,13 @@ class RoadNoiseReadTask final : public ui::ProgressTask {
       : ProgressTask("Reading Wav File...", true, false, 10000), load_(load) {}
 
   void run() override {
-    const auto channels = static_cast<size_t>(load_.channels);
-    for (int64_t done = 0; done < load_.frames && !threadShouldExit();) {
-      const int64_t block = std::min<int64_t>(readBlockFrames, load_.frames - done);
-      wav_read_float(load_.handle, load_.samples.data() + static_cast<size_t>(done) * channels, block);
+    LoadedRecording& recording = load_.recording;
+    const auto channels = static_cast<size_t>(recording.channels);
+    for (int64_t done = 0; done < recording.frames && !threadShouldExit();) {
+      const int64_t block = std::min<int64_t>(readBlockFrames, recording.frames - done);
+      wav_read_float(load_.handle, recording.samples.data() + static_cast<size_t>(done) * channels, block);
       done += block;
-      setProgress(static_cast<double>(done) / static_cast<double>(load_.frames));
+      setProgress(static_cast<double>(done) / static_cast<double>(recording.frames));
     }
   }
 
@@ -50,7 +49,7 @@ class RoadNoiseReadTask final : public ui::ProgressTask {
 
 int CALDelegate::wavRoadLoad(const juce::File& file) {
   CALProgramState& state = programState();
-  if (state.roadNoiseFrames.load() > 0 || !state.roadNoise.empty()) releaseRoadNoise(state);
+  if (state.roadNoise.frames > 0 || !state.roadNoise.samples.empty()) releaseRoadNoise(state);
 
   WavFormat format{};
   WavFile* wav = wav_open(file.getFullPathName().toRawUTF8(), 0, &format);
@@ -72,7 +71,7 @@ int CALDelegate::wavRoadLoad(const juce::File& file) {
   bool prepared = roadNoiseSize(format.frames, format.channels, kRoadNoiseMaxFrames, &frames, &samples);
   if (prepared) {
     try {
-      load.samples.assign(samples, 0.0f);
+      load.recording.samples.assign(samples, 0.0f);
     } catch (const std::bad_alloc&) {
       prepared = false;
     }
@@ -83,17 +82,15 @@ int CALDelegate::wavRoadLoad(const juce::File& file) {
     return 0;
   }
   load.handle = wav;
-  load.channels = format.channels;
-  load.frames = static_cast<int>(frames);
+  load.recording.channels = format.channels;
+  load.recording.frames = static_cast<int>(frames);
   RoadNoiseReadTask task(load);
   task.runThread(juce::Thread::Priority::normal);
   wav_close(wav);
   load.handle = nullptr;
 
-  state.roadNoise.swap(load.samples);
-  std::vector<float>().swap(load.samples);
-  state.roadNoiseChannels = load.channels;
+  state.roadNoise = std::move(load.recording);
+  load.recording = LoadedRecording{};
   state.roadNoisePos = 0;
-  state.roadNoiseFrames = load.frames;
-  return load.channels;
+  return state.roadNoise.channels;
 }

@@ -62,13 +62,13 @@ bool fillSource(CALProgramState& state, const TestSignalSettings& s, const Signa
       break;
     }
     case SignalSource::wavInput: {
-      const WavLoop loop{state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()};
+      const LoadedRecording& input = state.wavInput;
+      const WavLoop loop = state.wavLoop();
       if (loop.frames < 1) break;
-      const int32_t channels = state.wavInputChannels.load();
-      if (state.wavInput.size() <
-          static_cast<size_t>(loop.frames) * static_cast<size_t>(std::max(channels, 0)))
+      if (input.samples.size() <
+          static_cast<size_t>(loop.frames) * static_cast<size_t>(std::max(input.channels, 0)))
         break;
-      const int32_t next = readWavFrames(state.wavInput.data(), channels, loop, state.wavPlayPos.load(),
+      const int32_t next = readWavFrames(input.samples.data(), input.channels, loop, state.wavPlayPos.load(),
                                          !twoChannels, state.wavStopAtLoopEnd.load(), left, right, n);
       state.wavPlayPos.store(next);
       break;
@@ -454,7 +454,7 @@ bool channelsFit(const CALProgramState& state, const StartDevices& devices, bool
     return false;
   }
   // The stereo playback mode plays a file's one or two channels.
-  const int32_t wavChannels = state.wavInputChannels.load();
+  const int32_t wavChannels = state.wavInput.channels;
   const bool wavFits =
       state.live.noise.mode == noiseModeStereoPlayback ? wavChannels <= 2 : wavChannels == channels;
   if (!soundCard && wavChannels >= 1 && !wavFits) {
@@ -500,7 +500,7 @@ bool CALDelegate::startNoise() {
   CALProgramState& state = programState();
   const NoiseSettings& noise = state.live.noise;
   const SignalKind kind = signalKindOf(noise.type);
-  if (kind.source == SignalSource::wavInput && state.wavInputFrames.load() <= 0) return false;
+  if (kind.source == SignalSource::wavInput && state.wavInput.frames <= 0) return false;
 
   clearForStart(*this, state);
   const bool soundCard = kind.source == SignalSource::soundCard;

@@ -68,12 +68,9 @@ bool CALDelegate::wavLoad(const juce::File& file) {
     stopNoise(false);
   }
   CALProgramState& state = programState();
-  state.wavInputChannels = 0;
-  state.wavInputFrames = 0;
+  state.wavInput = LoadedRecording{};
+  state.wavRange = WavRange{0, 0};
   state.wavPlayPos = 0;
-  state.wavLoopStart = 0;
-  state.wavLoopEnd = 0;
-  std::vector<float>().swap(state.wavInput);
 
   WavFormat format{};
   WavFile* wave = wav_open(file.getFullPathName().toRawUTF8(), 0, &format);
@@ -93,7 +90,7 @@ bool CALDelegate::wavLoad(const juce::File& file) {
   bool allocated = size.ok;
   if (allocated) {
     try {
-      state.wavInput.assign(size.samples, 0.0f);
+      state.wavInput.samples.assign(size.samples, 0.0f);
     } catch (const std::bad_alloc&) {
       allocated = false;
     } catch (const std::length_error&) {
@@ -106,28 +103,20 @@ bool CALDelegate::wavLoad(const juce::File& file) {
     return false;
   }
 
-  WaveReadTask task(wave, state.wavInput.data(), size.frames);
+  WaveReadTask task(wave, state.wavInput.samples.data(), size.frames);
   task.runThread(juce::Thread::Priority::normal);
   wav_close(wave);
-  state.wavInputChannels = format.channels;
-  state.wavLoopStart = 0;
-  state.wavLoopEnd = size.frames;
-  state.wavInputFrames = size.frames;
+  state.wavInput.channels = format.channels;
+  state.wavInput.frames = size.frames;
+  state.wavRange = WavRange{0, size.frames};
   return true;
 }
 
 void CALDelegate::setRoadNoiseChannel(int pair, float gainDb) {
   CALProgramState& state = programState();
-  if (bufferPlaying) {
-    state.roadPrevPair = state.roadPair.load();
-    state.roadFadeOut = 1.0f;
-  } else {
-    state.roadPrevPair = 0;
-    state.roadFadeOut = 0.0f;
-  }
-  state.roadFadeIn = 0.0f;
-  state.roadPair = pair;
-  state.roadGain = gainOfDb(gainDb);
+  // While playing, the previous pair fades out from full level.
+  const int previousPair = bufferPlaying ? state.roadMix.pair : 0;
+  state.setRoadMix({pair, previousPair, 0.0f, bufferPlaying ? 1.0f : 0.0f, gainOfDb(gainDb)});
 }
 
 void CALDelegate::fadeOutPlayback() {
@@ -155,9 +144,7 @@ void CALDelegate::fadeOutRoadNoise() {
 void CALDelegate::getPlaybackTimes(float* length, float* position, float* loopStart, float* loopEnd,
                                    float* remaining) {
   const CALProgramState& state = programState();
-  const WavTimes times =
-      wavTimes({state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()},
-               state.wavPlayPos.load(), state.live.measurement.sfreq_Hz);
+  const WavTimes times = wavTimes(state.wavLoop(), state.wavPlayPos.load(), state.live.measurement.sfreq_Hz);
   if (length) *length = times.length;
   if (position) *position = times.position;
   if (loopStart) *loopStart = times.loopStart;
@@ -165,20 +152,15 @@ void CALDelegate::getPlaybackTimes(float* length, float* position, float* loopSt
   if (remaining) *remaining = times.remaining;
 }
 
-WavLoop CALDelegate::wavLoop() const {
-  const CALProgramState& state = programState();
-  return {state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()};
-}
+WavLoop CALDelegate::wavLoop() const { return programState().wavLoop(); }
 
 int CALDelegate::wavPosition() const { return programState().wavPlayPos.load(); }
 
 void CALDelegate::setPlaybackRange(float positionS, float startS, float endS) {
   CALProgramState& state = programState();
   const WavRangeChange change =
-      wavRangeChange({state.wavInputFrames.load(), state.wavLoopStart.load(), state.wavLoopEnd.load()},
-                     positionS, startS, endS, state.live.measurement.sfreq_Hz);
-  if (state.wavInputFrames.load() < 1) return;
-  state.wavLoopStart = change.loop.loopStart;
-  state.wavLoopEnd = change.loop.loopEnd;
+      wavRangeChange(state.wavLoop(), positionS, startS, endS, state.live.measurement.sfreq_Hz);
+  if (state.wavInput.frames < 1) return;
+  state.wavRange = WavRange{change.loop.loopStart, change.loop.loopEnd};
   if (change.positionSet) state.wavPlayPos = change.position;
 }

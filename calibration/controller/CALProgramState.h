@@ -10,7 +10,8 @@
 // calibration library's main pair (cal_main_state(), cal_main_buffers())
 // stay the libraries' own; the reset releases them too. The audio callbacks
 // read the project only through testSignalSettings; other fields they share
-// with other threads are atomics or sit behind a gate.
+// with other threads are atomics or LatestValue records, or sit behind a
+// gate; the loaded recordings are replaced only while their stream is stopped.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -55,12 +56,19 @@ struct HrtfRenderer {
   HrtfState state;
 };
 
+// A loaded recording: interleaved samples, their channels and frames. The
+// loaders replace one only while the stream that plays it is stopped, so a
+// callback always sees the three together.
+struct LoadedRecording {
+  std::vector<float> samples;
+  int channels = 0;
+  int frames = 0;
+};
+
 // The road-noise file while it is being read.
 struct RoadNoiseLoad {
   WavFile* handle = nullptr;
-  int channels = 0;
-  int frames = 0;
-  std::vector<float> samples;  // interleaved
+  LoadedRecording recording;
 };
 
 struct CALProgramState {
@@ -183,19 +191,38 @@ struct CALProgramState {
   std::atomic<int> testSignalFault{0};
 
   // ---- WAVE input, played by the test-signal callback
-  std::vector<float> wavInput;  // interleaved
-  std::atomic<int> wavInputChannels{0}, wavInputFrames{0};
-  std::atomic<int> wavPlayPos{0}, wavLoopStart{0}, wavLoopEnd{0};  // frames
+  LoadedRecording wavInput;
+  // The loop range within wavInput.frames, moved by the message thread while
+  // the input plays.
+  std::atomic<WavRange> wavRange{WavRange{0, 0}};
+  static_assert(std::atomic<WavRange>::is_always_lock_free, "the callback takes the range without a lock");
+  WavLoop wavLoop() const {
+    const WavRange range = wavRange.load();
+    return {wavInput.frames, range.loopStart, range.loopEnd};
+  }
+  // The play position in frames, on its own: the callback moves it on, the
+  // message thread sets it only where the range stays (setPlaybackRange), and
+  // the callback moves a position outside the range into it.
+  std::atomic<int> wavPlayPos{0};
   // While rendering: frames from the loop end on are silence, with no wrap.
+  // Set only by the rendering, around its own calls of the callback.
   std::atomic<bool> wavStopAtLoopEnd{false};
   std::atomic<Fade> playbackFade{Fade{1.0f, 0.0f}};
 
   // ---- Road noise, played by the buffer-playback callback
   RoadNoiseLoad roadNoiseLoad;
-  std::vector<float> roadNoise;  // interleaved
-  std::atomic<int> roadNoiseChannels{0}, roadNoiseFrames{0}, roadNoisePos{0};
-  std::atomic<int> roadPair{0}, roadPrevPair{0};  // from 1; 0 none
-  std::atomic<float> roadFadeIn{0.0f}, roadFadeOut{0.0f}, roadGain{0.0f};
+  LoadedRecording roadNoise;
+  // The read position in frames: moved on by the callback, set by the
+  // loader while the playback is stopped.
+  std::atomic<int> roadNoisePos{0};
+  // The pairs and level as last set (message thread) and on their way to
+  // the callback, which fades its copy.
+  RoadMix roadMix{};
+  LatestValue<RoadMix> roadMixUpdates;
+  void setRoadMix(const RoadMix& mix) {
+    roadMix = mix;
+    roadMixUpdates.publish(mix);
+  }
   std::atomic<Fade> roadFade{Fade{0.0f, 0.0f}};
 
   // ---- Offline rendering of the auralization into a WAVE file

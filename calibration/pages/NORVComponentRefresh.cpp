@@ -35,9 +35,10 @@ void NORVComponent::updateGUI() {
   roadTrimSlider.setValue(roadTrimDb, juce::dontSendNotification);
   roadComboBox.setSelectedItemIndex(roadIndex, juce::dontSendNotification);
   speedComboBox.setSelectedItemIndex(speedIndex, juce::dontSendNotification);
-  yawSlider.setValue(delegate.headYawDeg.load(), juce::dontSendNotification);
-  pitchSlider.setValue(delegate.headPitchDeg.load(), juce::dontSendNotification);
-  rollSlider.setValue(delegate.headRollDeg.load(), juce::dontSendNotification);
+  const HeadAngles head = delegate.headAngles.read();
+  yawSlider.setValue(head.yawDeg, juce::dontSendNotification);
+  pitchSlider.setValue(head.pitchDeg, juce::dontSendNotification);
+  rollSlider.setValue(head.rollDeg, juce::dontSendNotification);
   balanceSlider.setValue(balance, juce::dontSendNotification);
   bassSlider.setValue(bass, juce::dontSendNotification);
   trebleSlider.setValue(treble, juce::dontSendNotification);

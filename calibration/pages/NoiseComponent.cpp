@@ -249,9 +249,10 @@ void NoiseComponent::updateGUI() {
   for (const auto& f : noiseFields::sliders())
     child<juce::Slider>(f.child).setValue(*f.field(fields, sel), quiet);
   for (const auto& f : noiseFields::values()) child<LabelValue>(f.child).setValue(*f.field(fields, sel));
-  child<juce::Slider>(yawSlider).setValue(delegate.headYawDeg.load(), quiet);
-  child<juce::Slider>(pitchSlider).setValue(delegate.headPitchDeg.load(), quiet);
-  child<juce::Slider>(rollSlider).setValue(delegate.headRollDeg.load(), quiet);
+  const HeadAngles head = delegate.headAngles.read();
+  child<juce::Slider>(yawSlider).setValue(head.yawDeg, quiet);
+  child<juce::Slider>(pitchSlider).setValue(head.pitchDeg, quiet);
+  child<juce::Slider>(rollSlider).setValue(head.rollDeg, quiet);
 
   const auto show = [this](std::initializer_list<int> children, bool visible) {
     for (int c : children) child<juce::Component>(c).setVisible(visible);

@@ -423,8 +423,8 @@ TEST_F(AuralizationTab, QuaternionReportsStayOnTheTabAndBurstsRepaintOnce) {
   tab->trackerQuaternionChanged(0.5f, 0.1f, 0.2f, 0.3f);
   ht_process_block();
   expectTarget(record.target(), 1, 0, 0, 0);
-  EXPECT_EQ(delegate->headYawDeg.load(), 0.0f);
-  EXPECT_EQ(delegate->headPitchDeg.load(), 0.0f);
+  EXPECT_EQ(delegate->headAngles.read().yawDeg, 0.0f);
+  EXPECT_EQ(delegate->headAngles.read().pitchDeg, 0.0f);
   EXPECT_EQ(tab->trackerQuaternion.read()[0], 0.1f);
   EXPECT_EQ(tab->trackerQuaternion.read()[3], 0.5f);
   EXPECT_TRUE(tab->repaintPending.load());
@@ -479,15 +479,16 @@ TEST_F(AuralizationTab, OrientationReportsTurnTheTarget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaw + 2 * c.pitch + 4 * c.roll);
     tab->trackerOrientationChanged(c.yaw, c.pitch, c.roll);
-    EXPECT_NEAR(delegate->headYawDeg.load(), c.yawDeg, 1e-4);
-    EXPECT_NEAR(delegate->headPitchDeg.load(), c.pitchDeg, 1e-4);
-    EXPECT_NEAR(delegate->headRollDeg.load(), c.rollDeg, 1e-4);
+    const HeadAngles head = delegate->headAngles.read();
+    EXPECT_NEAR(head.yawDeg, c.yawDeg, 1e-4);
+    EXPECT_NEAR(head.pitchDeg, c.pitchDeg, 1e-4);
+    EXPECT_NEAR(head.rollDeg, c.rollDeg, 1e-4);
     EXPECT_NEAR(tab->trackerAngles.read()[0], c.yaw * 57.29578f, 1e-4);
     ht_process_block();
     expectTarget(record.target(), c.w, c.x, c.y, c.z);
   }
   tab->trackerOrientationChanged(0, 0, 0);
-  EXPECT_TRUE(std::signbit(delegate->headYawDeg.load())) << "yaw -0.0";
+  EXPECT_TRUE(std::signbit(delegate->headAngles.read().yawDeg)) << "yaw -0.0";
 }
 
 TEST_F(AuralizationTab, WithoutAnActiveRecordOnlyTheAnglesChange) {
@@ -500,8 +501,8 @@ TEST_F(AuralizationTab, WithoutAnActiveRecordOnlyTheAnglesChange) {
   tab->trackerOrientationChanged(0, 0.5f, 0);  // the record is closed
   ht_process_block();
   expectTarget(ht_global_state()->target, before.w, before.x, before.y, before.z);
-  EXPECT_NEAR(delegate->headPitchDeg.load(), 28.64789f, 1e-4);
-  EXPECT_NEAR(delegate->headYawDeg.load(), 0.0f, 1e-6);
+  EXPECT_NEAR(delegate->headAngles.read().pitchDeg, 28.64789f, 1e-4);
+  EXPECT_NEAR(delegate->headAngles.read().yawDeg, 0.0f, 1e-6);
 }
 
 TEST_F(AuralizationTab, StreamedReportsArriveAsWholeSnapshots) {

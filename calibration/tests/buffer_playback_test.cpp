@@ -28,20 +28,17 @@ class BufferPlayback : public ControllerRig {
     live.noise.mode = 1;
     live.measurement.headphone_device_index = kPhones;
     programState().roadFade = {1.0f, 0.0f};
-    programState().roadGain = 1.0f;
   }
   void setSubwoofers(int count) {
     programState().live.noise.binaural_sub_on = count >= 1;
     programState().live.noise.binaural_sub2_on = count >= 2;
   }
-  // The road recording and its pair, fully faded in.
+  // The road recording and its pair, fully faded in at full level.
   void loadRoad(std::vector<float> samples, int channels, int pair) {
     CALProgramState& state = programState();
-    state.roadNoise = std::move(samples);
-    state.roadNoiseChannels = channels;
-    state.roadNoiseFrames = static_cast<int>(state.roadNoise.size()) / channels;
-    state.roadPair = pair;
-    state.roadFadeIn = 1.0f;
+    const int frames = static_cast<int>(samples.size()) / channels;
+    state.roadNoise = {std::move(samples), channels, frames};
+    state.setRoadMix({pair, 0, 1.0f, 0.0f, 1.0f});
   }
   // Lets the stream run until it has played at least `frames` frames.
   void playFor(uint64_t frames) {
@@ -69,7 +66,7 @@ class BufferPlayback : public ControllerRig {
 TEST_F(BufferPlayback, ASwitchOfTheRoadPairCrossFadesOver50000Frames) {
   prepare(2);
   loadRoad(std::vector<float>(4 * 1000, 0.0f), 4, 1);
-  std::vector<float>& road = programState().roadNoise;
+  std::vector<float>& road = programState().roadNoise.samples;
   for (size_t f = 0; f < 1000; ++f) {
     road[4 * f] = 0.5f, road[4 * f + 1] = -0.5f, road[4 * f + 2] = 0.25f, road[4 * f + 3] = -0.25f;
   }
@@ -77,10 +74,7 @@ TEST_F(BufferPlayback, ASwitchOfTheRoadPairCrossFadesOver50000Frames) {
   ASSERT_TRUE(delegate->bufferPlays());
   playFor(3 * kBlock);
   CALProgramState& state = programState();
-  state.roadPrevPair = 1;
-  state.roadFadeOut = 1.0f;
-  state.roadFadeIn = 0.0f;
-  state.roadPair = 2;
+  state.setRoadMix({2, 1, 0.0f, 1.0f, 1.0f});
   playFor(60000);
   delegate->stopBufferPlayback();
 
@@ -128,7 +122,7 @@ TEST_F(BufferPlayback, APairBeyondTheRoadPlaysNothingAndTheSwapExchangesTheSides
   delegate->startBufferPlayback();
   playFor(2 * kBlock);
   const size_t silentFrames = frames(capture());
-  programState().roadPair = 1;
+  programState().setRoadMix({1, 0, 1.0f, 0.0f, 1.0f});
   NoiseSettings& noise = programState().live.noise;
   noise.bin_LR_swap[noise.auralization_select] = 1;
   programState().publishPlaybackSettings();  // as the controller does on a change

@@ -163,9 +163,7 @@ struct CALDelegateContract {
   EXPECT_DELEGATE_MEMBER(hasProjectFile, bool);
   EXPECT_DELEGATE_MEMBER(viewLevelOffsetDb, float[3]);
   EXPECT_DELEGATE_MEMBER(roomLevelsDb, float[4]);
-  EXPECT_DELEGATE_MEMBER(headYawDeg, std::atomic<float>);
-  EXPECT_DELEGATE_MEMBER(headPitchDeg, std::atomic<float>);
-  EXPECT_DELEGATE_MEMBER(headRollDeg, std::atomic<float>);
+  EXPECT_DELEGATE_MEMBER(headAngles, SeqlockSnapshot<HeadAngles>);
   EXPECT_DELEGATE_MEMBER(oscSendPort1, int);
   EXPECT_DELEGATE_MEMBER(oscReceivePort1, int);
   EXPECT_DELEGATE_MEMBER(oscAddress1, juce::String);
@@ -209,9 +207,7 @@ struct CALDelegateContract {
             placeOf(d, d.hasProjectFile),
             placeOf(d, d.viewLevelOffsetDb),
             placeOf(d, d.roomLevelsDb),
-            placeOf(d, d.headYawDeg),
-            placeOf(d, d.headPitchDeg),
-            placeOf(d, d.headRollDeg),
+            placeOf(d, d.headAngles),
             placeOf(d, d.oscSendPort1),
             placeOf(d, d.oscReceivePort1),
             placeOf(d, d.oscAddress1),

@@ -155,9 +155,8 @@ TEST_F(DemoPage, TimesWithoutAudioShowTenSeconds) {
 TEST_F(DemoPage, TimesWithAudioAreWholeSecondsOfTheRange) {
   CALProgramState& state = programState();
   state.live.measurement.sfreq_Hz = 1000.0f;
-  state.wavInputFrames = 100300;
-  state.wavLoopStart = 10000;
-  state.wavLoopEnd = 100300;
+  state.wavInput.frames = 100300;
+  state.wavRange = WavRange{10000, 100300};
   state.wavPlayPos = 30200;
   page->updateGUI();
   auto& transport = page->child<juce::Slider>(DemoComponent::transportSlider);
@@ -168,7 +167,7 @@ TEST_F(DemoPage, TimesWithAudioAreWholeSecondsOfTheRange) {
   EXPECT_EQ(text(DemoComponent::timeReadOut), "0:20   /   -1:10");
   EXPECT_EQ(text(DemoComponent::rangeStartLabel), "0:10");
   EXPECT_EQ(text(DemoComponent::rangeEndLabel), "1:40");
-  state.wavInputFrames = 0;
+  state.wavInput.frames = 0;
 }
 
 TEST_F(DemoPage, FirstEnabledPresetBecomesCurrent) {

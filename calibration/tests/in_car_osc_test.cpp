@@ -312,9 +312,10 @@ TEST_F(InCarOsc, OnlyAnEulerTripleInOrderCompletesAnOrientation) {
       toPage(msg(part == "volume" ? "/kestrova/volume" : "/kestrova/euler-" + part, degrees));
     }
     drainFullSync();
-    EXPECT_EQ(delegate->headYawDeg.load(), c.applied ? 10.0f : 0.0f);
-    EXPECT_EQ(delegate->headPitchDeg.load(), c.applied ? 20.0f : 0.0f);
-    EXPECT_EQ(delegate->headRollDeg.load(), c.applied ? 30.0f : 0.0f);
+    const HeadAngles head = delegate->headAngles.read();
+    EXPECT_EQ(head.yawDeg, c.applied ? 10.0f : 0.0f);
+    EXPECT_EQ(head.pitchDeg, c.applied ? 20.0f : 0.0f);
+    EXPECT_EQ(head.rollDeg, c.applied ? 30.0f : 0.0f);
     EXPECT_EQ(page->eulerStage, 0);
   }
 }
@@ -503,7 +504,7 @@ TEST_F(InCarOsc, HandlersVolumeButtonsAndTheSettingsWrittenOnStart) {
   p.buttonClicked(&p.startStopButton);
   p.songIndex = NORVComponent::chosenFileSong;
   p.loadedSongIndex = -1;
-  programState().wavInputFrames = 480;
+  programState().wavInput.frames = 480;
   p.startStopButton.setToggleState(true, juce::dontSendNotification);
   p.buttonClicked(&p.startStopButton);
   EXPECT_EQ(p.loadedSongIndex, -1);

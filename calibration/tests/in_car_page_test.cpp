@@ -37,8 +37,8 @@ TEST_F(InCarRig, ConstructionBuildsTheHiddenControlsRegistersAndBindsBothReceive
   EXPECT_EQ(p.connectionHeading2.getText(), "NORV DSP Application");
   EXPECT_EQ(delegate->norvComponent, page.get());
   EXPECT_EQ(currentNORVComponent, page.get());
-  EXPECT_EQ(programState().roadPair.load(), 0);
-  EXPECT_FLOAT_EQ(programState().roadGain.load(), static_cast<float>(std::pow(10.0, 6.0 / 20.0)));
+  EXPECT_EQ(programState().roadMix.pair, 0);
+  EXPECT_FLOAT_EQ(programState().roadMix.gain, static_cast<float>(std::pow(10.0, 6.0 / 20.0)));
 
   // Both receive ports are taken by the page, even from a binder that asks
   // for address and port reuse.
@@ -131,8 +131,8 @@ TEST_F(InCarRig, TheExampleFolderListsCarsSongsRoadAndSpeedsAndEnablesThePage) {
   EXPECT_TRUE(p.songComboBox.isEnabled());
   EXPECT_TRUE(p.startStopButton.isEnabled());
   EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C1 Sedan.voqc");
-  EXPECT_EQ(programState().roadNoiseChannels.load(), 7);
-  EXPECT_EQ(programState().roadNoiseFrames.load(), 4800);
+  EXPECT_EQ(programState().roadNoise.channels, 7);
+  EXPECT_EQ(programState().roadNoise.frames, 4800);
   EXPECT_EQ(p.dataDirectory, juce::String(folder()));
   testsupport::saveSnapshot(p, "in_car_page");
 }
@@ -202,15 +202,15 @@ TEST_F(InCarRig, RoadNoiseLoadRefusesUnreadableFilesAndOtherRates) {
   writeWave(inFolder("R2 Slow.wav"), 2, 441, 44100.0f);
   writeWave(inFolder("R3 Good.wav"), 4, 480);
   ASSERT_EQ(delegate->wavRoadLoad(juce::File(inFolder("R3 Good.wav"))), 4);
-  EXPECT_EQ(programState().roadNoiseFrames.load(), 480);
+  EXPECT_EQ(programState().roadNoise.frames, 480);
 
   ui->expectAlert("Error while loading the file.", "", "OK");
   EXPECT_EQ(delegate->wavRoadLoad(juce::File(bad)), 0);
-  EXPECT_EQ(programState().roadNoiseFrames.load(), 0);
-  EXPECT_TRUE(programState().roadNoise.empty());
+  EXPECT_EQ(programState().roadNoise.frames, 0);
+  EXPECT_TRUE(programState().roadNoise.samples.empty());
   ui->expectAlert("Error while loading the file:", "file needs have 48000 Hz sampling frequency\n", "OK");
   EXPECT_EQ(delegate->wavRoadLoad(juce::File(inFolder("R2 Slow.wav"))), 0);
-  EXPECT_EQ(programState().roadNoiseChannels.load(), 0);
+  EXPECT_EQ(programState().roadNoise.channels, 0);
   EXPECT_EQ(ui->pendingExpectations(), 0u);
 }
 
@@ -242,7 +242,7 @@ TEST_F(InCarRig, SpeedsFollowTheRoadsChannelPairsUpToTheirCapacity) {
   page->loadRoad(3);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(page->speedCount, 1);
-  EXPECT_EQ(programState().roadNoiseChannels.load(), 0);
+  EXPECT_EQ(programState().roadNoise.channels, 0);
 }
 
 TEST_F(InCarRig, RefreshWritesTheVolumeScaleIntoWorkingAndLiveState) {
@@ -314,9 +314,8 @@ TEST_F(InCarRig, TimeDisplayWithoutAndWithASong) {
 
   state.live.measurement.sfreq_Hz = 48000.0f;
   const int frames = static_cast<int>(std::lround(205.6 * 48000.0));
-  state.wavInputFrames = frames;
-  state.wavLoopStart = 0;
-  state.wavLoopEnd = frames;
+  state.wavInput.frames = frames;
+  state.wavRange = WavRange{0, frames};
   state.wavPlayPos = static_cast<int>(std::lround(62.4 * 48000.0));
   page->updateTimeDisplay(true);
   EXPECT_EQ(page->timeLabel.getText(), "1:02   /   -2:24");

@@ -71,10 +71,10 @@ TEST_F(InCarPlayback, TheFirstSongIsLoadedAndPlaysThroughTheCarUntilStopped) {
   ready();
   EXPECT_EQ(page->loadedSongIndex, 0);
   const CALProgramState& state = programState();
-  ASSERT_EQ(state.wavInputFrames.load(), 4800);
-  ASSERT_EQ(state.wavInputChannels.load(), 2);
+  ASSERT_EQ(state.wavInput.frames, 4800);
+  ASSERT_EQ(state.wavInput.channels, 2);
   for (size_t i = 0; i < 2 * 4800; i += 97)  // the tone "S1 Jazz=Live.wav" was written with
-    ASSERT_NEAR(state.wavInput[i], 0.01 * std::sin(0.05 * static_cast<double>(i)), 1e-4) << i;
+    ASSERT_NEAR(state.wavInput.samples[i], 0.01 * std::sin(0.05 * static_cast<double>(i)), 1e-4) << i;
 
   // Both ears on the headphones, at the page's volume: 60 is -20 dB, 100 is 0 dB.
   setPlaying(true);
@@ -155,11 +155,11 @@ TEST_F(InCarPlayback, SpeedsStartSwitchAndStopTheRoadNoise) {
   EXPECT_FALSE(delegate->bufferPlays());
   chooseSpeed(2);
   ASSERT_TRUE(delegate->bufferPlays());
-  EXPECT_EQ(programState().roadPair.load(), 2);
+  EXPECT_EQ(programState().roadMix.pair, 2);
   playFor(60000);
   chooseSpeed(3);
-  EXPECT_EQ(programState().roadPair.load(), 3);
-  EXPECT_EQ(programState().roadPrevPair.load(), 2);
+  EXPECT_EQ(programState().roadMix.pair, 3);
+  EXPECT_EQ(programState().roadMix.previousPair, 2);
   const size_t switched = frames(card.captures().back());
   playFor(60000);
   chooseSpeed(0);

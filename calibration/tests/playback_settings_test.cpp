@@ -112,11 +112,11 @@ TEST_F(PlaybackSettings, HeadOrientationByHand) {
   EXPECT_FLOAT_EQ(target.z, static_cast<float>(std::sin(-M_PI / 4)));
   EXPECT_EQ(target.x, 0.0f);
   EXPECT_EQ(target.y, 0.0f);
-  EXPECT_EQ(delegate->headYawDeg, 90.0f);
+  EXPECT_EQ(delegate->headAngles.read().yawDeg, 90.0f);
   ht_serial_close();
 
   delegate->setHeadOrientation(10.0f, 20.0f, 30.0f);  // no tracker: only the angles
-  EXPECT_EQ(delegate->headRollDeg, 30.0f);
+  EXPECT_EQ(delegate->headAngles.read().rollDeg, 30.0f);
 }
 
 TEST_F(PlaybackSettings, AChosenAudioFileKeepsItsFolder) {
@@ -138,7 +138,7 @@ TEST_F(PlaybackSettings, AChosenAudioFileKeepsItsFolder) {
   EXPECT_EQ(shown[1].kind, "open");
   EXPECT_EQ(shown[1].title, "Please select audio input file...");
   EXPECT_EQ(shown[2].title, "Reading Wav File...");
-  EXPECT_EQ(programState().wavInputFrames, 480);  // the loader took it
+  EXPECT_EQ(programState().wavInput.frames, 480);  // the loader took it
 }
 
 }  // namespace

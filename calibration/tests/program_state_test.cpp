@@ -96,28 +96,29 @@ void expectAtStart() {
   EXPECT_TRUE(allZero(s.binauralPlaybackRenderer));
   EXPECT_FALSE(s.binauralPlaybackReady);
 
-  EXPECT_TRUE(s.wavInput.empty());
-  EXPECT_EQ(s.wavInputChannels, 0);
-  EXPECT_EQ(s.wavInputFrames, 0);
+  EXPECT_TRUE(s.wavInput.samples.empty());
+  EXPECT_EQ(s.wavInput.channels, 0);
+  EXPECT_EQ(s.wavInput.frames, 0);
   EXPECT_EQ(s.wavPlayPos, 0);
-  EXPECT_EQ(s.wavLoopStart, 0);
-  EXPECT_EQ(s.wavLoopEnd, 0);
+  EXPECT_EQ(s.wavRange.load().loopStart, 0);
+  EXPECT_EQ(s.wavRange.load().loopEnd, 0);
   EXPECT_EQ(s.playbackFade.load().gain, 1.0f);
   EXPECT_EQ(s.playbackFade.load().step, 0.0f);
 
   EXPECT_EQ(s.roadNoiseLoad.handle, nullptr);
-  EXPECT_EQ(s.roadNoiseLoad.channels, 0);
-  EXPECT_EQ(s.roadNoiseLoad.frames, 0);
-  EXPECT_TRUE(s.roadNoiseLoad.samples.empty());
-  EXPECT_TRUE(s.roadNoise.empty());
-  EXPECT_EQ(s.roadNoiseChannels, 0);
-  EXPECT_EQ(s.roadNoiseFrames, 0);
+  EXPECT_EQ(s.roadNoiseLoad.recording.channels, 0);
+  EXPECT_EQ(s.roadNoiseLoad.recording.frames, 0);
+  EXPECT_TRUE(s.roadNoiseLoad.recording.samples.empty());
+  EXPECT_TRUE(s.roadNoise.samples.empty());
+  EXPECT_EQ(s.roadNoise.channels, 0);
+  EXPECT_EQ(s.roadNoise.frames, 0);
   EXPECT_EQ(s.roadNoisePos, 0);
-  EXPECT_EQ(s.roadPair, 0);
-  EXPECT_EQ(s.roadPrevPair, 0);
-  EXPECT_EQ(s.roadFadeIn, 0.0f);
-  EXPECT_EQ(s.roadFadeOut, 0.0f);
-  EXPECT_EQ(s.roadGain, 0.0f);
+  EXPECT_EQ(s.roadMix.pair, 0);
+  EXPECT_EQ(s.roadMix.previousPair, 0);
+  EXPECT_EQ(s.roadMix.fadeIn, 0.0f);
+  EXPECT_EQ(s.roadMix.fadeOut, 0.0f);
+  EXPECT_EQ(s.roadMix.gain, 0.0f);
+  EXPECT_FALSE(programState().roadMixUpdates.take()) << "no record left on its way to the callback";
   EXPECT_EQ(s.roadFade.load().gain, 0.0f);
   EXPECT_EQ(s.roadFade.load().step, 0.0f);
 
@@ -218,12 +219,9 @@ class ProgramState : public ::testing::Test {
     }
     s.binauralPlaybackReady = true;
 
-    s.wavInput.assign(96000, 0.5f);
-    s.wavInputChannels = 2;
-    s.wavInputFrames = 48000;
+    s.wavInput = {std::vector<float>(96000, 0.5f), 2, 48000};
     s.wavPlayPos = 100;
-    s.wavLoopStart = 10;
-    s.wavLoopEnd = 4000;
+    s.wavRange = WavRange{10, 4000};
     s.playbackFade = {0.5f, -0.00002f};
 
     WavFormat format{};
@@ -233,18 +231,10 @@ class ProgramState : public ::testing::Test {
     format.bits = 16;
     s.roadNoiseLoad.handle = wav_open(scratch.path("road.wav").c_str(), 1, &format);
     ASSERT_NE(s.roadNoiseLoad.handle, nullptr);
-    s.roadNoiseLoad.channels = 2;
-    s.roadNoiseLoad.frames = 100;
-    s.roadNoiseLoad.samples.assign(200, 0.5f);
-    s.roadNoise.assign(200, 0.5f);
-    s.roadNoiseChannels = 2;
-    s.roadNoiseFrames = 100;
+    s.roadNoiseLoad.recording = {std::vector<float>(200, 0.5f), 2, 100};
+    s.roadNoise = {std::vector<float>(200, 0.5f), 2, 100};
     s.roadNoisePos = 50;
-    s.roadPair = 2;
-    s.roadPrevPair = 1;
-    s.roadFadeIn = 0.5f;
-    s.roadFadeOut = 0.5f;
-    s.roadGain = 2.0f;
+    s.setRoadMix({2, 1, 0.5f, 0.5f, 2.0f});
     s.roadFade = {0.5f, 0.00002f};
 
     s.renderFile = wav_open(scratch.path("render.wav").c_str(), 1, &format);

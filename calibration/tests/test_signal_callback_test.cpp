@@ -313,12 +313,11 @@ TEST_F(TestSignalCallback, AWaveOnOneLoudspeakerReadsOnlyItsFrames) {
     constexpr int kFrames = 5;
     std::vector<float> samples(static_cast<size_t>(kFrames) * channels);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.1f * static_cast<float>(i + 1);
-    state.wavInput = samples;
-    state.wavInput.shrink_to_fit();
-    state.wavInputChannels = channels;
-    state.wavInputFrames = kFrames;
-    state.wavLoopStart = 0;
-    state.wavLoopEnd = kFrames;
+    state.wavInput.samples = samples;
+    state.wavInput.samples.shrink_to_fit();
+    state.wavInput.channels = channels;
+    state.wavInput.frames = kFrames;
+    state.wavRange = WavRange{0, kFrames};
     state.wavPlayPos = 3;
     playback.output_offset = 1;
     const std::vector<float> out = block(1, {}, 512);

@@ -209,7 +209,7 @@ TEST_F(TestingPage, ControlStatesFollowModeSignalInputPlaybackAndComparison) {
     noise.type = c.type;
     programState().live.noise.mode = c.liveMode;
     programState().live.noise.type = c.liveType;
-    programState().wavInputFrames = c.wavFrames;
+    programState().wavInput.frames = c.wavFrames;
     internals(*delegate).testSignalPlaying = c.playing;
     internals(*delegate).comparisonActive = c.comparison;
     page->updateControlStates();
@@ -236,7 +236,7 @@ TEST_F(TestingPage, ControlStatesFollowModeSignalInputPlaybackAndComparison) {
     EXPECT_EQ(visible(C::binauralizeToggle), c.binauralize);
   }
   internals(*delegate).testSignalPlaying = false;
-  programState().wavInputFrames = 0;
+  programState().wavInput.frames = 0;
 }
 
 TEST_F(TestingPage, TransportWithoutInputShowsTenSecondsDisabled) {
@@ -260,9 +260,8 @@ TEST_F(TestingPage, TransportKeepsThePositionWithinTheLoop) {
   setLoudspeakers(2);
   CALProgramState& state = programState();
   state.live.measurement.sfreq_Hz = 1000.0f;
-  state.wavInputFrames = 60000;
-  state.wavLoopStart = 10000;
-  state.wavLoopEnd = 20000;
+  state.wavInput.frames = 60000;
+  state.wavRange = WavRange{10000, 20000};
   state.wavPlayPos = 12000;
   build();
   auto& transport = page->child<juce::Slider>(AudioComponent::transportSlider);
@@ -275,10 +274,10 @@ TEST_F(TestingPage, TransportKeepsThePositionWithinTheLoop) {
     EXPECT_EQ(state.wavPlayPos.load(), position) << value;
   }
   transport.setMaxValue(40, juce::sendNotificationSync);
-  EXPECT_EQ(state.wavLoopEnd.load(), 40000);
-  EXPECT_EQ(state.wavLoopStart.load(), 10000);
+  EXPECT_EQ(state.wavRange.load().loopEnd, 40000);
+  EXPECT_EQ(state.wavRange.load().loopStart, 10000);
   EXPECT_EQ(state.wavPlayPos.load(), 15000) << "a range thumb leaves the position";
-  state.wavInputFrames = 0;
+  state.wavInput.frames = 0;
 }
 
 TEST_F(TestingPage, OnlyAnalysisChangesRefreshThePage) {

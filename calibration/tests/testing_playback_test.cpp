@@ -396,7 +396,8 @@ TEST_F(AuralizationRendering, WritesWholeBlocksOfTheLoopAsSixteenBitStereo) {
   EXPECT_EQ(format.channels, 2);
   EXPECT_EQ(format.bits, 16);
   EXPECT_EQ(format.fs, cal_main_state()->fs);
-  const int64_t range = programState().wavLoopEnd.load() - programState().wavLoopStart.load();
+  const WavRange loop = programState().wavRange.load();
+  const int64_t range = loop.loopEnd - loop.loopStart;
   EXPECT_EQ(format.frames, (range + 2047) / 2048 * 2048);
   float peak = 0;
   for (float x : samples) peak = std::max(peak, std::fabs(x));
@@ -512,9 +513,9 @@ TEST_F(DemoPlayback, SlotsLoadTheirScannedFiles) {
   listSongs();
   demo->loadSong(2);
   EXPECT_EQ(demo->loadedSong, 2);
-  EXPECT_EQ(programState().wavInputFrames.load(), framesOf(4)) << "S10 c.wav";
+  EXPECT_EQ(programState().wavInput.frames, framesOf(4)) << "S10 c.wav";
   demo->loadSong(0);
-  EXPECT_EQ(programState().wavInputFrames.load(), framesOf(2));
+  EXPECT_EQ(programState().wavInput.frames, framesOf(2));
 }
 
 TEST_F(DemoPlayback, TheEndOfASongStartsTheNextSlot) {
@@ -527,18 +528,18 @@ TEST_F(DemoPlayback, TheEndOfASongStartsTheNextSlot) {
     demo->songIndex = from;
     demo->loadSong(from == 1 ? 1 : 0);
     ASSERT_TRUE(delegate->startNoise());
-    programState().wavPlayPos = programState().wavInputFrames.load() - 100;
+    programState().wavPlayPos = programState().wavInput.frames - 100;
     demo->updateTimeDisplay(false);
     EXPECT_EQ(demo->songIndex, to);
     EXPECT_EQ(demo->loadedSong, to);
     EXPECT_TRUE(delegate->testSignalPlays());
-    EXPECT_EQ(programState().wavInputFrames.load(), framesOf(to + 2));
+    EXPECT_EQ(programState().wavInput.frames, framesOf(to + 2));
     delegate->stopNoise(false);
   }
   // Stopped, the last second advances nothing.
   demo->songIndex = 0;
   demo->loadSong(0);
-  programState().wavPlayPos = programState().wavInputFrames.load() - 100;
+  programState().wavPlayPos = programState().wavInput.frames - 100;
   demo->updateTimeDisplay(false);
   EXPECT_EQ(demo->songIndex, 0);
 }

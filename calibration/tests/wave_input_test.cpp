@@ -34,8 +34,8 @@ class WaveInput : public ControllerRig {
   }
   bool nothingLoaded() {
     const CALProgramState& s = programState();
-    return s.wavInputFrames == 0 && s.wavInputChannels == 0 && s.wavInput.empty() && s.wavLoopEnd == 0 &&
-           s.wavPlayPos == 0;
+    return s.wavInput.frames == 0 && s.wavInput.channels == 0 && s.wavInput.samples.empty() &&
+           s.wavRange.load().loopEnd == 0 && s.wavPlayPos == 0;
   }
   int files = 0;
 };
@@ -43,13 +43,13 @@ class WaveInput : public ControllerRig {
 TEST_F(WaveInput, ALoadCoversTheWholeFile) {
   ASSERT_TRUE(delegate->wavLoad(song(2.0f, 2)));
   const CALProgramState& s = programState();
-  EXPECT_EQ(s.wavInputFrames, 2000);
-  EXPECT_EQ(s.wavInputChannels, 2);
-  EXPECT_EQ(s.wavLoopStart, 0);
-  EXPECT_EQ(s.wavLoopEnd, 2000);
-  ASSERT_EQ(s.wavInput.size(), 4000u);
-  EXPECT_FLOAT_EQ(s.wavInput[3998], 2000e-5f);
-  EXPECT_FLOAT_EQ(s.wavInput[3999], -2000e-5f);
+  EXPECT_EQ(s.wavInput.frames, 2000);
+  EXPECT_EQ(s.wavInput.channels, 2);
+  EXPECT_EQ(s.wavRange.load().loopStart, 0);
+  EXPECT_EQ(s.wavRange.load().loopEnd, 2000);
+  ASSERT_EQ(s.wavInput.samples.size(), 4000u);
+  EXPECT_FLOAT_EQ(s.wavInput.samples[3998], 2000e-5f);
+  EXPECT_FLOAT_EQ(s.wavInput.samples[3999], -2000e-5f);
   ASSERT_EQ(ui->shown().size(), 1u);
   EXPECT_EQ(ui->shown()[0].title, "Reading Wav File...");
   EXPECT_EQ(ui->shown()[0].progress, std::vector<double>{-1.0});
@@ -90,31 +90,31 @@ TEST_F(WaveInput, PlaybackTimesInSeconds) {
 
   // An end beyond the file is its end; an empty range keeps one frame.
   delegate->setPlaybackRange(0.0f, -3.0f, 100.0f);
-  EXPECT_EQ(programState().wavLoopStart, 0);
-  EXPECT_EQ(programState().wavLoopEnd, 60000);
+  EXPECT_EQ(programState().wavRange.load().loopStart, 0);
+  EXPECT_EQ(programState().wavRange.load().loopEnd, 60000);
   delegate->setPlaybackRange(0.0f, 0.0f, 0.0f);
   delegate->setPlaybackRange(5.0f, 0.0f, 0.0f);
-  EXPECT_EQ(programState().wavLoopEnd, 1);
+  EXPECT_EQ(programState().wavRange.load().loopEnd, 1);
   EXPECT_EQ(programState().wavPlayPos, 0);
 }
 
 TEST_F(WaveInput, TheRoadPairFadesInOrCrossFades) {
   CALProgramState& s = programState();
   delegate->setRoadNoiseChannel(2, -6.0f);
-  EXPECT_EQ(s.roadPair, 2);
-  EXPECT_EQ(s.roadPrevPair, 0);
-  EXPECT_EQ(s.roadFadeIn, 0.0f);
-  EXPECT_EQ(s.roadFadeOut, 0.0f);
-  EXPECT_FLOAT_EQ(s.roadGain, static_cast<float>(std::pow(10.0, -6.0 / 20.0)));
+  EXPECT_EQ(s.roadMix.pair, 2);
+  EXPECT_EQ(s.roadMix.previousPair, 0);
+  EXPECT_EQ(s.roadMix.fadeIn, 0.0f);
+  EXPECT_EQ(s.roadMix.fadeOut, 0.0f);
+  EXPECT_FLOAT_EQ(s.roadMix.gain, static_cast<float>(std::pow(10.0, -6.0 / 20.0)));
 
   internals(*delegate).bufferPlaying = true;
-  s.roadFadeIn = 1.0f;
+  s.roadMix.fadeIn = 1.0f;
   delegate->setRoadNoiseChannel(3, 0.0f);
-  EXPECT_EQ(s.roadPair, 3);
-  EXPECT_EQ(s.roadPrevPair, 2);
-  EXPECT_EQ(s.roadFadeIn, 0.0f);
-  EXPECT_EQ(s.roadFadeOut, 1.0f);
-  EXPECT_EQ(s.roadGain, 1.0f);
+  EXPECT_EQ(s.roadMix.pair, 3);
+  EXPECT_EQ(s.roadMix.previousPair, 2);
+  EXPECT_EQ(s.roadMix.fadeIn, 0.0f);
+  EXPECT_EQ(s.roadMix.fadeOut, 1.0f);
+  EXPECT_EQ(s.roadMix.gain, 1.0f);
   internals(*delegate).bufferPlaying = false;
 }
 

@@ -56,6 +56,18 @@ struct RoadNoise {
   int32_t channels;
 };
 
+// The pairs the buffer playback mixes, set as one record by the message
+// thread: the current pair fading in, the previous one fading out (pairs from
+// 1, 0 none), their fade gains as they start, and the road's level. The
+// callback moves the fade gains of its own copy on.
+struct RoadMix {
+  int32_t pair = 0;
+  int32_t previousPair = 0;
+  float fadeIn = 0.0f;
+  float fadeOut = 0.0f;
+  float gain = 0.0f;
+};
+
 // True when the recording holds samples and pair p (p >= 1) lies in it.
 bool roadPairPlays(const RoadNoise& road, int32_t pair);
 

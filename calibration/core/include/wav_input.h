@@ -30,6 +30,13 @@ struct WavLoop {
   int32_t loopEnd;
 };
 
+// The loop range alone, changed as one value while the input plays, so that
+// a block never takes the start of one range with the end of another.
+struct WavRange {
+  int32_t loopStart;
+  int32_t loopEnd;
+};
+
 // The play position after frame p: p + 1, wrapping to 0 at the end of the
 // input, to the loop start at the loop end, never below the loop start.
 int32_t nextWavPosition(int32_t p, const WavLoop& loop);

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct ChangeLog final : CALDelegate::Listener {
+struct AnnouncedChanges final : CALDelegate::Listener {
   void delegateChanged(int changeType) override { changes.push_back(changeType); }
   std::vector<int> changes;
 };
@@ -30,7 +30,7 @@ class ApplyMeasurementSettings : public MeasurementRig {
   }
   bool dataKept() const { return !programState().measurementData.empty(); }
 
-  ChangeLog pages;
+  AnnouncedChanges pages;
 };
 
 TEST_F(ApplyMeasurementSettings, SettingsTheLibraryWouldRefuseAreNotTaken) {

@@ -76,7 +76,7 @@ void TimeDomainComponent::refreshFromDelegate() {
 
 void TimeDomainComponent::updatePlot() {
   const TimeDomainSettings& view = delegate.workingState.time_domain;
-  const TimeWindow window = timeDomainWindow(view);
+  const DrawnTimeWindow window = timeDomainWindow(view);
   float* curves[CAL_TIME_PLOT_SLOTS] = {};
   const char* names[CAL_TIME_PLOT_SLOTS] = {};
   int count = 0, points = 0;
@@ -106,7 +106,7 @@ void TimeDomainComponent::updatePlot() {
 }
 
 void TimeDomainComponent::computeYGrid() {
-  const TimeWindow window = timeDomainWindow(delegate.workingState.time_domain);
+  const DrawnTimeWindow window = timeDomainWindow(delegate.workingState.time_domain);
   frame.setTicks(window.start_ms, window.stop_ms, getWidth(), amplitudeTicks(yMax, yMin, frame.levelTicks));
 }
 

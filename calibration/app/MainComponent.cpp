@@ -13,7 +13,7 @@
 namespace {
 
 constexpr juce::uint32 background = 0xff222222;
-constexpr juce::uint32 tabColour = 0xffffffff;
+constexpr juce::uint32 pageTabColour = 0xffffffff;
 
 void setUpHiddenLabel(juce::Label& label, juce::Justification justification) {
   label.setFont(juce::Font(15.0f, juce::Font::plain));
@@ -60,9 +60,9 @@ MainComponent::MainComponent(CALDelegate& controller)
 
   setTabBarDepth(tabBarDepth);
   // The first tab added becomes the current one, which fills the combo.
-  addTab("Measurement", juce::Colour(tabColour), measurementPage.get(), false);
-  addTab("Tuning", juce::Colour(tabColour), tuningPage.get(), false);
-  addTab("Testing", juce::Colour(tabColour), testingPage.get(), false);
+  addTab("Measurement", juce::Colour(pageTabColour), measurementPage.get(), false);
+  addTab("Tuning", juce::Colour(pageTabColour), tuningPage.get(), false);
+  addTab("Testing", juce::Colour(pageTabColour), testingPage.get(), false);
   setCurrentTabIndex(0);
   setOutline(0);
 
@@ -107,7 +107,7 @@ void MainComponent::resized() {
 
 void MainComponent::currentTabChanged(int newIndex, const juce::String&) {
   for (int i = 0; i < getNumTabs(); ++i)
-    setTabBackgroundColour(i, juce::Colour(i == newIndex ? selectedTabColour : tabColour));
+    setTabBackgroundColour(i, juce::Colour(i == newIndex ? selectedTabColour : pageTabColour));
   presetCombo.setVisible(true);
   updatePresetCombo();
   switch (newIndex) {

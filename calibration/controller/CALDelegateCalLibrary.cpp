@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kSubmissionMeterKind = 10;
-constexpr float noLevelDbfs = 100.0f;
+constexpr float noSubmissionLevelDbfs = 100.0f;
 
 using controllersupport::fatal;
 
@@ -126,7 +126,7 @@ void CALDelegate::callibSubmitMeasurement(int count, unsigned long long* masks) 
   };
 
   CALProgramState& state = programState();
-  controllersupport::showPeakLevel(*this, kSubmissionMeterKind, noLevelDbfs);
+  controllersupport::showPeakLevel(*this, kSubmissionMeterKind, noSubmissionLevelDbfs);
   const bool hadData = !state.measurementData.empty();
   {
     MyTask task(count, masks);

@@ -97,7 +97,7 @@ const CommandEntry* findCommand(juce::CommandID id) {
 constexpr int measurementTab = 0, demoTab = 3, inCarTab = 4;
 constexpr int okResult = 1;
 
-bool hasBit(uint64_t mask, int bit) { return bit >= 0 && bit < 64 && ((mask >> bit) & 1u); }
+bool maskHasBit(uint64_t mask, int bit) { return bit >= 0 && bit < 64 && ((mask >> bit) & 1u); }
 
 ui::Button escapeButton(const char* text) { return {text, 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}; }
 
@@ -338,8 +338,8 @@ void computeGainsDelays(CALDelegate& d) {
 void runTestSweep(CALDelegate& d) {
   const float peak = d.testSweep(-1);
   const MeasurementSettings& m = d.workingState.measurement;
-  const int meter =
-      hasBit(m.subs, m.spk_test_sweep) ? MeasurementPage::subwooferMeter : MeasurementPage::loudspeakerMeter;
+  const int meter = maskHasBit(m.subs, m.spk_test_sweep) ? MeasurementPage::subwooferMeter
+                                                         : MeasurementPage::loudspeakerMeter;
   if (d.measurementComponent) d.measurementComponent->showPeakLevel(meter, peak);
 }
 

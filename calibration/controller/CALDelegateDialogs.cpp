@@ -8,12 +8,12 @@
 
 namespace {
 
-ProgramWindows* installed = nullptr;
+ProgramWindows* installedWindows = nullptr;
 
 }  // namespace
 
-ProgramWindows* getProgramWindows() { return installed; }
-void installProgramWindows(ProgramWindows* windows) { installed = windows; }
+ProgramWindows* getProgramWindows() { return installedWindows; }
+void installProgramWindows(ProgramWindows* windows) { installedWindows = windows; }
 
 void CALDelegate::editLoudspeakerGroups() {
   if (ProgramWindows* windows = getProgramWindows()) windows->editLoudspeakerGroups(*this);

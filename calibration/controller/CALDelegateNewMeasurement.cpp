@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kPositionMeterKind = 11;
-constexpr int kPollMs = 10;
+constexpr int kStepPollMs = 10;
 constexpr float kHeadroomBelowPeakDb = 3.0f;
 
 // What the task needs to step the box through the loudspeakers.
@@ -35,8 +35,8 @@ struct Routing {
 // into each pad; a switch the box does not take ends the task and marks it.
 // The task starts the stream itself once it takes part in the passing of
 // time, so the audio never runs ahead of its polls.
-struct MyTask final : ui::ProgressTask {
-  MyTask(PlayrecState& s, const Routing& r, int32_t preroll)
+struct MeasurementStepTask final : ui::ProgressTask {
+  MeasurementStepTask(PlayrecState& s, const Routing& r, int32_t preroll)
       : ProgressTask("Measuring...", true, true), stream(s), routing(r), prerollFrames(preroll) {}
 
   void run() override {
@@ -45,7 +45,7 @@ struct MyTask final : ui::ProgressTask {
     if (startError != 0) return;
     int32_t switches = 0;
     for (;;) {
-      base_sleep_ms(kPollMs);
+      base_sleep_ms(kStepPollMs);
       if (stream.done.load()) return;
       if (programState().connected() &&
           stream.rec_pos.load() >
@@ -229,7 +229,7 @@ class MultiPositionMeasurement {
     bool completed, switchFailed;
     int32_t startError;
     {
-      MyTask task(stream, routing, static_cast<int32_t>(m.wait * m.sfreq_Hz));
+      MeasurementStepTask task(stream, routing, static_cast<int32_t>(m.wait * m.sfreq_Hz));
       completed = task.runThread(juce::Thread::Priority::normal);
       switchFailed = task.switchFailed;
       startError = task.startError;

@@ -23,7 +23,7 @@ constexpr int kHeadphoneBlock = 2048;
 constexpr int kLoudspeakerBlock = 512;
 constexpr int kWavRead = 0;
 constexpr int kWavWrite = 1;
-constexpr double kIndeterminate = -1.0;
+constexpr double kIndeterminateRenderProgress = -1.0;
 constexpr float kProgressRangeS = 3.0f;
 
 // What a render set up, released on every path.
@@ -100,7 +100,7 @@ class RenderTask final : public ui::ProgressTask {
     const float fs = state.live.measurement.sfreq_Hz;
     const int32_t range = loop.loopEnd - loop.loopStart;
     const bool fraction = kProgressRangeS * fs <= static_cast<float>(range);
-    if (!fraction) setProgress(kIndeterminate);
+    if (!fraction) setProgress(kIndeterminateRenderProgress);
 
     const int32_t remembered = state.wavPlayPos.load();
     state.wavPlayPos.store(loop.loopStart);

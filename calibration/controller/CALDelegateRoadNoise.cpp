@@ -15,7 +15,7 @@ namespace {
 
 constexpr int64_t readBlockFrames = 48000;
 
-void showLoadError(const juce::String& title, const juce::String& message = {}) {
+void showRoadNoiseLoadError(const juce::String& title, const juce::String& message = {}) {
   ui::showMessage(ui::Icon::info, title, message, "OK");
 }
 
@@ -54,14 +54,14 @@ int CALDelegate::wavRoadLoad(const juce::File& file) {
   WavFormat format{};
   WavFile* wav = wav_open(file.getFullPathName().toRawUTF8(), 0, &format);
   if (wav == nullptr) {
-    showLoadError("Error while loading the file.");
+    showRoadNoiseLoadError("Error while loading the file.");
     return 0;
   }
   const float projectRate = state.live.measurement.sfreq_Hz;
   if (format.fs != projectRate) {
-    showLoadError("Error while loading the file:",
-                  juce::String::formatted("file needs have %.0f Hz sampling frequency\n",
-                                          static_cast<double>(projectRate)));
+    showRoadNoiseLoadError("Error while loading the file:",
+                           juce::String::formatted("file needs have %.0f Hz sampling frequency\n",
+                                                   static_cast<double>(projectRate)));
     wav_close(wav);
     return 0;
   }
@@ -78,7 +78,7 @@ int CALDelegate::wavRoadLoad(const juce::File& file) {
   }
   if (!prepared) {
     wav_close(wav);
-    showLoadError("Error while loading the file.");
+    showRoadNoiseLoadError("Error while loading the file.");
     return 0;
   }
   load.handle = wav;

@@ -24,15 +24,16 @@
 
 namespace {
 
-constexpr int kPollMs = 10;
+constexpr int kVerificationPollMs = 10;
 
 using controllersupport::fatal;
 
 // Plays the segments and steps the box to the next loudspeaker 0.3 s into
 // each pad, counted on the played samples; a switch the box does not take
 // stops the stream and ends the task.
-struct MyTask final : ui::ProgressTask {
-  MyTask(PlayrecState& s, const MeasurementSettings& settings, int32_t segmentSamples, int32_t preroll)
+struct VerificationSweepTask final : ui::ProgressTask {
+  VerificationSweepTask(PlayrecState& s, const MeasurementSettings& settings, int32_t segmentSamples,
+                        int32_t preroll)
       : ProgressTask("Measuring...", true, true),
         stream(s),
         m(settings),
@@ -48,7 +49,7 @@ struct MyTask final : ui::ProgressTask {
         std::trunc(static_cast<double>(speakers) * (double{m.sweep_len_s} + m.sweep_pad_s) * m.sfreq_Hz);
     int32_t switches = 0;
     for (;;) {
-      base_sleep_ms(kPollMs);
+      base_sleep_ms(kVerificationPollMs);
       if (stream.done.load()) return;
       if (programState().connected() &&
           stream.play_pos.load() > switchPointSamples(m.sweep_len_s, m.sfreq_Hz, switches, segment)) {
@@ -187,7 +188,7 @@ class Verification {
     bool completed, switchFailed;
     int32_t startError;
     {
-      MyTask task(stream, m, segment, static_cast<int32_t>(m.wait * m.sfreq_Hz));
+      VerificationSweepTask task(stream, m, segment, static_cast<int32_t>(m.wait * m.sfreq_Hz));
       completed = task.runThread(juce::Thread::Priority::normal);
       switchFailed = task.switchFailed;
       startError = task.startError;

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int mainTabs = 3;
-constexpr int inCarTab = 4;
+constexpr int inCarTabIndex = 4;
 constexpr int analysisTabs = 6;
 constexpr int testingFirstTabShown = 5;
 
@@ -33,7 +33,7 @@ void recordGuiState(CALDelegate& delegate, GuiSettings& gui) {
 }
 
 void restoreGuiState(CALDelegate& delegate, const GuiSettings& gui) {
-  if (gui.selected_tab_1 == inCarTab && delegate.norvComponent) delegate.norvComponent->updateGUI();
+  if (gui.selected_tab_1 == inCarTabIndex && delegate.norvComponent) delegate.norvComponent->updateGUI();
   if (isIndex(gui.selected_tab_1, mainTabs) && delegate.mainComponent)
     delegate.mainComponent->showMainTab(gui.selected_tab_1);
   if (AnalysisPage* analysis = delegate.calibrateComponent)

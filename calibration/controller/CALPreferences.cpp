@@ -4,7 +4,7 @@
 
 namespace {
 
-CALPreferences* installed = nullptr;
+CALPreferences* installedPreferences = nullptr;
 
 std::unique_ptr<juce::PropertySet> makeDefaults() {
   auto d = std::make_unique<juce::PropertySet>(false);
@@ -71,5 +71,5 @@ void CALPreferences::setLastDemoDirectory(const juce::String& path) { setValue(l
 juce::String CALPreferences::getLastNORVDirectory() const { return existingFolder(lastNORVDirectoryKey); }
 void CALPreferences::setLastNORVDirectory(const juce::String& path) { setValue(lastNORVDirectoryKey, path); }
 
-CALPreferences* getPreferences() { return installed; }
-void installPreferences(CALPreferences* preferences) { installed = preferences; }
+CALPreferences* getPreferences() { return installedPreferences; }
+void installPreferences(CALPreferences* preferences) { installedPreferences = preferences; }

@@ -6,7 +6,7 @@ namespace {
 
 constexpr int noneItem = 1;  // reference list: "None"; position m is m + 2
 
-int rowY(int row) { return 24 + 32 * row; }
+int selectionRowY(int row) { return 24 + 32 * row; }
 
 void setUpChoiceList(juce::ComboBox& box) {
   box.setEditableText(false);
@@ -23,7 +23,7 @@ template <typename Widget, typename... Args>
 Widget* EditGroupsDialog2::add(int row, int x, int width, Args&&... args) {
   auto widget = std::make_unique<Widget>(std::forward<Args>(args)...);
   Widget* raw = widget.get();
-  raw->setBounds(x, rowY(row), width, 24);
+  raw->setBounds(x, selectionRowY(row), width, 24);
   addAndMakeVisible(*raw);
   widgets.push_back(std::move(widget));
   return raw;

@@ -8,9 +8,9 @@ namespace {
 
 using namespace panels;
 
-enum Row {
-  groupRow = 1,
-  applyRow,
+enum CrossoverRow {
+  crossoverGroupRow = 1,
+  crossoverApplyRow,
   crossover1LabelRow,
   crossover1SliderRow,
   crossover1ComboRow,
@@ -44,8 +44,9 @@ void addCrossoverRows(std::vector<Control>& rows, int first, int number, int top
 
 std::vector<Control> bassManagementControls() {
   std::vector<Control> rows = {
-      group(groupRow, {}, {}).named("bass management group"),
-      toggle(applyRow, "Bass Management & Crossovers", {0, 0, 220, 24}).named("apply bm & co toggle button"),
+      group(crossoverGroupRow, {}, {}).named("bass management group"),
+      toggle(crossoverApplyRow, "Bass Management & Crossovers", {0, 0, 220, 24})
+          .named("apply bm & co toggle button"),
   };
   addCrossoverRows(rows, crossover1LabelRow, 1, 32, 54,
                    {"lp invert toggle button", "f overlap toggle button", "no lp toggle button 1",
@@ -98,7 +99,8 @@ bool BMGTCrossoversPanel::needsBassManagement(const ProjectState& project) {
 
 void BMGTCrossoversPanel::refreshFromDelegate() {
   DspParams& dsp = record();
-  controls.at<juce::ToggleButton>(applyRow).setToggleState(dsp.apply_bm != 0, juce::dontSendNotification);
+  controls.at<juce::ToggleButton>(crossoverApplyRow)
+      .setToggleState(dsp.apply_bm != 0, juce::dontSendNotification);
   for (int row = 1; row <= rowCount; ++row)
     if (int32_t* field = switchField(dsp, row))
       controls.at<juce::ToggleButton>(row).setToggleState(*field != 0, juce::dontSendNotification);
@@ -116,7 +118,7 @@ void BMGTCrossoversPanel::refreshFromDelegate() {
 
 void BMGTCrossoversPanel::resized() {
   const int w = getWidth();
-  controls.at<juce::GroupComponent>(groupRow).setBounds(0, 16, w, 148);
+  controls.at<juce::GroupComponent>(crossoverGroupRow).setBounds(0, 16, w, 148);
   controls.at<juce::Slider>(crossover1SliderRow).setBounds(104, 32, w - 292, 24);
   controls.at<juce::ComboBox>(crossover1ComboRow).setBounds(w - 174, 32, 164, 24);
   controls.at<juce::Slider>(crossover2SliderRow).setBounds(104, 80, w - 292, 24);
@@ -156,7 +158,7 @@ void BMGTCrossoversPanel::comboBoxChanged(juce::ComboBox* box) {
 
 void BMGTCrossoversPanel::buttonClicked(juce::Button* button) {
   const int32_t on = button->getToggleState() ? 1 : 0;
-  if (button == &controls.at<juce::ToggleButton>(applyRow)) {
+  if (button == &controls.at<juce::ToggleButton>(crossoverApplyRow)) {
     record().apply_bm = on;
     applyRecord(true);
     return;

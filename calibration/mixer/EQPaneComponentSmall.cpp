@@ -4,7 +4,7 @@ namespace {
 
 constexpr int toggleWidth = 144;
 constexpr int toggleHeight = 24;
-constexpr int twoOutputSoftwareType = 2000;
+constexpr int twoOutputProgramType = 2000;
 const char* const toggleTexts[] = {"Gain/Delay", "Equalizer", "BMGT & Crossovers", "Tone Control",
                                    "Kestrova"};
 
@@ -32,7 +32,7 @@ EQPaneComponentSmall::~EQPaneComponentSmall() {
 }
 
 bool EQPaneComponentSmall::twoOutputs() const {
-  return delegate.workingState.format.software_type == twoOutputSoftwareType;
+  return delegate.workingState.format.software_type == twoOutputProgramType;
 }
 
 void EQPaneComponentSmall::delegateChanged(int changeType) {

@@ -13,9 +13,9 @@ namespace {
 
 using namespace panels;
 
-enum Row {
-  groupRow = 1,
-  applyRow,
+enum EqRow {
+  eqGroupRow = 1,
+  eqApplyRow,
   onGainLabelRow,
   onGainSliderRow,
   speakerLabelRow,
@@ -37,8 +37,8 @@ const char* const noCellTitle = "No equalizer selected";
 
 std::vector<Control> equaliserControls() {
   return {
-      group(groupRow, {}, {}).named("current eq group"),
-      toggle(applyRow, "Equalizer", {0, 0, 83, 24}).named("apply eq toggle button"),
+      group(eqGroupRow, {}, {}).named("current eq group"),
+      toggle(eqApplyRow, "Equalizer", {0, 0, 83, 24}).named("apply eq toggle button"),
       label(onGainLabelRow, "On gain", {112, 4, 70, 16}).named("on gain label"),
       slider(onGainSliderRow, {184, 0, 200, 24}, -6, 6, 0.1, " dB").named("on gain slider"),
       label(speakerLabelRow, "Loudspeaker", {20, 32, 92, 24}).named("speaker label"),
@@ -65,7 +65,7 @@ int freeCellsOf(const DspParams& dsp, int speaker) {
 EQPanel::EQPanel(CALDelegate& controller_)
     : MixerPanel(controller_),
       controls(*this, equaliserControls(), controlStyle, {this, this, this, nullptr}) {
-  controls.at<juce::GroupComponent>(groupRow).setTextLabelPosition(juce::Justification::centredLeft);
+  controls.at<juce::GroupComponent>(eqGroupRow).setTextLabelPosition(juce::Justification::centredLeft);
   getApplyToggle().setColour(juce::TextButton::buttonColourId, juce::Colour(0xff808080));
   getFrequencySlider().setSkewFactorFromMidPoint(2000.0);
   getQSlider().setSkewFactor(0.5);
@@ -86,7 +86,7 @@ EQPanel::EQPanel(CALDelegate& controller_)
 
 EQPanel::~EQPanel() = default;
 
-juce::ToggleButton& EQPanel::getApplyToggle() const { return controls.at<juce::ToggleButton>(applyRow); }
+juce::ToggleButton& EQPanel::getApplyToggle() const { return controls.at<juce::ToggleButton>(eqApplyRow); }
 juce::Slider& EQPanel::getOnGainSlider() const { return controls.at<juce::Slider>(onGainSliderRow); }
 juce::ComboBox& EQPanel::getSpeakerCombo() const { return controls.at<juce::ComboBox>(speakerComboRow); }
 juce::ToggleButton& EQPanel::getDisableToggle() const { return controls.at<juce::ToggleButton>(disableRow); }
@@ -171,7 +171,7 @@ void EQPanel::enableByType() {
 
 void EQPanel::resized() {
   const int w = getWidth();
-  controls.at<juce::GroupComponent>(groupRow).setBounds(0, 16, w, 96);
+  controls.at<juce::GroupComponent>(eqGroupRow).setBounds(0, 16, w, 96);
   eqButton.setBounds(16, 68, 252, 24);
   getFrequencySlider().setBounds(296, 32, w - sliderMargin, 24);
   getGainSlider().setBounds(296, 56, w - sliderMargin, 24);

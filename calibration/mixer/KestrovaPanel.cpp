@@ -4,9 +4,9 @@ namespace {
 
 using namespace panels;
 
-enum Row {
-  groupRow = 1,
-  applyRow,
+enum UpmixRow {
+  upmixGroupRow = 1,
+  upmixApplyRow,
   centerLabelRow,
   centerSliderRow,
   depthLabelRow,
@@ -23,8 +23,8 @@ constexpr int sliderRows[] = {centerSliderRow, depthSliderRow, immersionSliderRo
 
 std::vector<Control> upmixControls() {
   std::vector<Control> rows = {
-      group(groupRow, {}, {}).named("tone control group"),
-      toggle(applyRow, "Kestrova", {0, 0, 108, 24}).named("apply Kestrova toggle button").focus(1),
+      group(upmixGroupRow, {}, {}).named("tone control group"),
+      toggle(upmixApplyRow, "Kestrova", {0, 0, 108, 24}).named("apply Kestrova toggle button").focus(1),
   };
   const char* names[] = {"center", "depth", "immersion", "clarity"};
   const char* texts[] = {"Center", "Depth", "Immersion", "Clarity"};
@@ -57,7 +57,7 @@ KestrovaPanel::KestrovaPanel(CALDelegate& controller_)
 KestrovaPanel::~KestrovaPanel() = default;
 
 juce::ToggleButton& KestrovaPanel::getApplyToggle() const {
-  return controls.at<juce::ToggleButton>(applyRow);
+  return controls.at<juce::ToggleButton>(upmixApplyRow);
 }
 juce::ToggleButton& KestrovaPanel::getTuningToggle() const {
   return controls.at<juce::ToggleButton>(tuningRow);
@@ -82,7 +82,7 @@ void KestrovaPanel::refreshFromDelegate() {
 void KestrovaPanel::resized() {
   const int w = getWidth();
   const int s = juce::roundToInt(static_cast<float>(w) * 0.2209f);
-  controls.at<juce::GroupComponent>(groupRow).setBounds(0, 16, w, 92);
+  controls.at<juce::GroupComponent>(upmixGroupRow).setBounds(0, 16, w, 92);
   controls.at<juce::Label>(centerLabelRow).setBounds(8, 30, 80, 24);
   getLevelSlider(0).setBounds(96, 30, s, 24);
   controls.at<juce::Label>(depthLabelRow).setBounds(8, 54, 80, 24);

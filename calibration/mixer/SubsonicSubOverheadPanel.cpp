@@ -6,13 +6,19 @@ namespace {
 
 using namespace panels;
 
-enum Row { groupRow = 1, subsonicLabelRow, subsonicSliderRow, overheadLabelRow, overheadValueRow };
+enum SubsonicRow {
+  subsonicGroupRow = 1,
+  subsonicLabelRow,
+  subsonicSliderRow,
+  overheadLabelRow,
+  overheadValueRow
+};
 
 constexpr double subsonicOffHz = 19.0;  // the slider's left end
 
 std::vector<Control> subsonicControls() {
   return {
-      group(groupRow, {}, {}).named("subsonic group"),
+      group(subsonicGroupRow, {}, {}).named("subsonic group"),
       label(subsonicLabelRow, "Subsonic Filter", {}).named("subsonic filter label"),
       sliderWithEndPoints(subsonicSliderRow, {}, subsonicOffHz, 100, 1, " Hz", juce::String("OFF"))
           .named("subsonic filter slider")
@@ -60,7 +66,7 @@ void SubsonicSubOverheadPanel::refreshFromDelegate() {
 void SubsonicSubOverheadPanel::resized() {
   const int w = getWidth();
   const bool hideOverhead = twoOutputs();
-  controls.at<juce::GroupComponent>(groupRow).setBounds(0, 0, w, 40);
+  controls.at<juce::GroupComponent>(subsonicGroupRow).setBounds(0, 0, w, 40);
   controls.at<juce::Label>(subsonicLabelRow).setBounds(12, 12, 100, 24);
   getSubsonicSlider().setBounds(112, 12, hideOverhead ? w - 120 : w - 276, 24);
   getOverheadLabel().setBounds(w - 160, 12, 96, 24);

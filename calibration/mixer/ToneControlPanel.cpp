@@ -6,9 +6,9 @@ namespace {
 
 using namespace panels;
 
-enum Row {
-  groupRow = 1,
-  applyRow,
+enum ToneRow {
+  toneGroupRow = 1,
+  toneApplyRow,
   bassFreqRow,
   bassGainRow,
   bassLabelRow,
@@ -19,8 +19,10 @@ enum Row {
 
 std::vector<Control> toneControls() {
   return {
-      group(groupRow, {}, {}).named("tone control group"),
-      toggle(applyRow, "Tone Control", {0, 0, 108, 24}).named("apply tone control toggle button").focus(1),
+      group(toneGroupRow, {}, {}).named("tone control group"),
+      toggle(toneApplyRow, "Tone Control", {0, 0, 108, 24})
+          .named("apply tone control toggle button")
+          .focus(1),
       slider(bassFreqRow, {}, 40, 1000, 1, " Hz").named("bass freq slider").focus(2),
       slider(bassGainRow, {}, -12, 12, 0.1, " dB").named("bass gain slider").focus(3),
       label(bassLabelRow, "Bass", {}).named("bass label"),
@@ -49,7 +51,7 @@ ToneControlPanel::ToneControlPanel(CALDelegate& controller_)
 ToneControlPanel::~ToneControlPanel() = default;
 
 juce::ToggleButton& ToneControlPanel::getApplyToggle() const {
-  return controls.at<juce::ToggleButton>(applyRow);
+  return controls.at<juce::ToggleButton>(toneApplyRow);
 }
 juce::Slider& ToneControlPanel::getBassFreqSlider() const { return controls.at<juce::Slider>(bassFreqRow); }
 juce::Slider& ToneControlPanel::getBassGainSlider() const { return controls.at<juce::Slider>(bassGainRow); }
@@ -72,7 +74,7 @@ void ToneControlPanel::refreshFromDelegate() {
 void ToneControlPanel::resized() {
   const int w = getWidth();
   const int rw = juce::roundToInt(w * 0.449);
-  controls.at<juce::GroupComponent>(groupRow).setBounds(0, 16, w, 70);
+  controls.at<juce::GroupComponent>(toneGroupRow).setBounds(0, 16, w, 70);
   controls.at<juce::Label>(bassLabelRow).setBounds(0, 30, 52, 24);
   getBassFreqSlider().setBounds(56, 30, rw, 24);
   getBassGainSlider().setBounds(w - rw - 7, 30, rw, 24);

@@ -5,8 +5,8 @@
 
 namespace {
 
-void setUpSlider(juce::Slider& slider, double minimum, double maximum, double step,
-                 const juce::String& suffix) {
+void setUpChannelSlider(juce::Slider& slider, double minimum, double maximum, double step,
+                        const juce::String& suffix) {
   slider.setSliderStyle(juce::Slider::LinearHorizontal);
   slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 60, 20);
   slider.setRange(minimum, maximum, step);
@@ -54,13 +54,13 @@ VOQCompactChannelComponent::VOQCompactChannelComponent(CALDelegate& controller_,
 
   addAndMakeVisible(gainSlider);
   gainSlider.setExplicitFocusOrder(3);
-  setUpSlider(gainSlider, -20.1, 20.0, 0.1, " dB");
+  setUpChannelSlider(gainSlider, -20.1, 20.0, 0.1, " dB");
   gainSlider.setMinValueText(TRANS("Mute"));
   gainSlider.addListener(this);
 
   addAndMakeVisible(delaySlider);
   delaySlider.setExplicitFocusOrder(4);
-  setUpSlider(delaySlider, -50.0, 50.0, 0.01, " ms");
+  setUpChannelSlider(delaySlider, -50.0, 50.0, 0.01, " ms");
   delaySlider.addListener(this);
 
   showMenu = [this](const juce::PopupMenu& menu) {

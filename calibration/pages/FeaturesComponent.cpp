@@ -4,7 +4,6 @@ namespace {
 
 using namespace panels;
 
-constexpr auto kLeft = juce::Justification::centredLeft;
 constexpr auto kCentred = juce::Justification::centred;
 
 juce::StringArray slopes() { return {"6d B/oct", "12 dB/oct"}; }

@@ -6,8 +6,6 @@ namespace {
 
 using namespace panels;
 
-constexpr auto kLeft = juce::Justification::centredLeft;
-
 // The 0 to 26 sliders of the immersive upmix.
 Control amount(int number, const char* name, juce::Rectangle<int> bounds) {
   return slider(number, bounds, 0, 26, 1).named(name).textBox(30).focus(2);

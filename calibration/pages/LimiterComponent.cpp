@@ -4,8 +4,6 @@ namespace {
 
 using namespace panels;
 
-constexpr auto kLeft = juce::Justification::centredLeft;
-
 std::vector<Control> limiterControls() {
   return {
       label(1, "Loudspeakers", {61, 90, 96, 24}).named("spks label").font(15),

@@ -10,7 +10,7 @@ NORVComponent* currentNORVComponent = nullptr;
 
 namespace {
 
-constexpr juce::uint32 pageBackground = 0xff222222;
+constexpr juce::uint32 norvPageBackground = 0xff222222;
 
 juce::Font regularFont(float height) {
   return juce::Font(height, juce::Font::plain).withTypefaceStyle("Regular");
@@ -266,6 +266,6 @@ void NORVComponent::connectSenderOnce(int connection) {
 
 // ==== Drawing
 
-void NORVComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(pageBackground)); }
+void NORVComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(norvPageBackground)); }
 
 void NORVComponent::resized() { outputComboBox.setBounds(796, 491, 240, 24); }

@@ -13,18 +13,17 @@ namespace {
 using namespace panels;
 using N = NoiseComponent;
 
-constexpr auto kLeft = juce::Justification::centredLeft;
 constexpr auto kRight = juce::Justification::centredRight;
 const juce::String kRing = juce::String::charToString(static_cast<juce::juce_wchar>(0x02DA));
 
-Control left(int number, const char* text, const char* name, juce::Rectangle<int> bounds) {
+Control leftLabel(int number, const char* text, const char* name, juce::Rectangle<int> bounds) {
   return label(number, text, bounds, kLeft).named(name);
 }
-Control right(int number, const char* text, const char* name, juce::Rectangle<int> bounds) {
+Control rightLabel(int number, const char* text, const char* name, juce::Rectangle<int> bounds) {
   return label(number, text, bounds, kRight).named(name);
 }
 Control small(int number, const char* text, juce::Rectangle<int> bounds) {
-  return right(number, text, "label", bounds).font(13);
+  return rightLabel(number, text, "label", bounds).font(13);
 }
 Control value(int number, const char* text, juce::Rectangle<int> bounds) {
   return valueLabel(number, text, bounds).named("value");
@@ -46,29 +45,29 @@ std::vector<Control> auralizationControls() {
   return {
       comboBox(N::micLBox, {155, 61, 80, 24}).named("mic L combo box"),
       toggle(N::referenceToggle, "Stereo Reference", {31, 141, 140, 24}).named("reference toggle button"),
-      right(N::micLLabel, "Ear Pos L", "mic L label", {71, 61, 80, 24}),
+      rightLabel(N::micLLabel, "Ear Pos L", "mic L label", {71, 61, 80, 24}),
       slider(N::referenceGainSlider, {183, 143, 225, 24}, -30, 10, 0.5, " dB").named("reference gain slider"),
       comboBox(N::micRBox, {275, 61, 80, 24}).named("mic R combo box"),
-      right(N::micRLabel, "R", "mic R label", {243, 61, 20, 24}),
+      rightLabel(N::micRLabel, "R", "mic R label", {243, 61, 20, 24}),
       toggle(N::bypassToggle, "Bypass", {477, 65, 68, 20}).named("hrtf bypass toggle button"),
-      right(N::micRDelayLabel, "Mic R delay", "mic R delay label", {223, 93, 80, 24}),
+      rightLabel(N::micRDelayLabel, "Mic R delay", "mic R delay label", {223, 93, 80, 24}),
       comboBox(N::presetBox, {77, 21, 308, 24},
                {"Auralization 1", "Auralization 2", "Auralization 3", "Auralization 4"})
           .named("auralization combo box")
           .withTooltip("Select auralization preset"),
       toggle(N::hrtfEqToggle, "Front/Back/Top/Bottom EQ", {477, 85, 196, 20}).named("hrtf eq toggle button"),
-      right(N::micDistanceLabel, "Mic LR dist", "mic LR distance label", {55, 93, 96, 24}),
+      rightLabel(N::micDistanceLabel, "Mic LR dist", "mic LR distance label", {55, 93, 96, 24}),
       toggle(N::trackingToggle, "Head Tracking", {33, 245, 123, 24}).named("tracking toggle button"),
       slider(N::rangeSlider, {203, 245, 200, 24}, 0, 180, 1, " deg").named("range slider"),
-      left(N::presetLabel, "Preset", "preset label", {25, 21, 50, 24}),
-      left(N::hrtfLabel, "HRTF", "hrtf label", {425, 62, 50, 24}),
-      right(N::tuningLabel, "Tuning", "tuning label", {147, 273, 56, 23}).font(13),
+      leftLabel(N::presetLabel, "Preset", "preset label", {25, 21, 50, 24}),
+      leftLabel(N::hrtfLabel, "HRTF", "hrtf label", {425, 62, 50, 24}),
+      rightLabel(N::tuningLabel, "Tuning", "tuning label", {147, 273, 56, 23}).font(13),
       slider(N::tuningSlider, {203, 273, 200, 23}, 0, 1, 0.1).named("tuning slider"),
-      left(N::comPortLabel, "COM port", "com port", {59, 303, 72, 19}),
+      leftLabel(N::comPortLabel, "COM port", "com port", {59, 303, 72, 19}),
       valueLabel(N::trackingPortValue, "6", {135, 303, 32, 19}).named("tracking port"),
-      left(N::yawReadOut, "0", "text Tracker 1", {195, 303, 40, 19}),
-      left(N::pitchReadOut, "0", "text Tracker 2", {243, 303, 40, 19}),
-      left(N::rollReadOut, "0", "text Tracker 3", {291, 303, 40, 19}),
+      leftLabel(N::yawReadOut, "0", "text Tracker 1", {195, 303, 40, 19}),
+      leftLabel(N::pitchReadOut, "0", "text Tracker 2", {243, 303, 40, 19}),
+      leftLabel(N::rollReadOut, "0", "text Tracker 3", {291, 303, 40, 19}),
       custom(N::windowSlider,
              [] {
                auto window = std::make_unique<DoubleSlider>();
@@ -76,17 +75,17 @@ std::vector<Control> auralizationControls() {
                return window;
              },
              {513, 20, 240, 24}),
-      left(N::windowLabel, "RIR Window", "label", {425, 20, 84, 24}),
-      right(N::lowShelfLabel, "LS", "label", {167, 188, 30, 20}),
+      leftLabel(N::windowLabel, "RIR Window", "label", {425, 20, 84, 24}),
+      rightLabel(N::lowShelfLabel, "LS", "label", {167, 188, 30, 20}),
       value(N::lowShelfGain, "-6.2 dB", {208, 188, 60, 20}),
       value(N::lowShelfFrequency, "105 Hz", {272, 188, 60, 20}),
-      right(N::highShelfLabel, "HS", "label", {167, 212, 30, 20}),
+      rightLabel(N::highShelfLabel, "HS", "label", {167, 212, 30, 20}),
       value(N::highShelfGain, "2.1 dB", {208, 212, 60, 20}),
       value(N::highShelfFrequency, "2500 Hz", {272, 212, 60, 20}),
       value(N::micDistanceValue, "200 mm", {155, 93, 60, 24}),
       value(N::micRDelayValue, "-1.3 ms", {307, 93, 60, 24}),
       toggle(N::headphoneEqToggle, "Headphones EQ", {31, 186, 128, 24}),
-      right(N::rangeLabel, "Range", "range label", {155, 245, 48, 24}).font(13),
+      rightLabel(N::rangeLabel, "Range", "range label", {155, 245, 48, 24}).font(13),
       toggle(N::swapToggle, "LR Swap", {477, 105, 80, 20}),
       toggle(N::brirToggle, "BRIR", {477, 125, 60, 20}),
       toggle(N::brirNormToggle, "BRIR adv nrm", {477, 145, 116, 20}),
@@ -116,9 +115,9 @@ std::vector<Control> auralizationControls() {
       small(N::sub1RoadLabel, "Roadnoise\nGain", {436, 344, 68, 28}),
       subGain(N::sub2RoadGain, {799, 345, 200, 24}, -13),
       small(N::sub2RoadLabel, "Roadnoise\nGain", {736, 342, 68, 28}),
-      right(N::pitchLabel, "pitch", "new label", {751, 108, 40, 20}),
-      right(N::yawLabel, "yaw", "new label", {751, 87, 40, 20}),
-      right(N::rollLabel, "roll", "new label", {751, 128, 40, 20}),
+      rightLabel(N::pitchLabel, "pitch", "new label", {751, 108, 40, 20}),
+      rightLabel(N::yawLabel, "yaw", "new label", {751, 87, 40, 20}),
+      rightLabel(N::rollLabel, "roll", "new label", {751, 128, 40, 20}),
       orientation(N::yawSlider, {788, 90, 200, 20}),
       orientation(N::pitchSlider, {788, 110, 200, 20}),
       orientation(N::rollSlider, {788, 130, 200, 20}),
@@ -133,12 +132,12 @@ std::vector<Control> auralizationControls() {
       small(N::sub1DelayLabel, "Delay", {439, 220, 60, 24}),
       subDelay(N::sub2Delay, {795, 221, 200, 24}),
       small(N::sub2DelayLabel, "Delay", {735, 220, 60, 24}),
-      left(N::rateReadOut, "0", "text Tracker 4", {336, 303, 40, 19}),
+      leftLabel(N::rateReadOut, "0", "text Tracker 4", {336, 303, 40, 19}),
       label(N::readOutCaption, "yaw        pitch        roll        rate", {172, 320, 208, 23},
             juce::Justification::centred)
           .named("tuning label")
           .font(13),
-      left(N::trackerStatus, "No tracker", "tracker status", {31, 273, 116, 23}).font(13),
+      leftLabel(N::trackerStatus, "No tracker", "tracker status", {31, 273, 116, 23}).font(13),
   };
 }
 
@@ -169,7 +168,7 @@ const ValueFormat kValueFormats[] = {
     {N::sub2Lowpass, 20, 200, 1, 0, " Hz"},
 };
 
-juce::String fixedName(const char* text) { return juce::String(text, PROJECT_NAME_SIZE - 1); }
+juce::String nameFieldText(const char* text) { return juce::String(text, PROJECT_NAME_SIZE - 1); }
 
 }  // namespace
 
@@ -222,13 +221,13 @@ void NoiseComponent::updateGUI() {
   for (int box : {micLBox, micRBox}) {
     auto& combo = child<juce::ComboBox>(box);
     combo.clear(quiet);
-    for (int m = 0; m < mics; ++m) combo.addItem(fixedName(s.measurement.names_mic[m]), m + 1);
+    for (int m = 0; m < mics; ++m) combo.addItem(nameFieldText(s.measurement.names_mic[m]), m + 1);
     combo.setSelectedId((box == micLBox ? noise.mic_L[sel] : noise.mic_R[sel]) + 1, quiet);
   }
   auto& presets = child<juce::ComboBox>(presetBox);
   presets.clear(quiet);
   for (int k = 0; k < PROJECT_PRESETS; ++k)
-    if (noise.auralization_on[k] != 0) presets.addItem(fixedName(noise.auralization_name[k]), k + 1);
+    if (noise.auralization_on[k] != 0) presets.addItem(nameFieldText(noise.auralization_name[k]), k + 1);
   presets.addItem(TRANS("Edit Presets..."), editPresetsItem);
   presets.addItem(TRANS("Copy Presets..."), copyPresetsItem);
   presets.setSelectedId(noise.auralization_select + 1, quiet);

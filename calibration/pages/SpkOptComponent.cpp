@@ -6,8 +6,6 @@ namespace {
 
 using namespace panels;
 
-constexpr auto kLeft = juce::Justification::centredLeft;
-
 void addHeaderAndCrossovers(std::vector<Control>& rows) {
   rows.insert(rows.end(), {
                               toggle(26, "Loudspeaker Optimizer", {25, 21, 180, 24}),

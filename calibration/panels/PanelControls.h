@@ -71,6 +71,8 @@ struct Control {
 Control group(int number, const juce::String& title, juce::Rectangle<int> bounds);
 Control label(int number, const juce::String& text, juce::Rectangle<int> bounds,
               juce::Justification justification = juce::Justification::centredRight);
+// The justification of a label row whose text starts at its left edge.
+constexpr auto kLeft = juce::Justification::centredLeft;
 // An editable number field (LabelValue), centred; its owner sets the format.
 Control valueLabel(int number, const juce::String& text, juce::Rectangle<int> bounds);
 Control slider(int number, juce::Rectangle<int> bounds, double minimum, double maximum, double step,

@@ -182,7 +182,7 @@ class MenuAnswer {
 }
 
 // The box's bytes for a value: u16 little-endian of the rounded value.
-std::vector<uint8_t> word(double x) {
+std::vector<uint8_t> wordBytes(double x) {
   const long v = std::lround(x);
   return {static_cast<uint8_t>(v & 0xff), static_cast<uint8_t>((v >> 8) & 0xff)};
 }
@@ -227,7 +227,8 @@ TEST_F(FirstRun, EditsTheMixerAndTheBoxFollows) {
   input.drag(gain, {static_cast<int>(gain.getPositionOfValue(gainBefore)), gain.getHeight() / 2},
              {static_cast<int>(gain.getPositionOfValue(-3.0)), gain.getHeight() / 2});
   EXPECT_NEAR(live.dsp.gain_trim[first], -3.0f, 0.5f);
-  EXPECT_EQ(box.value(4, 0, {static_cast<uint8_t>(output)}), word(live.dsp.gain_trim[first] * 20 + 1920));
+  EXPECT_EQ(box.value(4, 0, {static_cast<uint8_t>(output)}),
+            wordBytes(live.dsp.gain_trim[first] * 20 + 1920));
   boxFollows("the gain");
 
   juce::Slider& delay = strip->getDelaySlider();
@@ -235,7 +236,7 @@ TEST_F(FirstRun, EditsTheMixerAndTheBoxFollows) {
   input.drag(delay, {static_cast<int>(delay.getPositionOfValue(delayBefore)), delay.getHeight() / 2},
              {static_cast<int>(delay.getPositionOfValue(delayBefore + 5.0)), delay.getHeight() / 2});
   EXPECT_GT(live.dsp.delay_trim[first], delayBefore + 0.005f);
-  EXPECT_EQ(box.value(4, 1, {static_cast<uint8_t>(output)}), word(live.dsp.delay_trim[first] * 100));
+  EXPECT_EQ(box.value(4, 1, {static_cast<uint8_t>(output)}), wordBytes(live.dsp.delay_trim[first] * 100));
   boxFollows("the delay");
   screenshot("4-gain-delay");
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct ChangeLog final : CALDelegate::Listener {
+struct AnnouncedChanges final : CALDelegate::Listener {
   void delegateChanged(int changeType) override { changes.push_back(changeType); }
   std::vector<int> changes;
 };
@@ -31,7 +31,7 @@ class ApplyMeasurementSettings : public MeasurementRig {
   }
   bool dataKept() const { return !programState().measurementData.empty(); }
 
-  ChangeLog pages;
+  AnnouncedChanges pages;
 };
 
 TEST_F(ApplyMeasurementSettings, SettingsTheLibraryWouldRefuseAreNotTaken) {

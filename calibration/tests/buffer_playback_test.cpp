@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kPhones = 1;  // the card's device index of the headphones
-constexpr int kBlock = 2048;
+constexpr int kPlaybackBlock = 2048;
 
 class BufferPlayback : public ControllerRig {
  protected:
@@ -72,7 +72,7 @@ TEST_F(BufferPlayback, ASwitchOfTheRoadPairCrossFadesOver50000Frames) {
   }
   delegate->startBufferPlayback();
   ASSERT_TRUE(delegate->bufferPlays());
-  playFor(3 * kBlock);
+  playFor(3 * kPlaybackBlock);
   CALProgramState& state = programState();
   state.setRoadMix({2, 1, 0.0f, 1.0f, 1.0f});
   playFor(60000);
@@ -82,7 +82,7 @@ TEST_F(BufferPlayback, ASwitchOfTheRoadPairCrossFadesOver50000Frames) {
   ASSERT_EQ(c.channels, 2);
   size_t start = 0;
   while (start < frames(c) && sample(c, start + 1, 0) == 0.5f) ++start;
-  ASSERT_EQ(start % kBlock, 0u);
+  ASSERT_EQ(start % kPlaybackBlock, 0u);
   ASSERT_GE(frames(c), start + 55000);
   for (size_t k = 0; k < 55000; k += 250) {
     const double in = std::min(k * 0.00002, 1.0), out = std::max(1.0 - k * 0.00002, 0.0);
@@ -102,7 +102,7 @@ TEST_F(BufferPlayback, TheReadPositionWrapsAtTheEndOfTheRoad) {
   loadRoad(road, 2, 1);
   programState().roadNoisePos = 990;
   delegate->startBufferPlayback();
-  playFor(kBlock);
+  playFor(kPlaybackBlock);
   delegate->stopBufferPlayback();
 
   const sim::OutputCapture c = capture();
@@ -120,13 +120,13 @@ TEST_F(BufferPlayback, APairBeyondTheRoadPlaysNothingAndTheSwapExchangesTheSides
   for (int f = 0; f < 100; ++f) road.insert(road.end(), {0.5f, -0.25f});
   loadRoad(road, 2, 2);
   delegate->startBufferPlayback();
-  playFor(2 * kBlock);
+  playFor(2 * kPlaybackBlock);
   const size_t silentFrames = frames(capture());
   programState().setRoadMix({1, 0, 1.0f, 0.0f, 1.0f});
   NoiseSettings& noise = programState().live.noise;
   noise.bin_LR_swap[noise.auralization_select] = 1;
   programState().publishPlaybackSettings();  // as the controller does on a change
-  playFor(2 * kBlock);
+  playFor(2 * kPlaybackBlock);
   delegate->stopBufferPlayback();
 
   const sim::OutputCapture c = capture();
@@ -173,17 +173,17 @@ TEST_F(BufferPlayback, TurningTheSubwooferOffSilencesItWhilePlaying) {
   setSubwoofers(1);
   loadRoad(std::vector<float>(2 * 4800, 0.3f), 2, 1);
   delegate->startBufferPlayback();
-  playFor(4 * kBlock);
+  playFor(4 * kPlaybackBlock);
   EXPECT_NE(sample(capture(), frames(capture()) - 1, 2), 0.0f);
   NoiseSettings settings = programState().live.noise;
   settings.binaural_sub_on = 0;
   delegate->setNoiseSettings(settings);
   const size_t switched = frames(capture());
-  playFor(4 * kBlock);
+  playFor(4 * kPlaybackBlock);
   delegate->stopBufferPlayback();
 
   const sim::OutputCapture c = capture();
-  for (size_t n = switched + kBlock; n < frames(c); ++n) ASSERT_EQ(sample(c, n, 2), 0.0f) << n;
+  for (size_t n = switched + kPlaybackBlock; n < frames(c); ++n) ASSERT_EQ(sample(c, n, 2), 0.0f) << n;
   EXPECT_EQ(sample(c, frames(c) - 1, 0), 0.3f);
 }
 
@@ -191,7 +191,7 @@ TEST_F(BufferPlayback, StoppingReleasesTheStreamAndTheRenderer) {
   prepare(2);
   delegate->startBufferPlayback();
   delegate->startBufferPlayback();  // already running: nothing more
-  playFor(kBlock);
+  playFor(kPlaybackBlock);
   delegate->stopBufferPlayback();
   EXPECT_FALSE(delegate->bufferPlays());
   EXPECT_FALSE(programState().roadRendererReady);
@@ -246,7 +246,7 @@ TEST_F(BufferPlayback, AStreamStillOpenIsRefused) {
   ASSERT_EQ(playrec_setup_playback_from_buffer(&playback, nullptr, 1, 2, 48000.0f, 0.0f), 0);
   playback.callback = CALDelegate::bufferPlaybackCallback;
   playback.output_device = kPhones;
-  ASSERT_EQ(playrec_start(&playback, kBlock, 0), 0);
+  ASSERT_EQ(playrec_start(&playback, kPlaybackBlock, 0), 0);
   ui->expectAlert("ERROR!", "Error: playrec_setup_playback_from_buffer(): a stream is still open.", "OK");
   testing::internal::CaptureStderr();
   delegate->startBufferPlayback();

@@ -20,7 +20,7 @@ using mixertest::typeInto;
 using Strings = std::vector<std::string>;
 using Types = std::vector<int>;
 
-const Types announced = {CALDelegate::analysisChanged, CALDelegate::mixerChanged};
+using mixertest::announced;
 
 Types announcedTimes(size_t n) {
   Types all;

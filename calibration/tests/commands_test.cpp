@@ -24,11 +24,6 @@ namespace {
 
 using C = CALDelegate::CommandIDs;
 
-void setName(char* slot, const char* name) {
-  std::memset(slot, 0, PROJECT_NAME_SIZE);
-  std::strncpy(slot, name, PROJECT_NAME_SIZE - 1);
-}
-
 // ==== The table ====
 
 class CommandTable : public CommandRig {

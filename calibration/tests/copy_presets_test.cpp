@@ -40,7 +40,7 @@ std::vector<Item> itemsOf(const juce::ComboBox& box) {
   return items;
 }
 
-void setName(char (&slot)[PROJECT_NAME_SIZE], const char* name) {
+void setPresetName(char (&slot)[PROJECT_NAME_SIZE], const char* name) {
   std::strncpy(slot, name, PROJECT_NAME_SIZE - 1);
 }
 
@@ -52,9 +52,9 @@ class CopyPresets : public ControllerRig {
     takeProject();
     MainSettings& m = live().main;
     m.preset_on[1] = m.preset_on[4] = 1;
-    setName(m.preset_name[1], "Movie");
-    setName(m.preset_name[4], "Music");
-    setName(m.preset_name[7], "Hidden");
+    setPresetName(m.preset_name[1], "Movie");
+    setPresetName(m.preset_name[4], "Music");
+    setPresetName(m.preset_name[7], "Hidden");
     for (int p = 0; p < PROJECT_PRESETS; ++p) live().presets[p].bass_gain = static_cast<float>(p);
     state().mainConfiguration.bass_gain = -1.0f;
     delegate->workingState = live();

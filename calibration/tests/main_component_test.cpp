@@ -26,7 +26,7 @@ struct RecordingListener : CALDelegate::Listener {
   void delegateChanged(int changeType) override { changes.push_back(changeType); }
 };
 
-std::vector<juce::String> itemsOf(juce::ComboBox& combo) {
+std::vector<juce::String> idTextItemsOf(juce::ComboBox& combo) {
   std::vector<juce::String> items;
   for (int i = 0; i < combo.getNumItems(); ++i)
     items.push_back(juce::String(combo.getItemId(i)) + ":" + combo.getItemText(i));
@@ -62,14 +62,14 @@ TEST_F(MainComponentTest, ThePresetComboOffersTheEnabledPresetsByTheirIds) {
   start();
   auto& main = mainComponent();
   auto& working = delegate().workingState.main;
-  EXPECT_EQ(itemsOf(main.getPresetCombo()),
+  EXPECT_EQ(idTextItemsOf(main.getPresetCombo()),
             (std::vector<juce::String>{"1:Default DSP Config", "12:Edit Presets...", "13:Copy Presets..."}));
 
   nameAndEnable(working, 0, "Night");
   nameAndEnable(working, 3, "Party");
   working.preset = 3;
   main.updatePresetCombo();
-  EXPECT_EQ(itemsOf(main.getPresetCombo()),
+  EXPECT_EQ(idTextItemsOf(main.getPresetCombo()),
             (std::vector<juce::String>{"1:Default DSP Config", "2:Night", "5:Party", "12:Edit Presets...",
                                        "13:Copy Presets..."}));
   EXPECT_EQ(main.getPresetCombo().getSelectedId(), 5);

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kPositions = 3;
 constexpr int kOutputs = 8;
-constexpr double kRate = 48000.0;
+constexpr double kSampleRateHz = 48000.0;
 
 // The room's truth: when the sound of each output arrives at each position
 // and how loud it is.
@@ -41,7 +41,7 @@ class EndToEnd : public CalibrationApp {
     for (int d = 0; d < kPositions; ++d)
       for (int o = 0; o < kOutputs; ++o) {
         std::vector<float> taps;
-        sim::addPath(taps, arrivalMs(d, o) * kRate / 1000.0,
+        sim::addPath(taps, arrivalMs(d, o) * kSampleRateHz / 1000.0,
                      static_cast<float>(std::pow(10.0, levelDb(d, o) / 20.0)));
         room.setResponse(d, o, 0, taps);
       }

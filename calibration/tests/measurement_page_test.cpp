@@ -216,7 +216,7 @@ TEST_F(Page, SlidersRangesStepsAndSuffixes) {
   }
 }
 
-juce::StringArray itemsOf(juce::ComboBox& box) {
+juce::StringArray menuItemsOf(juce::ComboBox& box) {
   juce::StringArray items;
   for (juce::PopupMenu::MenuItemIterator it(*box.getRootMenu()); it.next();) {
     const auto& item = it.getItem();
@@ -227,25 +227,25 @@ juce::StringArray itemsOf(juce::ComboBox& box) {
 
 TEST_F(Page, ListsWithTheirItemsTooltipsAndEmptyTexts) {
   build();
-  EXPECT_EQ(itemsOf(comboBox(positionsBoxChild)),
+  EXPECT_EQ(menuItemsOf(comboBox(positionsBoxChild)),
             juce::StringArray({"2 Standard", "3 Sweet Spot at Wall", "4 Standard (left open)",
                                "5 Standard (right open)", "6 Sweet Spot at Wall (left open)",
                                "7 Sweet Spot at Wall (right open)", "---", "1 Custom"}));
-  EXPECT_EQ(itemsOf(comboBox(micArrangementBoxChild)),
+  EXPECT_EQ(menuItemsOf(comboBox(micArrangementBoxChild)),
             juce::StringArray({"1 1 Measurement Microphone", "2 Microphone at each position",
                                "3 2 Measurement Microphones", "5 4 Measurement Microphones",
                                "7 6 Measurement Microphones", "9 8 Measurement Microphones"}));
-  EXPECT_EQ(itemsOf(comboBox(speakerArrangementBoxChild)),
+  EXPECT_EQ(menuItemsOf(comboBox(speakerArrangementBoxChild)),
             juce::StringArray({"1 1 Reference Spk", "2 Spk at each position",
                                "3 Spk at each position, measure separately"}));
   EXPECT_EQ(
-      itemsOf(comboBox(speakerSetupBoxChild)),
+      menuItemsOf(comboBox(speakerSetupBoxChild)),
       juce::StringArray({"1 Stereo", "2 Stereo + 1 Sub", "3 Stereo + 2 Subs", "4 Stereo with Active XO"}));
   // The rig's sound-card lists, one id per list position.
   const juce::StringArray devices(
       {"1 Sim Duplex 8x8", "2 Sim Mic Box", "3 Sim Speaker Box", "4 Sim Headphones"});
   for (auto box : {inputBoxChild, outputBoxChild, headphoneBoxChild})
-    EXPECT_EQ(itemsOf(comboBox(box)), devices);
+    EXPECT_EQ(menuItemsOf(comboBox(box)), devices);
 
   const struct {
     PageChild child;
@@ -342,7 +342,7 @@ TEST_F(Page, LoudspeakerItemsShowLowCutAndGain) {
   working().low_cut_spk_Hz[0] = working().gain_spk_dB[0] = 0;
   working().spk_test_sweep = 2;
   page->updateGUI();
-  EXPECT_EQ(itemsOf(comboBox(speakerBoxChild)), juce::StringArray({"1 FL", "2 FR", "3 FC"}));
+  EXPECT_EQ(menuItemsOf(comboBox(speakerBoxChild)), juce::StringArray({"1 FL", "2 FR", "3 FC"}));
   EXPECT_EQ(comboBox(speakerBoxChild).getSelectedId(), 3);
 }
 
@@ -406,7 +406,7 @@ TEST_F(Page, RoomListOneRoomOrTheRoomsLoudspeakers) {
     working().room = row.room;
     for (size_t r = 0; r < row.masks.size(); ++r) working().rooms[r] = row.masks[r];
     page->updateGUI();
-    EXPECT_EQ(itemsOf(comboBox(roomBoxChild)), row.items);
+    EXPECT_EQ(menuItemsOf(comboBox(roomBoxChild)), row.items);
     EXPECT_EQ(comboBox(roomBoxChild).getSelectedId(), row.selected);
     // The room can be chosen with two or more rooms only, guide off.
     EXPECT_EQ(comboBox(roomBoxChild).isEnabled(), row.rooms >= 2);

@@ -9,12 +9,12 @@ namespace {
 const char* const kMicNames[] = {"S", "SL", "SR", "L", "R", "FL", "FR", "RL", "RR"};
 const char* const kSpeakerNames[] = {"FL", "FR", "FC", "RL", "RR", "SUB", "FLH", "FRH"};
 
+}  // namespace
+
 void setName(char* slot, const char* name) {
   std::memset(slot, 0, PROJECT_NAME_SIZE);
   std::strncpy(slot, name, PROJECT_NAME_SIZE - 1);
 }
-
-}  // namespace
 
 MeasurementRig::MeasurementRig() { card.install(); }
 

@@ -28,6 +28,12 @@
 #include "testsupport/gui.h"
 #include "testsupport/scratch.h"
 
+// Writes a name into one of a project's fixed-size name fields, zero-padded.
+void setName(char* slot, const char* name);
+
+// What the box's switch may lag behind its point: a poll and an audio block.
+constexpr int kSwitchLagFrames = 1024;
+
 class MeasurementRig : public ::testing::Test {
  protected:
   static constexpr double kSampleRate = 48000.0;

@@ -18,6 +18,9 @@
 
 namespace mixertest {
 
+// The changes a mixer edit announces, in order.
+inline const std::vector<int> announced = {CALDelegate::analysisChanged, CALDelegate::mixerChanged};
+
 inline juce::Point<float> pointOf(juce::Slider& slider, double value) {
   return {static_cast<float>(slider.getPositionOfValue(value)), slider.getHeight() / 2.0f};
 }

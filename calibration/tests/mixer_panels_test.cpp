@@ -21,7 +21,7 @@ using mixertest::shown;
 using mixertest::typeInto;
 using Types = std::vector<int>;
 
-const Types announced = {CALDelegate::analysisChanged, CALDelegate::mixerChanged};
+using mixertest::announced;
 
 class MixerPanels : public MixerPanelRig {
  protected:

@@ -13,9 +13,8 @@
 
 namespace {
 
-constexpr int kFirstSwitch = 62400;     // 1.3 s: 0.3 s into the first pad
-constexpr int kSecondSwitch = 158400;   // one segment later
-constexpr int kSwitchLagFrames = 1024;  // a poll and an audio block
+constexpr int kFirstSwitch = 62400;    // 1.3 s: 0.3 s into the first pad
+constexpr int kSecondSwitch = 158400;  // one segment later
 
 int peakIndex(const float* samples, int count) {
   return static_cast<int>(std::max_element(samples, samples + count,

@@ -20,6 +20,7 @@
 #include "LimiterComponent.h"
 #include "MidSideComponent.h"
 #include "SpkOptComponent.h"
+#include "mixer_panel_rig.h"
 #include "testsupport/gui.h"
 #include "testsupport/widgets.h"
 #include "widgets/kestrova_look_and_feel.h"
@@ -29,6 +30,9 @@
 
 namespace {
 
+using mixertest::shown;
+using mixertest::valueBox;
+
 // Control n of a panel (numbered from 1 as the panel creates them).
 template <typename T>
 T& control(juce::Component& panel, int number) {
@@ -37,14 +41,6 @@ T& control(juce::Component& panel, int number) {
     throw std::runtime_error("control " + std::to_string(number) + " is not of that kind");
   return *child;
 }
-
-juce::Label& valueBox(juce::Slider& slider) {
-  for (auto* child : slider.getChildren())
-    if (auto* box = dynamic_cast<juce::Label*>(child)) return *box;
-  throw std::runtime_error("slider without a value box");
-}
-
-juce::String shown(juce::Slider& slider) { return valueBox(slider).getText(); }
 
 template <typename T>
 int countOf(juce::Component& panel) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kBlock = 256;
+constexpr int kStartUpBlock = 256;
 
 using CalibrationStart = CalibrationApp;
 
@@ -59,7 +59,7 @@ std::vector<float> recordThroughTheBox(int loudspeaker) {
   std::vector<float> impulse(4096, 0.0f);
   impulse[0] = 1.0f;
   base::ClockParticipant participant;
-  return sim::playAndRecord(impulse, 1, 1, kBlock);
+  return sim::playAndRecord(impulse, 1, 1, kStartUpBlock);
 }
 
 // Where a recording hears a path of this many frames: one block and the
@@ -67,7 +67,7 @@ std::vector<float> recordThroughTheBox(int loudspeaker) {
 // was heard.
 double recordedAt(double pathFrames) {
   const sim::SoundCard::Settings latencies;
-  return pathFrames + kBlock + latencies.output_latency_frames + latencies.input_latency_frames;
+  return pathFrames + kStartUpBlock + latencies.output_latency_frames + latencies.input_latency_frames;
 }
 
 std::vector<float>::const_iterator loudest(const std::vector<float>& x) {

@@ -18,9 +18,9 @@
 namespace {
 
 constexpr int kHeadphones = 3;  // "Sim Headphones", two outputs
-constexpr int kWhiteNoise = 1;
-constexpr int kWavFile = 13;
-constexpr int kSoundcard = 17;
+constexpr int kWhiteNoiseSignal = 1;
+constexpr int kWavFileSignal = 13;
+constexpr int kSoundcardSignal = 17;
 
 class TestSignal : public ProjectRig, private CALDelegate::Listener {
  protected:
@@ -43,7 +43,7 @@ class TestSignal : public ProjectRig, private CALDelegate::Listener {
     connect();
     goOffline();
     openFixture();
-    noise().type = kWhiteNoise;
+    noise().type = kWhiteNoiseSignal;
     live().headphone_device_index = kHeadphones;
     notified.clear();
   }
@@ -73,11 +73,11 @@ class TestSignal : public ProjectRig, private CALDelegate::Listener {
 
 TEST_F(TestSignal, RefusalsBeforeAnythingIsSetUp) {
   openOffline();
-  noise().type = kWavFile;  // nothing loaded: no message
+  noise().type = kWavFileSignal;  // nothing loaded: no message
   EXPECT_FALSE(delegate->startNoise());
   EXPECT_TRUE(alertMessages().isEmpty());
 
-  noise().type = kWhiteNoise;
+  noise().type = kWhiteNoiseSignal;
   for (int mode : {0, 2}) {
     noise().mode = mode;
     ui->expectAlert(
@@ -94,7 +94,7 @@ TEST_F(TestSignal, RefusalsBeforeAnythingIsSetUp) {
   EXPECT_FALSE(delegate->startNoise());
   live().headphone_device_index = kHeadphones;
 
-  noise().type = kSoundcard;
+  noise().type = kSoundcardSignal;
   live().input_device_index = 77;
   ui->expectAlert("ERROR!", "Audio input device error - Please choose another one.", "OK");
   EXPECT_FALSE(delegate->startNoise());
@@ -115,9 +115,10 @@ TEST_F(TestSignal, ChannelChecksReleaseTheHeadphoneSetUp) {
     bool wave;
     const char* message;
   } cases[] = {
-      {kWhiteNoise, kMicBox, 0, false, "Soundcard does not support the required outputs."},
-      {kSoundcard, kHeadphones, kHeadphones, false, "Soundcard does not support the required inputs."},
-      {kWhiteNoise, kHeadphones, 0, true, "Number of channels in .wav file does not match input format."},
+      {kWhiteNoiseSignal, kMicBox, 0, false, "Soundcard does not support the required outputs."},
+      {kSoundcardSignal, kHeadphones, kHeadphones, false, "Soundcard does not support the required inputs."},
+      {kWhiteNoiseSignal, kHeadphones, 0, true,
+       "Number of channels in .wav file does not match input format."},
   };
   noise().mode = 1;
   for (const Case& c : cases) {
@@ -142,7 +143,7 @@ TEST_F(TestSignal, ChannelChecksReleaseTheHeadphoneSetUp) {
 TEST_F(TestSignal, OneLoudspeakerAndStereoPlaybackThroughTheBox) {
   connect();
   openFixture();
-  noise().type = kWhiteNoise;
+  noise().type = kWhiteNoiseSignal;
   for (int mode : {0, 2}) {
     SCOPED_TRACE(mode);
     notified.clear();
@@ -345,7 +346,7 @@ TEST_F(TestSignal, FaultsOfTheCallbackSilenceTheBlockAndAreReported) {
   } cases[] = {
       {"pink noise at 22050 Hz", 0, 1, 22050.0f, testSignalFaultNoiseGenerator,
        "VOQ Calibration: Error in cal_noisegenerator()!"},
-      {"one loudspeaker on two outputs", kWhiteNoise, 0, 48000.0f, testSignalFaultOutputChannels,
+      {"one loudspeaker on two outputs", kWhiteNoiseSignal, 0, 48000.0f, testSignalFaultOutputChannels,
        "The test signal for one loudspeaker needs a stream of one output channel."},
   };
   for (const Case& c : cases) {
@@ -408,7 +409,7 @@ TEST_F(TestSignal, ALoadStopsThePlaybackFirst) {
   ASSERT_TRUE(writeFloatWave(song, 2, 48000.0f, std::vector<float>(9600, 0.1f)));
   ASSERT_TRUE(delegate->wavLoad(juce::File(song)));
   noise().mode = 1;
-  noise().type = kWavFile;
+  noise().type = kWavFileSignal;
   ASSERT_TRUE(delegate->startNoise());
   playFor(4096);
   ASSERT_TRUE(delegate->wavLoad(juce::File(song)));

@@ -29,9 +29,9 @@
 
 namespace {
 
-constexpr int kHeadphones = 3;  // "Sim Headphones", two outputs
+constexpr int kHeadphonesDevice = 3;  // "Sim Headphones", two outputs
 constexpr int kPinkNoise = 0;
-constexpr int kWavFile = 13;
+constexpr int kWavFileType = 13;
 
 class TestingPlayback : public ProjectRig {
  protected:
@@ -48,8 +48,8 @@ class TestingPlayback : public ProjectRig {
     if (!connected) goOffline();
     openFixture();
     delegate->workingState = programState().live;
-    delegate->workingState.measurement.headphone_device_index = kHeadphones;
-    programState().live.measurement.headphone_device_index = kHeadphones;
+    delegate->workingState.measurement.headphone_device_index = kHeadphonesDevice;
+    programState().live.measurement.headphone_device_index = kHeadphonesDevice;
     page = std::make_unique<AudioComponent>(*delegate);
   }
   NoiseSettings& noise() { return delegate->workingState.noise; }
@@ -189,7 +189,7 @@ TEST_F(TestingPlayback, AFailedStartStartsNoTracker) {
 // each mode; a loaded file then starts.
 TEST_F(TestingPlayback, StartWithoutAWavFileSaysWhy) {
   open(true);
-  noise().type = kWavFile;
+  noise().type = kWavFileType;
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
     noise().mode = mode;
@@ -320,7 +320,7 @@ class HeadTurning : public TestingPlayback {
 TEST_F(HeadTurning, TurningTheHeadChangesTheLevelDifference) {
   open(false);
   noise().mode = 1;
-  noise().type = kWavFile;
+  noise().type = kWavFileType;
   noise().tracking = 1;
   noise().tracking_range_deg[noise().auralization_select] = 180.0f;
   openWindow();
@@ -366,7 +366,7 @@ class AuralizationRendering : public TestingPlayback {
   void openForRendering() {
     open(false);
     noise().mode = 1;
-    noise().type = kWavFile;
+    noise().type = kWavFileType;
     openWindow();
     delegate->workingState.dsp.spk_L = 1;
     delegate->workingState.dsp.spk_R = 2;

@@ -17,8 +17,8 @@ namespace {
 using sim::MidiBytes;
 using sim::TrackerPresence;
 
-constexpr char kPrimary[] = "Head Tracker";
-constexpr char kAlternative[] = "Supperware Bootloader";
+constexpr char kPrimaryPort[] = "Head Tracker";
+constexpr char kAlternativePort[] = "Supperware Bootloader";
 
 struct Event {
   std::string what;
@@ -49,9 +49,9 @@ class EventLog {
   std::vector<Event> events;
 };
 
-class RecordingListener : public Midi::TrackerDriver::Listener {
+class RecordingTrackerListener : public Midi::TrackerDriver::Listener {
  public:
-  RecordingListener(EventLog& log, std::string name) : log(log), name(std::move(name)) {}
+  RecordingTrackerListener(EventLog& log, std::string name) : log(log), name(std::move(name)) {}
   void trackerOrientationChanged(float yaw, float pitch, float roll) override {
     log.add({name + "orientation", {yaw, pitch, roll}});
   }
@@ -76,7 +76,7 @@ class RecordingListener : public Midi::TrackerDriver::Listener {
 class ProbeDriver : public Midi::TrackerDriver {
  public:
   ProbeDriver(EventLog& log, std::shared_ptr<Midi::PortBackend> backend)
-      : TrackerDriver(kPrimary, kAlternative, std::move(backend)), log(log) {}
+      : TrackerDriver(kPrimaryPort, kAlternativePort, std::move(backend)), log(log) {}
   ~ProbeDriver() override { releasePorts(); }
 
   void trackerRateSixReceived() override { log.add({"rate six", {}}); }
@@ -113,7 +113,7 @@ class TrackerParser : public testing::Test {
 
   std::shared_ptr<sim::HeadTracker> tracker = std::make_shared<sim::HeadTracker>(TrackerPresence::Bootloader);
   EventLog log;
-  RecordingListener listener{log, ""};
+  RecordingTrackerListener listener{log, ""};
   ProbeDriver driver{log, tracker};
 };
 
@@ -219,8 +219,8 @@ TEST_F(TrackerParser, IgnoresMessagesShorterThanTwoBytesAndOtherMessages) {
 }
 
 TEST_F(TrackerParser, CallsListenersInTheOrderTheyWereAdded) {
-  RecordingListener second(log, "second ");
-  RecordingListener third(log, "third ");
+  RecordingTrackerListener second(log, "second ");
+  RecordingTrackerListener third(log, "third ");
   driver.addListener(&second);
   driver.addListener(&third);
   EXPECT_EQ(receive({sim::orientationReport({0.5f, 0.0f, 0.0f})}),
@@ -265,7 +265,7 @@ TEST_F(TrackerParser, SurvivesSeededRandomMessages) {
 class TrackerSending : public testing::Test {
  protected:
   std::shared_ptr<sim::HeadTracker> tracker = std::make_shared<sim::HeadTracker>(TrackerPresence::Normal);
-  Midi::TrackerDriver driver{kPrimary, kAlternative, tracker};
+  Midi::TrackerDriver driver{kPrimaryPort, kAlternativePort, tracker};
 };
 
 TEST_F(TrackerSending, QueriesTheSettingsOnEveryEntryIntoStateThree) {
@@ -305,7 +305,7 @@ TEST_F(TrackerSending, SendsNothingWhileNoOutputIsOpen) {
 
 TEST_F(TrackerSending, TheSettingsReportAnsweringTheQueryReachesTheListeners) {
   EventLog log;
-  RecordingListener listener(log, "");
+  RecordingTrackerListener listener(log, "");
   driver.addListener(&listener);
   ASSERT_TRUE(driver.openPorts());
   ASSERT_TRUE(tracker->waitUntilDelivered());
@@ -341,7 +341,7 @@ TEST(TrackerClosing, NoCallbackRunsAfterClosingReturnedWhileTheTrackerDelivers) 
   LateCallCounter counter;
   tracker->startStress();
   for (int round = 0; round < 100; ++round) {
-    auto driver = std::make_unique<Midi::TrackerDriver>(kPrimary, kAlternative, tracker);
+    auto driver = std::make_unique<Midi::TrackerDriver>(kPrimaryPort, kAlternativePort, tracker);
     driver->addListener(&counter);
     counter.closed = false;
     const int before = counter.calls;
@@ -371,7 +371,7 @@ constexpr double kStampToleranceMs = 1.0;
 
 TEST(TrackerTimers, AStreamingTrackerStaysOpenAndOneThatStopsIsClosedWithin600To1200Ms) {
   auto tracker = std::make_shared<sim::HeadTracker>(TrackerPresence::Normal);
-  Midi::TrackerDriver driver(kPrimary, kAlternative, tracker);
+  Midi::TrackerDriver driver(kPrimaryPort, kAlternativePort, tracker);
   struct LastReport : Midi::TrackerDriver::Listener {
     void trackerOrientationChanged(float, float, float) override {
       atMs = juce::Time::getMillisecondCounterHiRes();
@@ -394,8 +394,8 @@ TEST(TrackerTimers, AStreamingTrackerStaysOpenAndOneThatStopsIsClosedWithin600To
 
 TEST(TrackerTimers, TheFirstWatchdogTickComesAFullIntervalAfterOpening) {
   auto tracker = std::make_shared<sim::HeadTracker>(TrackerPresence::Normal);
-  Midi::MidiDuplex link(kPrimary, kAlternative, tracker);  // sends nothing, so nothing answers
-  ASSERT_TRUE(stateStays(link, 0, 450));                   // the poll is due about 150 ms from now
+  Midi::MidiDuplex link(kPrimaryPort, kAlternativePort, tracker);  // sends nothing, so nothing answers
+  ASSERT_TRUE(stateStays(link, 0, 450));                           // the poll is due about 150 ms from now
   const double openedAtMs = juce::Time::getMillisecondCounterHiRes();
   ASSERT_TRUE(link.openPorts());
   ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return link.state() == 0; }, 3000));

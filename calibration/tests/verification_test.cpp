@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kSwitchLagFrames = 1024;  // a poll and an audio block
-
 struct Choice {
   int position;  // microphone position from 0
   bool gainsDelays, equalizer, bassManagement, toneControl;

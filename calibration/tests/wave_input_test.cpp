@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr float kRate = 1000.0f;  // small files for whole seconds
+constexpr float kSmallFileRate = 1000.0f;  // small files for whole seconds
 
 class WaveInput : public ControllerRig {
  protected:
-  WaveInput() { programState().live.measurement.sfreq_Hz = kRate; }
+  WaveInput() { programState().live.measurement.sfreq_Hz = kSmallFileRate; }
 
   // A file of `seconds` at `rate` whose frame f holds f + 1 (and -(f + 1)
   // in a second channel).
-  juce::File song(float seconds, int channels = 1, float rate = kRate) {
+  juce::File song(float seconds, int channels = 1, float rate = kSmallFileRate) {
     const int frames = static_cast<int>(std::lround(seconds * rate));
     std::vector<float> samples;
     for (int f = 0; f < frames; ++f)
@@ -138,10 +138,10 @@ class Rendering : public WaveInput {
     live.noise.type = 13;
     live.dsp.gain_dB = 0.0f;
     PlayrecState& main = *playrec_main_state();
-    EXPECT_EQ(playrec_setup_playback_from_buffer(&main, nullptr, 1, 1, kRate, 0.0f), 0);
+    EXPECT_EQ(playrec_setup_playback_from_buffer(&main, nullptr, 1, 1, kSmallFileRate, 0.0f), 0);
     WavFormat format{};
     format.channels = 1;
-    format.fs = kRate;
+    format.fs = kSmallFileRate;
     format.code = WAV_FLOAT_32;
     format.bits = 32;
     programState().renderFile = wav_open(path.c_str(), 1, &format);

@@ -7,7 +7,7 @@ namespace Midi {
 
 namespace {
 
-std::shared_ptr<PortBackend>& installed() {
+std::shared_ptr<PortBackend>& installedBackend() {
   static std::shared_ptr<PortBackend> backend;
   return backend;
 }
@@ -15,11 +15,11 @@ std::shared_ptr<PortBackend>& installed() {
 }  // namespace
 
 std::shared_ptr<PortBackend> installedPortBackend() {
-  if (installed() == nullptr) installed() = std::make_shared<JuceMidiPorts>();
-  return installed();
+  if (installedBackend() == nullptr) installedBackend() = std::make_shared<JuceMidiPorts>();
+  return installedBackend();
 }
 
-void installPortBackend(std::shared_ptr<PortBackend> backend) { installed() = std::move(backend); }
+void installPortBackend(std::shared_ptr<PortBackend> backend) { installedBackend() = std::move(backend); }
 
 std::shared_ptr<sim::HeadTracker> installSimulatedHeadTracker() {
   auto tracker = std::make_shared<sim::HeadTracker>(sim::TrackerPresence::Normal);

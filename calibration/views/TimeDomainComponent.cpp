@@ -84,7 +84,7 @@ void TimeDomainComponent::refreshFromDelegate() {
 
 void TimeDomainComponent::updatePlot() {
   const TimeDomainSettings& view = delegate.working().time_domain;
-  const TimeWindow window = timeDomainWindow(view);
+  const DrawnTimeWindow window = timeDomainWindow(view);
   const std::optional<TimePlotCurves> curves = timeDomainCurves(delegate);
   if (!curves || curves->count <= 0) return;
 
@@ -110,7 +110,7 @@ void TimeDomainComponent::updatePlot() {
 }
 
 void TimeDomainComponent::computeYGrid() {
-  const TimeWindow window = timeDomainWindow(delegate.working().time_domain);
+  const DrawnTimeWindow window = timeDomainWindow(delegate.working().time_domain);
   frame.setTicks(window.start_ms, window.stop_ms, getWidth(), amplitudeTicks(yMax, yMin, frame.levelTicks));
 }
 

@@ -35,11 +35,11 @@ void timeTicks(double start_ms, double stop_ms, int viewWidth, double ticks[PLOT
 void fillTimeAxis(std::vector<float>& axis, int points, float start_ms, float stop_ms);
 
 // The window the view draws: the large-offset one in that mode.
-struct TimeWindow {
+struct DrawnTimeWindow {
   float start_ms;
   float stop_ms;
 };
-TimeWindow timeDomainWindow(const TimeDomainSettings& settings);
+DrawnTimeWindow timeDomainWindow(const TimeDomainSettings& settings);
 
 // Which filter controls apply: none in large-offset mode; otherwise the
 // filter choice, the frequency for a low, high or band pass, the width in

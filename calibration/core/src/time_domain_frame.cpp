@@ -48,7 +48,7 @@ void fillTimeAxis(std::vector<float>& axis, int points, float start_ms, float st
         points > 1 ? static_cast<float>(start_ms + span * i / (points - 1)) : start_ms;
 }
 
-TimeWindow timeDomainWindow(const TimeDomainSettings& settings) {
+DrawnTimeWindow timeDomainWindow(const TimeDomainSettings& settings) {
   if (settings.large_ir_offset != 0) return {settings.ir_lio_start_ms, settings.ir_lio_stop_ms};
   return {settings.ir_start_ms, settings.ir_stop_ms};
 }

@@ -112,7 +112,7 @@ TEST(TimeDomainFrame, WindowAndFilterControlsByMode) {
     EXPECT_EQ(enables.filter, c.filterOn);
     EXPECT_EQ(enables.frequency, c.frequencyOn);
     EXPECT_EQ(enables.octaves, c.octavesOn);
-    const TimeWindow window = timeDomainWindow(settings);
+    const DrawnTimeWindow window = timeDomainWindow(settings);
     EXPECT_EQ(window.start_ms, c.largeOffset ? -500.0f : -5.0f);
     EXPECT_EQ(window.stop_ms, c.largeOffset ? 10.0f : 50.0f);
   }

@@ -393,7 +393,9 @@ void FirstRunTesting::auralizeWithHeadTracking() {
   const double turnedOtherWay = levelDifference(-0.5f);
   input.click(startStop());
   EXPECT_FALSE(startStop().getToggleState());
-  EXPECT_EQ(auralization().trackerState.load(), 0) << "Stop closes the tracker's ports";
+  // The driver's poll may find the tracker again at once (1, found), but
+  // never opens it by itself.
+  EXPECT_LE(auralization().trackerState.load(), 1) << "Stop closes the tracker's ports";
   EXPECT_GT(ahead, 1.0) << "FL to the front left: the left ear hears it louder";
   EXPECT_GT(std::fabs(turnedOneWay - ahead), 1.0) << turnedOneWay << " against " << ahead;
   EXPECT_GT(std::fabs(turnedOtherWay - ahead), 1.0) << turnedOtherWay << " against " << ahead;

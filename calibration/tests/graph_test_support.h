@@ -21,8 +21,10 @@ class GraphFixture : public testing::Test {
 
   static ProjectState& live() { return programState().live; }
 
+  // Fresh at the start, and left fresh for the next test (destroyed last).
   struct FreshState {
     FreshState() { resetProgramState(); }
+    ~FreshState() { resetProgramState(); }
   } freshState;
   CALDelegate delegate;
   GraphDisplay display;

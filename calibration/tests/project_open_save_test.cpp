@@ -556,10 +556,20 @@ TEST_F(ProjectFiles, ALibrarySetUpThatFailsRefusesTheProjectAndKeepsTheCurrentOn
 #endif
   connectProgram();
   const std::string current = openFixture();
+  // 10 s at 96 kHz for 16 positions: some 340 MB more for the library,
+  // where setting up the current project again takes some 50 MB for a moment.
   const std::string path = editedFixture("large", [](std::string text) {
     text = withKey(text, "measurement", "sfreq_Hz", "96000.000000");
     text = withKey(text, "measurement", "sweep_len_s", "6.000000");
     text = withKey(text, "measurement", "sweep_pad_s", "4.000000");
+    text = withKey(text, "measurement", "nchan_mic", "16");
+    for (int mic = 4; mic <= 16; ++mic) {
+      const std::string suffix = "_" + std::to_string(mic);
+      for (const char* key : {"gain_mic_dB", "time_drift_err", "time_drift_ppm", "time_drift_ms"})
+        text = withKey(text, "measurement", key + suffix, "0.000000");
+      text = withKey(text, "measurement", "mic_calibrator" + suffix, "-120.000000");
+      text = withKey(text, "measurement", "names_mic" + suffix, ("P" + std::to_string(mic)).c_str());
+    }
     return withKey(text, "measurement", "measurement_wav", "0");
   });
   const ProjectFileNames names = projectFileNames(path);
@@ -567,7 +577,8 @@ TEST_F(ProjectFiles, ALibrarySetUpThatFailsRefusesTheProjectAndKeepsTheCurrentOn
   std::remove(names.measurement.c_str());
   const ProgramSnapshot before = snapshot();
 
-  // Room for the current project's library, not for one of 10 s at 96 kHz.
+  // Room for setting up the current project's library again, not for the
+  // large one.
   long pages = 0;
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
   ASSERT_NE(statm, nullptr);
@@ -576,7 +587,7 @@ TEST_F(ProjectFiles, ALibrarySetUpThatFailsRefusesTheProjectAndKeepsTheCurrentOn
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
   const rlimit unlimited = limit;
-  limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
+  limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (160u << 20);
   ui->expectAlert("ERROR!", "*", "OK");
   ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
   testing::internal::CaptureStderr();

@@ -40,11 +40,12 @@ bool CalibrationProgramWindows::editSpkMicSelections(CALDelegate& delegate) {
   return true;
 }
 
-std::optional<CALDelegate::PresetList> CalibrationProgramWindows::editPresets(
-    CALDelegate& delegate, CALDelegate::PresetList presets) {
+std::optional<CALDelegate::PresetList> CalibrationProgramWindows::editPresets(CALDelegate& delegate,
+                                                                              CALDelegate::PresetList presets,
+                                                                              ProjectState& edited) {
   AuralizationDialog content(delegate, presets);
   if (editing::runWindow("Edit Presets", content) != okResult) return std::nullopt;
-  const NamedList list = namedList(delegate.workingState, content.getMode());
+  const NamedList list = namedList(edited, content.getMode());
   if (list.on == nullptr) return std::nullopt;
   for (int i = 0; i < PROJECT_PRESETS; ++i) {
     list.on[i] = content.rowToggles[i]->getToggleState() ? 1 : 0;

@@ -9,8 +9,8 @@ class CalibrationProgramWindows final : public ProgramWindows {
   void updateWindowTitle(juce::DocumentWindow& window, bool connected) override;
   void editLoudspeakerGroups(CALDelegate& delegate) override;
   bool editSpkMicSelections(CALDelegate& delegate) override;
-  std::optional<CALDelegate::PresetList> editPresets(CALDelegate& delegate,
-                                                     CALDelegate::PresetList presets) override;
+  std::optional<CALDelegate::PresetList> editPresets(CALDelegate& delegate, CALDelegate::PresetList presets,
+                                                     ProjectState& edited) override;
   std::optional<PresetCopy> choosePresetCopy(const MainSettings& main) override;
   std::optional<MixerReset> chooseMixerReset() override;
   std::optional<Verification> chooseVerification(const ProjectState& working) override;

@@ -170,7 +170,6 @@ void MainComponent::choosePreset(int itemId) {
     updatePresetCombo();
   } else if (itemId >= mainConfigurationItem) {
     const int preset = itemId - firstPresetItem;
-    delegate.workingState.main.preset = preset;
     delegate.selectPreset(preset);
   }
 }

@@ -157,6 +157,8 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // Refills the sound-card lists of `target` unless `playing` (a test signal
   // or the buffer playback runs).
   void rescanSoundDevices(bool playing, ProjectState& target);
+  // The same for the working project.
+  void rescanWorkingSoundDevices(bool playing);
   // Retry or offline; the device handle tells the callers which.
   static void showDeviceError();
 
@@ -165,6 +167,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void updateCalParams(bool includedOnly);
   void validateSelections();
   void setMainSettings(const MainSettings& settings);
+  // The block into the working project only, for a dialog that edits it
+  // before the next setMainSettings (or its "Cancel") settles it.
+  void setWorkingMainSettings(const MainSettings& settings);
   // -1 the main configuration, 0..9 a mixer preset
   void selectPreset(int preset);
   void setOverviewSettings(const OverviewSettings& settings);
@@ -173,9 +178,15 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void setWaterfallSettings(const WaterfallSettings& settings);
   void setTimeDomainSettings(const TimeDomainSettings& settings);
   void setClaritySettings(const ClaritySettings& settings, bool fitRequest);
+  // The Measurement page's name lists into the working measurement block;
+  // its setter applies them.
+  void setWorkingLoudspeakerNames(const char (&names)[PROJECT_MAX_SPEAKERS][PROJECT_NAME_SIZE]);
+  void setWorkingMicrophoneNames(const char (&names)[PROJECT_MAX_MICS][PROJECT_NAME_SIZE]);
 
   // ==== Measurement settings (CALDelegateMeasurementSettings.cpp)
-  void setMeasurementSettings(MeasurementSettings& block);
+  // Takes the block into the working project; what it leaves (refused: the
+  // live block; else normalised) is read back through working().
+  void setMeasurementSettings(const MeasurementSettings& settings);
 
   // ==== Equaliser cells (CALDelegateEqCells.cpp); c channel, k cell
   void setEqFreqGain(int c, int k, bool notify, float freqHz, float gainDb);
@@ -204,7 +215,10 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
 
   // ==== Playback settings, buffer playback, head orientation (CALDelegatePlayback.cpp)
   void stopNoise(bool keepTracker);
-  void setNoiseSettings(NoiseSettings& settings);
+  // Takes the block into the working project, with a usable auralization preset.
+  void setNoiseSettings(const NoiseSettings& settings);
+  // The block into the working project only, not applied.
+  void setWorkingNoiseSettings(const NoiseSettings& settings);
   // The playback volume (volume_dB) of the working and live project, handed
   // to the test-signal callback.
   void setPlaybackVolume(float volumeDb);
@@ -214,7 +228,8 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
                                     const PaStreamCallbackTimeInfo* timeInfo,
                                     PaStreamCallbackFlags statusFlags, void* userData);
   bool chooseAudioFile();
-  void selectSoundDevices(MeasurementSettings& chosen);
+  // The chosen list positions' devices into the live and the working project.
+  void selectSoundDevices(const MeasurementSettings& chosen);
   void setHeadOrientation(float yawDeg, float pitchDeg, float rollDeg);
 
   // ==== Test sweep, excitation filters, the box's bypass (CALDelegateMeasurement.cpp)
@@ -326,7 +341,8 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
 
   // ==== The controller's data as the pages see it (CALDelegateData.cpp)
   // The working copy; a page edits a block of it as a copy and hands that
-  // to the block's setter, which takes it into the working copy.
+  // to the block's setter (or to setWorking...), which takes it into the
+  // working copy.
   const ProjectState& working() const;          // workingState
   int verificationCurves() const;               // verificationCurveCount
   bool verificationWasBassManaged() const;      // verificationBassManaged
@@ -344,7 +360,10 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // controller's to write (its steps outside the class and the tests reach
   // them through CALDelegateInternals.h); the pages read them through the
   // accessors above.
-  ProjectState workingState{};  // what the pages edit and hand to the setters
+ private:
+  ProjectState workingState{};  // what the pages copy, edit and hand to the setters
+
+ public:
   bool showVerification = false;
   float verificationOffsetDb = 0.0f;
 

@@ -68,8 +68,8 @@ int setUpCalLibrary(CALDelegate& delegate, float* sweep, int length, int discard
   // Every measurement runs with one microphone input and all loudspeakers in
   // one pass per position; the working copy says so too, so the page's block
   // does not differ from the live one in values it cannot show.
-  delegate.workingState = state.live;
-  for (ProjectState* copy : {&state.live, &delegate.workingState}) {
+  internals(delegate).workingState = state.live;
+  for (ProjectState* copy : {&state.live, &internals(delegate).workingState}) {
     copy->measurement.mic_each_position = 0;
     copy->measurement.spk_each_position = 1;
   }
@@ -88,7 +88,7 @@ int setUpCalLibrary(CALDelegate& delegate, float* sweep, int length, int discard
                             cal_main_buffers()->excitation + cal->segment_len);
 
   const auto origin = static_cast<int32_t>(-1000.0 * cal->ir_offset / cal->fs);
-  state.live.ir_origin_ms = delegate.workingState.ir_origin_ms = origin;
+  state.live.ir_origin_ms = internals(delegate).workingState.ir_origin_ms = origin;
 
   if (discard || !state.measurementData.empty()) delegate.submitAllMeasurements();
   controllersupport::markAnalysisViewsDirty(delegate);

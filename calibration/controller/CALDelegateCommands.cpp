@@ -182,7 +182,7 @@ void revertToSaved(CALDelegate& d) {
       state.mainConfiguration = state.live.dsp;
       state.setLiveDsp(state.live.presets[preset]);
     }
-    d.workingState = state.live;
+    internals(d).workingState = state.live;
     markAllPlots(d);
     CALDelegate::sendToVOQ(true);
   }
@@ -255,7 +255,7 @@ void resetMixer(CALDelegate& d) {
           for (EqCell& cell : channel) cell = EqCell{0, 2000.0f, 0.0f, 1.0f};
         std::memset(dsp.eq_grps, 0, sizeof dsp.eq_grps);
       }
-      d.workingState.dsp = dsp;
+      internals(d).workingState.dsp = dsp;
       markFivePlots(d);
       CALDelegate::sendToVOQ(true);
       if (d.testSignalPlays()) d.updateCalParams(false);
@@ -270,13 +270,13 @@ void revertMixer(CALDelegate& d) {
     const int preset = state.live.main.preset;
     if (preset >= 0 && preset < PROJECT_PRESETS) {
       state.live.presets[preset] = state.saved.presets[preset];
-      d.workingState.presets[preset] = state.saved.presets[preset];
+      internals(d).workingState.presets[preset] = state.saved.presets[preset];
     }
     const DspParams source =
         preset >= 0 && preset < PROJECT_PRESETS ? state.live.presets[preset] : state.saved.dsp;
     state.live.dsp = source;
-    d.workingState.dsp = source;
-    d.setMixerSettings(d.workingState.dsp, true);
+    internals(d).workingState.dsp = source;
+    d.setMixerSettings(internals(d).workingState.dsp, true);
   }
   notifyMixerAndAnalysis(d);
 }
@@ -324,7 +324,7 @@ void computeGainsDelays(CALDelegate& d) {
     window.content = &content;
     if (ui::ask(window) == okResult &&
         applyMeasuredGainDelayTrims(live.dsp, live.measurement.subs, content.chosenPosition())) {
-      d.workingState.dsp = live.dsp;
+      internals(d).workingState.dsp = live.dsp;
       markFivePlots(d);
       CALDelegate::sendToVOQ(true);
     }
@@ -337,14 +337,14 @@ void computeGainsDelays(CALDelegate& d) {
 
 void runTestSweep(CALDelegate& d) {
   const float peak = d.testSweep(-1);
-  const MeasurementSettings& m = d.workingState.measurement;
+  const MeasurementSettings& m = internals(d).workingState.measurement;
   const int meter = maskHasBit(m.subs, m.spk_test_sweep) ? MeasurementPage::subwooferMeter
                                                          : MeasurementPage::loudspeakerMeter;
   if (d.measurementComponent) d.measurementComponent->showPeakLevel(meter, peak);
 }
 
 void measure(CALDelegate& d) {
-  d.setMeasurementSettings(d.workingState.measurement);
+  d.setMeasurementSettings(internals(d).workingState.measurement);
   d.newMeasurement();
   refreshMeasurementPage(d);
   d.notifyListeners(CALDelegate::channelLayoutChanged);
@@ -363,7 +363,7 @@ void beforeAfter(CALDelegate& d) {
   if (d.comparing()) state.comparisonBackup = state.live.dsp;
   const DspParams source = d.comparing() ? savedRecordOfActivePreset() : state.comparisonBackup;
   d.setMixerSettings(source, false);
-  d.workingState.dsp = state.live.dsp;
+  internals(d).workingState.dsp = state.live.dsp;
   markFivePlots(d);
   notifyMixerAndAnalysis(d);
 }

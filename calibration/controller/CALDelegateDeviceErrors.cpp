@@ -33,6 +33,8 @@ void CALDelegate::rescanSoundDevices(bool playing, ProjectState& target) {
   copyDeviceNames(*playrec_output_devices(), target.output_device_names, target.n_output_devices);
 }
 
+void CALDelegate::rescanWorkingSoundDevices(bool playing) { rescanSoundDevices(playing, workingState); }
+
 void CALDelegate::showDeviceError() {
   CALProgramState& program = programState();
   // One attempt to clear the session flag: a box that refuses it is closed

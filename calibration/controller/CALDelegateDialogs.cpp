@@ -1,6 +1,8 @@
 // The editing dialogs, opened through the installed program windows; the
 // working copy is settled when they close.
 
+#include <memory>
+
 #include "CALDelegate.h"
 #include "CALProgramState.h"
 #include "ProgramWindows.h"
@@ -26,12 +28,14 @@ void CALDelegate::editSpkMicSelections() {
 
 void CALDelegate::editPresets(PresetList presets) {
   ProgramWindows* windows = getProgramWindows();
-  const std::optional<PresetList> edited = windows ? windows->editPresets(*this, presets) : std::nullopt;
-  if (!edited) return;
-  if (*edited == auralizationPresets)
-    setNoiseSettings(workingState.noise);
+  if (!windows) return;
+  const auto edited = std::make_unique<ProjectState>(workingState);
+  const std::optional<PresetList> list = windows->editPresets(*this, presets, *edited);
+  if (!list) return;
+  if (*list == auralizationPresets)
+    setNoiseSettings(edited->noise);
   else
-    setMainSettings(workingState.main);
+    setMainSettings(edited->main);
 }
 
 void CALDelegate::showCopyPresetsDialog() {

@@ -3,6 +3,7 @@
 // the live record. The record arithmetic is in eq_cells.h.
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "eq_cells.h"
 
@@ -12,7 +13,7 @@ ProjectState& live() { return programState().live; }
 
 // Makes (channel, cell) current in both copies and clears the disable switch.
 void makeCurrent(CALDelegate& delegate, int channel, int cell) {
-  for (MainSettings* main : {&live().main, &delegate.workingState.main}) {
+  for (MainSettings* main : {&live().main, &internals(delegate).workingState.main}) {
     main->spk_select = channel;
     main->eq_select = cell;
     main->eq_edit = 0;
@@ -28,7 +29,7 @@ void markViewsAndNotify(CALDelegate& delegate) {
 // What every cell edit ends with: the working record applied, then the views
 // marked and the listeners told.
 void apply(CALDelegate& delegate, bool notify = true) {
-  delegate.setMixerSettings(delegate.workingState.dsp, false);
+  delegate.setMixerSettings(internals(delegate).workingState.dsp, false);
   if (notify) markViewsAndNotify(delegate);
 }
 

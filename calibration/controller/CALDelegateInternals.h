@@ -14,7 +14,8 @@
 
 struct CALDelegateInternals {
   explicit CALDelegateInternals(CALDelegate& d)
-      : verificationCurveCount(d.verificationCurveCount),
+      : workingState(d.workingState),
+        verificationCurveCount(d.verificationCurveCount),
         verificationBassManaged(d.verificationBassManaged),
         comparisonActive(d.comparisonActive),
         hasProjectFile(d.hasProjectFile),
@@ -27,6 +28,7 @@ struct CALDelegateInternals {
         bufferPlaying(d.bufferPlaying),
         listeners(d.listeners) {}
 
+  ProjectState& workingState;
   int& verificationCurveCount;
   bool& verificationBassManaged;
   bool& comparisonActive;

@@ -29,9 +29,10 @@ void resetSelections(ProjectState& state, const MeasurementSettings& counts) {
 
 }  // namespace
 
-void CALDelegate::setMeasurementSettings(MeasurementSettings& block) {
+void CALDelegate::setMeasurementSettings(const MeasurementSettings& settings) {
   CALProgramState& state = programState();
   ProjectState& live = state.live;
+  MeasurementSettings block = settings;
 
   // Settings the calibration library would refuse are not taken.
   const int32_t preset = block.mic_pos_preset;
@@ -39,7 +40,7 @@ void CALDelegate::setMeasurementSettings(MeasurementSettings& block) {
   MeasurementSettings candidate = block;
   if (presetChosen) applyMicPositionPreset(preset, candidate);
   if (const char* reason = calSetupRefusal(calInitParamsFor(candidate, live.main, live.dsp, nullptr, 0))) {
-    block = live.measurement;
+    workingState.measurement = live.measurement;
     controllersupport::showError(reason);
     return;
   }
@@ -49,10 +50,7 @@ void CALDelegate::setMeasurementSettings(MeasurementSettings& block) {
   const MeasurementChanges changes = compareMeasurementSettings(live.measurement, block);
 
   // The preset's count is a new count too.
-  if (presetChosen) {
-    applyMicPositionPreset(preset, block);
-    applyMicPositionPreset(preset, workingState.measurement);
-  }
+  if (presetChosen) applyMicPositionPreset(preset, block);
   if (block.nchan_mic != live.measurement.nchan_mic || block.nchan_spk != live.measurement.nchan_spk) {
     resetSelections(live, block);
     resetSelections(workingState, block);
@@ -60,8 +58,8 @@ void CALDelegate::setMeasurementSettings(MeasurementSettings& block) {
 
   const bool noSubOverhead = live.measurement.sub_overhead_dB > kNoSubOverheadAboveDb;
   live.measurement = block;
-  if (noSubOverhead)
-    live.measurement.sub_overhead_dB = workingState.measurement.sub_overhead_dB = kNoSubOverheadDb;
+  if (noSubOverhead) live.measurement.sub_overhead_dB = kNoSubOverheadDb;
+  workingState.measurement = live.measurement;
 
   const bool hasData = !state.measurementData.empty();
   if (changes.outputGains || changes.measurement || (changes.micCal && !hasData)) {

@@ -7,6 +7,7 @@
 
 void CALDelegate::applyMixerSettings(const DspParams& params, bool clarityChanged) {
   CALProgramState& state = programState();
+  if (&params != &workingState.dsp) workingState.dsp = params;
   if (&params != &state.live.dsp) state.live.dsp = params;
   sendToVOQ(false);
   computeRoomLevelsDb(state.live.dsp, state.live.measurement.sfreq_Hz, roomLevelsDb);

@@ -93,7 +93,7 @@ class MultiPositionMeasurement {
       controllersupport::noteNewMeasurementData();
     }
     segment = cal_main_state()->segment_len;
-    delegate.workingState.dsp = state.live.dsp;
+    internals(delegate).workingState.dsp = state.live.dsp;
     buildExcitation();
 
     if (playrec_setup_playback_from_buffer(&stream, excitation.data(), int64_t{speakerCount} * segment, 1,
@@ -134,7 +134,8 @@ class MultiPositionMeasurement {
   // Steps 1 to 6 of the checks; false when the measurement ends unchanged.
   bool checksPass() {
     delegate.stopNoise(false);
-    delegate.rescanSoundDevices(delegate.testSignalPlays() || delegate.bufferPlays(), delegate.workingState);
+    delegate.rescanSoundDevices(delegate.testSignalPlays() || delegate.bufferPlays(),
+                                internals(delegate).workingState);
     controllersupport::refreshMeasurementPage(delegate);
 
     if (const char* problem = microphoneCountError(m)) return refuse(problem);
@@ -255,7 +256,7 @@ class MultiPositionMeasurement {
         controllersupport::showError("Time-alignment failed: Error " + juce::String(result));
         return Take::abort;
       }
-      MeasurementSettings& working = delegate.workingState.measurement;
+      MeasurementSettings& working = internals(delegate).workingState.measurement;
       working.time_drift_err[position] = m.time_drift_err[position];
       working.time_drift_ppm[position] = m.time_drift_ppm[position];
       working.time_drift_ms[position] = m.time_drift_ms[position];
@@ -350,7 +351,7 @@ class MultiPositionMeasurement {
   template <typename Change>
   void setBoth(Change change) {
     change(state.live);
-    change(delegate.workingState);
+    change(internals(delegate).workingState);
   }
 
   CALDelegate& delegate;

@@ -135,7 +135,7 @@ bool writeProjectFiles(const std::string& projectPath, const ProjectFileNames& n
 // The measurement_wav key of both copies the pages and the file see.
 void setMeasurementWav(CALDelegate& delegate, CALProgramState& state, int32_t value) {
   state.live.measurement.measurement_wav = value;
-  delegate.workingState.measurement.measurement_wav = value;
+  internals(delegate).workingState.measurement.measurement_wav = value;
 }
 
 // The saved copy holds the main configuration in its current record; a
@@ -210,7 +210,7 @@ class ProjectOpening {
     if (delegate.testSignalPlays()) delegate.stopNoise(false);
     backup = std::make_unique<ProjectState>(state.live);
     backupMainConfiguration = state.mainConfiguration;
-    held.working = std::make_unique<ProjectState>(delegate.workingState);
+    held.working = std::make_unique<ProjectState>(internals(delegate).workingState);
     const int32_t oldType = backup->format.software_type;
 
     ProjectState& live = state.live;
@@ -328,7 +328,7 @@ class ProjectOpening {
     ProjectState& live = state.live;
     delegate.validateSelections();
     computeRoomLevelsDb(live.dsp, live.measurement.sfreq_Hz, internals(delegate).roomLevelsDb);
-    delegate.workingState = live;
+    internals(delegate).workingState = live;
     internals(delegate).projectPath = path;
     internals(delegate).hasProjectFile = true;
     showProjectTitle(names.base);
@@ -399,7 +399,7 @@ class ProjectOpening {
     if (setUpCalLibrary(delegate, sweep, static_cast<int>(state.excitation.size()), 0) != 0)
       controllersupport::fatal("The calibration library cannot be set up for the current project again!", -1);
     state.setLive(*backup);
-    delegate.workingState = *held.working;
+    internals(delegate).workingState = *held.working;
     internals(delegate).comparisonActive = held.comparisonActive;
     internals(delegate).verificationCurveCount = held.verificationCurveCount;
     if (state.connected()) voq_set_speaker_format(state.deviceHandle, &state.live.format.speaker_format);

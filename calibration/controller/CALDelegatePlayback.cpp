@@ -112,12 +112,12 @@ void CALDelegate::stopNoise(bool keepTracker) {
   freeDepthImmersion();
 }
 
-void CALDelegate::setNoiseSettings(NoiseSettings& settings) {
+void CALDelegate::setNoiseSettings(const NoiseSettings& settings) {
   CALProgramState& state = programState();
   NoiseSettings& live = state.live.noise;
   live = settings;
   ensureUsableAuralizationPreset(live);
-  settings = live;
+  workingState.noise = live;
 
   if (live.mode != noiseModeHeadphones && testSignalPlaying) {
     const MeasurementSettings& measurement = state.live.measurement;
@@ -157,6 +157,8 @@ void CALDelegate::setNoiseSettings(NoiseSettings& settings) {
   }
   state.publishPlaybackSettings();
 }
+
+void CALDelegate::setWorkingNoiseSettings(const NoiseSettings& settings) { workingState.noise = settings; }
 
 void CALDelegate::setPlaybackVolume(float volumeDb) {
   workingState.noise.volume_dB = volumeDb;
@@ -298,7 +300,7 @@ bool CALDelegate::chooseAudioFile() {
   return wavLoad(*chosen);
 }
 
-void CALDelegate::selectSoundDevices(MeasurementSettings& chosen) {
+void CALDelegate::selectSoundDevices(const MeasurementSettings& chosen) {
   MeasurementSettings& live = programState().live.measurement;
   for (int32_t MeasurementSettings::*position : kListPositions) live.*position = chosen.*position;
 
@@ -324,8 +326,9 @@ void CALDelegate::selectSoundDevices(MeasurementSettings& chosen) {
     if (preferences) preferences->setValue(choice.key, juce::String(choice.names[choice.position]));
   }
 
-  for (int32_t MeasurementSettings::*field : kListPositions) chosen.*field = live.*field;
-  for (int32_t MeasurementSettings::*field : kDeviceIndices) chosen.*field = live.*field;
+  MeasurementSettings& working = workingState.measurement;
+  for (int32_t MeasurementSettings::*field : kListPositions) working.*field = live.*field;
+  for (int32_t MeasurementSettings::*field : kDeviceIndices) working.*field = live.*field;
   if (measurementComponent) measurementComponent->updateGUI();
 }
 

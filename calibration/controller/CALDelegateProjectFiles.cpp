@@ -1,4 +1,5 @@
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "MicCalibrationFile.h"
 #include "mic_calibration.h"
@@ -9,7 +10,7 @@
 bool loadMicCalibrationFile(CALDelegate& delegate, const char* path) {
   MeasurementSettings& live = programState().live.measurement;
   if (readMicCalibration(path, live) == MicCalReading::noDataLine) return false;
-  delegate.workingState.measurement = live;
+  internals(delegate).workingState.measurement = live;
   return true;
 }
 

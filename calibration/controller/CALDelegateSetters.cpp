@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALGuiState.h"
 #include "CALProgramState.h"
 #include "MeasurementSupport.h"
@@ -44,11 +46,13 @@ const char* impulseLengthRefusal(const CALProgramState& state, const MainSetting
   return calSetupRefusal(calInitParamsFor(m, block, state.live.dsp, sweep, length));
 }
 
-// A view's block into the live project, the view flagged, the change
-// announced.
+// A view's block into the working and the live project, the view flagged,
+// the change announced.
 template <typename Settings>
 void applyViewSettings(CALDelegate& delegate, Settings ProjectState::*block, const Settings& settings,
                        bool& dirty) {
+  Settings& working = internals(delegate).workingState.*block;
+  if (&settings != &working) working = settings;
   programState().live.*block = settings;
   dirty = true;
   delegate.notifyListeners(CALDelegate::analysisChanged);
@@ -58,6 +62,7 @@ void applyViewSettings(CALDelegate& delegate, Settings ProjectState::*block, con
 
 void CALDelegate::setMixerSettings(const DspParams& params, bool recordGuiAndNotify) {
   CALProgramState& state = programState();
+  if (&params != &workingState.dsp) workingState.dsp = params;
   if (&params != &state.live.dsp) state.live.dsp = params;
   sendToVOQ(false);
   if (recordGuiAndNotify) {
@@ -180,6 +185,8 @@ void CALDelegate::setMainSettings(const MainSettings& settings) {
   }
 }
 
+void CALDelegate::setWorkingMainSettings(const MainSettings& settings) { workingState.main = settings; }
+
 void CALDelegate::selectPreset(int preset) {
   CALProgramState& state = programState();
   int32_t& active = state.live.main.preset;
@@ -223,15 +230,24 @@ void CALDelegate::setTimeDomainSettings(const TimeDomainSettings& settings) {
   live.time_domain = settings;
   if (live.time_domain.ir_start_ms < static_cast<float>(offset))
     live.time_domain.ir_start_ms = static_cast<float>(offset);
-  workingState.time_domain.ir_start_ms = live.time_domain.ir_start_ms;
+  workingState.time_domain = live.time_domain;
   timeDomainDirty = true;
   notifyListeners(analysisChanged);
 }
 
 void CALDelegate::setClaritySettings(const ClaritySettings& settings, bool fitRequest) {
+  if (&settings != &workingState.clarity) workingState.clarity = settings;
   programState().live.clarity = settings;
   sendToVOQ(false);
   clarityFitRequest = fitRequest;
   clarityDirty = true;
   notifyListeners(analysisChanged);
+}
+
+void CALDelegate::setWorkingLoudspeakerNames(const char (&names)[PROJECT_MAX_SPEAKERS][PROJECT_NAME_SIZE]) {
+  std::memcpy(workingState.measurement.names_spk, names, sizeof names);
+}
+
+void CALDelegate::setWorkingMicrophoneNames(const char (&names)[PROJECT_MAX_MICS][PROJECT_NAME_SIZE]) {
+  std::memcpy(workingState.measurement.names_mic, names, sizeof names);
 }

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "MeasurementPage.h"
 #include "MeasurementSupport.h"
@@ -288,7 +289,7 @@ struct StartDevices {
 // Clearing: the rescan (the buffer playback's stream would not survive it),
 // the Measurement page, the excitation filters' states and the responses.
 void clearForStart(CALDelegate& delegate, CALProgramState& state) {
-  delegate.rescanSoundDevices(delegate.bufferPlays(), delegate.workingState);
+  delegate.rescanSoundDevices(delegate.bufferPlays(), internals(delegate).workingState);
   if (delegate.measurementComponent) delegate.measurementComponent->updateGUI();
   std::fill(std::begin(state.excitationFilterState), std::end(state.excitationFilterState), 0.0f);
   state.auralizationGate.beginUpdate();

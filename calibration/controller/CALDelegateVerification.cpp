@@ -95,7 +95,8 @@ class Verification {
 
   bool run() {
     internals(delegate).verificationCurveCount = 0;
-    delegate.rescanSoundDevices(delegate.testSignalPlays() || delegate.bufferPlays(), delegate.workingState);
+    delegate.rescanSoundDevices(delegate.testSignalPlays() || delegate.bufferPlays(),
+                                internals(delegate).workingState);
     controllersupport::refreshMeasurementPage(delegate);
     const MeasurementSettings& m = state.live.measurement;
     if (state.measurementData.empty() || m.spk_each_position != 1 || m.mic_each_position != 0) return false;
@@ -121,7 +122,8 @@ class Verification {
   // and the working copy.
   bool chooseProcessing() {
     ProgramWindows* windows = getProgramWindows();
-    const auto choice = windows ? windows->chooseVerification(delegate.workingState) : std::nullopt;
+    const auto choice =
+        windows ? windows->chooseVerification(internals(delegate).workingState) : std::nullopt;
     if (!choice) return false;
     const int position = choice->position;
     if (position < 0 || position >= PROJECT_MAX_MICS) return false;
@@ -140,7 +142,7 @@ class Verification {
     view.ir_filter_Hz = std::trunc(view.ir_filter_Hz);
     view.ir_filter_oct = std::trunc(view.ir_filter_oct);
     view.large_ir_offset = 0;
-    delegate.workingState = live;
+    internals(delegate).workingState = live;
     delegate.notifyListeners(CALDelegate::mixerChanged);
     return true;
   }

@@ -38,11 +38,12 @@ class ProgramWindows {
   virtual void editLoudspeakerGroups(CALDelegate& delegate) = 0;
   // True for "OK" (the rows stored in the working copy), false for "Cancel".
   virtual bool editSpkMicSelections(CALDelegate& delegate) = 0;
-  // The names and switches of a preset list: on "OK" stored in the working
-  // copy's list the dialog ends in, which is returned; nothing for "Cancel"
-  // or a mode without a list.
+  // The names and switches of a preset list: on "OK" stored in `edited` (a
+  // copy of the working project) in the list the dialog ends in, which is
+  // returned; nothing for "Cancel" or a mode without a list.
   virtual std::optional<CALDelegate::PresetList> editPresets(CALDelegate& delegate,
-                                                             CALDelegate::PresetList presets) = 0;
+                                                             CALDelegate::PresetList presets,
+                                                             ProjectState& edited) = 0;
   // Nothing for "Cancel".
   virtual std::optional<PresetCopy> choosePresetCopy(const MainSettings& main) = 0;
   virtual std::optional<MixerReset> chooseMixerReset() = 0;

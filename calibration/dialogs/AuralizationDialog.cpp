@@ -35,7 +35,7 @@ AuralizationDialog::AuralizationDialog(CALDelegate& delegate, PresetList presets
   }
   setSize(350, 360);
 
-  const NamedList list = namedList(delegate.workingState, mode);
+  const ConstNamedList list = namedList(delegate.working(), mode);
   const int rows = list.on != nullptr ? PROJECT_PRESETS : 0;
   for (int i = 0; i < rows; ++i) {
     rowToggles[i]->setToggleState(list.on[i] != 0, juce::dontSendNotification);

@@ -101,7 +101,8 @@ int EditGroupsDialog::selectedPage() const {
 
 void EditGroupsDialog::loadPage() {
   shownPage = selectedPage();
-  const Groups g = groups(delegate.workingState.main);
+  MainSettings main = delegate.working().main;
+  const Groups g = groups(main);
   const int count = candidateCount();
   const auto* names = candidateNames();
   for (int i = 0; i < rows; ++i) {
@@ -139,7 +140,8 @@ void EditGroupsDialog::storePage() {
 }
 
 void EditGroupsDialog::takeSnapshot() {
-  const Groups g = groups(delegate.workingState.main);
+  MainSettings main = delegate.working().main;
+  const Groups g = groups(main);
   std::memcpy(opening.on, g.on, sizeof opening.on);
   std::memcpy(opening.names, g.names, sizeof opening.names);
   std::memcpy(opening.masks, g.masks, sizeof opening.masks);

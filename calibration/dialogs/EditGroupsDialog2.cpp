@@ -74,7 +74,7 @@ EditGroupsDialog2::~EditGroupsDialog2() {
 }
 
 void EditGroupsDialog2::loadRows() {
-  MainSettings& main = delegate.workingState.main;
+  MainSettings main = delegate.working().main;
   const MeasurementSettings& m = delegate.working().measurement;
   const int mics = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
   for (int i = 0; i < rows; ++i) {
@@ -114,10 +114,11 @@ void EditGroupsDialog2::loadRows() {
     if (!referenceListed) main.gui_preset_ref[i] = -1;
     reference.setSelectedId(main.gui_preset_ref[i] + 2, juce::dontSendNotification);
   }
+  delegate.setWorkingMainSettings(main);  // the references no longer listed
 }
 
 void EditGroupsDialog2::storeRows() {
-  MainSettings& main = delegate.workingState.main;
+  MainSettings main = delegate.working().main;
   for (int i = 0; i < rows; ++i) {
     const auto row = static_cast<size_t>(i);
     main.gui_preset_on[i] = activeToggles[row]->getToggleState() ? 1 : 0;
@@ -130,6 +131,7 @@ void EditGroupsDialog2::storeRows() {
     main.gui_preset_mic_group[i] = micGroupLists[row]->getSelectedId() - 1;
     main.gui_preset_ref[i] = referenceLists[row]->getSelectedId() - 2;
   }
+  delegate.setWorkingMainSettings(main);
 }
 
 void EditGroupsDialog2::selectionChanged(MultiselectComboBox*) { storeRows(); }

@@ -104,12 +104,13 @@ class MeasurementComponent final : public juce::Component,
   void positionPresetChanged(int id);
   void loadMicCalibration();
   void micCalToggled();
-  void writeSlidersBack();
+  void writeSlidersBack(MeasurementSettings& m) const;
   bool everySpeakerGainZero() const;
   void resetTestSweepLevel();
 
-  MeasurementSettings& settings() { return controller.workingState.measurement; }
-  void applySettings() { controller.setMeasurementSettings(settings()); }
+  const MeasurementSettings& settings() const { return controller.working().measurement; }
+  // An edited copy of the working block, applied.
+  void applySettings(const MeasurementSettings& edited) { controller.setMeasurementSettings(edited); }
   bool measurementExists() const;
   bool testSignalPlays() const { return controller.testSignalPlays(); }
 

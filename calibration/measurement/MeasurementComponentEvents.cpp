@@ -85,8 +85,7 @@ void MeasurementComponent::resetTestSweepLevel() {
 void MeasurementComponent::mouseUp(const juce::MouseEvent& event) {
   for (auto* box : {&inputBox, &outputBox, &headphoneBox}) {
     if (event.eventComponent == box || event.eventComponent == box->getChildComponent(0)) {
-      controller.rescanSoundDevices(controller.testSignalPlays() || controller.bufferPlays(),
-                                    controller.workingState);
+      controller.rescanWorkingSoundDevices(controller.testSignalPlays() || controller.bufferPlays());
       updateGUI();
       return;
     }
@@ -96,7 +95,7 @@ void MeasurementComponent::mouseUp(const juce::MouseEvent& event) {
 // A device is not changed while a test signal plays: the list shows the
 // stored one again.
 void MeasurementComponent::deviceBoxChanged(juce::ComboBox& box) {
-  auto& m = settings();
+  MeasurementSettings m = settings();
   int& listIndex = &box == &inputBox    ? m.input_list_index
                    : &box == &outputBox ? m.output_list_index
                                         : m.headphone_list_index;
@@ -112,7 +111,7 @@ void MeasurementComponent::deviceBoxChanged(juce::ComboBox& box) {
 // ==== Combo boxes ====
 
 void MeasurementComponent::comboBoxChanged(juce::ComboBox* box) {
-  auto& m = settings();
+  MeasurementSettings m = settings();
   const int id = box->getSelectedId();
   if (box == &inputBox || box == &outputBox || box == &headphoneBox) {
     deviceBoxChanged(*box);
@@ -120,27 +119,27 @@ void MeasurementComponent::comboBoxChanged(juce::ComboBox* box) {
   }
   if (box == &speakerBox) {
     m.spk_test_sweep = id - 1;
+    applySettings(m);
     lowCut.setValue(testSpeakerLowCut(), juce::sendNotificationAsync);
     speakerGain.setValue(testSpeakerGain(), juce::sendNotificationAsync);
-    applySettings();
   } else if (box == &positionsBox) {
     positionPresetChanged(id);
   } else if (box == &roomBox) {
     m.room = id - 1;
-    applySettings();
+    applySettings(m);
   }
   resetTestSweepLevel();
 }
 
 void MeasurementComponent::positionPresetChanged(int id) {
-  auto& m = settings();
   if (measurementExists() && !askToDeleteMeasurement()) {
-    positionsBox.setSelectedId(m.mic_pos_preset + 1, juce::dontSendNotification);
+    positionsBox.setSelectedId(settings().mic_pos_preset + 1, juce::dontSendNotification);
     updateGUI();
     return;
   }
+  MeasurementSettings m = settings();
   m.mic_pos_preset = id - 1;
-  applySettings();
+  applySettings(m);
   updateGUI();
 }
 
@@ -154,15 +153,15 @@ bool MeasurementComponent::everySpeakerGainZero() const {
 }
 
 void MeasurementComponent::sliderDragEnded(juce::Slider* slider) {
-  auto& m = settings();
   if (slider == &speakerGain && everySpeakerGainZero() &&
       !ui::askOkCancel(ui::Icon::info, "Individual Loudspeaker Gains",
                        "This expert function should usually not be used.", "Continue", "Cancel"))
     speakerGain.setValue(testSpeakerGain(), juce::sendNotificationAsync);
 
+  MeasurementSettings m = settings();
   if (slider == &waitTestSweep) {
     m.wait_test_sweep = static_cast<float>(waitTestSweep.getValue());
-    applySettings();
+    applySettings(m);
     return;
   }
   if (measurementExists() && !askToDeleteMeasurement()) {
@@ -170,8 +169,8 @@ void MeasurementComponent::sliderDragEnded(juce::Slider* slider) {
     resetTestSweepLevel();
     return;
   }
-  writeSlidersBack();
-  applySettings();
+  writeSlidersBack(m);
+  applySettings(m);
   updateGUI();
   updateLoudspeakerNamesText();
   updateMicrophoneNamesText();
@@ -183,8 +182,7 @@ void MeasurementComponent::sliderDragEnded(juce::Slider* slider) {
 // Every slider, hidden ones included: the gain sliders give the stored
 // values clamped to their ranges, the hidden sub overhead gives 0. The test
 // loudspeaker's values are written only for a loudspeaker slot.
-void MeasurementComponent::writeSlidersBack() {
-  auto& m = settings();
+void MeasurementComponent::writeSlidersBack(MeasurementSettings& m) const {
   const auto value = [](const juce::Slider& slider) { return static_cast<float>(slider.getValue()); };
   m.sweep_len_s = value(sweepLength);
   m.sweep_pad_s = value(sweepPad);
@@ -237,13 +235,14 @@ void MeasurementComponent::loadMicCalibration() {
                         " holds a frequency and a level. The microphone calibration data stay as they were.");
     return;
   }
-  settings().mic_cal_on = 0;
+  MeasurementSettings m = settings();
+  m.mic_cal_on = 0;
   useMicCal.setToggleState(false, juce::dontSendNotification);
-  applySettings();
+  applySettings(m);
 }
 
 void MeasurementComponent::micCalToggled() {
-  auto& m = settings();
+  MeasurementSettings m = settings();
   m.mic_cal_on = 0;
   if (useMicCal.getToggleState()) {
     if (m.mic_cal_loaded != 0) {
@@ -253,22 +252,22 @@ void MeasurementComponent::micCalToggled() {
       useMicCal.setToggleState(false, juce::dontSendNotification);
     }
   }
-  applySettings();
+  applySettings(m);
 }
 
 // ==== Numbers ====
 
 void MeasurementComponent::labelTextChanged(juce::Label* label) {
-  auto& m = settings();
+  MeasurementSettings m = settings();
   if (label == &inputOffset) {
     m.input_offset = static_cast<int>(inputOffset.getValue());
-    applySettings();
+    applySettings(m);
     return;
   }
   if (label != &micCount && label != &speakerCount) return;
   m.nchan_spk = static_cast<int>(speakerCount.getValue());
   m.nchan_mic = static_cast<int>(micCount.getValue());
-  applySettings();
+  applySettings(m);
   updateLoudspeakerNamesText();
   updateMicrophoneNamesText();
   controller.notifyListeners(CALDelegate::channelLayoutChanged);
@@ -285,16 +284,20 @@ void MeasurementComponent::textEditorReturnKeyPressed(juce::TextEditor& editor) 
 void MeasurementComponent::textEditorFocusLost(juce::TextEditor& editor) {
   if (&editor == &speakerNames) parseLoudspeakerNames();
   if (&editor == &micNames) parseMicrophoneNames();
-  applySettings();
+  applySettings(settings());
 }
 
 void MeasurementComponent::parseMicrophoneNames() {
-  parseNames(micNames.getText(), settings().names_mic);
+  MeasurementSettings m = settings();
+  parseNames(micNames.getText(), m.names_mic);
+  controller.setWorkingMicrophoneNames(m.names_mic);
   updateMicrophoneNamesText();
 }
 
 void MeasurementComponent::parseLoudspeakerNames() {
-  parseNames(speakerNames.getText(), settings().names_spk);
+  MeasurementSettings m = settings();
+  parseNames(speakerNames.getText(), m.names_spk);
+  controller.setWorkingLoudspeakerNames(m.names_spk);
   updateLoudspeakerNamesText();
   updateGUI();
   controller.notifyListeners(CALDelegate::positionsChanged);

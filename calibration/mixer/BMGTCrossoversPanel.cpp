@@ -98,7 +98,7 @@ bool BMGTCrossoversPanel::needsBassManagement(const ProjectState& project) {
 }
 
 void BMGTCrossoversPanel::refreshFromDelegate() {
-  DspParams& dsp = record();
+  DspParams dsp = record();
   controls.at<juce::ToggleButton>(crossoverApplyRow)
       .setToggleState(dsp.apply_bm != 0, juce::dontSendNotification);
   for (int row = 1; row <= rowCount; ++row)
@@ -111,7 +111,7 @@ void BMGTCrossoversPanel::refreshFromDelegate() {
   }
   controls.at<juce::Slider>(bassGainSliderRow).setValue(dsp.bass_gain_dB, juce::dontSendNotification);
 
-  const bool enabled = needsBassManagement(controller.workingState);
+  const bool enabled = needsBassManagement(controller.working());
   for (int row = crossover1LabelRow; row <= rowCount; ++row)
     controls.at<juce::Component>(row).setEnabled(enabled);
 }
@@ -126,8 +126,7 @@ void BMGTCrossoversPanel::resized() {
   controls.at<juce::Slider>(bassGainSliderRow).setBounds(104, 130, w - 294, 24);
 }
 
-bool BMGTCrossoversPanel::storeSlider(juce::Slider* slider) {
-  DspParams& dsp = record();
+bool BMGTCrossoversPanel::storeSlider(juce::Slider* slider, DspParams& dsp) const {
   const float whole = static_cast<float>(std::round(slider->getValue()));
   if (slider == &controls.at<juce::Slider>(crossover1SliderRow))
     dsp.cross_over_1.f_Hz = whole;
@@ -141,33 +140,37 @@ bool BMGTCrossoversPanel::storeSlider(juce::Slider* slider) {
 }
 
 void BMGTCrossoversPanel::sliderValueChanged(juce::Slider* slider) {
-  if (storeSlider(slider)) applyRecord(false);
+  DspParams dsp = record();
+  if (storeSlider(slider, dsp)) applyRecord(dsp, false);
 }
 
 void BMGTCrossoversPanel::sliderDragEnded(juce::Slider* slider) {
-  if (storeSlider(slider)) applyRecord(true);
+  DspParams dsp = record();
+  if (storeSlider(slider, dsp)) applyRecord(dsp, true);
 }
 
 void BMGTCrossoversPanel::comboBoxChanged(juce::ComboBox* box) {
   for (const int row : {crossover1ComboRow, crossover2ComboRow}) {
     if (box != &controls.at<juce::ComboBox>(row) || box->getSelectedId() == 0) continue;
-    crossoverOfRow(record(), row).order = box->getSelectedId();
-    applyRecord(true);
+    DspParams dsp = record();
+    crossoverOfRow(dsp, row).order = box->getSelectedId();
+    applyRecord(dsp, true);
   }
 }
 
 void BMGTCrossoversPanel::buttonClicked(juce::Button* button) {
   const int32_t on = button->getToggleState() ? 1 : 0;
+  DspParams dsp = record();
   if (button == &controls.at<juce::ToggleButton>(crossoverApplyRow)) {
-    record().apply_bm = on;
-    applyRecord(true);
+    dsp.apply_bm = on;
+    applyRecord(dsp, true);
     return;
   }
   for (int row = crossover1SwitchesRow; row <= rowCount; ++row)
-    if (int32_t* field = switchField(record(), row);
+    if (int32_t* field = switchField(dsp, row);
         field != nullptr && button == &controls.at<juce::Component>(row)) {
       *field = on;
-      applyRecord(true);
+      applyRecord(dsp, true);
       return;
     }
 }

@@ -33,7 +33,7 @@ class BMGTCrossoversPanel final : public MixerPanel,
 
  private:
   // The slider's whole value into its field; false for another slider.
-  bool storeSlider(juce::Slider* slider);
+  bool storeSlider(juce::Slider* slider, DspParams& dsp) const;
 
   panels::PanelControls controls;
 

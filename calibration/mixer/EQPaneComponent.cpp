@@ -38,7 +38,7 @@ EQPaneComponent::EQPaneComponent(CALDelegate& controller) : delegate(controller)
   for (int item = 0; item < itemCount; ++item)
     layout.setItemLayout(item, itemHeights[item], itemHeights[item], itemHeights[item]);
   setGainDelayItem();
-  if (delegate.workingState.format.software_type == MixerPanel::twoOutputSoftwareType) {
+  if (delegate.working().format.software_type == MixerPanel::twoOutputSoftwareType) {
     layout.setItemLayout(bassManagementItem, 0, 0, 0);
     bassManagement->setVisible(false);
   }

@@ -32,7 +32,7 @@ EQPaneComponentSmall::~EQPaneComponentSmall() {
 }
 
 bool EQPaneComponentSmall::twoOutputs() const {
-  return delegate.workingState.format.software_type == twoOutputProgramType;
+  return delegate.working().format.software_type == twoOutputProgramType;
 }
 
 void EQPaneComponentSmall::delegateChanged(int changeType) {
@@ -48,7 +48,7 @@ void EQPaneComponentSmall::resized() {
 }
 
 void EQPaneComponentSmall::buttonClicked(juce::Button* button) {
-  DspParams& dsp = delegate.workingState.dsp;
+  DspParams dsp = delegate.working().dsp;
   int32_t* fields[] = {&dsp.apply_trim, &dsp.apply_eq, &dsp.apply_bm, &dsp.apply_tc, &dsp.apply_kestrova};
   for (int i = 0; i < toggleCount; ++i) {
     if (button != &toggles[static_cast<size_t>(i)]) continue;

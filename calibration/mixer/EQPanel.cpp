@@ -124,7 +124,7 @@ void EQPanel::refreshFromDelegate() {
 }
 
 void EQPanel::updateTitle() {
-  ProjectState& working = controller.workingState;
+  const ProjectState& working = controller.working();
   getApplyToggle().setToggleState(working.dsp.apply_eq != 0, juce::dontSendNotification);
 
   const Selection current = currentSelection();
@@ -140,7 +140,9 @@ void EQPanel::updateTitle() {
     getFrequencySlider().setValue(noCellFrequencyHz, juce::dontSendNotification);
     getGainSlider().setValue(0.0, juce::dontSendNotification);
     getQSlider().setValue(noCellQ, juce::dontSendNotification);
-    working.main.eq_select = -1;
+    MainSettings main = working.main;
+    main.eq_select = -1;
+    controller.setWorkingMainSettings(main);
   }
 
   juce::ComboBox& speakers = getSpeakerCombo();
@@ -182,8 +184,9 @@ void EQPanel::resized() {
 
 void EQPanel::applySlider(juce::Slider* slider, bool notify) {
   if (slider == &getOnGainSlider()) {
-    record().apply_eq_gain = static_cast<float>(slider->getValue());
-    applyRecord(true);
+    DspParams dsp = record();
+    dsp.apply_eq_gain = static_cast<float>(slider->getValue());
+    applyRecord(dsp, true);
     return;
   }
   const Selection current = currentSelection();
@@ -204,8 +207,9 @@ void EQPanel::sliderDragEnded(juce::Slider* slider) { applySlider(slider, true);
 
 void EQPanel::buttonClicked(juce::Button* button) {
   if (button == &getApplyToggle()) {
-    record().apply_eq = button->getToggleState() ? 1 : 0;
-    applyRecord(true);
+    DspParams dsp = record();
+    dsp.apply_eq = button->getToggleState() ? 1 : 0;
+    applyRecord(dsp, true);
   } else if (button == &getDisableToggle()) {
     MainSettings main = controller.working().main;
     main.eq_edit = button->getToggleState() ? 1 : 0;
@@ -290,7 +294,7 @@ void EQPanel::performCellMenuChoice(int id) {
     controller.setMainSettings(main);
   } else if (id >= eqhandle::copyToFirstId && id <= changeTypeFirstId + CAL_EQ_TYPE_COUNT) {
     // Link, unlink, type, copy and delete, as on the graph's handles.
-    const auto action = eqhandle::decodeHandleChoice(id, eqChannelsInUse(controller.workingState));
+    const auto action = eqhandle::decodeHandleChoice(id, eqChannelsInUse(controller.working()));
     eqhandle::performCellAction(controller, action, current.speaker, current.cell);
   }
   updateTitle();

@@ -103,14 +103,14 @@ void GainDelayPanel::resized() {
 }
 
 void GainDelayPanel::buttonClicked(juce::Button* button) {
-  DspParams& dsp = record();
+  DspParams dsp = record();
   if (button == &applyToggle)
     dsp.apply_trim = applyToggle.getToggleState() ? 1 : 0;
   else if (button == &delaySyncToggle)
     dsp.ch2_uses_ch1_del = delaySyncToggle.getToggleState() ? 1 : 0;
   else
     return;
-  applyRecord(true);
+  applyRecord(dsp, true);
 }
 
 void GainDelayPanel::comboBoxChanged(juce::ComboBox* box) {
@@ -125,7 +125,8 @@ void GainDelayPanel::comboBoxChanged(juce::ComboBox* box) {
       controller.setMainSettings(main);
     }
   } else if (box == &limiterCombo && limiterCombo.getSelectedId() > 0) {
-    record().limiter = limiterCombo.getSelectedId() - 1;
-    applyRecord(false);
+    DspParams dsp = record();
+    dsp.limiter = limiterCombo.getSelectedId() - 1;
+    applyRecord(dsp, false);
   }
 }

@@ -70,7 +70,7 @@ juce::Slider& KestrovaPanel::getLevelSlider(int level) const {
 }
 
 void KestrovaPanel::refreshFromDelegate() {
-  DspParams& dsp = record();
+  DspParams dsp = record();
   getApplyToggle().setToggleState(dsp.apply_kestrova != 0, juce::dontSendNotification);
   getTuningToggle().setToggleState(dsp.clarity_tuning != 0, juce::dontSendNotification);
   getBroadcastToggle().setToggleState(dsp.mono_upmix != 0, juce::dontSendNotification);
@@ -98,14 +98,15 @@ void KestrovaPanel::resized() {
 void KestrovaPanel::sliderValueChanged(juce::Slider* slider) {
   for (int level = 0; level < 4; ++level) {
     if (slider != &getLevelSlider(level)) continue;
-    *levelField(record(), level) = static_cast<float>(slider->getValue()) / positions;
-    controller.applyMixerSettings(record(), false);
+    DspParams dsp = record();
+    *levelField(dsp, level) = static_cast<float>(slider->getValue()) / positions;
+    controller.applyMixerSettings(dsp, false);
   }
 }
 
 void KestrovaPanel::buttonClicked(juce::Button* button) {
   const int32_t on = button->getToggleState() ? 1 : 0;
-  DspParams& dsp = record();
+  DspParams dsp = record();
   if (button == &getApplyToggle())
     dsp.apply_kestrova = on;
   else if (button == &getBroadcastToggle())

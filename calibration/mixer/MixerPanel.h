@@ -1,6 +1,6 @@
 #pragma once
 // What the mixer pane's panels share: the controller whose working mixer
-// record they edit, and a dark grey fill beneath their controls.
+// record they edit (as copies they hand back), and a dark grey fill beneath their controls.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,10 +18,11 @@ class MixerPanel : public juce::Component {
  protected:
   explicit MixerPanel(CALDelegate& controller_) : controller(controller_) {}
 
-  DspParams& record() { return controller.workingState.dsp; }
-  // Applies the working record: live and to the box, announced or not.
-  void applyRecord(bool announce) { controller.setMixerSettings(controller.workingState.dsp, announce); }
-  bool twoOutputs() const { return controller.workingState.format.software_type == twoOutputSoftwareType; }
+  const DspParams& record() const { return controller.working().dsp; }
+  // Applies an edited copy of the working record: live and to the box,
+  // announced or not.
+  void applyRecord(const DspParams& edited, bool announce) { controller.setMixerSettings(edited, announce); }
+  bool twoOutputs() const { return controller.working().format.software_type == twoOutputSoftwareType; }
 
   CALDelegate& controller;
 };

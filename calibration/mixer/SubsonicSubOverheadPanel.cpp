@@ -75,25 +75,24 @@ void SubsonicSubOverheadPanel::resized() {
   getOverheadValue().setVisible(!hideOverhead);
 }
 
-void SubsonicSubOverheadPanel::storeSubsonic() {
+void SubsonicSubOverheadPanel::applySubsonic(bool announce) {
   const double v = getSubsonicSlider().getValue();
-  record().bass_hp_Hz = v <= subsonicOffHz + 0.001 ? 0.0f : static_cast<float>(std::round(v));
+  DspParams dsp = record();
+  dsp.bass_hp_Hz = v <= subsonicOffHz + 0.001 ? 0.0f : static_cast<float>(std::round(v));
+  applyRecord(dsp, announce);
 }
 
 void SubsonicSubOverheadPanel::sliderValueChanged(juce::Slider* slider) {
-  if (slider != &getSubsonicSlider()) return;
-  storeSubsonic();
-  applyRecord(false);
+  if (slider == &getSubsonicSlider()) applySubsonic(false);
 }
 
 void SubsonicSubOverheadPanel::sliderDragEnded(juce::Slider* slider) {
-  if (slider != &getSubsonicSlider()) return;
-  storeSubsonic();
-  applyRecord(true);
+  if (slider == &getSubsonicSlider()) applySubsonic(true);
 }
 
 void SubsonicSubOverheadPanel::labelTextChanged(juce::Label* label) {
   if (label != &getOverheadValue()) return;
-  record().sub_overhead_dB = static_cast<float>(std::round(2.0 * getOverheadValue().getValue()) / 2.0);
-  applyRecord(false);
+  DspParams dsp = record();
+  dsp.sub_overhead_dB = static_cast<float>(std::round(2.0 * getOverheadValue().getValue()) / 2.0);
+  applyRecord(dsp, false);
 }

@@ -29,7 +29,7 @@ class SubsonicSubOverheadPanel final : public MixerPanel,
   void labelTextChanged(juce::Label* label) override;
 
  private:
-  void storeSubsonic();
+  void applySubsonic(bool announce);
 
   panels::PanelControls controls;
 

@@ -83,8 +83,7 @@ void ToneControlPanel::resized() {
   getTrebleGainSlider().setBounds(w - rw - 8, 54, rw, 24);
 }
 
-bool ToneControlPanel::store(juce::Slider* slider) {
-  DspParams& dsp = record();
+bool ToneControlPanel::store(juce::Slider* slider, DspParams& dsp) const {
   if (slider == &getBassFreqSlider())
     dsp.bass_freq = wholeHertz(*slider);
   else if (slider == &getTrebleFreqSlider())
@@ -99,15 +98,18 @@ bool ToneControlPanel::store(juce::Slider* slider) {
 }
 
 void ToneControlPanel::sliderValueChanged(juce::Slider* slider) {
-  if (store(slider)) applyRecord(false);
+  DspParams dsp = record();
+  if (store(slider, dsp)) applyRecord(dsp, false);
 }
 
 void ToneControlPanel::sliderDragEnded(juce::Slider* slider) {
-  if (store(slider)) applyRecord(true);
+  DspParams dsp = record();
+  if (store(slider, dsp)) applyRecord(dsp, true);
 }
 
 void ToneControlPanel::buttonClicked(juce::Button* button) {
   if (button != &getApplyToggle()) return;
-  record().apply_tc = getApplyToggle().getToggleState() ? 1 : 0;
-  applyRecord(true);
+  DspParams dsp = record();
+  dsp.apply_tc = getApplyToggle().getToggleState() ? 1 : 0;
+  applyRecord(dsp, true);
 }

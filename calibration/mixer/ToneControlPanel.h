@@ -28,7 +28,7 @@ class ToneControlPanel final : public MixerPanel,
 
  private:
   // The slider's value into its field; false for another slider.
-  bool store(juce::Slider* slider);
+  bool store(juce::Slider* slider, DspParams& dsp) const;
 
   panels::PanelControls controls;
 

@@ -129,45 +129,47 @@ void VOQCompactChannelComponent::mouseUp(const juce::MouseEvent&) {
   controller.setMainSettings(main);
 }
 
-void VOQCompactChannelComponent::applyMixer() {
-  controller.setMixerSettings(controller.workingState.dsp, true);
-}
+void VOQCompactChannelComponent::applyMixer(const DspParams& dsp) { controller.setMixerSettings(dsp, true); }
 
 void VOQCompactChannelComponent::comboBoxChanged(juce::ComboBox* box) {
   if (box != &sizeCombo) return;
-  controller.workingState.dsp.spk_size[channel] = sizeCombo.getSelectedId() - 1;
-  applyMixer();
+  DspParams dsp = controller.working().dsp;
+  dsp.spk_size[channel] = sizeCombo.getSelectedId() - 1;
+  applyMixer(dsp);
 }
 
 void VOQCompactChannelComponent::buttonClicked(juce::Button* button) {
   if (button != &polarityButton) return;
-  ProjectState& working = controller.workingState;
-  applyStripPolarity(working.dsp, working.main, working.measurement.nchan_spk, channel,
+  const ProjectState& working = controller.working();
+  DspParams dsp = working.dsp;
+  applyStripPolarity(dsp, working.main, working.measurement.nchan_spk, channel,
                      polarityButton.getToggleState());
-  applyMixer();
+  applyMixer(dsp);
 }
 
 void VOQCompactChannelComponent::applyGain() {
-  ProjectState& working = controller.workingState;
-  applyStripGain(working.dsp, working.main, working.measurement.nchan_spk, channel,
+  const ProjectState& working = controller.working();
+  DspParams dsp = working.dsp;
+  applyStripGain(dsp, working.main, working.measurement.nchan_spk, channel,
                  static_cast<float>(gainSlider.getValue()));
-  applyMixer();
+  applyMixer(dsp);
 }
 
-void VOQCompactChannelComponent::storeDelay(float delayMs) {
+void VOQCompactChannelComponent::storeDelay(DspParams& dsp, float delayMs) {
   delaySlider.setValue(delayMs, juce::dontSendNotification);
-  ProjectState& working = controller.workingState;
-  applyStripDelay(working.dsp, working.main, working.measurement.nchan_spk, channel, delayMs);
+  const ProjectState& working = controller.working();
+  applyStripDelay(dsp, working.main, working.measurement.nchan_spk, channel, delayMs);
 }
 
 void VOQCompactChannelComponent::sliderValueChanged(juce::Slider* slider) {
   if (slider == &gainSlider) {
     applyGain();
   } else if (slider == &delaySlider) {
+    DspParams dsp = controller.working().dsp;
     // The thumb shows the curved value.
-    storeDelay(delayGesture.valueChanged(controller.workingState.dsp.delay_trim[channel],
-                                         static_cast<float>(delaySlider.getValue())));
-    applyMixer();
+    storeDelay(
+        dsp, delayGesture.valueChanged(dsp.delay_trim[channel], static_cast<float>(delaySlider.getValue())));
+    applyMixer(dsp);
   }
 }
 
@@ -175,7 +177,9 @@ void VOQCompactChannelComponent::sliderDragEnded(juce::Slider* slider) {
   if (slider == &gainSlider) {
     applyGain();
   } else if (slider == &delaySlider) {
-    if (const auto delay = delayGesture.ended(static_cast<float>(delaySlider.getValue()))) storeDelay(*delay);
-    applyMixer();
+    DspParams dsp = controller.working().dsp;
+    if (const auto delay = delayGesture.ended(static_cast<float>(delaySlider.getValue())))
+      storeDelay(dsp, *delay);
+    applyMixer(dsp);
   }
 }

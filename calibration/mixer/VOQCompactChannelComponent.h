@@ -56,11 +56,11 @@ class VOQCompactChannelComponent final : public juce::Component,
 
  private:
   void applyGain();
-  // The delay into the slider (without notification) and the working
-  // record, with the linked channels.
-  void storeDelay(float delayMs);
-  // Applies the working mixer record with announcement.
-  void applyMixer();
+  // The delay into the slider (without notification) and into `dsp`, a copy
+  // of the working record, with the linked channels.
+  void storeDelay(DspParams& dsp, float delayMs);
+  // Applies an edited copy of the working mixer record with announcement.
+  void applyMixer(const DspParams& dsp);
 
   CALDelegate& controller;
   const int channel;

@@ -225,11 +225,11 @@ bool AudioComponent::playing() const { return delegate.testSignalPlays(); }
 
 int AudioComponent::wavFrames() const { return delegate.wavLoop().frames; }
 
-void AudioComponent::applyNoise() { delegate.setNoiseSettings(delegate.workingState.noise); }
+void AudioComponent::applyNoise(const NoiseSettings& noise) { delegate.setNoiseSettings(noise); }
 
-void AudioComponent::applyMixer() { delegate.setMixerSettings(delegate.workingState.dsp, false); }
+void AudioComponent::applyMixer(const DspParams& dsp) { delegate.setMixerSettings(dsp, false); }
 
-void AudioComponent::applyMain() { delegate.setMainSettings(delegate.workingState.main); }
+void AudioComponent::applyMain(const MainSettings& main) { delegate.setMainSettings(main); }
 
 // ---- Refresh
 
@@ -386,19 +386,19 @@ void AudioComponent::delegateChanged(int changeType) {
 // ---- Edits
 
 void AudioComponent::loudspeakerSelectionChanged() {
-  MainSettings& main = delegate.workingState.main;
+  const MainSettings& shown = delegate.working().main;
   const int n = delegate.working().measurement.nchan_spk;
   auto& selector = child<MultiselectComboBox>(loudspeakerSelector);
   uint64_t mask = 0;
   for (int i = 1; i <= n; ++i)
     if (selector.isItemTicked(i)) mask |= uint64_t{1} << (i - 1);
 
-  const int set = main.spk_auto_link_on;
+  const int set = shown.spk_auto_link_on;
   if (set >= 1 && set <= PROJECT_PRESETS && n > 0) {
-    const uint64_t old = main.spk_include;
+    const uint64_t old = shown.spk_include;
     const uint64_t changed = mask ^ old;
     const uint64_t switchedOn = mask & ~old;
-    const int32_t* links = main.spk_auto_link[set - 1];
+    const int32_t* links = shown.spk_auto_link[set - 1];
     for (int a = 0; a < n; ++a) {
       if (links[a] == 0 || (changed >> a & 1u) == 0) continue;
       for (int b = 0; b < n; ++b) {
@@ -412,16 +412,19 @@ void AudioComponent::loudspeakerSelectionChanged() {
   }
   for (int g = 0; g < kGroupItems; ++g)
     if (selector.isItemTicked(n + 1 + g)) {
-      mask = main.spk_group[g];
+      mask = shown.spk_group[g];
       break;
     }
   if (selector.isItemTicked(n + kGroupItems + 1)) delegate.editLoudspeakerGroups();
+  MainSettings main = delegate.working().main;  // with what the groups dialog changed
   main.spk_include = mask;
-  applyMain();
+  applyMain(main);
   updateGUI();
 }
 
-void AudioComponent::routingChanged(MultiselectComboBox& box, uint64_t& mask) {
+void AudioComponent::routingChanged(MultiselectComboBox& box, uint64_t DspParams::*field) {
+  DspParams dsp = delegate.working().dsp;
+  uint64_t& mask = dsp.*field;
   for (int k = 0; k < box.getNumItems(); ++k) {
     const auto& item = box.getItem(k);
     const int bit = item.itemId - 1;
@@ -431,67 +434,68 @@ void AudioComponent::routingChanged(MultiselectComboBox& box, uint64_t& mask) {
     else
       mask &= ~(uint64_t{1} << bit);
   }
-  applyMixer();
+  applyMixer(dsp);
   updateGUI();
 }
 
 void AudioComponent::selectionChanged(MultiselectComboBox* box) {
-  DspParams& dsp = delegate.workingState.dsp;
   if (box == &child<MultiselectComboBox>(loudspeakerSelector))
     loudspeakerSelectionChanged();
   else if (box == &child<MultiselectComboBox>(leftRouting))
-    routingChanged(*box, dsp.spk_L);
+    routingChanged(*box, &DspParams::spk_L);
   else if (box == &child<MultiselectComboBox>(rightRouting))
-    routingChanged(*box, dsp.spk_R);
+    routingChanged(*box, &DspParams::spk_R);
 }
 
 void AudioComponent::comboBoxChanged(juce::ComboBox* box) {
-  ProjectState& s = delegate.workingState;
+  NoiseSettings noise = delegate.working().noise;
   const int id = box->getSelectedId();
   if (box == &child<juce::ComboBox>(signalBox)) {
-    s.noise.type = id - 1;
-    applyNoise();
+    noise.type = id - 1;
+    applyNoise(noise);
     updateControlStates();
   } else if (box == &child<juce::ComboBox>(modeBox)) {
-    s.noise.mode = id - 1;
-    applyMixer();
-    applyNoise();
+    noise.mode = id - 1;
+    applyMixer(delegate.working().dsp);
+    applyNoise(noise);
     updateGUI();
     updateControlStates();
   } else if (box == &child<juce::ComboBox>(speakerDataBox)) {
-    s.noise.spk_select = id - 1;
-    const int spk = s.noise.spk_select, p = s.noise.auralization_select;
+    noise.spk_select = id - 1;
+    const int spk = noise.spk_select, p = noise.auralization_select;
     if (spk >= 0 && spk < PROJECT_MAX_SPEAKERS && p >= 0 && p < PROJECT_PRESETS) {
-      child<LabelValue>(aziValue).setValue(s.noise.spk_azi[spk][p]);
-      child<LabelValue>(eleValue).setValue(s.noise.spk_ele[spk][p]);
-      child<LabelValue>(gainValue).setValue(s.dsp.spk_gain[spk]);
+      child<LabelValue>(aziValue).setValue(noise.spk_azi[spk][p]);
+      child<LabelValue>(eleValue).setValue(noise.spk_ele[spk][p]);
+      child<LabelValue>(gainValue).setValue(delegate.working().dsp.spk_gain[spk]);
     }
-    applyNoise();
+    applyNoise(noise);
     updateControlStates();
   } else if (box == &child<juce::ComboBox>(speakerBox)) {
-    s.main.spk_select = id - 1;
-    applyMain();
-    applyNoise();
+    MainSettings main = delegate.working().main;
+    main.spk_select = id - 1;
+    applyMain(main);
+    applyNoise(noise);
     updateControlStates();
   }
 }
 
 void AudioComponent::labelTextChanged(juce::Label* label) {
-  ProjectState& s = delegate.workingState;
-  const int spk = s.noise.spk_select, p = s.noise.auralization_select;
+  NoiseSettings noise = delegate.working().noise;
+  const int spk = noise.spk_select, p = noise.auralization_select;
   const bool valid = spk >= 0 && spk < PROJECT_MAX_SPEAKERS && p >= 0 && p < PROJECT_PRESETS;
   const auto value = [label] { return static_cast<float>(static_cast<LabelValue*>(label)->getValue()); };
   if (label == &child<juce::Label>(aziValue)) {
-    if (valid) s.noise.spk_azi[spk][p] = value();
-    applyNoise();
+    if (valid) noise.spk_azi[spk][p] = value();
+    applyNoise(noise);
   } else if (label == &child<juce::Label>(eleValue)) {
-    if (valid) s.noise.spk_ele[spk][p] = value();
-    applyNoise();
+    if (valid) noise.spk_ele[spk][p] = value();
+    applyNoise(noise);
   } else if (label == &child<juce::Label>(gainValue)) {
-    if (valid) s.dsp.spk_gain[spk] = value();
-    applyMixer();
+    DspParams dsp = delegate.working().dsp;
+    if (valid) dsp.spk_gain[spk] = value();
+    applyMixer(dsp);
   } else if (label == &child<juce::Label>(centerGains) || label == &child<juce::Label>(kestrovaGain)) {
-    applyNoise();
+    applyNoise(noise);
   } else {
     return;
   }
@@ -504,34 +508,35 @@ void AudioComponent::transportMoved() {
                             static_cast<float>(transport.getMinValue()),
                             static_cast<float>(transport.getMaxValue()));
   updateTransportDisplay(false);
-  applyNoise();
+  applyNoise(delegate.working().noise);
 }
 
 void AudioComponent::sliderValueChanged(juce::Slider* slider) {
-  ProjectState& s = delegate.workingState;
+  NoiseSettings noise = delegate.working().noise;
   const auto value = static_cast<float>(slider->getValue());
   if (slider == &child<juce::Slider>(transportSlider)) {
     transportMoved();
   } else if (slider == &child<juce::Slider>(gainSlider)) {
-    s.dsp.gain_dB = value;
-    applyMixer();
+    DspParams dsp = delegate.working().dsp;
+    dsp.gain_dB = value;
+    applyMixer(dsp);
   } else if (slider == &child<juce::Slider>(balanceSlider)) {
-    s.noise.balance_dB = value < -10 ? -90.0f : value > 10 ? 90.0f : value;
-    applyNoise();
+    noise.balance_dB = value < -10 ? -90.0f : value > 10 ? 90.0f : value;
+    applyNoise(noise);
   } else if (slider == &child<juce::Slider>(frequencySlider)) {
-    s.noise.freq_Hz = value;
-    applyNoise();
+    noise.freq_Hz = value;
+    applyNoise(noise);
   } else if (slider == &child<juce::Slider>(timeSlider)) {
-    s.noise.time_ms = value;
-    applyNoise();
+    noise.time_ms = value;
+    applyNoise(noise);
   } else if (slider == &child<juce::Slider>(bandwidthSlider)) {
-    s.noise.bandwidth_oct = value;
-    applyNoise();
+    noise.bandwidth_oct = value;
+    applyNoise(noise);
   }
 }
 
 void AudioComponent::buttonClicked(juce::Button* button) {
-  NoiseSettings& noise = delegate.workingState.noise;
+  NoiseSettings noise = delegate.working().noise;
   if (button == &child<juce::Button>(startStopButton)) {
     startOrStop(button->getToggleState());
   } else if (button == &child<juce::Button>(saveButton)) {
@@ -543,11 +548,11 @@ void AudioComponent::buttonClicked(juce::Button* button) {
     updateControlStates();
   } else if (button == &child<juce::Button>(makeMonoToggle)) {
     noise.make_mono = button->getToggleState() ? 1 : 0;
-    applyNoise();
+    applyNoise(noise);
     updateControlStates();
   } else if (button == &child<juce::Button>(binauralizeToggle)) {
     noise.save_binaural = button->getToggleState() ? 1 : 0;
-    applyNoise();
+    applyNoise(noise);
     updateGUI();
     updateControlStates();
   } else if (button == &child<juce::Button>(logoButton)) {

@@ -110,12 +110,13 @@ class AudioComponent final : public juce::Component,
   DisplayComponentAudio& tabHolder() const;
 
  private:
-  void applyNoise();
-  void applyMixer();
-  void applyMain();
+  // Edited copies of the working blocks, applied.
+  void applyNoise(const NoiseSettings& noise);
+  void applyMixer(const DspParams& dsp);
+  void applyMain(const MainSettings& main);
   void fillLoudspeakerSelector();
   void loudspeakerSelectionChanged();
-  void routingChanged(MultiselectComboBox& box, uint64_t& mask);
+  void routingChanged(MultiselectComboBox& box, uint64_t DspParams::*mask);
   void transportMoved();
   void startOrStop(bool on);
   void saveAuralization();

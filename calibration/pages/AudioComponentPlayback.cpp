@@ -32,14 +32,18 @@ juce::File auralizationFolder() {
 
 void AudioComponent::startOrStop(bool on) {
   NoiseComponent& tab = tabHolder().auralizationTab();
-  NoiseSettings& noise = delegate.workingState.noise;
+  const NoiseSettings& noise = delegate.working().noise;
   if (on) {
     if (signalKindOf(noise.type).source == SignalSource::wavInput && wavFrames() <= 0) {
       showError("No .wav file loaded - Please choose one with \"Choose...\".");
     } else if (noise.tracking != 0 && tab.trackerState == kTrackerFound) {
-      noise.rotation = 1;
-      applyNoise();
-      noise.rotation = 0;
+      // The live block starts rotating; the working block keeps rotation off.
+      NoiseSettings rotating = noise;
+      rotating.rotation = 1;
+      applyNoise(rotating);
+      NoiseSettings kept = delegate.working().noise;
+      kept.rotation = 0;
+      delegate.setWorkingNoiseSettings(kept);
       if (delegate.startNoise()) {
         if (AuralizationTab* registered = delegate.noiseComponent) registered->startHeadTracker();
       }

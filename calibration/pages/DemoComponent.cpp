@@ -225,12 +225,13 @@ void DemoComponent::sliderValueChanged(juce::Slider* slider) {
 // ---- Refresh
 
 void DemoComponent::updateGUI() {
-  ProjectState& s = delegate.workingState;
+  const ProjectState& s = delegate.working();
   constexpr auto quiet = juce::dontSendNotification;
   if (s.noise.type != signalTypeWavFile && s.noise.type != signalTypeSoundCard) {
     delegate.stopNoise(false);
-    s.noise.type = signalTypeWavFile;
-    delegate.setNoiseSettings(s.noise);
+    NoiseSettings noise = s.noise;
+    noise.type = signalTypeWavFile;
+    delegate.setNoiseSettings(noise);
   }
   child<juce::Label>(volumeReadOut).setText(juce::String(s.noise.volume_dB) + " dB", quiet);
 
@@ -298,10 +299,7 @@ void DemoComponent::updateGUI() {
       button.setVisible(true);
       button.setButtonText(fixedName(s.main.preset_name[l], PROJECT_NAME_SIZE));
     }
-    if (k == 0 && s.main.preset == -1) {
-      s.main.preset = l;
-      delegate.selectPreset(l);
-    }
+    if (k == 0 && s.main.preset == -1) delegate.selectPreset(l);
     if (k < maxSongs && l == s.main.preset)
       child<juce::Button>(firstPresetButton + k).setToggleState(true, quiet);
   }
@@ -359,7 +357,7 @@ void DemoComponent::changeVolume(float stepDb) {
 }
 
 void DemoComponent::buttonClicked(juce::Button* button) {
-  ProjectState& s = delegate.workingState;
+  const ProjectState& s = delegate.working();
   const auto is = [this, button](int number) { return button == &child<juce::Button>(number); };
   if (is(startStopButton)) {
     if (button->getToggleState()) {
@@ -381,11 +379,12 @@ void DemoComponent::buttonClicked(juce::Button* button) {
     return;
   }
   if (is(asioToggle)) {
-    delegate.rescanSoundDevices(playing(), s);
-    s.measurement.input_list_index = 0;
-    s.measurement.output_list_index = 0;
-    s.measurement.headphone_list_index = 0;
-    delegate.setMeasurementSettings(s.measurement);
+    delegate.rescanWorkingSoundDevices(playing());
+    MeasurementSettings m = s.measurement;
+    m.input_list_index = 0;
+    m.output_list_index = 0;
+    m.headphone_list_index = 0;
+    delegate.setMeasurementSettings(m);
     updateGUI();
     return;
   }
@@ -396,7 +395,6 @@ void DemoComponent::buttonClicked(juce::Button* button) {
       for (int l = 0; l < PROJECT_PRESETS; ++l) {
         if (s.main.preset_on[l] == 0) continue;
         if (k++ == n) {
-          s.main.preset = l;
           delegate.selectPreset(l);
           break;
         }
@@ -447,7 +445,7 @@ void DemoComponent::buttonClicked(juce::Button* button) {
 // ---- Device lists
 
 void DemoComponent::comboBoxChanged(juce::ComboBox* box) {
-  MeasurementSettings& m = delegate.workingState.measurement;
+  MeasurementSettings m = delegate.working().measurement;
   const int id = box->getSelectedId();
   if (box == &child<juce::ComboBox>(outputList)) {
     if (playing()) {
@@ -456,7 +454,7 @@ void DemoComponent::comboBoxChanged(juce::ComboBox* box) {
     }
     if (id == inputToggleItem) {
       selectCurrentOutput();
-      NoiseSettings& noise = delegate.workingState.noise;
+      NoiseSettings noise = delegate.working().noise;
       noise.type = noise.type == signalTypeWavFile ? signalTypeSoundCard : signalTypeWavFile;
       delegate.setNoiseSettings(noise);
       updateGUI();
@@ -478,7 +476,7 @@ void DemoComponent::mouseUp(const juce::MouseEvent& event) {
   for (int list : {outputList, inputList}) {
     auto& box = child<juce::ComboBox>(list);
     if (event.eventComponent == &box || event.eventComponent->getParentComponent() == &box) {
-      delegate.rescanSoundDevices(playing(), delegate.workingState);
+      delegate.rescanWorkingSoundDevices(playing());
       updateGUI();
       return;
     }

@@ -20,7 +20,7 @@ void NORVComponent::showMessage(const juce::String& text) {
 // ==== Playback helpers
 
 void NORVComponent::writePlaybackSettings() {
-  NoiseSettings& noise = delegate.workingState.noise;
+  NoiseSettings noise = delegate.working().noise;
   noise.mode = ecoOn ? noiseModeHeadphones : noiseModeStereoPlayback;
   noise.type = signalTypeWavFile;
   noise.tracking = headTrackingOn;
@@ -64,7 +64,7 @@ int NORVComponent::songSeconds(int samples) const {
 }
 
 void NORVComponent::updateHeadphoneSettings() {
-  NoiseSettings& noise = delegate.workingState.noise;
+  NoiseSettings noise = delegate.working().noise;
   noise.hp_eq = headphonesEqToggle.getToggleState() ? 1 : 0;
   noise.hp_eq_ls_dB = static_cast<float>(lowShelfGainValue.getValue());
   noise.hp_eq_hs_dB = static_cast<float>(highShelfGainValue.getValue());
@@ -90,7 +90,7 @@ void NORVComponent::updateHeadphoneSettings() {
   noise.binaural_sub2_Cratio = m.binaural_sub2_Cratio;
   noise.binaural_sub2_Lthr_dB = m.binaural_sub2_Lthr_dB;
   delegate.setNoiseSettings(noise);
-  delegate.setMixerSettings(delegate.workingState.dsp, false);
+  delegate.setMixerSettings(delegate.working().dsp, false);
 }
 
 // ==== Buttons
@@ -221,7 +221,7 @@ void NORVComponent::comboBoxChanged(juce::ComboBox* box) {
 }
 
 void NORVComponent::outputDeviceChanged() {
-  MeasurementSettings& measurement = delegate.workingState.measurement;
+  MeasurementSettings measurement = delegate.working().measurement;
   if (delegate.testSignalPlays()) {
     outputComboBox.setSelectedId(measurement.output_device_index + 1, juce::dontSendNotification);
     return;
@@ -231,11 +231,9 @@ void NORVComponent::outputDeviceChanged() {
 }
 
 void NORVComponent::presetChanged() {
-  MainSettings& main = delegate.workingState.main;
   const int id = presetComboBox.getSelectedId();
-  if (main.preset < 0 && id == mainSettingsItem) return;
+  if (delegate.working().main.preset < 0 && id == mainSettingsItem) return;
   const int preset = id - 1;
-  main.preset = preset;
   delegate.selectPreset(preset);
   updateHeadphoneSettings();
   updateGUI();
@@ -283,7 +281,7 @@ void NORVComponent::songChanged(int position) {
 }
 
 void NORVComponent::seatChanged(int seat) {
-  NoiseSettings& noise = delegate.workingState.noise;
+  NoiseSettings noise = delegate.working().noise;
   if (seat == noise.auralization_select || seat < 0) return;
   const bool playing = delegate.testSignalPlays();
   if (playing) {
@@ -341,7 +339,7 @@ void NORVComponent::mouseUp(const juce::MouseEvent& event) {
   if (event.originalComponent != &outputComboBox &&
       event.eventComponent != outputComboBox.getChildComponent(0))
     return;
-  delegate.rescanSoundDevices(delegate.testSignalPlays(), delegate.workingState);
+  delegate.rescanWorkingSoundDevices(delegate.testSignalPlays());
   updateGUI();
 }
 

@@ -209,7 +209,7 @@ NoiseComponent::~NoiseComponent() {
 
 void NoiseComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(0xff333333)); }
 
-void NoiseComponent::apply() { delegate.setNoiseSettings(delegate.workingState.noise); }
+void NoiseComponent::apply(const NoiseSettings& noise) { delegate.setNoiseSettings(noise); }
 
 void NoiseComponent::updateGUI() {
   const ProjectState& s = delegate.working();
@@ -242,7 +242,7 @@ void NoiseComponent::updateGUI() {
   window.slider->setMinValue(noise.auralization_ir_start_ms, quiet, true);
   window.slider->setMaxValue(noise.auralization_ir_stop_ms, quiet, true);
 
-  NoiseSettings& fields = delegate.workingState.noise;
+  NoiseSettings fields = noise;  // the field accessors take a block they may write
   for (const auto& t : noiseFields::toggles())
     child<juce::Button>(t.child).setToggleState(*t.field(fields, sel) != 0, quiet);
   for (const auto& f : noiseFields::sliders())

@@ -158,7 +158,7 @@ class NoiseComponent final : public juce::Component,
   }
 
  private:
-  void apply();
+  void apply(const NoiseSettings& noise);
   void scheduleRepaint();
   void restartAfter(const std::function<void()>& change);
   void copyPresets();

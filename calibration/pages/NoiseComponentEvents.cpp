@@ -36,7 +36,7 @@ void NoiseComponent::restartAfter(const std::function<void()>& change) {
 }
 
 void NoiseComponent::comboBoxChanged(juce::ComboBox* box) {
-  NoiseSettings& noise = delegate.workingState.noise;
+  NoiseSettings noise = delegate.working().noise;
   const int sel = noiseFields::presetIndex(noise);
   const int id = box->getSelectedId();
   if (box == &child<juce::ComboBox>(micLBox) || box == &child<juce::ComboBox>(micRBox)) {
@@ -44,7 +44,7 @@ void NoiseComponent::comboBoxChanged(juce::ComboBox* box) {
     if (id - 1 == mic) return;
     restartAfter([&] {
       mic = id - 1;
-      apply();
+      apply(noise);
       delegate.prepareBinauralPlayback();
       updateControlStates();
     });
@@ -55,14 +55,14 @@ void NoiseComponent::comboBoxChanged(juce::ComboBox* box) {
       else
         delegate.editPresets(auralizationPresets);
       updateGUI();
-      apply();
+      apply(delegate.working().noise);
       updateControlStates();
       return;
     }
     if (id - 1 == noise.auralization_select) return;
     restartAfter([&] {
       noise.auralization_select = id - 1;
-      apply();
+      apply(noise);
       updateGUI();
       delegate.prepareBinauralPlayback();
     });
@@ -71,8 +71,7 @@ void NoiseComponent::comboBoxChanged(juce::ComboBox* box) {
 }
 
 void NoiseComponent::copyPresets() {
-  NoiseSettings& working = delegate.workingState.noise;
-  APresetChoiceDialog dialog(working);
+  APresetChoiceDialog dialog(delegate.working().noise);
   ui::Alert alert;
   alert.icon = ui::Icon::info;
   alert.title = "Copy Auralization Presets:";
@@ -85,8 +84,7 @@ void NoiseComponent::copyPresets() {
   if (!copyAuralizationPreset(copied, dialog.getSourceList().getSelectedId(),
                               dialog.getDestinationList().getSelectedId()))
     return;
-  working = copied;
-  delegate.setNoiseSettings(working);
+  delegate.setNoiseSettings(copied);
 }
 
 // ---- Toggles, sliders, values
@@ -98,12 +96,12 @@ void NoiseComponent::setHeadOrientationFromSliders() {
 }
 
 void NoiseComponent::buttonClicked(juce::Button* button) {
-  NoiseSettings& noise = delegate.workingState.noise;
+  NoiseSettings noise = delegate.working().noise;
   const int sel = noiseFields::presetIndex(noise);
   for (const auto& t : noiseFields::toggles()) {
     if (button != &child<juce::Button>(t.child)) continue;
     *t.field(noise, sel) = button->getToggleState() ? 1 : 0;
-    apply();
+    apply(noise);
     if (t.child == trackingToggle) trackerDriver.sendSysEx(Tracker::kCommand01);
     if (t.child == rotationToggle) setHeadOrientationFromSliders();
     updateControlStates();
@@ -112,7 +110,7 @@ void NoiseComponent::buttonClicked(juce::Button* button) {
 }
 
 void NoiseComponent::windowMoved() {
-  NoiseSettings& noise = delegate.workingState.noise;
+  NoiseSettings noise = delegate.working().noise;
   auto& window = *child<DoubleSlider>(windowSlider).slider;
   const float longest = delegate.working().main.ir_len_max_ms;
   const float oldStart = noise.auralization_ir_start_ms;
@@ -126,11 +124,11 @@ void NoiseComponent::windowMoved() {
   }
   window.setMinValue(noise.auralization_ir_start_ms, juce::dontSendNotification, true);
   window.setMaxValue(noise.auralization_ir_stop_ms, juce::dontSendNotification, true);
-  apply();
+  apply(noise);
 }
 
 void NoiseComponent::sliderValueChanged(juce::Slider* slider) {
-  NoiseSettings& noise = delegate.workingState.noise;
+  NoiseSettings noise = delegate.working().noise;
   const int sel = noiseFields::presetIndex(noise);
   if (slider == child<DoubleSlider>(windowSlider).slider.get()) {
     windowMoved();
@@ -145,18 +143,18 @@ void NoiseComponent::sliderValueChanged(juce::Slider* slider) {
     if (slider != &child<juce::Slider>(f.child)) continue;
     const auto value = static_cast<float>(slider->getValue());
     *f.field(noise, sel) = value < f.offBelow ? f.offValue : value;
-    apply();
+    apply(noise);
     return;
   }
 }
 
 void NoiseComponent::labelTextChanged(juce::Label* label) {
-  NoiseSettings& noise = delegate.workingState.noise;
+  NoiseSettings noise = delegate.working().noise;
   const int sel = noiseFields::presetIndex(noise);
   for (const auto& f : noiseFields::values())
     if (label == &child<juce::Label>(f.child))
       *f.field(noise, sel) = static_cast<float>(child<LabelValue>(f.child).getValue());
-  apply();
+  apply(noise);
   updateGUI();
 }
 

@@ -79,7 +79,7 @@ TEST_F(ProgramMenus, DuringTheComparisonBeforeIsTickedAndTheEditsAreGreyed) {
             (std::vector<std::string>{"Compute Gains & Delays|-", "---", "Reset|-", "Revert to Saved|",
                                       "Revert to VOQ|-", "---", "Before|\\*"}));
   // A locked project can be saved during the comparison.
-  delegate().workingState.main.lock = 1;
+  internals(delegate()).workingState.main.lock = 1;
   programState().live.main.lock = 1;
   EXPECT_EQ(shown(menuBar, "File")[1], "Save Measurement ...|" + ctrl('s'));
 }

@@ -21,7 +21,7 @@ class ApplyMeasurementSettings : public MeasurementRig {
     delegate->addListener(&pages);
   }
   void TearDown() override { delegate->removeListener(&pages); }
-  MeasurementSettings& block() { return delegate->workingState.measurement; }
+  MeasurementSettings& block() { return internals(*delegate).workingState.measurement; }
   // A measurement to keep or lose.
   void holdData() {
     CALProgramState& state = programState();
@@ -93,11 +93,11 @@ TEST_F(ApplyMeasurementSettings, NormalisesTheMicrophones) {
 
 TEST_F(ApplyMeasurementSettings, AQuietCalibratorTurnsTheSplDisplayOff) {
   for (const auto& [calibrator, spl] : {std::pair{-30.0f, 1}, std::pair{-30.5f, 0}}) {
-    programState().live.main.spl = delegate->workingState.main.spl = 1;
+    programState().live.main.spl = internals(*delegate).workingState.main.spl = 1;
     block().mic_calibrator[0] = calibrator;
     delegate->setMeasurementSettings(block());
     EXPECT_EQ(programState().live.main.spl, spl) << calibrator;
-    EXPECT_EQ(delegate->workingState.main.spl, spl) << calibrator;
+    EXPECT_EQ(internals(*delegate).workingState.main.spl, spl) << calibrator;
   }
 }
 
@@ -112,7 +112,7 @@ TEST_F(ApplyMeasurementSettings, PresetsNameThePositionsAndCountsResetTheSelecti
   EXPECT_EQ(live().nchan_mic, 9);
   EXPECT_STREQ(live().names_mic[0], "S");
   EXPECT_STREQ(live().names_mic[8], "FR 2");
-  for (const ProjectState* copy : {&project, &delegate->workingState}) {
+  for (const ProjectState* copy : {&project, &internals(*delegate).workingState}) {
     EXPECT_EQ(copy->main.mic_include, 0x1ffu);
     EXPECT_EQ(copy->main.spk_include, 0b111u);
     EXPECT_EQ(copy->overview.mic, 0);
@@ -175,7 +175,7 @@ TEST_F(ApplyMeasurementSettings, ForcedModesDoNotCountAsAChange) {
   ProjectState& project = programState().live;
   project.measurement.mic_each_position = 2;
   project.measurement.spk_each_position = 0;
-  delegate->workingState = project;
+  internals(*delegate).workingState = project;
   applyLiveSettings();
   holdData();
   delegate->setMeasurementSettings(block());

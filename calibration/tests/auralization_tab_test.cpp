@@ -34,7 +34,7 @@ class AuralizationTab : public ControllerRig {
  protected:
   AuralizationTab() {
     Midi::installPortBackend(tracker);
-    ProjectState& s = delegate->workingState;
+    ProjectState& s = internals(*delegate).workingState;
     s.noise.mode = 1;
     s.noise.auralization_on[0] = s.noise.auralization_on[3] = 1;
     std::snprintf(s.noise.auralization_name[0], PROJECT_NAME_SIZE, "Room");
@@ -59,7 +59,7 @@ class AuralizationTab : public ControllerRig {
     return tab->child<T>(number);
   }
   bool enabled(int number) { return at<juce::Component>(number).isEnabled(); }
-  NoiseSettings& noise() { return delegate->workingState.noise; }
+  NoiseSettings& noise() { return internals(*delegate).workingState.noise; }
 
   std::shared_ptr<sim::HeadTracker> tracker = std::make_shared<sim::HeadTracker>();
   std::unique_ptr<NoiseComponent> tab;
@@ -112,7 +112,7 @@ TEST_F(AuralizationTab, RefreshFillsCombosValuesAndWindow) {
   EXPECT_EQ(window.maxLabel->getText(), "100.0 ms");
 
   noise().mic_LR_dist[0] = 0;
-  delegate->workingState.measurement.nchan_mic = 0;
+  internals(*delegate).workingState.measurement.nchan_mic = 0;
   tab->updateGUI();
   EXPECT_EQ(at<juce::Label>(N::micDistanceValue).getText(), "?");
   EXPECT_EQ(at<juce::ComboBox>(N::micLBox).getNumItems(), 0);

@@ -50,7 +50,7 @@ TEST_F(CalLibrarySetup, BuildsItsParamsFromTheLiveProject) {
   const auto origin = static_cast<int32_t>(-1000.0 * cal->ir_offset / 48000.0);
   EXPECT_LT(origin, 0);
   EXPECT_EQ(state.live.ir_origin_ms, origin);
-  EXPECT_EQ(delegate->workingState.ir_origin_ms, origin);
+  EXPECT_EQ(internals(*delegate).workingState.ir_origin_ms, origin);
 
   project.measurement.mic_cal_loaded = 0;
   applyLiveSettings();
@@ -67,11 +67,11 @@ TEST_F(CalLibrarySetup, ClearsVerificationsFollowsTheLockAndForcesOneMicrophoneP
     applyLiveSettings();
     EXPECT_EQ(delegate->verificationCurves(), 0);
     EXPECT_EQ(delegate->comparing(), lock != 0);
-    for (const ProjectState* copy : {&project, &delegate->workingState}) {
+    for (const ProjectState* copy : {&project, &internals(*delegate).workingState}) {
       EXPECT_EQ(copy->measurement.mic_each_position, 0);
       EXPECT_EQ(copy->measurement.spk_each_position, 1);
     }
-    EXPECT_EQ(delegate->workingState.main.lock, lock);
+    EXPECT_EQ(internals(*delegate).workingState.main.lock, lock);
   }
 }
 

@@ -65,6 +65,7 @@ EXPECT_DELEGATE_MEMBER(readFromVOQ, void());
 EXPECT_DELEGATE_MEMBER(buildLoudspeakerList, void(ProjectState&));
 EXPECT_DELEGATE_MEMBER(convertDeviceEqTypes, void(bool));
 EXPECT_DELEGATE_MEMBER(rescanSoundDevices, void(bool, ProjectState&));
+EXPECT_DELEGATE_MEMBER(rescanWorkingSoundDevices, void(bool));
 EXPECT_DELEGATE_STATIC(showDeviceError, void());
 
 // ---- Setters
@@ -73,6 +74,7 @@ EXPECT_DELEGATE_MEMBER(setMixerSettings, void(const DspParams&, bool));
 EXPECT_DELEGATE_MEMBER(updateCalParams, void(bool));
 EXPECT_DELEGATE_MEMBER(validateSelections, void());
 EXPECT_DELEGATE_MEMBER(setMainSettings, void(const MainSettings&));
+EXPECT_DELEGATE_MEMBER(setWorkingMainSettings, void(const MainSettings&));
 EXPECT_DELEGATE_MEMBER(selectPreset, void(int));
 EXPECT_DELEGATE_MEMBER(setOverviewSettings, void(const OverviewSettings&));
 EXPECT_DELEGATE_MEMBER(setDetailSettings, void(const DetailSettings&));
@@ -80,6 +82,9 @@ EXPECT_DELEGATE_MEMBER(setDistortionSettings, void(const DistortionSettings&));
 EXPECT_DELEGATE_MEMBER(setWaterfallSettings, void(const WaterfallSettings&));
 EXPECT_DELEGATE_MEMBER(setTimeDomainSettings, void(const TimeDomainSettings&));
 EXPECT_DELEGATE_MEMBER(setClaritySettings, void(const ClaritySettings&, bool));
+EXPECT_DELEGATE_MEMBER(setWorkingLoudspeakerNames,
+                       void(const char (&)[PROJECT_MAX_SPEAKERS][PROJECT_NAME_SIZE]));
+EXPECT_DELEGATE_MEMBER(setWorkingMicrophoneNames, void(const char (&)[PROJECT_MAX_MICS][PROJECT_NAME_SIZE]));
 
 // ---- Equaliser cells
 EXPECT_DELEGATE_MEMBER(setEqFreqGain, void(int, int, bool, float, float));
@@ -103,12 +108,13 @@ EXPECT_DELEGATE_STATIC(findEqHandle, int(CALDelegate::EqView, float*, float*, fl
 
 // ---- Playback settings
 EXPECT_DELEGATE_MEMBER(stopNoise, void(bool));
-EXPECT_DELEGATE_MEMBER(setNoiseSettings, void(NoiseSettings&));
+EXPECT_DELEGATE_MEMBER(setNoiseSettings, void(const NoiseSettings&));
+EXPECT_DELEGATE_MEMBER(setWorkingNoiseSettings, void(const NoiseSettings&));
 EXPECT_DELEGATE_MEMBER(startBufferPlayback, void());
 EXPECT_DELEGATE_MEMBER(stopBufferPlayback, void());
 EXPECT_DELEGATE_STATIC(bufferPlaybackCallback, StreamCallback);
 EXPECT_DELEGATE_MEMBER(chooseAudioFile, bool());
-EXPECT_DELEGATE_MEMBER(selectSoundDevices, void(MeasurementSettings&));
+EXPECT_DELEGATE_MEMBER(selectSoundDevices, void(const MeasurementSettings&));
 EXPECT_DELEGATE_MEMBER(setHeadOrientation, void(float, float, float));
 
 // ---- Measurement
@@ -121,7 +127,7 @@ EXPECT_DELEGATE_MEMBER(callibSubmitMeasurement, void(int, unsigned long long*));
 EXPECT_DELEGATE_MEMBER(submitAllMeasurements, void());
 EXPECT_DELEGATE_MEMBER(bypassDeviceProcessing, void());
 EXPECT_DELEGATE_MEMBER(testMeasurement, bool());
-EXPECT_DELEGATE_MEMBER(setMeasurementSettings, void(MeasurementSettings&));
+EXPECT_DELEGATE_MEMBER(setMeasurementSettings, void(const MeasurementSettings&));
 EXPECT_DELEGATE_MEMBER(verificationFreqCurve, const float*(int, int*) const);
 
 // ---- Test signals, mixer application, responses

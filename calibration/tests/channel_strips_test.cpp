@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AuralizationDialog.h"
+#include "CALDelegateInternals.h"
 #include "GainDelayPanel.h"
 #include "menu_entries.h"
 #include "mixer_panel_rig.h"
@@ -112,7 +113,7 @@ TEST_F(ChannelStrips, LinkedGainMovesBySameChangeHeldToTheRange) {
   EXPECT_EQ(shown(strip(3).getGainSlider()), "Mute");
 
   // On/off mode: no links.
-  delegate->workingState.main.spk_auto_link_on = LINK_MODE_ON_OFF;
+  internals(*delegate).workingState.main.spk_auto_link_on = LINK_MODE_ON_OFF;
   typeInto(strip(1).getGainSlider(), "1");
   EXPECT_EQ(working().gain_trim[2], 12.0f);
 }
@@ -207,21 +208,21 @@ TEST_F(ChannelStrips, NameClicksFollowTheLinkMode) {
   takeProject();
   build();
   for (const int mode : {0, 13}) {
-    delegate->workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = mode;
+    internals(*delegate).workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = mode;
     clickName(2, 0);
     EXPECT_TRUE(changes.types.empty()) << mode;
     EXPECT_TRUE(menuShown.empty());
   }
 
-  delegate->workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_ON_OFF;
+  internals(*delegate).workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_ON_OFF;
   clickName(2);
   EXPECT_EQ(live().main.spk_include, 0b111011u);
-  EXPECT_EQ(delegate->workingState.main.spk_include, 0b111011u);
+  EXPECT_EQ(internals(*delegate).workingState.main.spk_include, 0b111011u);
   EXPECT_EQ(changes.types, announced);
   EXPECT_EQ(labelColour(2), juce::Colour(0xffffffff));
   EXPECT_EQ(labelColour(1), juce::Colour(0xffadd8e6));
 
-  delegate->workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_SOLO;
+  internals(*delegate).workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_SOLO;
   clickName(5);
   EXPECT_EQ(live().main.spk_include, 0b100000u);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(labelColour(i), juce::Colour(i == 5 ? 0xffadd8e6 : 0xffffffff)) << i;
@@ -234,13 +235,13 @@ TEST_F(ChannelStrips, NameClicksFollowTheLinkMode) {
 TEST_F(ChannelStrips, NameClicksKeepTheSelectionOnAnIncludedLoudspeaker) {
   takeProject();
   build();
-  delegate->workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_ON_OFF;
-  delegate->workingState.main.spk_include = live().main.spk_include = 0b001100u;
-  delegate->workingState.main.spk_select = live().main.spk_select = 2;
+  internals(*delegate).workingState.main.spk_auto_link_on = live().main.spk_auto_link_on = LINK_MODE_ON_OFF;
+  internals(*delegate).workingState.main.spk_include = live().main.spk_include = 0b001100u;
+  internals(*delegate).workingState.main.spk_select = live().main.spk_select = 2;
   clickName(2);
   EXPECT_EQ(live().main.spk_include, 0b001000u);
   EXPECT_EQ(live().main.spk_select, 3);
-  EXPECT_EQ(delegate->workingState.main.spk_select, 3);
+  EXPECT_EQ(internals(*delegate).workingState.main.spk_select, 3);
   clickName(3);
   EXPECT_EQ(live().main.spk_include, 0b000001u);
   EXPECT_EQ(live().main.spk_select, 0);
@@ -256,8 +257,8 @@ TEST_F(ChannelStrips, LinkMenuListsTheChannelsAndANewGroupTakesTheSmallestNumber
                                 "430:Link All Channels", "---", "500:Cancel"}));
   const std::vector<int32_t> expected = {1, 1, 2, 2, 3, 3};
   EXPECT_EQ(std::vector<int32_t>(live().main.spk_auto_link[6], live().main.spk_auto_link[6] + 6), expected);
-  EXPECT_EQ(std::vector<int32_t>(delegate->workingState.main.spk_auto_link[6],
-                                 delegate->workingState.main.spk_auto_link[6] + 6),
+  EXPECT_EQ(std::vector<int32_t>(internals(*delegate).workingState.main.spk_auto_link[6],
+                                 internals(*delegate).workingState.main.spk_auto_link[6] + 6),
             expected);
   EXPECT_EQ(changes.types, announced);
   EXPECT_EQ(labelColour(4), juce::Colour(0xff0000ff)) << "group 3's colour";
@@ -338,11 +339,11 @@ TEST_F(ChannelStrips, LinkComboListsShownPresetsAndKeepsAHiddenMode) {
                             "13:Channels Solo (click on labels)", "14:Edit Presets..."}));
   EXPECT_EQ(link.getSelectedId(), 6);
 
-  delegate->workingState.main.spk_auto_link_show[4] = 0;
+  internals(*delegate).workingState.main.spk_auto_link_show[4] = 0;
   panel->updateGUI();
   EXPECT_EQ(link.getSelectedId(), 0);
   EXPECT_EQ(link.getText(), "");
-  EXPECT_EQ(delegate->workingState.main.spk_auto_link_on, 5) << "the mode stays in force";
+  EXPECT_EQ(internals(*delegate).workingState.main.spk_auto_link_on, 5) << "the mode stays in force";
 
   link.setSelectedId(12, juce::sendNotificationSync);
   EXPECT_EQ(live().main.spk_auto_link_on, LINK_MODE_ON_OFF);

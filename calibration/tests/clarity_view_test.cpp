@@ -22,12 +22,12 @@ class ClarityView : public ProjectRig {
       live.dsp.r_gain_dB[band] = -5.0f;
       live.dsp.r_rt60_ms[band] = 400.0f;
     }
-    delegate->workingState = live;
+    internals(*delegate).workingState = live;
     view = std::make_unique<ClarityComponent>(*delegate);
   }
   // The view refreshed with its curves due.
   ClarityComponent& refreshed() {
-    delegate->workingState.clarity = programState().live.clarity;
+    internals(*delegate).workingState.clarity = programState().live.clarity;
     delegate->clarityDirty = true;
     view->updatePlot();
     return *view;
@@ -61,7 +61,7 @@ TEST_F(ClarityView, ABandOutsideTheFourIsTheFirst) {
   ProjectState& live = programState().live;
   live.dsp.r_rt60_ms[0] = 700.0f;
   live.clarity.band = 7;
-  delegate->workingState = live;
+  internals(*delegate).workingState = live;
   refreshed();
   EXPECT_EQ(control<juce::ComboBox>("band combo box").getSelectedId(), 1);
   EXPECT_EQ(control<juce::Slider>("Reverb time").getValue(), 700.0);
@@ -103,7 +103,7 @@ TEST_F(ClarityView, DecibelAndLinearCurves) {
 
 TEST_F(ClarityView, MeanWithoutPositionsGivesEmptyCurves) {
   programState().live.main.mic_include = 0;
-  delegate->workingState.main.mic_include = 0;
+  internals(*delegate).workingState.main.mic_include = 0;
   refreshed();
   ASSERT_EQ(names().size(), 5u);
   for (const GraphCurve* curve : view->plot().curves) EXPECT_EQ(curve->count, 0);

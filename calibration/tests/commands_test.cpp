@@ -444,7 +444,7 @@ class MixerCommands : public CommandRig {
       }
     }
     live.dsp.bass_gain_dB = 4.0f;
-    delegate->workingState = live;
+    internals(*delegate).workingState = live;
   }
 
   // Answers "Reset Mixer" with the toggles set as given.
@@ -484,7 +484,7 @@ TEST_F(MixerCommands, ResetClearsWhatItsTogglesChoose) {
       EXPECT_EQ(live.eq_grps[7][4], equalizer ? 0 : 5);
       EXPECT_FLOAT_EQ(live.bass_gain_dB, 4.0f);
       if (gainDelay || equalizer)
-        EXPECT_EQ(std::memcmp(&delegate->workingState.dsp, &live, sizeof live), 0);
+        EXPECT_EQ(std::memcmp(&internals(*delegate).workingState.dsp, &live, sizeof live), 0);
       else
         EXPECT_EQ(std::memcmp(&live, &before, sizeof live), 0);
     }
@@ -529,7 +529,7 @@ TEST_F(MixerCommands, RevertToSavedRestoresTheSavedProjectWithItsPreset) {
   EXPECT_TRUE(announcedLast({3, 2}));
   EXPECT_FLOAT_EQ(state.live.dsp.gain_trim[0], -7.0f) << "the active preset in the current record";
   EXPECT_FLOAT_EQ(state.mainConfiguration.gain_trim[0], 9.0f) << "the main configuration held aside";
-  EXPECT_EQ(std::memcmp(&delegate->workingState, &state.live, sizeof state.live), 0);
+  EXPECT_EQ(std::memcmp(&internals(*delegate).workingState, &state.live, sizeof state.live), 0);
   EXPECT_TRUE(delegate->distortionDirty && delegate->overviewDirty && delegate->clarityDirty);
 
   state.live.dsp.gain_trim[0] = 0.5f;
@@ -563,12 +563,12 @@ TEST_F(MixerCommands, RevertMixerWithAPresetRestoresOnlyThatPreset) {
   state.live.presets[3].gain_trim[0] = 0.25f;
   state.live.presets[4].gain_trim[0] = 0.5f;
   state.mainConfiguration.gain_trim[0] = 0.75f;
-  delegate->workingState = state.live;
+  internals(*delegate).workingState = state.live;
 
   run(C::revertMixerCommand);
   EXPECT_TRUE(announcedLast({3, 2}));
   EXPECT_FLOAT_EQ(state.live.presets[3].gain_trim[0], -4.0f);
-  EXPECT_FLOAT_EQ(delegate->workingState.presets[3].gain_trim[0], -4.0f);
+  EXPECT_FLOAT_EQ(internals(*delegate).workingState.presets[3].gain_trim[0], -4.0f);
   EXPECT_FLOAT_EQ(state.live.dsp.gain_trim[0], -4.0f);
   EXPECT_FLOAT_EQ(state.live.presets[4].gain_trim[0], 0.5f);
   EXPECT_FLOAT_EQ(state.mainConfiguration.gain_trim[0], 0.75f);
@@ -576,7 +576,7 @@ TEST_F(MixerCommands, RevertMixerWithAPresetRestoresOnlyThatPreset) {
   state.live.main.preset = -1;
   run(C::revertMixerCommand);
   EXPECT_FLOAT_EQ(state.live.dsp.gain_trim[0], 11.0f);
-  EXPECT_FLOAT_EQ(delegate->workingState.dsp.gain_trim[0], 11.0f);
+  EXPECT_FLOAT_EQ(internals(*delegate).workingState.dsp.gain_trim[0], 11.0f);
 }
 
 TEST_F(MixerCommands, BeforeAfterShowsTheSavedRecordAndComesBack) {
@@ -586,7 +586,7 @@ TEST_F(MixerCommands, BeforeAfterShowsTheSavedRecordAndComesBack) {
   state.saved.dsp.gain_trim[0] = -9.0f;
   state.saved.presets[3].gain_trim[0] = -3.0f;
   state.live.dsp.gain_trim[0] = 1.5f;
-  delegate->workingState = state.live;
+  internals(*delegate).workingState = state.live;
   internals(*delegate).hasProjectFile = true;
   const DspParams edited = state.live.dsp;
   auto ticked = [&] {
@@ -598,7 +598,7 @@ TEST_F(MixerCommands, BeforeAfterShowsTheSavedRecordAndComesBack) {
   run(C::beforeAfterCommand);
   EXPECT_TRUE(delegate->comparing() && ticked());
   EXPECT_EQ(std::memcmp(&state.live.dsp, &state.saved.dsp, sizeof edited), 0);
-  EXPECT_EQ(std::memcmp(&delegate->workingState.dsp, &state.live.dsp, sizeof edited), 0);
+  EXPECT_EQ(std::memcmp(&internals(*delegate).workingState.dsp, &state.live.dsp, sizeof edited), 0);
   EXPECT_TRUE(announcedLast({3, 2}));
   run(C::beforeAfterCommand);
   EXPECT_FALSE(delegate->comparing() || ticked());

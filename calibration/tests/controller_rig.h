@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
 #include "sim/box.h"
@@ -119,7 +120,7 @@ class ControllerRig : public ::testing::Test {
     }
     s.deviceCopy = d;
     s.saved = s.live;
-    delegate->workingState = s.live;
+    internals(*delegate).workingState = s.live;
   }
 
   static CALProgramState& state() { return programState(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "APresetChoiceDialog.h"
+#include "CALDelegateInternals.h"
 #include "PresetChoiceDialog.h"
 #include "controller_rig.h"
 #include "preset_copy.h"
@@ -57,7 +58,7 @@ class CopyPresets : public ControllerRig {
     setPresetName(m.preset_name[7], "Hidden");
     for (int p = 0; p < PROJECT_PRESETS; ++p) live().presets[p].bass_gain = static_cast<float>(p);
     state().mainConfiguration.bass_gain = -1.0f;
-    delegate->workingState = live();
+    internals(*delegate).workingState = live();
   }
   // Answers the dialog with these choices; the mode as its item index.
   void choose(int source, int destination, int modeIndex) {
@@ -121,7 +122,7 @@ TEST_F(CopyPresets, ContinueCopiesAndAppliesTheActiveConfiguration) {
 }
 
 TEST_F(CopyPresets, TheActiveSlotIsReloadedEvenWhenSourceIsDestination) {
-  live().main.preset = delegate->workingState.main.preset = 4;
+  live().main.preset = internals(*delegate).workingState.main.preset = 4;
   live().dsp.bass_gain = 44.0f;  // preset 4 as edited
   choose(6, 6, 0);
   EXPECT_EQ(live().presets[4].bass_gain, 44.0f);
@@ -130,7 +131,7 @@ TEST_F(CopyPresets, TheActiveSlotIsReloadedEvenWhenSourceIsDestination) {
 
   choose(1, 6, 0);  // the main configuration into the active preset
   EXPECT_EQ(live().dsp.bass_gain, -1.0f);
-  EXPECT_EQ(delegate->workingState.dsp.bass_gain, -1.0f);
+  EXPECT_EQ(internals(*delegate).workingState.dsp.bass_gain, -1.0f);
 }
 
 TEST_F(CopyPresets, ListsAreNamedAndTheModesEndWithASeparator) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "CALDelegateInternals.h"
 #include "WaterfallComponent.h"
 #include "project_rig.h"
 #include "testsupport/gui.h"
@@ -22,7 +23,7 @@ class DecayView : public ProjectRig {
   }
   WaterfallSettings& settings() { return programState().live.waterfall; }
   WaterfallComponent& refreshed() {
-    delegate->workingState = programState().live;
+    internals(*delegate).workingState = programState().live;
     delegate->decayDirty = true;
     view->refreshFromDelegate();
     return *view;

@@ -19,7 +19,7 @@ class DemoPage : public ControllerRig {
  protected:
   DemoPage() {
     page = std::make_unique<DemoComponent>(*delegate);
-    delegate->workingState.noise.type = 13;
+    internals(*delegate).workingState.noise.type = 13;
   }
   ~DemoPage() override { page.reset(); }
 
@@ -106,10 +106,10 @@ TEST_F(DemoPage, VolumeStepsStopAtTheirLimitsInBothCopies) {
                        Case{-79, DemoComponent::volumeDown3Button, -80, "-80 dB"},
                        Case{-80, DemoComponent::volumeDownButton, -80, "-80 dB"},
                        Case{-40, DemoComponent::volumeUpButton, -39, "-39 dB"}}) {
-    delegate->workingState.noise.volume_dB = c.from;
+    internals(*delegate).workingState.noise.volume_dB = c.from;
     page->child<juce::Button>(c.button).triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    EXPECT_EQ(delegate->workingState.noise.volume_dB, c.to) << c.from;
+    EXPECT_EQ(internals(*delegate).workingState.noise.volume_dB, c.to) << c.from;
     EXPECT_EQ(programState().live.noise.volume_dB, c.to) << c.from;
     EXPECT_EQ(text(DemoComponent::volumeReadOut), c.readOut);
   }
@@ -119,16 +119,16 @@ TEST_F(DemoPage, InputItemTogglesTheSourceOnlyWhileStopped) {
   page->updateGUI();
   auto& outputs = page->child<juce::ComboBox>(DemoComponent::outputList);
   outputs.setSelectedId(DemoComponent::inputToggleItem, juce::sendNotificationSync);
-  EXPECT_EQ(delegate->workingState.noise.type, 17);
+  EXPECT_EQ(internals(*delegate).workingState.noise.type, 17);
   EXPECT_EQ(text(DemoComponent::songCaption), "Realtime Input");
   EXPECT_TRUE(page->child<juce::Component>(DemoComponent::inputList).isVisible());
   outputs.setSelectedId(DemoComponent::inputToggleItem, juce::sendNotificationSync);
-  EXPECT_EQ(delegate->workingState.noise.type, 13);
+  EXPECT_EQ(internals(*delegate).workingState.noise.type, 13);
   EXPECT_EQ(text(DemoComponent::songCaption), "Need to set songs...");
 
   internals(*delegate).testSignalPlaying = true;
   outputs.setSelectedId(DemoComponent::inputToggleItem, juce::sendNotificationSync);
-  EXPECT_EQ(delegate->workingState.noise.type, 13);
+  EXPECT_EQ(internals(*delegate).workingState.noise.type, 13);
   internals(*delegate).testSignalPlaying = false;
 }
 
@@ -171,7 +171,7 @@ TEST_F(DemoPage, TimesWithAudioAreWholeSecondsOfTheRange) {
 }
 
 TEST_F(DemoPage, FirstEnabledPresetBecomesCurrent) {
-  for (ProjectState* s : {&delegate->workingState, &programState().live}) {
+  for (ProjectState* s : {&internals(*delegate).workingState, &programState().live}) {
     s->main.preset = -1;
     s->main.preset_on[2] = 1;
     s->main.preset_on[5] = 1;
@@ -179,7 +179,7 @@ TEST_F(DemoPage, FirstEnabledPresetBecomesCurrent) {
     std::snprintf(s->main.preset_name[5], PROJECT_NAME_SIZE, "Five");
   }
   page->updateGUI();
-  EXPECT_EQ(delegate->workingState.main.preset, 2);
+  EXPECT_EQ(internals(*delegate).workingState.main.preset, 2);
   EXPECT_EQ(programState().live.main.preset, 2);
   EXPECT_EQ(text(DemoComponent::presetCaption), "Preset");
   EXPECT_TRUE(page->child<juce::Button>(DemoComponent::firstPresetButton).getToggleState());

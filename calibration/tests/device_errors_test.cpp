@@ -11,7 +11,7 @@ namespace {
 
 class SoundDeviceRescan : public ControllerRig {
  protected:
-  ProjectState& record() { return delegate->workingState; }
+  ProjectState& record() { return internals(*delegate).workingState; }
 };
 
 // The card's default table lists three inputs and four outputs; one of each

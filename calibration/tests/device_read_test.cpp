@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "controller_rig.h"
 #include "project_file.h"
 #include "testsupport/scratch.h"
@@ -85,7 +86,7 @@ TEST_F(DeviceRead, StartsWithTheBoxsProject) {
   EXPECT_TRUE(sameBytes(&state.live, &state.saved, sizeof state.live));
   EXPECT_TRUE(sameBytes(&state.deviceCopy, &state.live.dsp, sizeof state.deviceCopy));
   EXPECT_EQ(state.live.dsp.neq, 10);
-  EXPECT_EQ(delegate->workingState.dsp.neq, 10);
+  EXPECT_EQ(internals(*delegate).workingState.dsp.neq, 10);
   EXPECT_EQ(state.deviceSettingsSource, CALProgramState::settingsReadFromBox);
   EXPECT_EQ(loudspeakerNames(state.live.measurement),
             (std::vector<std::string>{"FL", "FR", "FC", "RL", "RR", "SUB"}));
@@ -242,7 +243,7 @@ TEST_F(OfflineRead, TwoOutputsNeedNoDialog) {
   EXPECT_EQ(programState().deviceSettingsSource, CALProgramState::noDeviceSettings);
   expectDefaultRecords(VOQ_MODEL_VOQ02A);
   EXPECT_TRUE(sameBytes(&live, &programState().saved, sizeof live));
-  EXPECT_TRUE(sameBytes(&live.dsp, &delegate->workingState.dsp, sizeof live.dsp));
+  EXPECT_TRUE(sameBytes(&live.dsp, &internals(*delegate).workingState.dsp, sizeof live.dsp));
 }
 
 TEST_F(OfflineRead, FourOutputsChooseFromTheList) {
@@ -315,7 +316,7 @@ TEST_F(OfflineRead, ChosenSoundDevicesAreKeptByName) {
   playrec_init();
   delegate->readFromVOQ();
 
-  MeasurementSettings chosen = delegate->workingState.measurement;
+  MeasurementSettings chosen = internals(*delegate).workingState.measurement;
   chosen.input_list_index = 0;      // "Mic", input list position 0
   chosen.output_list_index = -1;    // unchanged device
   chosen.headphone_list_index = 1;  // "Phones", output list position 1
@@ -326,10 +327,12 @@ TEST_F(OfflineRead, ChosenSoundDevicesAreKeptByName) {
   EXPECT_EQ(live.input_device_index, 0);
   EXPECT_EQ(live.headphone_device_index, 2);
   EXPECT_EQ(live.output_device_index, 1);
-  EXPECT_EQ(chosen.input_device_index, 0);
-  EXPECT_EQ(chosen.output_device_index, 1);
-  EXPECT_EQ(chosen.headphone_device_index, 2);
-  EXPECT_EQ(chosen.output_list_index, -1);
+  // The working block takes the chosen positions and the live devices.
+  const MeasurementSettings& working = delegate->working().measurement;
+  EXPECT_EQ(working.input_device_index, 0);
+  EXPECT_EQ(working.output_device_index, 1);
+  EXPECT_EQ(working.headphone_device_index, 2);
+  EXPECT_EQ(working.output_list_index, -1);
   EXPECT_EQ(preferences.getValue(CALPreferences::soundInputKey), "Mic");
   EXPECT_FALSE(preferences.containsKey(CALPreferences::soundOutputKey));
   EXPECT_EQ(preferences.getValue(CALPreferences::soundOutputHpKey), "Phones");

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "BMGTCrossoversPanel.h"
+#include "CALDelegateInternals.h"
 #include "ClarityComponent.h"
 #include "mixer_panel_rig.h"
 #include "voq_export.h"
@@ -54,7 +55,7 @@ class DeviceRecordsCommands : public MixerPanelRig {
     s.deviceSettingsSource = CALProgramState::settingsReadFromBox;
     delegate->convertDeviceEqTypes(false);
     s.deviceCopy = live().dsp;
-    delegate->workingState = s.saved = s.live;
+    internals(*delegate).workingState = s.saved = s.live;
     ASSERT_EQ(live().dsp.er_ms[0], onTheBox.er_ms);
     box.clearLogs();
   }
@@ -92,7 +93,7 @@ class DeviceRecordsCommands : public MixerPanelRig {
   }
 
   bool copiesAgree() const {
-    return std::memcmp(&live().dsp, &delegate->workingState.dsp, sizeof(DspParams)) == 0;
+    return std::memcmp(&live().dsp, &internals(*delegate).workingState.dsp, sizeof(DspParams)) == 0;
   }
 };
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "CALDelegateInternals.h"
 #include "DistortionComponent.h"
 #include "project_rig.h"
 #include "testsupport/gui.h"
@@ -25,7 +26,7 @@ class DistortionView : public ProjectRig {
   }
   DistortionSettings& settings() { return programState().live.distortion; }
   DistortionComponent& refreshed() {
-    delegate->workingState = programState().live;
+    internals(*delegate).workingState = programState().live;
     delegate->distortionDirty = true;
     view->refreshFromDelegate();
     return *view;

@@ -10,6 +10,7 @@
 
 #include "AuralizationDialog.h"
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "EditGroupsDialog.h"
 #include "EditGroupsDialog2.h"
@@ -35,16 +36,16 @@ class EditingWindows : public testing::Test {
     std::strcpy(live.noise.auralization_name[2], "Studio");
     live.noise.auralization_on[2] = 1;
     std::strcpy(live.main.spk_auto_link_name[9], "Fronts");
-    delegate.workingState = live;
+    internals(delegate).workingState = live;
   }
   void TearDown() override { resetProgramState(); }
 
   // The working copy's blocks compared with the live ones.
   bool mainAsLive() const {
-    return std::memcmp(&delegate.workingState.main, &programState().live.main, sizeof(MainSettings)) == 0;
+    return std::memcmp(&delegate.working().main, &programState().live.main, sizeof(MainSettings)) == 0;
   }
   bool noiseAsLive() const {
-    return std::memcmp(&delegate.workingState.noise, &programState().live.noise, sizeof(NoiseSettings)) == 0;
+    return std::memcmp(&delegate.working().noise, &programState().live.noise, sizeof(NoiseSettings)) == 0;
   }
 
   testsupport::ScriptedUiForTest ui;
@@ -57,13 +58,13 @@ TEST_F(EditingWindows, GroupWindowsCancelBringBackTheLiveMainSettings) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getKind(), 0);
   });
-  delegate.workingState.main.spk_group[3] = 0x5;
+  internals(delegate).workingState.main.spk_group[3] = 0x5;
   delegate.editLoudspeakerGroups();
-  EXPECT_EQ(delegate.workingState.main.spk_group[3], 0x5u) << "OK keeps the edits";
+  EXPECT_EQ(internals(delegate).workingState.main.spk_group[3], 0x5u) << "OK keeps the edits";
 
   for (const bool byKey : {false, true}) {
-    delegate.workingState.main.gui_preset_spk_groups[2] = 0x3;
-    delegate.workingState.main.spk_group[3] = 0x5;
+    internals(delegate).workingState.main.gui_preset_spk_groups[2] = 0x3;
+    internals(delegate).workingState.main.spk_group[3] = 0x5;
     if (byKey)
       ui->expectAlertKey("Edit Spk-Mic Selections", "", escape);
     else
@@ -73,7 +74,7 @@ TEST_F(EditingWindows, GroupWindowsCancelBringBackTheLiveMainSettings) {
     delegate.editSpkMicSelections();
     EXPECT_TRUE(mainAsLive()) << "by key " << byKey;
 
-    delegate.workingState.main.spk_group[3] = 0x5;
+    internals(delegate).workingState.main.spk_group[3] = 0x5;
     if (byKey)
       ui->expectAlertKey("Edit Loudspeaker Groups", "", escape);
     else
@@ -85,9 +86,9 @@ TEST_F(EditingWindows, GroupWindowsCancelBringBackTheLiveMainSettings) {
 
 TEST_F(EditingWindows, SelectionWindowOkKeepsTheWorkingSelections) {
   ui->expectAlert("Edit Spk-Mic Selections", "", "OK");
-  delegate.workingState.main.gui_preset_ref[5] = 2;
+  internals(delegate).workingState.main.gui_preset_ref[5] = 2;
   delegate.editSpkMicSelections();
-  EXPECT_EQ(delegate.workingState.main.gui_preset_ref[5], 2);
+  EXPECT_EQ(internals(delegate).workingState.main.gui_preset_ref[5], 2);
 }
 
 // The rows show the list of the mode; OK stores them into that list alone.
@@ -101,7 +102,7 @@ TEST_F(EditingWindows, PresetNamesOkStoresTheRowsOfTheModesList) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.mode);
     SetUp();
-    const auto before = std::make_unique<MainSettings>(delegate.workingState.main);
+    const auto before = std::make_unique<MainSettings>(internals(delegate).workingState.main);
     ui->expectAlert("Edit Presets", "", "OK", [&](juce::Component* content) {
       auto* dialog = dynamic_cast<AuralizationDialog*>(content);
       ASSERT_NE(dialog, nullptr);
@@ -113,7 +114,7 @@ TEST_F(EditingWindows, PresetNamesOkStoresTheRowsOfTheModesList) {
       }
     });
     delegate.editPresets(row.mode);
-    ProjectState& w = delegate.workingState;
+    ProjectState& w = internals(delegate).workingState;
     const int32_t* on = row.mode == auralizationPresets ? w.noise.auralization_on
                         : row.mode == channelLinkSets   ? w.main.spk_auto_link_show
                                                         : w.main.preset_on;
@@ -149,13 +150,13 @@ TEST_F(EditingWindows, PresetNamesAreCutToTwentyThreeBytesBetweenCharacters) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    std::memset(delegate.workingState.main.preset_name[4], 'q', PROJECT_NAME_SIZE);
+    std::memset(internals(delegate).workingState.main.preset_name[4], 'q', PROJECT_NAME_SIZE);
     ui->expectAlert("Edit Presets", "", "OK", [&](juce::Component* content) {
       dynamic_cast<AuralizationDialog*>(content)->rowEditors[4]->setText(
           juce::String::fromUTF8(row.typed.c_str()));
     });
     delegate.editPresets(mixerPresets);
-    const char* slot = delegate.workingState.main.preset_name[4];
+    const char* slot = internals(delegate).workingState.main.preset_name[4];
     EXPECT_EQ(std::string(slot), row.stored);
     for (size_t i = row.stored.size(); i < PROJECT_NAME_SIZE; ++i) EXPECT_EQ(slot[i], '\0') << i;
   }
@@ -199,7 +200,7 @@ TEST_F(EditingWindows, PresetNamesMayLeaveEveryMixerPresetOff) {
 }
 
 TEST_F(EditingWindows, PresetNamesCancelAndOtherModesWriteNothing) {
-  const auto before = std::make_unique<ProjectState>(delegate.workingState);
+  const auto before = std::make_unique<ProjectState>(internals(delegate).workingState);
   const auto liveBefore = std::make_unique<ProjectState>(programState().live);
   auto typeEverywhere = [](juce::Component* content) {
     auto* dialog = dynamic_cast<AuralizationDialog*>(content);
@@ -216,7 +217,7 @@ TEST_F(EditingWindows, PresetNamesCancelAndOtherModesWriteNothing) {
   }
   ui->expectAlert("Edit Presets", "", "OK", typeEverywhere);
   delegate.editPresets(static_cast<CALDelegate::PresetList>(3));
-  EXPECT_EQ(std::memcmp(&delegate.workingState, before.get(), sizeof(ProjectState)), 0);
+  EXPECT_EQ(std::memcmp(&internals(delegate).workingState, before.get(), sizeof(ProjectState)), 0);
   EXPECT_EQ(std::memcmp(&programState().live, liveBefore.get(), sizeof(ProjectState)), 0);
 }
 

@@ -301,12 +301,12 @@ TEST_F(EqCellEditing, EditsFollowTheLinksAndPartners) {
     delegate.overviewDirty = delegate.decayDirty = delegate.detailDirty = delegate.timeDomainDirty =
         delegate.clarityDirty = false;
     c.setup(programState().live);
-    delegate.workingState = programState().live;
+    internals(delegate).workingState = programState().live;
     delegate.eqClipboardCount = 0;
-    const DspParams before = delegate.workingState.dsp;
+    const DspParams before = internals(delegate).workingState.dsp;
 
     c.edit(delegate);
-    const auto& w = delegate.workingState;
+    const auto& w = internals(delegate).workingState;
     if (c.channel == -2) {
       EXPECT_EQ(std::memcmp(&before, &w.dsp, sizeof before), 0) << "changed";
       EXPECT_TRUE(noViewMarked());
@@ -327,30 +327,30 @@ TEST_F(EqCellEditing, EditsFollowTheLinksAndPartners) {
 TEST_F(EqCellEditing, OnlyMovesQAndTypeChangesWaitForTheComparison) {
   linkedBell(programState().live);
   put(programState().live, 3, 0, {5, 200, 1, 1});
-  delegate.workingState = programState().live;
+  internals(delegate).workingState = programState().live;
   internals(delegate).comparisonActive = true;
-  const DspParams before = delegate.workingState.dsp;
+  const DspParams before = internals(delegate).workingState.dsp;
   delegate.setEqFreqGain(0, 0, true, 200, 1);
   delegate.setEqQ(0, 0, true, 4);
   delegate.changeEqType(0, 3, 0);
-  EXPECT_EQ(std::memcmp(&before, &delegate.workingState.dsp, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(&before, &internals(delegate).workingState.dsp, sizeof before), 0);
   EXPECT_TRUE(noViewMarked());
 
   delegate.copyEqToChannel(3, 0, 1);
-  EXPECT_EQ(delegate.workingState.dsp.eq_cells[1][0].type, 5);
+  EXPECT_EQ(internals(delegate).workingState.dsp.eq_cells[1][0].type, 5);
   delegate.deleteEq(0, 0);
-  EXPECT_EQ(delegate.workingState.dsp.eq_cells[0][0].type, 0);
+  EXPECT_EQ(internals(delegate).workingState.dsp.eq_cells[0][0].type, 0);
   delegate.addEq(2, 5, 1.0f);
-  EXPECT_EQ(delegate.workingState.dsp.eq_cells[2][0].type, 5);
+  EXPECT_EQ(internals(delegate).workingState.dsp.eq_cells[2][0].type, 5);
   EXPECT_TRUE(viewsMarked());
 }
 
 TEST_F(EqCellEditing, AMoveWithoutNotifyMarksNoView) {
   put(programState().live, 0, 0, {5, 1000, 3, 2});
-  delegate.workingState = programState().live;
+  internals(delegate).workingState = programState().live;
   delegate.setEqFreqGain(0, 0, false, 500, 1);
   delegate.setEqQ(0, 0, false, 4);
-  EXPECT_TRUE(cellIs(delegate.workingState.dsp, 0, 0, {5, 500, 1, 4}, 0));
+  EXPECT_TRUE(cellIs(internals(delegate).workingState.dsp, 0, 0, {5, 500, 1, 4}, 0));
   EXPECT_TRUE(noViewMarked());
   delegate.setEqQ(0, 0, true, 1);
   EXPECT_TRUE(viewsMarked());

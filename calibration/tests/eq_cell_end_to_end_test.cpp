@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "CALDelegateInternals.h"
 #include "EQPanel.h"
 #include "OverviewComponent.h"
 #include "eq_types.h"
@@ -23,7 +24,7 @@ TEST_F(EqCellEndToEnd, ABellFromTheMenuDraggedToMinusSixDecibels) {
   live.overview.eq_show = 1;
   live.main.spk_select = 0;
   live.main.eq_select = -1;
-  delegate->workingState = live;
+  internals(*delegate).workingState = live;
   const int output = live.measurement.chmap_spk[0];
 
   EQPanel panel(*delegate);

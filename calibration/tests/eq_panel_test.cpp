@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "EQPanel.h"
 #include "eq_types.h"
 #include "menu_entries.h"
@@ -44,7 +45,7 @@ class EqPanelTest : public MixerPanelRig {
   }
 
   void select(int speaker, int k) {
-    for (MainSettings* main : {&live().main, &delegate->workingState.main}) {
+    for (MainSettings* main : {&live().main, &internals(*delegate).workingState.main}) {
       main->spk_select = speaker;
       main->eq_select = k;
     }
@@ -155,7 +156,7 @@ TEST_F(EqPanelTest, WithoutACurrentCellItShowsDefaultsAndDeselectsOnlyTheWorking
     EXPECT_DOUBLE_EQ(panel->getFrequencySlider().getValue(), 2000.0);
     EXPECT_DOUBLE_EQ(panel->getGainSlider().getValue(), 0.0);
     EXPECT_DOUBLE_EQ(panel->getQSlider().getValue(), 2.0);
-    EXPECT_EQ(delegate->workingState.main.eq_select, -1);
+    EXPECT_EQ(internals(*delegate).workingState.main.eq_select, -1);
     EXPECT_EQ(live().main.eq_select, s.cell) << "not applied";
     EXPECT_FALSE(panel->getFrequencySlider().isEnabled());
     EXPECT_FALSE(panel->getDisableToggle().isEnabled());
@@ -163,7 +164,7 @@ TEST_F(EqPanelTest, WithoutACurrentCellItShowsDefaultsAndDeselectsOnlyTheWorking
     EXPECT_TRUE(box.writeLog().empty());
   }
   // The loudspeaker list: the included ones, the current selected.
-  live().main.spk_include = delegate->workingState.main.spk_include = 0b10111;
+  live().main.spk_include = internals(*delegate).workingState.main.spk_include = 0b10111;
   select(4, -1);
   juce::ComboBox& speakers = panel->getSpeakerCombo();
   ASSERT_EQ(speakers.getNumItems(), 4);

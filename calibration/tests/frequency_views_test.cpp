@@ -38,7 +38,7 @@ class FrequencyViews : public ProjectRig {
   // The view refreshed from the live project, flagged as changed.
   template <typename View>
   View& refreshed(std::unique_ptr<View>& view) {
-    delegate->workingState = programState().live;
+    internals(*delegate).workingState = programState().live;
     if (view == nullptr) view = std::make_unique<View>(*delegate);
     delegate->overviewDirty = delegate->detailDirty = true;
     view->refreshFromDelegate();
@@ -167,7 +167,7 @@ TEST_F(FrequencyViews, VerificationCurvesFollowTheAdjustOffset) {
   internals(*delegate).verificationBassManaged = true;
   for (float adjust : {0.0f, 10.0f}) {
     delegate->verificationOffsetDb = adjust;
-    delegate->workingState = state.live;
+    internals(*delegate).workingState = state.live;
     if (overview == nullptr) overview = std::make_unique<OverviewComponent>(*delegate);
     overview->refreshFromDelegate();  // no overview flag needed
     GraphDisplay& plot = overview->plot();

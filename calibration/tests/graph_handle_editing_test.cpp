@@ -76,7 +76,7 @@ class HandleEditing : public graphtest::GraphFixture {
 
   // The working copy and the library take the live cells.
   void syncCopies() {
-    delegate.workingState = live();
+    internals(delegate).workingState = live();
     std::memcpy(cal_main_state()->eq_cells, live().dsp.eq_cells, sizeof live().dsp.eq_cells);
   }
 
@@ -95,7 +95,7 @@ class HandleEditing : public graphtest::GraphFixture {
     release(at, at);
   }
 
-  const DspParams& working() { return delegate.workingState.dsp; }
+  const DspParams& working() { return internals(delegate).workingState.dsp; }
 
   LogTransformation log;
   std::vector<std::vector<std::string>> shownMenus;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "EditGroupsDialog.h"
 #include "EditGroupsDialog2.h"
@@ -34,12 +35,12 @@ class GroupDialogs : public testing::Test {
     }
     s.main.spk_include = 0x1;
     s.main.mic_include = 0x1;
-    delegate.workingState = s;
+    internals(delegate).workingState = s;
   }
   void TearDown() override { resetProgramState(); }
 
   static ProjectState& live() { return programState().live; }
-  MainSettings& working() { return delegate.workingState.main; }
+  MainSettings& working() { return internals(delegate).workingState.main; }
 
   testsupport::ScriptedUiForTest ui;
   CALDelegate delegate;
@@ -117,7 +118,7 @@ TEST_F(GroupDialogs, CancelBringsBackTheGroupsAsTheyWere) {
 }
 
 TEST_F(GroupDialogs, NoCandidatesStoreEmptyGroups) {
-  delegate.workingState.measurement.nchan_mic = 0;
+  internals(delegate).workingState.measurement.nchan_mic = 0;
   EditGroupsDialog dialog(delegate, 1);
   EXPECT_EQ(dialog.memberLists[0]->getNumItems(), 0);
   dialog.toggles[0]->setToggleState(true, juce::sendNotificationSync);
@@ -183,7 +184,7 @@ TEST_F(GroupDialogs, AChangedMicGroupKeepsTheReferenceOnlyWhenItHoldsIt) {
 }
 
 TEST_F(GroupDialogs, WithoutPositionsEveryReferenceIsNone) {
-  delegate.workingState.measurement.nchan_mic = 0;
+  internals(delegate).workingState.measurement.nchan_mic = 0;
   for (int i = 0; i < PROJECT_SELECTIONS; ++i) working().gui_preset_ref[i] = i % 3;
   EditGroupsDialog2 dialog(delegate);
   for (int i = 0; i < PROJECT_SELECTIONS; ++i) {
@@ -194,7 +195,7 @@ TEST_F(GroupDialogs, WithoutPositionsEveryReferenceIsNone) {
 
 TEST_F(GroupDialogs, SelectionsOkKeepsATypedNameAndCancelMakesWorkingLive) {
   live().main.gui_preset_ref[3] = 4;  // outside its group: reset on opening
-  delegate.workingState.main = live().main;
+  internals(delegate).workingState.main = live().main;
   ui->expectAlert("Edit Spk-Mic Selections", "", "Cancel", [](juce::Component* content) {
     auto* dialog = dynamic_cast<EditGroupsDialog2*>(content);
     ASSERT_NE(dialog, nullptr);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "base/locations.h"
 #include "in_car_rig.h"
@@ -281,7 +282,7 @@ TEST_F(InCarOsc, FloatValuesAreTruncatedAndReportedBack) {
     toPage(msg("/kestrova/volume", c.sent));
     drainFullSync();
     EXPECT_EQ(page->volume, c.stored);
-    EXPECT_NEAR(delegate->workingState.noise.volume_dB, c.db, 1e-4);
+    EXPECT_NEAR(internals(*delegate).workingState.noise.volume_dB, c.db, 1e-4);
     EXPECT_NEAR(programState().live.noise.volume_dB, c.db, 1e-4);
   }
   // Wrong types: an int volume and a float index change nothing.
@@ -481,7 +482,7 @@ TEST_F(InCarOsc, HandlersVolumeButtonsAndTheSettingsWrittenOnStart) {
     p.volume = c.from;
     p.buttonClicked(c.button);
     EXPECT_EQ(p.volume, c.to);
-    EXPECT_NEAR(delegate->workingState.noise.volume_dB, c.db, 1e-5);
+    EXPECT_NEAR(internals(*delegate).workingState.noise.volume_dB, c.db, 1e-5);
   }
   p.headTrackingToggle.setToggleState(true, juce::dontSendNotification);
   p.buttonClicked(&p.headTrackingToggle);
@@ -489,7 +490,7 @@ TEST_F(InCarOsc, HandlersVolumeButtonsAndTheSettingsWrittenOnStart) {
   p.buttonClicked(&p.subwooferToggle);
   p.startStopButton.setToggleState(true, juce::dontSendNotification);
   p.buttonClicked(&p.startStopButton);
-  const NoiseSettings& noise = delegate->workingState.noise;
+  const NoiseSettings& noise = internals(*delegate).workingState.noise;
   EXPECT_EQ(noise.mode, 2);
   EXPECT_EQ(noise.type, 13);
   EXPECT_EQ(noise.tracking, 1);
@@ -513,11 +514,11 @@ TEST_F(InCarOsc, HandlersVolumeButtonsAndTheSettingsWrittenOnStart) {
 TEST_F(InCarOsc, ChoosingTheCurrentItemAgainDoesNothing) {
   ready();
   page->volume = 42;  // not yet refreshed into the state
-  const float before = delegate->workingState.noise.volume_dB;
+  const float before = internals(*delegate).workingState.noise.volume_dB;
   for (juce::ComboBox* box :
        {&page->carComboBox, &page->songComboBox, &page->roadComboBox, &page->speedComboBox})
     page->comboBoxChanged(box);
-  EXPECT_EQ(delegate->workingState.noise.volume_dB, before);
+  EXPECT_EQ(internals(*delegate).workingState.noise.volume_dB, before);
 }
 
 TEST_F(InCarOsc, TheSongPositionGoesOutOnlyAfterAFirstConnection1Message) {

@@ -258,7 +258,7 @@ TEST_F(InCarRig, RefreshWritesTheVolumeScaleIntoWorkingAndLiveState) {
     SCOPED_TRACE(c.volume);
     page->volume = c.volume;
     page->updateGUI();
-    EXPECT_NEAR(delegate->workingState.noise.volume_dB, c.db, 1e-5);
+    EXPECT_NEAR(internals(*delegate).workingState.noise.volume_dB, c.db, 1e-5);
     EXPECT_NEAR(programState().live.noise.volume_dB, c.db, 1e-5);
   }
 }
@@ -267,7 +267,7 @@ TEST_F(InCarRig, RefreshOffersTheMainSettingsWhenNoPresetIsActive) {
   makeDataFolder();
   buildPage();
   scan();
-  MainSettings& main = delegate->workingState.main;
+  MainSettings& main = internals(*delegate).workingState.main;
   main.preset = -1;
   main.preset_on[0] = 1;
   std::memset(main.preset_name[0], 'x', PROJECT_NAME_SIZE);  // no terminator: read with a bound

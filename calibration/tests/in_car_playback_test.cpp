@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "base/clock.h"
 #include "in_car_rig.h"
@@ -86,7 +87,7 @@ TEST_F(InCarPlayback, TheFirstSongIsLoadedAndPlaysThroughTheCarUntilStopped) {
   page->volumeSlider.setValue(100.0, juce::sendNotificationSync);
   playFor(48000);
   const sim::OutputCapture song = card.captures().back();
-  EXPECT_EQ(song.device, delegate->workingState.measurement.headphone_device_index);
+  EXPECT_EQ(song.device, internals(*delegate).workingState.measurement.headphone_device_index);
   EXPECT_EQ(song.channels, 2);
   EXPECT_NEAR(peak(song, raised + 18000) / quiet, 10.0, 0.3);
 

@@ -61,7 +61,7 @@ TEST_F(MainComponentTest, ShowsThreeTabsAndKeepsTheDemoAndInCarPagesHidden) {
 TEST_F(MainComponentTest, ThePresetComboOffersTheEnabledPresetsByTheirIds) {
   start();
   auto& main = mainComponent();
-  auto& working = delegate().workingState.main;
+  auto& working = internals(delegate()).workingState.main;
   EXPECT_EQ(idTextItemsOf(main.getPresetCombo()),
             (std::vector<juce::String>{"1:Default DSP Config", "12:Edit Presets...", "13:Copy Presets..."}));
 
@@ -93,7 +93,7 @@ TEST_F(MainComponentTest, ThePresetComboIsDisabledDuringTheComparisonUnlessLocke
   for (const Case& c :
        {Case{false, 0, true}, Case{true, 0, false}, Case{true, 1, true}, Case{false, 1, true}}) {
     internals(delegate()).comparisonActive = c.comparison;
-    delegate().workingState.main.lock = c.lock;
+    internals(delegate()).workingState.main.lock = c.lock;
     main.updatePresetCombo();
     EXPECT_EQ(main.getPresetCombo().isEnabled(), c.enabled) << c.comparison << " " << c.lock;
   }
@@ -103,7 +103,7 @@ TEST_F(MainComponentTest, ThePresetComboIsDisabledDuringTheComparisonUnlessLocke
 // then shows the presets of the new record.
 TEST_F(MainComponentTest, RefillsThePresetComboWhenTheMixerRecordChanges) {
   start();
-  nameAndEnable(delegate().workingState.main, 2, "Cinema");
+  nameAndEnable(internals(delegate()).workingState.main, 2, "Cinema");
   delegate().notifyListeners(CALDelegate::mixerChanged);
   EXPECT_EQ(mainComponent().getPresetCombo().getNumItems(), 4);
   EXPECT_EQ(mainComponent().getPresetCombo().getItemText(1), "Cinema");
@@ -114,7 +114,7 @@ TEST_F(MainComponentTest, RefillsThePresetComboWhenTheMixerRecordChanges) {
 TEST_F(MainComponentTest, ChoosingPresetsSwapsTheMixerRecords) {
   start();
   auto& program = programState();
-  auto& working = delegate().workingState;
+  auto& working = internals(delegate()).workingState;
   nameAndEnable(working.main, 0, "Night");
   nameAndEnable(working.main, 1, "Party");
   program.live.main.preset = working.main.preset = -1;
@@ -194,9 +194,9 @@ TEST(SmallMixerPane, ShowsFiveTogglesAndHidesBassManagementForTheTwoOutputModel)
   for (int softwareType : {2000, 8000}) {
     SCOPED_TRACE(softwareType);
     CALDelegate delegate;
-    delegate.workingState.format.software_type = softwareType;
-    delegate.workingState.dsp.apply_eq = 1;
-    delegate.workingState.dsp.apply_kestrova = 1;
+    internals(delegate).workingState.format.software_type = softwareType;
+    internals(delegate).workingState.dsp.apply_eq = 1;
+    internals(delegate).workingState.dsp.apply_kestrova = 1;
     EQPaneComponentSmall pane(delegate);
     const char* texts[] = {"Gain/Delay", "Equalizer", "BMGT & Crossovers", "Tone Control", "Kestrova"};
     for (int i = 0; i < EQPaneComponentSmall::toggleCount; ++i) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "CALGuiState.h"
 #include "CalibrateLayoutComponent.h"
 #include "MeasurementComponent.h"
@@ -74,7 +75,7 @@ TEST_F(EndToEnd, MeasureComputeSaveQuitAndOpenAgain) {
   start();
   ASSERT_TRUE(programState().connected());
 
-  auto& settings = delegate().workingState.measurement;
+  auto& settings = internals(delegate()).workingState.measurement;
   settings.mic_pos_preset = 0;
   settings.nchan_mic = kPositions;
   delegate().setMeasurementSettings(settings);

@@ -82,7 +82,7 @@ TEST_F(MeasuredCommands, GainsAndDelaysCancelTheRoomAtTheChosenPosition) {
   }
   EXPECT_FLOAT_EQ(dsp.gain_trim[2], 7.0f) << "the subwoofer keeps its trims";
   EXPECT_FLOAT_EQ(dsp.delay_trim[2], 7.0f);
-  EXPECT_EQ(std::memcmp(&delegate->workingState.dsp, &dsp, sizeof dsp), 0);
+  EXPECT_EQ(std::memcmp(&internals(*delegate).workingState.dsp, &dsp, sizeof dsp), 0);
   EXPECT_TRUE(delegate->overviewDirty && delegate->clarityDirty);
 }
 
@@ -157,8 +157,8 @@ TEST_F(MeasuredCommands, TestSweepShowsItsPeakOnTheMeterOfItsLoudspeaker) {
   };
   for (const bool subwoofer : {false, true}) {
     SCOPED_TRACE(subwoofer ? "subwoofer" : "loudspeaker");
-    delegate->workingState.measurement.spk_test_sweep = 1;
-    delegate->workingState.measurement.subs = subwoofer ? 0x2 : 0x0;
+    internals(*delegate).workingState.measurement.spk_test_sweep = 1;
+    internals(*delegate).workingState.measurement.subs = subwoofer ? 0x2 : 0x0;
     programState().live.measurement.spk_test_sweep = 1;
     EXPECT_TRUE(run(C::testSweepCommand));
     EXPECT_EQ(shows([](const juce::String& text) { return text == "NO SIGNAL !"; }), !subwoofer);

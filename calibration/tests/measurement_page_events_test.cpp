@@ -84,7 +84,7 @@ TEST_F(PageEvents, DeviceListsKeepTheirDeviceWhileATestSignalPlays) {
 
 TEST_F(PageEvents, AClickOnADeviceListShowsTheListsAnew) {
   build();
-  auto& state = delegate->workingState;
+  auto& state = internals(*delegate).workingState;
   std::strcpy(state.input_device_names[0], "Another Card");
   std::strcpy(state.output_device_names[1], "Another Output");
 
@@ -356,7 +356,7 @@ TEST_F(WithPreferences, AChosenDeviceIsRememberedByName) {
   build();
   // The lists as the sound card gives them.
   page->mouseUp(widgettest::mouseAt(comboBox(inputBoxChild), {3, 3}, {3, 3}));
-  const auto& state = delegate->workingState;
+  const auto& state = internals(*delegate).workingState;
   ASSERT_GE(state.n_input_devices, 2);
   ASSERT_GE(state.n_output_devices, 3);
   choose(inputBoxChild, 2);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "CALDelegateInternals.h"
 #include "MeasurementComponent.h"
 #include "measurement_rig.h"
 
@@ -99,7 +100,7 @@ class MeasurementPageTest : public MeasurementRig {
     return *page;
   }
 
-  MeasurementSettings& working() { return delegate->workingState.measurement; }
+  MeasurementSettings& working() { return internals(*delegate).workingState.measurement; }
 
   template <typename Widget>
   Widget& child(PageChild index) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "CALDelegateInternals.h"
 #include "measurement_page_fixture.h"
 #include "testsupport/gui.h"
 #include "testsupport/text_contrast.h"
@@ -415,7 +416,7 @@ TEST_F(Page, RoomListOneRoomOrTheRoomsLoudspeakers) {
 }
 
 TEST_F(Page, NoRoomChoiceForTheTwoOutputModel) {
-  delegate->workingState.format.software_type = 2000;
+  internals(*delegate).workingState.format.software_type = 2000;
   working().nrooms = 2;
   build();
   page->updateGUI();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "mic_calibration.h"
 #include "testsupport/scratch.h"
@@ -22,13 +23,13 @@ class MicCalibrationFile : public ::testing::Test {
     live.mic_cal_loaded = 1;
     live.mic_cal_dB[0] = 9.0f;
     live.nchan_mic = 3;
-    delegate.workingState.measurement = live;
-    delegate.workingState.measurement.nchan_spk = 5;  // an edit not yet applied
+    internals(delegate).workingState.measurement = live;
+    internals(delegate).workingState.measurement.nchan_spk = 5;  // an edit not yet applied
   }
   ~MicCalibrationFile() override { resetProgramState(); }
 
   bool blocksEqual() {
-    return std::memcmp(&delegate.workingState.measurement, &programState().live.measurement,
+    return std::memcmp(&internals(delegate).workingState.measurement, &programState().live.measurement,
                        sizeof(MeasurementSettings)) == 0;
   }
 

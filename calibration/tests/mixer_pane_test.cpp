@@ -70,7 +70,7 @@ TEST_F(MixerPane, PanelsStackWithTheirHeights) {
   EXPECT_EQ(panelBounds(*empty), stacked({40, 64, 112, 164, 86, 108}));
 
   useLoudspeakers({"L", "R"});
-  live().format.software_type = delegate->workingState.format.software_type = 2000;
+  live().format.software_type = internals(*delegate).workingState.format.software_type = 2000;
   auto twoOutputs = makePane();
   EXPECT_EQ(panelBounds(*twoOutputs), stacked({40, 40 + 2 * 24, 112, 0, 86, 108}));
   EXPECT_FALSE(twoOutputs->getBassManagementPanel().isVisible());
@@ -117,14 +117,14 @@ TEST_F(MixerPane, EnablePassFollowsTheLayoutTheCellAndTheComparison) {
   SubsonicSubOverheadPanel& subsonic = pane->getSubsonicPanel();
   EXPECT_TRUE(subsonic.getOverheadValue().isEnabled());
 
-  delegate->workingState.measurement.subs = 0;
+  internals(*delegate).workingState.measurement.subs = 0;
   pane->refreshFromDelegate();
   EXPECT_FALSE(subsonic.getOverheadLabel().isEnabled());
   EXPECT_FALSE(subsonic.getOverheadValue().isEnabled());
   EXPECT_TRUE(subsonic.getSubsonicSlider().isEnabled());
 
   // Every non-subwoofer Large, the subwoofer small: no bass management.
-  delegate->workingState.measurement.subs = 1u << subwoofer;
+  internals(*delegate).workingState.measurement.subs = 1u << subwoofer;
   std::memset(working().spk_size, 0, sizeof working().spk_size);
   working().spk_size[subwoofer] = 2;
   pane->refreshFromDelegate();
@@ -139,8 +139,8 @@ TEST_F(MixerPane, EnablePassFollowsTheLayoutTheCellAndTheComparison) {
   EXPECT_FALSE(eq.getGainSlider().isEnabled());
   working().eq_cells[1][0] = {5, 1000.0f, 0.0f, 2.0f};
   live().dsp.eq_cells[1][0] = working().eq_cells[1][0];
-  delegate->workingState.main.spk_select = 1;
-  delegate->workingState.main.eq_select = 0;
+  internals(*delegate).workingState.main.spk_select = 1;
+  internals(*delegate).workingState.main.eq_select = 0;
   pane->refreshFromDelegate();
   EXPECT_TRUE(eq.getGainSlider().isEnabled());
 
@@ -203,7 +203,7 @@ TEST_F(MixerPane, MinimisedPaneAppliesAndAnnounces) {
 }
 
 TEST_F(MixerPane, MinimisedPaneOfTheTwoOutputProgram) {
-  delegate->workingState.format.software_type = 2000;
+  internals(*delegate).workingState.format.software_type = 2000;
   EQPaneComponentSmall small(*delegate);
   EXPECT_FALSE(small.getToggle(EQPaneComponentSmall::bassManagementToggle).isVisible());
   EXPECT_EQ(small.getToggle(EQPaneComponentSmall::toneControlToggle).getBounds(),
@@ -248,8 +248,8 @@ TEST_F(MixerPane, Pictures) {
     dsp->eq_grps[0][0] = dsp->eq_grps[1][0] = 1;
     dsp->gain_trim[1] = -3.5f;
   }
-  live().main.spk_select = delegate->workingState.main.spk_select = 0;
-  live().main.eq_select = delegate->workingState.main.eq_select = 0;
+  live().main.spk_select = internals(*delegate).workingState.main.spk_select = 0;
+  live().main.eq_select = internals(*delegate).workingState.main.eq_select = 0;
   auto pane = makePane(40 + 40 + 8 * 24 + 112 + 164 + 86 + 108 + 5);
   pane->setSize(pane->getWidth(), pane->getHeight());
   EXPECT_EQ(pane->getEqPanel().getEqButton().getButtonText(), "Bell FL FR");

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "controller_rig.h"
 #include "testsupport/gui.h"
 #include "testsupport/widgets.h"
@@ -89,7 +90,7 @@ class MixerPanelRig : public ControllerRig {
     for (size_t i = 0; i < names.size(); ++i) std::strncpy(m.names_spk[i], names[i], PROJECT_NAME_SIZE - 1);
     m.subs = names.size() > subwoofer ? uint64_t{1} << subwoofer : 0;
     live().main.spk_include = (uint64_t{1} << names.size()) - 1;
-    delegate->workingState = live();
+    internals(*delegate).workingState = live();
   }
 
   // Link preset `preset` (from 0) active with this row of groups, in both
@@ -98,7 +99,7 @@ class MixerPanelRig : public ControllerRig {
     MainSettings& main = live().main;
     main.spk_auto_link_on = preset + 1;
     for (size_t i = 0; i < row.size(); ++i) main.spk_auto_link[preset][i] = row[i];
-    delegate->workingState.main = main;
+    internals(*delegate).workingState.main = main;
   }
 
   // Eight loudspeakers of the small project with the shown link preset
@@ -108,11 +109,11 @@ class MixerPanelRig : public ControllerRig {
     useLoudspeakers({"FL", "FR", "FC", "LFE", "SUB", "SR", "BL", "BR"});
     std::strcpy(live().main.spk_auto_link_name[0], "Pairs");
     live().main.spk_auto_link_show[0] = 1;
-    delegate->workingState.main = live().main;
+    internals(*delegate).workingState.main = live().main;
     useLinkPreset(0, {1, 1, 0, 2, 0, 3, 3, 4});
   }
 
-  DspParams& working() { return delegate->workingState.dsp; }
+  DspParams& working() { return internals(*delegate).workingState.dsp; }
 
   // Registers the pane's stand-in (after the fixture's change recorder).
   void refreshOnMixerChanges(std::function<void()> refresh) {

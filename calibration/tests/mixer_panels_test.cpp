@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BMGTCrossoversPanel.h"
+#include "CALDelegateInternals.h"
 #include "KestrovaPanel.h"
 #include "SubsonicSubOverheadPanel.h"
 #include "ToneControlPanel.h"
@@ -88,13 +89,13 @@ TEST_F(MixerPanels, SubOverheadNeedsSubwoofersAndMoreThanTwoOutputs) {
   EXPECT_TRUE(panel.getOverheadValue().isEnabled());
   EXPECT_EQ(panel.getSubsonicSlider().getWidth(), 560 - 276);
 
-  delegate->workingState.measurement.subs = 0;
+  internals(*delegate).workingState.measurement.subs = 0;
   panel.refreshFromDelegate();
   EXPECT_FALSE(panel.getOverheadLabel().isEnabled());
   EXPECT_FALSE(panel.getOverheadValue().isEnabled());
   EXPECT_TRUE(panel.getSubsonicSlider().isEnabled());
 
-  delegate->workingState.format.software_type = 2000;
+  internals(*delegate).workingState.format.software_type = 2000;
   panel.refreshFromDelegate();
   EXPECT_FALSE(panel.getOverheadLabel().isVisible());
   EXPECT_FALSE(panel.getOverheadValue().isVisible());
@@ -257,7 +258,7 @@ TEST_F(MixerPanels, BassManagementControlsNeedASmallLoudspeaker) {
   panel.refreshFromDelegate();
   EXPECT_EQ(enabledControls(), panel.getNumChildComponents());
 
-  delegate->workingState.measurement.nchan_spk = 2;
+  internals(*delegate).workingState.measurement.nchan_spk = 2;
   panel.refreshFromDelegate();
   EXPECT_EQ(enabledControls(), 2) << "only the project's loudspeakers count";
 }

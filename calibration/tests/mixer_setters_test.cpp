@@ -49,29 +49,29 @@ TEST_F(MixerSetters, PresetSwitchesKeepOneRecordPerConfiguration) {
   takeProject();
   for (int p = 0; p < PROJECT_PRESETS; ++p) live().presets[p].bass_gain = static_cast<float>(p);
   state().mainConfiguration.bass_gain = -1.0f;
-  live().main.preset = delegate->workingState.main.preset = 5;
+  live().main.preset = internals(*delegate).workingState.main.preset = 5;
   live().dsp.bass_gain = 55.0f;  // preset 5 as edited
 
   delegate->selectPreset(3);
   EXPECT_EQ(live().presets[5].bass_gain, 55.0f);
   EXPECT_EQ(state().mainConfiguration.bass_gain, -1.0f);
   EXPECT_EQ(live().dsp.bass_gain, 3.0f);
-  EXPECT_EQ(delegate->workingState.dsp.bass_gain, 3.0f);
+  EXPECT_EQ(internals(*delegate).workingState.dsp.bass_gain, 3.0f);
   EXPECT_EQ(live().main.preset, 3);
-  EXPECT_EQ(delegate->workingState.main.preset, 3);
+  EXPECT_EQ(internals(*delegate).workingState.main.preset, 3);
   EXPECT_EQ(changes.types, (std::vector<int>{CALDelegate::analysisChanged, CALDelegate::mixerChanged}));
 
   live().dsp.bass_gain = 33.0f;
   delegate->selectPreset(-1);
   EXPECT_EQ(live().presets[3].bass_gain, 33.0f);
   EXPECT_EQ(live().dsp.bass_gain, -1.0f);
-  EXPECT_EQ(delegate->workingState.dsp.bass_gain, -1.0f);
+  EXPECT_EQ(internals(*delegate).workingState.dsp.bass_gain, -1.0f);
   EXPECT_EQ(live().main.preset, -1);
 }
 
 TEST_F(MixerSetters, SettingTheMixerSendsMarksTheViewsAndComputesTheRoomLevels) {
   connectWithProject({3, 1});
-  DspParams& edited = delegate->workingState.dsp;
+  DspParams& edited = internals(*delegate).workingState.dsp;
   edited.bass_gain = 2.0f;
   edited.r_gain_dB[2] = -9.0f;
   edited.r_rt60_ms[3] = 1500.0f;
@@ -187,9 +187,9 @@ TEST_F(MixerSetters, ChangingOnlyTheDisableToggleSendsOnceAndNotifies) {
   connectWithProject({3, 1});
   live().dsp.eq_cells[0][2] = state().deviceCopy.eq_cells[0][2] = EqCell{5, 500.0f, 2.0f, 1.0f};
   live().main.eq_select = 2;
-  delegate->workingState = live();
-  delegate->workingState.main.eq_edit = 1;
-  delegate->setMainSettings(delegate->workingState.main);
+  internals(*delegate).workingState = live();
+  internals(*delegate).workingState.main.eq_edit = 1;
+  delegate->setMainSettings(internals(*delegate).workingState.main);
   EXPECT_EQ(writes().size(), 1u);
   EXPECT_EQ(state().deviceCopy.eq_cells[0][2].type, 0);
   EXPECT_EQ(live().main.eq_edit, 1);
@@ -197,13 +197,13 @@ TEST_F(MixerSetters, ChangingOnlyTheDisableToggleSendsOnceAndNotifies) {
 
   // Another loudspeaker: selection and toggle cleared, nothing sent.
   box.clearLogs();
-  delegate->workingState.main.spk_select = 1;
-  delegate->setMainSettings(delegate->workingState.main);
+  internals(*delegate).workingState.main.spk_select = 1;
+  delegate->setMainSettings(internals(*delegate).workingState.main);
   EXPECT_TRUE(writes().empty());
   EXPECT_EQ(live().main.eq_select, -1);
   EXPECT_EQ(live().main.eq_edit, 0);
-  EXPECT_EQ(delegate->workingState.main.eq_select, -1);
-  EXPECT_EQ(delegate->workingState.main.eq_edit, 0);
+  EXPECT_EQ(internals(*delegate).workingState.main.eq_select, -1);
+  EXPECT_EQ(internals(*delegate).workingState.main.eq_edit, 0);
 }
 
 TEST_F(MixerSetters, TheLockDecidesTheComparison) {
@@ -226,18 +226,18 @@ TEST_F(MixerSetters, AnImpulseLengthTheLibraryWouldRefuseIsRefused) {
   m.sweep_len_s = 1.0f;
   m.sweep_pad_s = 0.1f;
   live().main.ir_len_max_ms = 500.0f;
-  delegate->workingState = live();
-  delegate->workingState.main.ir_len_max_ms = 2000.0f;  // longer than the 1.1 s segment
+  internals(*delegate).workingState = live();
+  internals(*delegate).workingState.main.ir_len_max_ms = 2000.0f;  // longer than the 1.1 s segment
   ui->expectAlert(
       "ERROR!",
       "The impulse-response length must be longer than 0 ms and not longer than the sweep with its pad.",
       "OK");
-  delegate->setMainSettings(delegate->workingState.main);
+  delegate->setMainSettings(internals(*delegate).workingState.main);
   EXPECT_EQ(live().main.ir_len_max_ms, 500.0f);
-  EXPECT_EQ(delegate->workingState.main.ir_len_max_ms, 500.0f);
+  EXPECT_EQ(internals(*delegate).workingState.main.ir_len_max_ms, 500.0f);
 
-  delegate->workingState.main.ir_len_max_ms = 1000.0f;
-  delegate->setMainSettings(delegate->workingState.main);
+  internals(*delegate).workingState.main.ir_len_max_ms = 1000.0f;
+  delegate->setMainSettings(internals(*delegate).workingState.main);
   EXPECT_EQ(live().main.ir_len_max_ms, 1000.0f);
 }
 
@@ -253,9 +253,9 @@ TEST_F(MixerSetters, TimeDomainStartIsHeldToTheFirstStoredSample) {
     block.ir_start_ms = c.start;
     delegate->setTimeDomainSettings(block);
     EXPECT_EQ(live().ir_origin_ms, -100);
-    EXPECT_EQ(delegate->workingState.ir_origin_ms, -100);
+    EXPECT_EQ(internals(*delegate).workingState.ir_origin_ms, -100);
     EXPECT_EQ(live().time_domain.ir_start_ms, c.expected);
-    EXPECT_EQ(delegate->workingState.time_domain.ir_start_ms, c.expected);
+    EXPECT_EQ(internals(*delegate).workingState.time_domain.ir_start_ms, c.expected);
   }
   EXPECT_TRUE(delegate->timeDomainDirty);
 }
@@ -263,7 +263,7 @@ TEST_F(MixerSetters, TimeDomainStartIsHeldToTheFirstStoredSample) {
 TEST_F(MixerSetters, OnlyTheClaritySetterOfTheViewSettersSends) {
   connectWithProject({3, 1});
   live().dsp.bass_gain = 2.0f;  // waiting to be sent
-  const ProjectState& w = delegate->workingState;
+  const ProjectState& w = internals(*delegate).workingState;
   struct Setter {
     const char* label;
     std::function<void()> apply;
@@ -303,9 +303,9 @@ TEST_F(MixerSetters, SelectionsMoveOntoIncludedChannels) {
   p.clarity.mic = 2;
   p.time_domain.mic = 3;
   p.detail.mic_plot = 0b001;
-  delegate->workingState = p;
+  internals(*delegate).workingState = p;
   delegate->validateSelections();
-  for (const ProjectState* s : {&p, &delegate->workingState}) {
+  for (const ProjectState* s : {&p, &internals(*delegate).workingState}) {
     EXPECT_EQ(s->main.spk_include, 1u);
     EXPECT_EQ(s->main.spk_select, 0);
     EXPECT_EQ(s->overview.mic, 3);

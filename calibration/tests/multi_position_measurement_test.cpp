@@ -94,7 +94,7 @@ TEST_F(MultiPosition, ReferenceRunStepsTheBoxLoudspeakerByLoudspeaker) {
   const CALProgramState& state = programState();
   const float normalizeDb = -20.0f * std::log10(largestSample(state.measurementData)) - 3.0f;
   EXPECT_FLOAT_EQ(state.live.main.normalize_dB, normalizeDb);
-  EXPECT_FLOAT_EQ(delegate->workingState.main.normalize_dB, normalizeDb);
+  EXPECT_FLOAT_EQ(internals(*delegate).workingState.main.normalize_dB, normalizeDb);
   EXPECT_NEAR(state.live.main.normalize_dB, -20.0 * std::log10(0.5 * 0.25) - 3.0, 0.1);
   EXPECT_FALSE(delegate->wavFilesAreCurrent());
   EXPECT_TRUE(delegate->projectFileKnown());
@@ -372,7 +372,7 @@ TEST_F(MultiPosition, SeparateDevicesCorrectTheirClockDrift) {
                                                num(ppmHigh) + " ppm\n    Error: min " + num(errLow) +
                                                " dB , max " + num(errHigh) + " dB\n    Drift: " + num(msLow) +
                                                " ms , max " + num(msHigh) + " ms");
-  EXPECT_EQ(std::memcmp(delegate->workingState.measurement.time_drift_ppm, m.time_drift_ppm,
+  EXPECT_EQ(std::memcmp(internals(*delegate).workingState.measurement.time_drift_ppm, m.time_drift_ppm,
                         sizeof m.time_drift_ppm),
             0);
   // Compensated, the second loudspeaker's segment (half a pass later, 3
@@ -392,7 +392,7 @@ TEST_F(MultiPosition, ARoomMeasuresItsOwnLoudspeakersIntoTheirSlots) {
   m.rooms[0] = 0b0011;
   m.rooms[1] = 0b1100;
   m.room = 1;
-  delegate->workingState.measurement = m;
+  internals(*delegate).workingState.measurement = m;
   CALProgramState& state = programState();
   state.measurementData.assign(4 * static_cast<size_t>(kSegment), 0.0f);
   std::fill(state.measurementData.begin(), state.measurementData.begin() + 2 * kSegment, 0.125f);

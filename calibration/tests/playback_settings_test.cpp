@@ -73,14 +73,16 @@ TEST_F(PlaybackSettings, SettingsWithoutAPresetOnTurnTheFirstOn) {
   for (int32_t& on : settings.auralization_on) on = 0;
   settings.auralization_select = 6;
   delegate->setNoiseSettings(settings);
-  EXPECT_EQ(settings.auralization_on[0], 1);
-  EXPECT_EQ(settings.auralization_select, 0);
+  // The handed copy stays as it was; the working copy takes the result.
+  EXPECT_EQ(delegate->working().noise.auralization_on[0], 1);
+  EXPECT_EQ(delegate->working().noise.auralization_select, 0);
   EXPECT_EQ(live().auralization_on[0], 1);
 
+  settings = delegate->working().noise;
   settings.auralization_on[0] = 0;
   settings.auralization_on[3] = settings.auralization_on[5] = 1;
   delegate->setNoiseSettings(settings);
-  EXPECT_EQ(settings.auralization_select, 3);
+  EXPECT_EQ(delegate->working().noise.auralization_select, 3);
   EXPECT_EQ(live().auralization_select, 3);
 }
 

@@ -174,7 +174,7 @@ bool change(juce::Component& c) {
 // What the panels must leave alone in the controller and the program.
 struct ControllerPicture {
   explicit ControllerPicture(CALDelegate& d)
-      : working(bytes(d.workingState)),
+      : working(bytes(internals(d).workingState)),
         live(bytes(programState().live)),
         saved(bytes(programState().saved)),
         listeners(internals(d).listeners.size()),
@@ -479,7 +479,7 @@ TEST(SpkOptPanel, AnyComboChangeEnablesThePanelOnlyForStereoWithoutComparison) {
   for (const auto& row : rows) {
     for (int number : {2, 37, 38}) {
       SCOPED_TRACE(juce::String(row.mode) + (row.comparison ? " comparison " : " ") + juce::String(number));
-      delegate.workingState.noise.mode = row.mode;
+      internals(delegate).workingState.noise.mode = row.mode;
       internals(delegate).comparisonActive = row.comparison;
       panel.setEnabled(!row.enabled);
       auto& box = control<juce::ComboBox>(panel, number);

@@ -123,7 +123,7 @@ class ProjectFiles : public ProjectRig {
   };
   ProgramSnapshot snapshot() {
     return {copyOf(state.live),
-            copyOf(delegate->workingState),
+            copyOf(internals(*delegate).workingState),
             copyOf(state.saved),
             state.mainConfiguration,
             state.excitation,
@@ -139,7 +139,7 @@ class ProjectFiles : public ProjectRig {
   }
   void expectUnchanged(const ProgramSnapshot& before) {
     EXPECT_TRUE(sameBytes(state.live, *before.live));
-    EXPECT_TRUE(sameBytes(delegate->workingState, *before.working));
+    EXPECT_TRUE(sameBytes(internals(*delegate).workingState, *before.working));
     EXPECT_TRUE(sameBytes(state.saved, *before.saved));
     EXPECT_EQ(std::memcmp(&state.mainConfiguration, &before.mainConfiguration, sizeof(DspParams)), 0);
     EXPECT_TRUE(state.excitation == before.excitation);
@@ -193,7 +193,7 @@ TEST_F(ProjectFiles, SaveAsWritesTheProjectWithItsWavesAndOpeningGivesItBack) {
   // saved copies, and the samples within 16-bit rounding.
   ASSERT_TRUE(delegate->openMeasurementProject(juce::File(dataPath("room.voqc"))));
   EXPECT_TRUE(sameBytes(state.live, *before));
-  EXPECT_TRUE(sameBytes(delegate->workingState, state.live));
+  EXPECT_TRUE(sameBytes(internals(*delegate).workingState, state.live));
   EXPECT_TRUE(sameBytes(state.saved, state.live));
   EXPECT_EQ(state.savedMeasurementSerial, state.measurementSerial);
   EXPECT_TRUE(delegate->wavFilesAreCurrent());
@@ -427,7 +427,7 @@ TEST_F(ProjectFiles, OpeningOverChangesAsksToSaveThemFirst) {
       "other", [](std::string text) { return withKey(text, "mixer", "gain_trim_ch1", "-7.000000"); });
   const auto dragGain = [this] {
     state.live.dsp.gain_trim[0] = -3.0f;
-    delegate->workingState.dsp.gain_trim[0] = -3.0f;
+    internals(*delegate).workingState.dsp.gain_trim[0] = -3.0f;
   };
   const juce::String folder = preferences.getValue(CALPreferences::lastDataFileDirectoryKey);
 

@@ -47,7 +47,7 @@ class ProjectRig : public MeasurementRig {
     internals(*delegate).softwareType = CALDelegate::softwareTypeForModel(state.currentModelCode);
     delegate->rescanSoundDevices(false, state.live);
     state.live.format.software_type = delegate->programType();
-    delegate->workingState = state.live;
+    internals(*delegate).workingState = state.live;
   }
   // The program without the box, as after choosing the offline mode.
   void goOffline() {

@@ -117,6 +117,7 @@ TEST_F(QuitQuestion, SavingDuringTheComparisonAppliesTheHeldTuningFirst) {
   ui->expectAlert(saveQuestion, saveMessage, "Save");
   mayQuit();
   EXPECT_EQ(program.live.dsp.gain_trim[2], -4.0f);
+  EXPECT_EQ(delegate().working().dsp.gain_trim[2], -4.0f) << "the working copy follows the mixer setter";
 }
 
 }  // namespace

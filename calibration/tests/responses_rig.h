@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "TimeDomainComponent.h"
 #include "cal.h"
@@ -83,7 +84,7 @@ class ResponsesRig : public ::testing::Test {
     p.noise.auralization_ir_start_ms = -5.0f;
     p.noise.auralization_ir_stop_ms = 200.0f;
     for (int s = 0; s < kSpeakers; ++s) p.noise.spk_azi[s][0] = 30.0f * s - 30.0f;
-    delegate->workingState = p;
+    internals(*delegate).workingState = p;
     delegate->initCalLibrary(nullptr, 0, 1);
   }
 
@@ -103,7 +104,7 @@ class ResponsesRig : public ::testing::Test {
     }
     state.measurementSerial = 1;
     delegate->initCalLibrary(state.excitation.data(), static_cast<int>(segment), 0);
-    delegate->workingState = live();
+    internals(*delegate).workingState = live();
   }
 
   // The Time Domain view's curves (count 0 when it keeps what it shows),

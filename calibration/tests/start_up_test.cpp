@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "MidiPortBackend.h"
 #include "base/clock.h"
@@ -42,7 +43,7 @@ TEST_F(CalibrationStart, SetsUpTheCalibrationLibraryForTheStartUpProject) {
   EXPECT_GT(cal->ir_offset, 0);
   EXPECT_EQ(programState().excitation.size(), static_cast<size_t>(cal->segment_len));
   EXPECT_EQ(live.ir_origin_ms, static_cast<int32_t>(-1000.0 * cal->ir_offset / cal->fs));
-  EXPECT_EQ(window().getDelegate().workingState.ir_origin_ms, live.ir_origin_ms);
+  EXPECT_EQ(internals(window().getDelegate()).workingState.ir_origin_ms, live.ir_origin_ms);
 }
 
 // Sets the box's measurement mode to sound this loudspeaker alone, plays an

@@ -28,14 +28,14 @@ class TestingPage : public ControllerRig {
  protected:
   // n loudspeakers "S1".."Sn", all included, in the working and live copies.
   void setLoudspeakers(int n) {
-    for (ProjectState* s : {&delegate->workingState, &programState().live}) {
+    for (ProjectState* s : {&internals(*delegate).workingState, &programState().live}) {
       s->measurement.nchan_spk = n;
       for (int i = 0; i < n; ++i) std::snprintf(s->measurement.names_spk[i], PROJECT_NAME_SIZE, "S%d", i + 1);
       s->main.spk_include = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
     }
   }
   void setGroup(int g, const char* name, uint64_t mask) {
-    for (ProjectState* s : {&delegate->workingState, &programState().live}) {
+    for (ProjectState* s : {&internals(*delegate).workingState, &programState().live}) {
       s->main.spk_group_on[g] = 1;
       std::snprintf(s->main.spk_group_name[g], PROJECT_NAME_SIZE, "%s", name);
       s->main.spk_group[g] = mask;
@@ -76,11 +76,11 @@ TEST_F(TestingPage, LoudspeakerSelectorPlacesTheGroupsByLoudspeakerCount) {
   for (const Case c : {Case{0, false, false}, Case{3, false, false}, Case{4, true, false},
                        Case{20, true, false}, Case{21, true, true}}) {
     SCOPED_TRACE(c.n);
-    delegate->workingState = ProjectState{};
+    internals(*delegate).workingState = ProjectState{};
     // 21 and more only go as far as the record holds names.
     const int n = std::min<int>(c.n, PROJECT_MAX_SPEAKERS);
     setLoudspeakers(n);
-    delegate->workingState.measurement.nchan_spk = c.n;
+    internals(*delegate).workingState.measurement.nchan_spk = c.n;
     setGroup(2, "Front", 0x3);
     build();
     const auto list = items(selector());
@@ -98,7 +98,7 @@ TEST_F(TestingPage, LoudspeakerSelectorPlacesTheGroupsByLoudspeakerCount) {
 TEST_F(TestingPage, SelectionFollowsAutoLinksGroupsAndKeepsOneLoudspeaker) {
   setLoudspeakers(6);
   setGroup(0, "Pair", 0x30);
-  MainSettings& main = delegate->workingState.main;
+  MainSettings& main = internals(*delegate).workingState.main;
   main.spk_auto_link_on = 2;
   main.spk_auto_link[1][0] = 7;  // loudspeakers 1, 3 and 4 share link 7 in set 2
   main.spk_auto_link[1][2] = 7;
@@ -109,15 +109,15 @@ TEST_F(TestingPage, SelectionFollowsAutoLinksGroupsAndKeepsOneLoudspeaker) {
   EXPECT_TRUE(page->child<MultiselectComboBox>(AudioComponent::leftRouting).allowEmptySelection);
 
   tick(selector(), 1, false);  // unticks its link partners too
-  EXPECT_EQ(delegate->workingState.main.spk_include, 0x32u);
+  EXPECT_EQ(internals(*delegate).workingState.main.spk_include, 0x32u);
   EXPECT_EQ(programState().live.main.spk_include, 0x32u);
   tick(selector(), 3, true);
-  EXPECT_EQ(delegate->workingState.main.spk_include, 0x3Fu);
+  EXPECT_EQ(internals(*delegate).workingState.main.spk_include, 0x3Fu);
   tick(selector(), 2, false);  // no link: alone
-  EXPECT_EQ(delegate->workingState.main.spk_include, 0x3Du);
+  EXPECT_EQ(internals(*delegate).workingState.main.spk_include, 0x3Du);
 
   tick(selector(), 6 + 1, true);  // the group replaces the selection
-  EXPECT_EQ(delegate->workingState.main.spk_include, 0x30u);
+  EXPECT_EQ(internals(*delegate).workingState.main.spk_include, 0x30u);
   EXPECT_FALSE(selector().isItemTicked(7)) << "the refresh unticks the group item";
   EXPECT_TRUE(selector().isItemTicked(5));
   EXPECT_FALSE(selector().isItemTicked(1));
@@ -127,21 +127,22 @@ TEST_F(TestingPage, SelectionFollowsAutoLinksGroupsAndKeepsOneLoudspeaker) {
     selector().popupMenuFinished(id);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
   }
-  EXPECT_EQ(delegate->workingState.main.spk_include, 0x20u);
+  EXPECT_EQ(internals(*delegate).workingState.main.spk_include, 0x20u);
   EXPECT_TRUE(selector().isItemTicked(6));
 }
 
 TEST_F(TestingPage, RoutingTicksSetAndClearTheirBitsAndMayBeEmpty) {
   setLoudspeakers(4);
-  delegate->workingState.dsp.spk_L = uint64_t{1} << 40 | 0x1;
+  internals(*delegate).workingState.dsp.spk_L = uint64_t{1} << 40 | 0x1;
   build();
   auto& left = page->child<MultiselectComboBox>(AudioComponent::leftRouting);
   EXPECT_TRUE(left.isItemTicked(1));
   tick(left, 3, true);
-  EXPECT_EQ(delegate->workingState.dsp.spk_L, (uint64_t{1} << 40) | 0x5u) << "an absent item's bit stays";
+  EXPECT_EQ(internals(*delegate).workingState.dsp.spk_L, (uint64_t{1} << 40) | 0x5u)
+      << "an absent item's bit stays";
   tick(left, 1, false);
   tick(left, 3, false);
-  EXPECT_EQ(delegate->workingState.dsp.spk_L, uint64_t{1} << 40);
+  EXPECT_EQ(internals(*delegate).workingState.dsp.spk_L, uint64_t{1} << 40);
   EXPECT_EQ(programState().live.dsp.spk_L, uint64_t{1} << 40);
 }
 
@@ -152,11 +153,11 @@ TEST_F(TestingPage, BalanceEndsStoreFullSides) {
   for (const auto& [value, stored] :
        std::vector<std::pair<double, float>>{{-11, -90}, {11, 90}, {-10, -10}, {3, 3}}) {
     balance.setValue(value, juce::sendNotificationSync);
-    EXPECT_EQ(delegate->workingState.noise.balance_dB, stored) << value;
+    EXPECT_EQ(internals(*delegate).workingState.noise.balance_dB, stored) << value;
   }
   balance.setValue(-11, juce::sendNotificationSync);
   EXPECT_EQ(balance.getTextFromValue(balance.getValue()), "L");
-  delegate->workingState.noise.balance_dB = 90;
+  internals(*delegate).workingState.noise.balance_dB = 90;
   page->updateGUI();
   EXPECT_EQ(balance.getValue(), 11);
   EXPECT_EQ(balance.getTextFromValue(balance.getValue()), "R");
@@ -203,7 +204,7 @@ TEST_F(TestingPage, ControlStatesFollowModeSignalInputPlaybackAndComparison) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(i);
-    NoiseSettings& noise = delegate->workingState.noise;
+    NoiseSettings& noise = internals(*delegate).workingState.noise;
     noise.mode = c.mode;
     noise.save_binaural = c.saveBinaural;
     noise.type = c.type;
@@ -284,7 +285,7 @@ TEST_F(TestingPage, OnlyAnalysisChangesRefreshThePage) {
   setLoudspeakers(3);
   build();
   auto& gain = page->child<juce::Slider>(AudioComponent::gainSlider);
-  delegate->workingState.dsp.gain_dB = 4.5f;
+  internals(*delegate).workingState.dsp.gain_dB = 4.5f;
   for (int type : {3, 4, 5, 6, 8, 9}) delegate->notifyListeners(type);
   EXPECT_EQ(gain.getValue(), 0.0);
   delegate->notifyListeners(CALDelegate::analysisChanged);
@@ -337,7 +338,7 @@ TEST_F(TestingPage, TabHolderRefreshesTheTabOnItsChangeTypes) {
                                          {CALDelegate::playbackStopped, true},
                                          {CALDelegate::positionsChanged, false}}) {
     const juce::String before = distance.getText();
-    delegate->workingState.noise.mic_LR_dist[0] = static_cast<float>(100 + type);
+    internals(*delegate).workingState.noise.mic_LR_dist[0] = static_cast<float>(100 + type);
     delegate->notifyListeners(type);
     EXPECT_EQ(distance.getText(), refreshes ? juce::String(100 + type) + " mm" : before) << type;
   }
@@ -362,7 +363,7 @@ TEST_F(TestingPage, Snapshots) {
   setLoudspeakers(5);
   build();
   for (int mode : {0, 1, 2}) {
-    delegate->workingState.noise.mode = mode;
+    internals(*delegate).workingState.noise.mode = mode;
     page->updateGUI();
     EXPECT_FALSE(testsupport::saveSnapshot(*page, "testing_page_mode" + std::to_string(mode)).empty());
   }

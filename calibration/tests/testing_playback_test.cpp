@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AudioComponent.h"
+#include "CALDelegateInternals.h"
 #include "DemoComponent.h"
 #include "DisplayComponentAudio.h"
 #include "MidiPortBackend.h"
@@ -47,12 +48,12 @@ class TestingPlayback : public ProjectRig {
     connectProgram();
     if (!connected) goOffline();
     openFixture();
-    delegate->workingState = programState().live;
-    delegate->workingState.measurement.headphone_device_index = kHeadphonesDevice;
+    internals(*delegate).workingState = programState().live;
+    internals(*delegate).workingState.measurement.headphone_device_index = kHeadphonesDevice;
     programState().live.measurement.headphone_device_index = kHeadphonesDevice;
     page = std::make_unique<AudioComponent>(*delegate);
   }
-  NoiseSettings& noise() { return delegate->workingState.noise; }
+  NoiseSettings& noise() { return internals(*delegate).workingState.noise; }
   // The impulse-response window the headphone responses are cut to.
   void openWindow() {
     noise().auralization_ir_start_ms = 0.0f;
@@ -60,7 +61,7 @@ class TestingPlayback : public ProjectRig {
   }
   void apply() {
     delegate->setNoiseSettings(noise());
-    delegate->setMixerSettings(delegate->workingState.dsp, false);
+    delegate->setMixerSettings(internals(*delegate).workingState.dsp, false);
     page->updateGUI();
   }
   juce::Button& startStop() { return page->child<juce::Button>(AudioComponent::startStopButton); }
@@ -97,7 +98,7 @@ TEST_F(TestingPlayback, PinkNoiseToOneLoudspeakerFollowsTheGain) {
   open(true);
   noise().mode = 0;
   noise().type = kPinkNoise;
-  delegate->workingState.dsp.gain_dB = 0;
+  internals(*delegate).workingState.dsp.gain_dB = 0;
   apply();
   double levels[2];
   for (int run = 0; run < 2; ++run) {
@@ -220,8 +221,8 @@ TEST_F(TestingPlayback, AChangeWhilePlayingRestartsWithoutAStep) {
   std::snprintf(noise().auralization_name[1], PROJECT_NAME_SIZE, "Second");
   openWindow();
   noise().auralization_select = 0;
-  delegate->workingState.dsp.spk_L = 1;
-  delegate->workingState.dsp.spk_R = 2;
+  internals(*delegate).workingState.dsp.spk_L = 1;
+  internals(*delegate).workingState.dsp.spk_R = 2;
   apply();
   NoiseComponent& tab = page->tabHolder().auralizationTab();
   struct Case {
@@ -278,8 +279,8 @@ TEST_F(TestingPlayback, TheMetersShowTheBinauralSubwoofersWhilePlaying) {
   noise().type = kPinkNoise;
   noise().binaural_sub_on = noise().binaural_sub2_on = 1;
   openWindow();
-  delegate->workingState.dsp.spk_L = 1;
-  delegate->workingState.dsp.spk_R = 2;
+  internals(*delegate).workingState.dsp.spk_L = 1;
+  internals(*delegate).workingState.dsp.spk_R = 2;
   apply();
   NoiseComponent& tab = page->tabHolder().auralizationTab();
   const juce::String before = tab.child<juce::Label>(NoiseComponent::sub1PeakMeter).getText();
@@ -324,8 +325,8 @@ TEST_F(HeadTurning, TurningTheHeadChangesTheLevelDifference) {
   noise().tracking = 1;
   noise().tracking_range_deg[noise().auralization_select] = 180.0f;
   openWindow();
-  delegate->workingState.dsp.spk_L = 1;  // loudspeaker 0, to the left, alone
-  delegate->workingState.dsp.spk_R = 0;
+  internals(*delegate).workingState.dsp.spk_L = 1;  // loudspeaker 0, to the left, alone
+  internals(*delegate).workingState.dsp.spk_R = 0;
   noise().spk_azi[0][noise().auralization_select] = 45.0f;
   noise().spk_ele[0][noise().auralization_select] = 0.0f;
   apply();
@@ -368,8 +369,8 @@ class AuralizationRendering : public TestingPlayback {
     noise().mode = 1;
     noise().type = kWavFileType;
     openWindow();
-    delegate->workingState.dsp.spk_L = 1;
-    delegate->workingState.dsp.spk_R = 2;
+    internals(*delegate).workingState.dsp.spk_L = 1;
+    internals(*delegate).workingState.dsp.spk_R = 2;
     apply();
   }
   juce::File renders() {
@@ -551,8 +552,8 @@ TEST_F(DemoPlayback, TheStartStopCommandLeavesTheSignalAlone) {
   noise().mode = 1;
   noise().type = kPinkNoise;
   openWindow();
-  delegate->workingState.dsp.spk_L = 1;
-  delegate->workingState.dsp.spk_R = 2;
+  internals(*delegate).workingState.dsp.spk_L = 1;
+  internals(*delegate).workingState.dsp.spk_R = 2;
   apply();
   demo = std::make_unique<DemoComponent>(*delegate);
   ASSERT_EQ(delegate->demoComponent, demo.get());
@@ -560,7 +561,7 @@ TEST_F(DemoPlayback, TheStartStopCommandLeavesTheSignalAlone) {
   ASSERT_TRUE(delegate->perform(info));
   EXPECT_TRUE(delegate->testSignalPlays());
   EXPECT_EQ(programState().live.noise.type, kPinkNoise);
-  EXPECT_EQ(delegate->workingState.noise.type, kPinkNoise);
+  EXPECT_EQ(internals(*delegate).workingState.noise.type, kPinkNoise);
   const size_t streams = card.captures().size();
   EXPECT_GE(playFor(96000), 96000u) << "keeps playing";
   EXPECT_EQ(card.captures().size(), streams);
@@ -580,7 +581,7 @@ TEST_F(DemoPlayback, AProjectSavedOnTabThreeOpensOnTheMainConfiguration) {
   std::snprintf(state.live.main.preset_name[1], PROJECT_NAME_SIZE, "Night");
   state.live.presets[1].gain_trim[0] = -9.0f;
   state.live.gui.selected_tab_1 = 3;
-  delegate->workingState = state.live;
+  internals(*delegate).workingState = state.live;
   ASSERT_TRUE(delegate->saveMeasurement());
   const juce::File project(delegate->projectFilePath());
   const float mainTrim = state.live.dsp.gain_trim[0];
@@ -593,7 +594,7 @@ TEST_F(DemoPlayback, AProjectSavedOnTabThreeOpensOnTheMainConfiguration) {
   EXPECT_EQ(state.live.gui.selected_tab_1, 3);
   EXPECT_EQ(state.live.main.preset_on[1], 1);
   EXPECT_EQ(state.live.main.preset, -1);
-  EXPECT_EQ(delegate->workingState.main.preset, -1);
+  EXPECT_EQ(internals(*delegate).workingState.main.preset, -1);
   EXPECT_EQ(state.live.dsp.gain_trim[0], mainTrim);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "CALDelegateInternals.h"
 #include "TimeDomainComponent.h"
 #include "project_rig.h"
 #include "testsupport/gui.h"
@@ -19,7 +20,7 @@ class TimeDomainView : public ProjectRig {
   TimeDomainSettings& settings() { return programState().live.time_domain; }
   // The view refreshed from the live project, its curves to be recomputed.
   TimeDomainComponent& refreshed() {
-    delegate->workingState = programState().live;
+    internals(*delegate).workingState = programState().live;
     delegate->timeDomainDirty = true;
     view->refreshFromDelegate();
     return *view;
@@ -112,11 +113,11 @@ TEST_F(TimeDomainView, TheIrOffsetRaisesTheStartOfTheNormalWindowOnly) {
     TimeDomainSettings block = programState().live.time_domain;
     block.ir_start_ms = start;
     block.ir_lio_start_ms = -500.0f;
-    delegate->workingState.time_domain = block;
+    internals(*delegate).workingState.time_domain = block;
     delegate->setTimeDomainSettings(block);
     EXPECT_EQ(programState().live.ir_origin_ms, -100);
     EXPECT_EQ(programState().live.time_domain.ir_start_ms, raised);
-    EXPECT_EQ(delegate->workingState.time_domain.ir_start_ms, raised);
+    EXPECT_EQ(internals(*delegate).workingState.time_domain.ir_start_ms, raised);
     EXPECT_EQ(programState().live.time_domain.ir_lio_start_ms, -500.0f);
   }
   library.ir_offset = preDelay;

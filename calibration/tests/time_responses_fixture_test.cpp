@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "TimeDomainComponent.h"
 #include "binaural_responses.h"
 #include "project_rig.h"
@@ -25,7 +26,7 @@ class FixtureResponses : public ProjectRig {
     live.main.spk_include = (1u << fixture::kLoudspeakers) - 1;
     live.main.normalize_dB = 0.0f;
     for (int s = 0; s < PROJECT_MAX_SPEAKERS; ++s) live.dsp.delay_trim[s] = live.dsp.gain_trim[s] = 0.0f;
-    delegate->workingState = live;
+    internals(*delegate).workingState = live;
   }
 
   // The Time Domain view's curves computed afresh, or another kind of response.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "CALDelegateInternals.h"
 #include "CalibrateComponent.h"
 #include "calibration_fixture.h"
 #include "fixture_project.h"
@@ -47,7 +48,7 @@ TEST_F(TuningPageOnFixture, PicturesOfEveryViewTabAndOfASelection) {
     EXPECT_FALSE(testsupport::saveSnapshot(window(), std::string("calibration-tuning-") + tabs[tab]).empty());
   }
 
-  ProjectState& w = delegate().workingState;
+  ProjectState& w = internals(delegate()).workingState;
   w.main.spk_group_on[0] = 1;
   std::strcpy(w.main.spk_group_name[0], "First two");
   w.main.spk_group[0] = 0x3;

@@ -55,10 +55,10 @@ class TuningPage : public testing::Test {
   }
 
   static ProjectState& live() { return programState().live; }
-  ProjectState& working() { return delegate.workingState; }
+  ProjectState& working() { return internals(delegate).workingState; }
 
   CalibrateComponent& build() {
-    delegate.workingState = live();
+    internals(delegate).workingState = live();
     page = std::make_unique<CalibrateComponent>(delegate);
     page->setSize(1000, 700);
     return *page;
@@ -305,7 +305,7 @@ TEST_F(TuningPage, AutoLinkAndGroupEntriesThroughTheList) {
 
   live().main.mic_group_on[0] = 1;
   live().main.mic_group[0] = 0xc;
-  delegate.workingState.main = live().main;
+  internals(delegate).workingState.main = live().main;
   p.updateGUI();
   p.micList->setItemTicked(13, true, true);
   ASSERT_TRUE(testsupport::pumpMessagesUntil([] { return live().main.mic_include != 0x1; }));
@@ -444,6 +444,26 @@ TEST_F(TuningPage, SelectionMenuListsActiveSelectionsAndAppliesOne) {
     p.selectionMenuChosen(dismissed);
     EXPECT_EQ(std::memcmp(&live().main, &before, sizeof before), 0);
   }
+}
+
+// A selection without a reference position leaves the views' positions to
+// the include check: the Overview moves off a position the selection drops.
+TEST_F(TuningPage, ASelectionThatDropsTheOverviewsPositionMovesItToAnIncludedOne) {
+  MainSettings& m = live().main;
+  m.gui_preset_on[2] = 1;
+  m.gui_preset_spk_groups[2] = 0x1;
+  m.spk_group[0] = 0x3;
+  m.mic_group[1] = 0x6;
+  m.gui_preset_mic_group[2] = 1;
+  m.gui_preset_ref[2] = -1;
+  m.gui_preset_mean[2] = 0;
+  live().overview.mic = 0;
+  CalibrateComponent& p = build();
+
+  p.selectionMenuChosen(3);
+  EXPECT_EQ(live().main.mic_include, 0x6u);
+  EXPECT_EQ(live().overview.mic, 1) << "the first included position";
+  EXPECT_EQ(delegate.working().overview.mic, 1);
 }
 
 TEST_F(TuningPage, LegendFollowsTheTabAndWritesItsBlock) {

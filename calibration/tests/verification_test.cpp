@@ -116,7 +116,7 @@ TEST_F(Verification, MeasureAppliesTheChoiceAndMeasuresEachLoudspeakerOnce) {
   live.time_domain.ir_start_ms = -5.7f;
   live.time_domain.ir_stop_ms = 95.2f;
   live.time_domain.large_ir_offset = 1;
-  delegate->workingState = live;
+  internals(*delegate).workingState = live;
   box.clearLogs();
   const size_t streams = card.captures().size();
   expectDialog({1, true, false, false, true});
@@ -136,7 +136,7 @@ TEST_F(Verification, MeasureAppliesTheChoiceAndMeasuresEachLoudspeakerOnce) {
   EXPECT_EQ(live.time_domain.ir_start_ms, -5.0f);
   EXPECT_EQ(live.time_domain.ir_stop_ms, 95.0f);
   EXPECT_EQ(live.time_domain.large_ir_offset, 0);
-  EXPECT_EQ(std::memcmp(&delegate->workingState.dsp, &live.dsp, sizeof(DspParams)), 0);
+  EXPECT_EQ(std::memcmp(&internals(*delegate).workingState.dsp, &live.dsp, sizeof(DspParams)), 0);
   EXPECT_TRUE(box.trimEnabled());  // preset 0 processes as chosen
 
   // Output 0 first, then each loudspeaker's output 0.3 s into the pad before
@@ -266,7 +266,7 @@ TEST_F(Verification, AFailedModeSwitchEndsWithoutCurves) {
 TEST_F(Verification, TheDialogOpensOnTheApplyFlagsAndTheFirstPosition) {
   connectProgram();
   openFixture();
-  DspParams& working = delegate->workingState.dsp;
+  DspParams& working = internals(*delegate).workingState.dsp;
   working.apply_trim = 1;
   working.apply_eq = 0;
   working.apply_bm = 1;
@@ -297,7 +297,7 @@ TEST_F(Verification, WithoutMicrophonePositionsMeasureIsDisabled) {
   connectProgram();
   openFixture();
   programState().live.measurement.nchan_mic = 0;
-  delegate->workingState.measurement.nchan_mic = 0;
+  internals(*delegate).workingState.measurement.nchan_mic = 0;
   box.clearLogs();
   ui->expectAlert("Verification Measurement", "", "Cancel");
   EXPECT_FALSE(delegate->testMeasurement());

@@ -2,6 +2,8 @@
 // working copy and through the block's setter, whose change type 2 brings
 // the page back through updateGUI.
 
+#include <memory>
+
 #include "CALPreferences.h"
 #include "CalibrateComponent.h"
 #include "EditGroupsDialog.h"
@@ -39,26 +41,33 @@ void CalibrateComponent::selectionChanged(MultiselectComboBox* box) {
     micListChanged();
 }
 
+// The groups dialog edits the working block: the edited copy goes in before
+// it opens and comes back when it closes.
 void CalibrateComponent::speakerListChanged() {
-  MainSettings& main = delegate.workingState.main;
-  const int count = delegate.workingState.measurement.nchan_spk;
+  MainSettings main = delegate.working().main;
+  const int count = delegate.working().measurement.nchan_spk;
   uint64_t mask = autoLinkedSpeakers(main, count, tickedMask(*speakerList, count));
   const int group = tickedGroup(*speakerList, count, main.spk_group_on);
   if (group >= 0) mask = main.spk_group[group];
   main.spk_include = mask;
-  if (speakerList->isItemTicked(editListItemId(count))) delegate.editLoudspeakerGroups();
-  delegate.setMainSettings(delegate.workingState.main);
+  if (speakerList->isItemTicked(editListItemId(count))) {
+    delegate.setWorkingMainSettings(main);
+    delegate.editLoudspeakerGroups();
+    main = delegate.working().main;
+  }
+  delegate.setMainSettings(main);
 }
 
 void CalibrateComponent::micListChanged() {
-  MainSettings& main = delegate.workingState.main;
-  const int count = delegate.workingState.measurement.nchan_mic;
+  const MainSettings& shown = delegate.working().main;
+  const int count = delegate.working().measurement.nchan_mic;
   uint64_t mask = tickedMask(*micList, count);
-  const int group = tickedGroup(*micList, count, main.mic_group_on);
-  if (group >= 0) mask = main.mic_group[group];
+  const int group = tickedGroup(*micList, count, shown.mic_group_on);
+  if (group >= 0) mask = shown.mic_group[group];
   if (micList->isItemTicked(editListItemId(count))) EditGroupsDialog::runWindow(delegate, 1);
-  delegate.workingState.main.mic_include = mask;
-  delegate.setMainSettings(delegate.workingState.main);
+  MainSettings main = delegate.working().main;
+  main.mic_include = mask;
+  delegate.setMainSettings(main);
 }
 
 // ==== Sliders ====
@@ -80,7 +89,8 @@ void CalibrateComponent::applyWindow(DoubleSlider& window, float& start, float& 
 }
 
 void CalibrateComponent::applySlider(juce::Slider* slider) {
-  ProjectState& w = delegate.workingState;
+  const auto copy = std::make_unique<ProjectState>(delegate.working());
+  ProjectState& w = *copy;
   auto value = [slider] { return static_cast<float>(slider->getValue()); };
   if (slider == irWindow->slider.get()) {
     applyWindow(*irWindow, w.main.ir_start_ms, w.main.ir_stop_ms, w.main.ir_len_max_ms);
@@ -184,16 +194,18 @@ juce::PopupMenu CalibrateComponent::selectionMenu() const {
 }
 
 void CalibrateComponent::selectionMenuChosen(int result) {
-  ProjectState& w = delegate.workingState;
   if (result == editSelectionsItem) {
     delegate.editSpkMicSelections();
-    delegate.setMainSettings(w.main);
+    delegate.setMainSettings(delegate.working().main);
   } else if (result >= 1 && result <= PROJECT_SELECTIONS) {
     const int selection = result - 1;
-    applySelectionIncludes(w.main, selection);
-    delegate.setMainSettings(w.main);
-    if (applySelectionPositions(w, selection)) delegate.setTimeDomainSettings(w.time_domain);
-    delegate.setOverviewSettings(w.overview);
+    MainSettings main = delegate.working().main;
+    applySelectionIncludes(main, selection);
+    delegate.setMainSettings(main);
+    // The positions from what the setter left (it keeps the views on included positions).
+    const auto w = std::make_unique<ProjectState>(delegate.working());
+    if (applySelectionPositions(*w, selection)) delegate.setTimeDomainSettings(w->time_domain);
+    delegate.setOverviewSettings(w->overview);
   }
   updateGUI();
 }
@@ -211,7 +223,8 @@ void CalibrateComponent::comboBoxChanged(juce::ComboBox* box) {
 }
 
 void CalibrateComponent::legendChosen() {
-  ProjectState& w = delegate.workingState;
+  const auto copy = std::make_unique<ProjectState>(delegate.working());
+  ProjectState& w = *copy;
   const int tab = getAnalysisTabIndex();
   int32_t* legend = viewLegend(w, tab);
   if (legend == nullptr) return;
@@ -243,7 +256,8 @@ void CalibrateComponent::labelTextChanged(juce::Label* label) {
 }
 
 void CalibrateComponent::maxIrLengthEdited() {
-  ProjectState& w = delegate.workingState;
+  const auto copy = std::make_unique<ProjectState>(delegate.working());
+  ProjectState& w = *copy;
   setMaxIrLength(w, static_cast<float>(maxIrValue->getValue()));
   delegate.setMainSettings(w.main);
   delegate.setTimeDomainSettings(w.time_domain);

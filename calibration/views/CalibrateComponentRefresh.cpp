@@ -103,7 +103,7 @@ void CalibrateComponent::refreshVerification() {
 }
 
 void CalibrateComponent::refreshLegend() {
-  const int32_t* legend = viewLegend(delegate.workingState, getAnalysisTabIndex());
+  const int32_t* legend = viewLegend(delegate.working(), getAnalysisTabIndex());
   legendBox->setVisible(legend != nullptr);
   saveGraphButton->setVisible(legend != nullptr);
   if (legend != nullptr) legendBox->setSelectedId(*legend + 1, juce::dontSendNotification);

@@ -141,7 +141,7 @@ void ClarityComponent::computeYGrid() {
 }
 
 void ClarityComponent::selectionChanged(MultiselectComboBox*) {
-  ClaritySettings& view = delegate.workingState.clarity;
+  ClaritySettings view = delegate.working().clarity;
   const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS),
                                     static_cast<int>(delegate.working().measurement.nchan_spk));
   view.spk_include = 0;
@@ -151,18 +151,19 @@ void ClarityComponent::selectionChanged(MultiselectComboBox*) {
 }
 
 void ClarityComponent::comboBoxChanged(juce::ComboBox* box) {
-  ClaritySettings& view = delegate.workingState.clarity;
+  ClaritySettings view = delegate.working().clarity;
   if (box == &micCombo) {
     view.mic = micCombo.getSelectedId() - 1;
+    delegate.setClaritySettings(view, false);
   } else {
     view.band = bandCombo.getSelectedId() - 1;
+    delegate.setClaritySettings(view, false);
     updatePlot();
   }
-  delegate.setClaritySettings(view, false);
 }
 
 void ClarityComponent::sliderDragEnded(juce::Slider* slider) {
-  DspParams& mixer = delegate.workingState.dsp;
+  DspParams mixer = delegate.working().dsp;
   const int band = clarityBand(delegate.working().clarity);
   const float value = static_cast<float>(slider->getValue());
   if (slider == &earlyLengthSlider) mixer.er_ms[band] = value;
@@ -172,7 +173,7 @@ void ClarityComponent::sliderDragEnded(juce::Slider* slider) {
 }
 
 void ClarityComponent::buttonClicked(juce::Button* button) {
-  ClaritySettings& view = delegate.workingState.clarity;
+  ClaritySettings view = delegate.working().clarity;
   if (button == &optimizeButton) {
     delegate.setClaritySettings(view, true);
     return;

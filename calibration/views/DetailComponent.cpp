@@ -66,19 +66,19 @@ void DetailComponent::refreshFromDelegate() {
   updatePlot();
 }
 
-void DetailComponent::applyDetailSettings() {
-  delegate.setDetailSettings(delegate.workingState.detail);
+void DetailComponent::applyDetailSettings(const DetailSettings& view) {
+  delegate.setDetailSettings(view);
   updatePlot();
 }
 
 void DetailComponent::selectionChanged(MultiselectComboBox*) {
-  DetailSettings& view = delegate.workingState.detail;
-  const int mics = positionCount(delegate.workingState);
+  DetailSettings view = delegate.working().detail;
+  const int mics = positionCount(delegate.working());
   view.mic_plot = 0;
   for (int i = 0; i < mics; ++i)
     if (micCombo.isItemTicked(i + 1)) view.mic_plot |= uint64_t{1} << i;
   view.mic_mean_plot = micCombo.isItemTicked(mics + 1) ? 1 : 0;
-  applyDetailSettings();
+  applyDetailSettings(view);
 }
 
 void DetailComponent::comboBoxChanged(juce::ComboBox*) {
@@ -91,8 +91,9 @@ void DetailComponent::comboBoxChanged(juce::ComboBox*) {
 }
 
 void DetailComponent::buttonClicked(juce::Button*) {
-  delegate.workingState.detail.eq_plot = equalizerToggle.getToggleState() ? 1 : 0;
-  applyDetailSettings();
+  DetailSettings view = delegate.working().detail;
+  view.eq_plot = equalizerToggle.getToggleState() ? 1 : 0;
+  applyDetailSettings(view);
 }
 
 void DetailComponent::updatePlot() {

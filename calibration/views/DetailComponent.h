@@ -36,9 +36,9 @@ class DetailComponent final : public juce::Component,
   void selectionChanged(MultiselectComboBox* box) override;
   void comboBoxChanged(juce::ComboBox* box) override;
   void buttonClicked(juce::Button* button) override;
-  // The detail block into the live project, the view flagged, type 2
-  // announced, the plot updated.
-  void applyDetailSettings();
+  // An edited copy of the detail block into the working and live project,
+  // the view flagged, type 2 announced, the plot updated.
+  void applyDetailSettings(const DetailSettings& view);
 
   CALDelegate& delegate;
   FrequencyPlotFrame frame;

@@ -99,49 +99,47 @@ void DistortionComponent::updatePlot() {
   frame.show(frame.fillRecords(curves), view.max_dB, view.range_dB, view.legend, getWidth(), false);
 }
 
-void DistortionComponent::applyDistortionSettings() {
-  delegate.setDistortionSettings(delegate.workingState.distortion);
-}
-
-void DistortionComponent::takeWindow() {
-  DistortionSettings& view = delegate.workingState.distortion;
+void DistortionComponent::takeWindow(DistortionSettings& view) const {
   view.ds_start_ms = static_cast<float>(directSoundRange.slider->getMinValue());
   view.ds_stop_ms = static_cast<float>(directSoundRange.slider->getMaxValue());
 }
 
 void DistortionComponent::sliderDragEnded(juce::Slider* slider) {
-  if (slider == directSoundRange.slider.get()) takeWindow();
-  if (slider == &scaleSlider)
-    delegate.workingState.distortion.ds_y_range_dB = static_cast<float>(scaleSlider.getValue());
-  applyDistortionSettings();
+  DistortionSettings view = delegate.working().distortion;
+  if (slider == directSoundRange.slider.get()) takeWindow(view);
+  if (slider == &scaleSlider) view.ds_y_range_dB = static_cast<float>(scaleSlider.getValue());
+  delegate.setDistortionSettings(view);
   updatePlot();
 }
 
 void DistortionComponent::sliderValueChanged(juce::Slider* slider) {
   if (slider == directSoundRange.slider.get() && slider->getThumbBeingDragged() < 0) {
-    takeWindow();
-    applyDistortionSettings();
+    DistortionSettings view = delegate.working().distortion;
+    takeWindow(view);
+    delegate.setDistortionSettings(view);
     updatePlot();
     return;
   }
   updatePlot();
   if (slider == &harmonicsSlider) {
-    delegate.workingState.distortion.n_harmonics = static_cast<int32_t>(harmonicsSlider.getValue());
-    applyDistortionSettings();
+    DistortionSettings view = delegate.working().distortion;
+    view.n_harmonics = static_cast<int32_t>(harmonicsSlider.getValue());
+    delegate.setDistortionSettings(view);
   }
 }
 
 void DistortionComponent::comboBoxChanged(juce::ComboBox* box) {
-  DistortionSettings& view = delegate.workingState.distortion;
+  DistortionSettings view = delegate.working().distortion;
   const int id = box->getSelectedId();
   if (box == &micCombo) view.mic = id - 1;
   if (box == &speakerCombo) view.spk = id - 1;
   if (box == &typeCombo) view.type = id - 1;
-  applyDistortionSettings();
+  delegate.setDistortionSettings(view);
   updatePlot();
 }
 
 void DistortionComponent::buttonClicked(juce::Button*) {
-  delegate.workingState.distortion.normalize = normalizeToggle.getToggleState() ? 1 : 0;
-  applyDistortionSettings();
+  DistortionSettings view = delegate.working().distortion;
+  view.normalize = normalizeToggle.getToggleState() ? 1 : 0;
+  delegate.setDistortionSettings(view);
 }

@@ -39,8 +39,8 @@ class DistortionComponent final : public juce::Component,
   void comboBoxChanged(juce::ComboBox* box) override;
   void sliderValueChanged(juce::Slider* slider) override;
   void buttonClicked(juce::Button* button) override;
-  void takeWindow();
-  void applyDistortionSettings();
+  // The window ends from the range slider into `view`.
+  void takeWindow(DistortionSettings& view) const;
   double windowLimitMs() const;
 
   CALDelegate& delegate;

@@ -73,7 +73,7 @@ void OverviewComponent::refreshFromDelegate() {
 void OverviewComponent::comboBoxChanged(juce::ComboBox* box) {
   const int id = box->getSelectedId();
   if (id == 0) return;
-  OverviewSettings& view = delegate.workingState.overview;
+  OverviewSettings view = delegate.working().overview;
   if (box == &micCombo) {
     view.mic = id - 1;
   } else if (box == &meanTypeCombo) {
@@ -84,12 +84,12 @@ void OverviewComponent::comboBoxChanged(juce::ComboBox* box) {
     if (id != 1) main.spk_select = id - 2;
     delegate.setMainSettings(main);
   }
-  delegate.setOverviewSettings(delegate.workingState.overview);
+  delegate.setOverviewSettings(view);
   updatePlot();
 }
 
 void OverviewComponent::buttonClicked(juce::Button* button) {
-  OverviewSettings& view = delegate.workingState.overview;
+  OverviewSettings view = delegate.working().overview;
   if (button == &meanToggle) view.mean = meanToggle.getToggleState() ? 1 : 0;
   if (button == &sumToggle) view.phantom = sumToggle.getToggleState() ? 1 : 0;
   delegate.setOverviewSettings(view);

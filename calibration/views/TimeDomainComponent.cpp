@@ -114,7 +114,7 @@ void TimeDomainComponent::computeYGrid() {
 }
 
 void TimeDomainComponent::comboBoxChanged(juce::ComboBox* box) {
-  TimeDomainSettings& view = delegate.workingState.time_domain;
+  TimeDomainSettings view = delegate.working().time_domain;
   if (box == &micCombo) {
     view.mic = micCombo.getSelectedId() - 1;
   } else {
@@ -126,13 +126,13 @@ void TimeDomainComponent::comboBoxChanged(juce::ComboBox* box) {
 }
 
 void TimeDomainComponent::buttonClicked(juce::Button*) {
-  TimeDomainSettings& view = delegate.workingState.time_domain;
+  TimeDomainSettings view = delegate.working().time_domain;
   view.large_ir_offset = largeOffsetToggle.getToggleState() ? 1 : 0;
   delegate.setTimeDomainSettings(view);
 }
 
 void TimeDomainComponent::sliderDragEnded(juce::Slider* slider) {
-  TimeDomainSettings& view = delegate.workingState.time_domain;
+  TimeDomainSettings view = delegate.working().time_domain;
   if (slider == &frequencySlider) view.ir_filter_Hz = static_cast<float>(frequencySlider.getValue());
   if (slider == &octavesSlider) view.ir_filter_oct = static_cast<float>(octavesSlider.getValue());
   delegate.setTimeDomainSettings(view);

@@ -87,16 +87,16 @@ void WaterfallComponent::updatePlot() {
              getWidth(), live.main.spl != 0);
 }
 
-void WaterfallComponent::applyWaterfallSettings() {
-  delegate.setWaterfallSettings(delegate.workingState.waterfall);
+void WaterfallComponent::applyWaterfallSettings(const WaterfallSettings& view) {
+  delegate.setWaterfallSettings(view);
   updatePlot();
 }
 
 void WaterfallComponent::applyDirectSoundWindow() {
-  WaterfallSettings& view = delegate.workingState.waterfall;
+  WaterfallSettings view = delegate.working().waterfall;
   view.ds_start_ms = static_cast<float>(directSoundRange.slider->getMinValue());
   view.ds_stop_ms = static_cast<float>(directSoundRange.slider->getMaxValue());
-  applyWaterfallSettings();
+  applyWaterfallSettings(view);
 }
 
 void WaterfallComponent::sliderValueChanged(juce::Slider* slider) {
@@ -115,14 +115,15 @@ void WaterfallComponent::comboBoxChanged(juce::ComboBox* box) {
     updatePlot();
     return;
   }
-  if (box == &micCombo) delegate.workingState.waterfall.mic = id - 1;
-  if (box == &rangeCombo) delegate.workingState.waterfall.range_idx = id - 1;
-  applyWaterfallSettings();
+  WaterfallSettings view = delegate.working().waterfall;
+  if (box == &micCombo) view.mic = id - 1;
+  if (box == &rangeCombo) view.range_idx = id - 1;
+  applyWaterfallSettings(view);
 }
 
 void WaterfallComponent::buttonClicked(juce::Button* button) {
-  WaterfallSettings& view = delegate.workingState.waterfall;
+  WaterfallSettings view = delegate.working().waterfall;
   if (button == &equalizerToggle) view.eq = equalizerToggle.getToggleState() ? 1 : 0;
   if (button == &normalizeToggle) view.normalize = normalizeToggle.getToggleState() ? 1 : 0;
-  applyWaterfallSettings();
+  applyWaterfallSettings(view);
 }

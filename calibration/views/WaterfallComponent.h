@@ -38,7 +38,8 @@ class WaterfallComponent final : public juce::Component,
   void buttonClicked(juce::Button* button) override;
   // The window ends from the range slider into the block, applied.
   void applyDirectSoundWindow();
-  void applyWaterfallSettings();
+  // An edited copy of the block applied, the plot updated.
+  void applyWaterfallSettings(const WaterfallSettings& view);
   double windowLimitMs() const;
 
   CALDelegate& delegate;

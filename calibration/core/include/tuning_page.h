@@ -70,4 +70,5 @@ void setMaxIrLength(ProjectState& working, float lengthMs);
 
 // The legend field of a view tab's block (0 Overview .. 5 Distortion), or
 // null for another tab.
-int32_t* viewLegend(ProjectState& state, int tab);
+const int32_t* viewLegend(const ProjectState& state, int tab);
+int32_t* viewLegend(ProjectState& state, int tab);  // of a project copy, to edit

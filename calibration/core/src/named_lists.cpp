@@ -1,6 +1,6 @@
 #include "named_lists.h"
 
-NamedList namedList(ProjectState& state, PresetList list) {
+ConstNamedList namedList(const ProjectState& state, PresetList list) {
   switch (list) {
     case auralizationPresets:
       return {state.noise.auralization_on, state.noise.auralization_name};
@@ -11,4 +11,9 @@ NamedList namedList(ProjectState& state, PresetList list) {
     default:
       return {nullptr, nullptr};
   }
+}
+
+NamedList namedList(ProjectState& state, PresetList list) {
+  const ConstNamedList found = namedList(static_cast<const ProjectState&>(state), list);
+  return {const_cast<int32_t*>(found.on), const_cast<char(*)[PROJECT_NAME_SIZE]>(found.names)};
 }

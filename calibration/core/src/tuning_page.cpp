@@ -133,7 +133,7 @@ void setMaxIrLength(ProjectState& working, float lengthMs) {
   working.clarity.ir_stop_ms = std::min(working.clarity.ir_stop_ms, lengthMs);
 }
 
-int32_t* viewLegend(ProjectState& state, int tab) {
+const int32_t* viewLegend(const ProjectState& state, int tab) {
   switch (tab) {
     case 0:
       return &state.overview.legend;
@@ -150,4 +150,8 @@ int32_t* viewLegend(ProjectState& state, int tab) {
     default:
       return nullptr;
   }
+}
+
+int32_t* viewLegend(ProjectState& state, int tab) {
+  return const_cast<int32_t*>(viewLegend(static_cast<const ProjectState&>(state), tab));
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CALDelegate.h"
+#include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "TimeDomainComponent.h"
 #include "cal.h"
@@ -130,7 +131,7 @@ class ResponsesRig : public ::testing::Test {
     return c;
   }
   Curves viewCurves() {
-    delegate->timeDomainDirty = true;
+    internals(*delegate).timeDomainDirty = true;
     return timePlot(0);
   }
 

@@ -34,6 +34,20 @@ struct HeadAngles {
   float rollDeg = 0.0f;
 };
 
+// The analysis views, in the order of their tabs; the controller flags each
+// one whose result is out of date.
+struct AnalysisTabs {
+  enum Tab { overview = 0, detail, decay, timeDomain, clarity, distortion, count };
+};
+
+// An OSC peer of the in-car page: its host, the port it listens on and the
+// port the page listens on for it.
+struct OscPeer {
+  int sendPort = 0;
+  int receivePort = 0;
+  juce::String address;
+};
+
 struct ClarityCurves;
 struct ClarityRun;
 struct ClarityWork;
@@ -196,6 +210,11 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   void addEq(int c, int type, float freqKHz);
   void copyEqToChannel(int c, int k, int targetChannel);
   void pasteEq(int c);
+  // Copies the cell of the live mixer record (both sections of a two-section
+  // type) for pasteEq.
+  void copyEq(int c, int k);
+  // 0 nothing copied, 1 a cell, 2 a two-section cell.
+  int copiedEqSections() const;
   void selectEq(int k);
   void unlinkEq(int c, int k);
   void unlinkEqGroup(int c, int k);
@@ -207,7 +226,7 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   static const char* getEqTitle(int c, int k);
   static float getEqHandleLevel(bool comparison, int c, int k, float offsetDb);
   // The frequency views that show the current loudspeaker's equaliser curve
-  // and edit its cells; also the index of viewLevelOffsetDb.
+  // and edit its cells; also the index of viewLevelOffset.
   using EqView = ::EqView;
   bool isOnEqCurve(EqView view, float freqKHz, float levelDb) const;
   // 1 + the cell of the handle hit, 0 for none; the out values may be null.
@@ -355,48 +374,52 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   const juce::String& projectFilePath() const;  // projectPath
   bool testSignalPlays() const;                 // testSignalPlaying
   bool bufferPlays() const;                     // bufferPlaying
+  // The verification's curves shown in the views, and their level offset.
+  bool showsVerification() const;    // showVerification
+  float verificationOffset() const;  // verificationOffsetDb
+  void setVerificationDisplay(bool shown, float offsetDb);
+  // The level offset of a frequency view's equaliser curve (viewLevelOffsetDb).
+  float viewLevelOffset(EqView view) const;
+  void setViewLevelOffset(EqView view, float offsetDb);
+  // OSC peer 1 or 2 (oscAddress1, oscSendPort1 ...).
+  OscPeer oscPeer(int peer) const;
+  void setOscPeer(int peer, const OscPeer& settings);
+  // Whether a view's analysis is out of date (overviewDirty ...); the view
+  // clears it once it has computed it again.
+  using AnalysisTab = AnalysisTabs::Tab;
+  bool analysisViewDirty(AnalysisTab view) const;
+  void markAnalysisViewsDirty();
+  void clearAnalysisViewDirty(AnalysisTab view);
 
   // ==== Members, in declaration order. The private ones are the
   // controller's to write (its steps outside the class and the tests reach
   // them through CALDelegateInternals.h); the pages read them through the
   // accessors above.
  private:
-  ProjectState workingState{};  // what the pages copy, edit and hand to the setters
-
- public:
-  bool showVerification = false;
-  float verificationOffsetDb = 0.0f;
-
- private:
   friend struct CALDelegateInternals;
   friend struct CALDelegateContract;
+  ProjectState workingState{};  // what the pages copy, edit and hand to the setters
+  bool showVerification = false;
+  float verificationOffsetDb = 0.0f;
   int verificationCurveCount = 0;
   bool verificationBassManaged = false;
   bool comparisonActive = false;  // the Before / After comparison
   bool hasProjectFile = false;
-
- public:
   float viewLevelOffsetDb[3] = {0.0f, 0.0f, 0.0f};  // overview, detail, decay
-
- private:
   float roomLevelsDb[DSP_CLARITY_BANDS] = {};
 
  public:
   // Written by the head trackers' threads too.
   SeqlockSnapshot<HeadAngles> headAngles;
+
+ private:
   int oscSendPort1 = 0, oscReceivePort1 = 0;
   juce::String oscAddress1;
   int oscSendPort2 = 0, oscReceivePort2 = 0;
   juce::String oscAddress2;
-
- private:
   int softwareType = 0;  // device outputs x 1000
-
- public:
   bool overviewDirty = false, decayDirty = false, detailDirty = false, distortionDirty = false,
        timeDomainDirty = false, clarityDirty = false;
-
- private:
   bool clarityFitRequest = false;
   bool wavFilesCurrent = false;
   juce::String projectPath;
@@ -417,11 +440,11 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
 
  private:
   juce::Array<Listener*> listeners;
-
- public:
   EqCell eqClipboard{};      // the copied cell
   int eqClipboardCount = 0;  // 0 nothing, 1, or 2 for a two-section type
 
- private:
   std::unique_ptr<juce::Timer> testSignalWatch;  // polls reportTestSignalFault while playing
+
+  // The flag of a view among the members above.
+  static bool CALDelegate::*dirtyFlag(AnalysisTab view);
 };

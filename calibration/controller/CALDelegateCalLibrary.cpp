@@ -91,7 +91,7 @@ int setUpCalLibrary(CALDelegate& delegate, float* sweep, int length, int discard
   state.live.ir_origin_ms = internals(delegate).workingState.ir_origin_ms = origin;
 
   if (discard || !state.measurementData.empty()) delegate.submitAllMeasurements();
-  controllersupport::markAnalysisViewsDirty(delegate);
+  delegate.markAnalysisViewsDirty();
   return 0;
 }
 

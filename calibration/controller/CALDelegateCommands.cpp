@@ -102,12 +102,8 @@ bool maskHasBit(uint64_t mask, int bit) { return bit >= 0 && bit < 64 && ((mask 
 ui::Button escapeButton(const char* text) { return {text, 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}; }
 
 void markFivePlots(CALDelegate& d) {
-  d.overviewDirty = d.decayDirty = d.detailDirty = d.timeDomainDirty = d.clarityDirty = true;
-}
-
-void markAllPlots(CALDelegate& d) {
-  markFivePlots(d);
-  d.distortionDirty = true;
+  CALDelegateInternals data = internals(d);
+  data.overviewDirty = data.decayDirty = data.detailDirty = data.timeDomainDirty = data.clarityDirty = true;
 }
 
 void notifyMixerAndAnalysis(CALDelegate& d) {
@@ -183,7 +179,7 @@ void revertToSaved(CALDelegate& d) {
       state.setLiveDsp(state.live.presets[preset]);
     }
     internals(d).workingState = state.live;
-    markAllPlots(d);
+    d.markAnalysisViewsDirty();
     CALDelegate::sendToVOQ(true);
   }
   refreshMeasurementPage(d);
@@ -353,7 +349,7 @@ void measure(CALDelegate& d) {
 
 void verification(CALDelegate& d) {
   if (!d.testMeasurement()) return;
-  d.showVerification = true;
+  internals(d).showVerification = true;
   if (d.calibrateComponent) d.calibrateComponent->updateGUI();
 }
 

@@ -21,8 +21,8 @@ void makeCurrent(CALDelegate& delegate, int channel, int cell) {
 }
 
 void markViewsAndNotify(CALDelegate& delegate) {
-  delegate.overviewDirty = delegate.decayDirty = delegate.detailDirty = delegate.timeDomainDirty =
-      delegate.clarityDirty = true;
+  CALDelegateInternals data = internals(delegate);
+  data.overviewDirty = data.decayDirty = data.detailDirty = data.timeDomainDirty = data.clarityDirty = true;
   delegate.notifyListeners(CALDelegate::eqCellChanged);
 }
 
@@ -80,6 +80,14 @@ void CALDelegate::pasteEq(int c) {
   makeCurrent(*this, c, cell);
   apply(*this);
 }
+
+void CALDelegate::copyEq(int c, int k) {
+  if (!isEqCellInUse(live(), c, k)) return;
+  eqClipboard = live().dsp.eq_cells[c][k];
+  eqClipboardCount = isFirstSectionEqType(eqClipboard.type) ? 2 : 1;
+}
+
+int CALDelegate::copiedEqSections() const { return eqClipboardCount; }
 
 void CALDelegate::selectEq(int k) {
   for (MainSettings* main : {&live().main, &workingState.main}) {

@@ -65,14 +65,14 @@ void CALDelegate::setMeasurementSettings(const MeasurementSettings& settings) {
   if (changes.outputGains || changes.measurement || (changes.micCal && !hasData)) {
     updateExcitationFilters();
     initCalLibrary(nullptr, 0, 1);
-    controllersupport::markAnalysisViewsDirty(*this);
+    markAnalysisViewsDirty();
     hasProjectFile = false;
     wavFilesCurrent = false;
   } else if (changes.micCal) {
     initCalLibrary(state.excitation.data(), cal_main_state()->segment_len, 0);
-    controllersupport::markAnalysisViewsDirty(*this);
+    markAnalysisViewsDirty();
   }
 
   notifyListeners(positionsChanged);
-  controllersupport::markAnalysisViewsDirty(*this);
+  markAnalysisViewsDirty();
 }

@@ -85,7 +85,7 @@ class MultiPositionMeasurement {
   void run() {
     hadProjectFile = delegate.projectFileKnown();
     if (!checksPass()) return;
-    controllersupport::markAnalysisViewsDirty(delegate);
+    delegate.markAnalysisViewsDirty();
     if (state.measurementData.empty()) {
       delegate.initCalLibrary(nullptr, 0, 0);
       const CalState* cal = cal_main_state();

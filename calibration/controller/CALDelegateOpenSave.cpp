@@ -332,7 +332,7 @@ class ProjectOpening {
     internals(delegate).projectPath = path;
     internals(delegate).hasProjectFile = true;
     showProjectTitle(names.base);
-    controllersupport::markAnalysisViewsDirty(delegate);
+    delegate.markAnalysisViewsDirty();
     storeSavedCopy(state);
     if (delegate.programType() != fileType) {
       live.format.software_type = delegate.programType();

@@ -82,10 +82,9 @@ void mixRoadNoise(CALProgramState& state, float* left, float* right, int frames)
                                Fading{mix.previousPair, mix.fadeOut, -kRoadPairFadeStep}}) {
     if (!roadPairPlays(road, fading.pair)) continue;
     position = addRoadPair(road, fading.pair, start, fading.gain, fading.step, mix.gain, left, right, frames);
+    if (state.midBlockSeam) state.midBlockSeam();
   }
-  // A position the message thread set meanwhile wins over this block's.
-  int32_t expected = start;
-  state.roadNoisePos.compare_exchange_strong(expected, position, std::memory_order_relaxed);
+  state.movePlayPosition(state.roadNoisePos, start, position);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ void CALDelegate::setMainSettings(const MainSettings& settings) {
 
   recordGuiState(*this, state.live.gui);
   if (testSignalPlaying && state.live.gui.selected_tab_1 != tuningTab) updateCalParams(false);
-  controllersupport::markAnalysisViewsDirty(*this);
+  markAnalysisViewsDirty();
   if (live.lock)
     comparisonActive = true;
   else if (oldLock)

@@ -69,9 +69,10 @@ bool fillSource(CALProgramState& state, const TestSignalSettings& s, const Signa
       if (input.samples.size() <
           static_cast<size_t>(loop.frames) * static_cast<size_t>(std::max(input.channels, 0)))
         break;
-      const int32_t next = readWavFrames(input.samples.data(), input.channels, loop, state.wavPlayPos.load(),
-                                         !twoChannels, state.wavStopAtLoopEnd.load(), left, right, n);
-      state.wavPlayPos.store(next);
+      const int32_t start = state.wavPlayPos.load();
+      const int32_t next = readWavFrames(input.samples.data(), input.channels, loop, start, !twoChannels,
+                                         state.wavStopAtLoopEnd.load(), left, right, n);
+      state.movePlayPosition(state.wavPlayPos, start, next);
       break;
     }
     case SignalSource::soundCard: {

@@ -204,6 +204,17 @@ struct CALProgramState {
   // message thread sets it only where the range stays (setPlaybackRange), and
   // the callback moves a position outside the range into it.
   std::atomic<int> wavPlayPos{0};
+  // The callbacks' step of a play position they read at the start of the
+  // block (wavPlayPos, roadNoisePos): `next` is stored unless the message
+  // thread set the position meanwhile, whose value then stays.
+  void movePlayPosition(std::atomic<int>& position, int start, int next) {
+    if (midBlockSeam) midBlockSeam();
+    position.compare_exchange_strong(start, next, std::memory_order_relaxed);
+  }
+  // Test seam: when set, the callbacks call it inside a block, after they
+  // read what they play and before they store where they got to, where
+  // another thread's change may fall.
+  void (*midBlockSeam)() = nullptr;
   // While rendering: frames from the loop end on are silence, with no wrap.
   // Set only by the rendering, around its own calls of the callback.
   std::atomic<bool> wavStopAtLoopEnd{false};

@@ -83,11 +83,6 @@ void showPeakLevel(CALDelegate& delegate, int meterKind, float peakDbfs) {
   if (delegate.measurementComponent) delegate.measurementComponent->showPeakLevel(meterKind, peakDbfs);
 }
 
-void markAnalysisViewsDirty(CALDelegate& delegate) {
-  delegate.overviewDirty = delegate.decayDirty = delegate.detailDirty = delegate.distortionDirty =
-      delegate.timeDomainDirty = delegate.clarityDirty = true;
-}
-
 void filterExcitation(int speaker, float* samples, int64_t count) {
   CALProgramState& state = programState();
   BiquadState filterState{};

@@ -26,7 +26,6 @@ void noteNewMeasurementData();
 
 void refreshMeasurementPage(CALDelegate& delegate);
 void showPeakLevel(CALDelegate& delegate, int meterKind, float peakDbfs);
-void markAnalysisViewsDirty(CALDelegate& delegate);
 
 // Runs samples in place through loudspeaker s's excitation filter from a
 // cleared filter state; the state is left in the program-wide record.

@@ -274,7 +274,7 @@ juce::PopupMenu EQPanel::buildCellMenu() {
   menu.addSubMenu("Change EQ Type", eqhandle::buildTypeMenu(changeTypeFirstId, freeCells >= 2), cell >= 0);
 
   if (cell >= 0) menu.addItem(eqhandle::copyId, "Copy");
-  const int clipboard = controller.eqClipboardCount;
+  const int clipboard = controller.copiedEqSections();
   menu.addItem(pasteId, "Paste", speaker >= 0 && clipboard > 0 && freeCells >= clipboard);
   menu.addItem(eqhandle::deleteId, "Delete", cell >= 0);
   menu.addSeparator();

@@ -217,50 +217,58 @@ void NORVComponent::buildControls() {
 // ==== Connection settings
 
 void NORVComponent::showConnectionSettings() {
-  ipAddressValue1.setText(delegate.oscAddress1, juce::dontSendNotification);
-  sendPortValue1.setText(juce::String(delegate.oscSendPort1), juce::dontSendNotification);
-  receivePortValue1.setText(juce::String(delegate.oscReceivePort1), juce::dontSendNotification);
-  ipAddressValue2.setText(delegate.oscAddress2, juce::dontSendNotification);
-  sendPortValue2.setText(juce::String(delegate.oscSendPort2), juce::dontSendNotification);
-  receivePortValue2.setText(juce::String(delegate.oscReceivePort2), juce::dontSendNotification);
+  for (int peer : {1, 2}) {
+    const OscPeer settings = delegate.oscPeer(peer);
+    (peer == 1 ? ipAddressValue1 : ipAddressValue2).setText(settings.address, juce::dontSendNotification);
+    (peer == 1 ? sendPortValue1 : sendPortValue2)
+        .setText(juce::String(settings.sendPort), juce::dontSendNotification);
+    (peer == 1 ? receivePortValue1 : receivePortValue2)
+        .setText(juce::String(settings.receivePort), juce::dontSendNotification);
+  }
 
   const juce::String restartText =
       "Please restart application once all new connection parameters have been set.";
-  auto hostAction = [restartText](juce::Label& label, juce::String& field, const char* key) {
-    label.onTextChange = [&label, &field, key, restartText] {
-      field = label.getText();
-      storePreference(key, field);
+  auto hostAction = [this, restartText](juce::Label& label, int peer, const char* key) {
+    label.onTextChange = [this, &label, peer, key, restartText] {
+      OscPeer settings = delegate.oscPeer(peer);
+      settings.address = label.getText();
+      delegate.setOscPeer(peer, settings);
+      storePreference(key, settings.address);
       showMessage(restartText);
     };
   };
-  auto portAction = [restartText](juce::Label& label, int& field, const char* key) {
-    label.onTextChange = [&label, &field, key, restartText] {
-      field = portNumber(label.getText());
-      storePreference(key, juce::String(field));
+  auto portAction = [this, restartText](juce::Label& label, int peer, int OscPeer::*field, const char* key) {
+    label.onTextChange = [this, &label, peer, field, key, restartText] {
+      OscPeer settings = delegate.oscPeer(peer);
+      settings.*field = portNumber(label.getText());
+      delegate.setOscPeer(peer, settings);
+      storePreference(key, juce::String(settings.*field));
       showMessage(restartText);
     };
   };
-  hostAction(ipAddressValue1, delegate.oscAddress1, CALPreferences::lastIPAddressKey);
-  portAction(sendPortValue1, delegate.oscSendPort1, CALPreferences::lastSendPortKey);
-  portAction(receivePortValue1, delegate.oscReceivePort1, CALPreferences::lastReceivePortKey);
-  hostAction(ipAddressValue2, delegate.oscAddress2, CALPreferences::lastIPAddress2Key);
-  portAction(sendPortValue2, delegate.oscSendPort2, CALPreferences::lastSendPort2Key);
-  portAction(receivePortValue2, delegate.oscReceivePort2, CALPreferences::lastReceivePort2Key);
+  hostAction(ipAddressValue1, 1, CALPreferences::lastIPAddressKey);
+  portAction(sendPortValue1, 1, &OscPeer::sendPort, CALPreferences::lastSendPortKey);
+  portAction(receivePortValue1, 1, &OscPeer::receivePort, CALPreferences::lastReceivePortKey);
+  hostAction(ipAddressValue2, 2, CALPreferences::lastIPAddress2Key);
+  portAction(sendPortValue2, 2, &OscPeer::sendPort, CALPreferences::lastSendPort2Key);
+  portAction(receivePortValue2, 2, &OscPeer::receivePort, CALPreferences::lastReceivePort2Key);
 }
 
 void NORVComponent::bindReceivers() {
-  receiver1.connect(delegate.oscReceivePort1, delegate.oscAddress1);
-  receiver2.connect(delegate.oscReceivePort2, delegate.oscAddress2);
+  for (int peer : {1, 2}) {
+    const OscPeer settings = delegate.oscPeer(peer);
+    (peer == 1 ? receiver1 : receiver2).connect(settings.receivePort, settings.address);
+  }
 }
 
 void NORVComponent::connectSenderOnce(int connection) {
   int& attempted = connection == 1 ? sender1ConnectAttempted : sender2ConnectAttempted;
   if (attempted) return;
   juce::OSCSender& sender = connection == 1 ? sender1 : sender2;
-  const juce::String& host = connection == 1 ? delegate.oscAddress1 : delegate.oscAddress2;
-  const int port = connection == 1 ? delegate.oscSendPort1 : delegate.oscSendPort2;
-  if (!sender.connect(host, port))
-    showMessage(juce::String("Error: could not connect to UDP port ") + juce::String(port) + " for sending.");
+  const OscPeer peer = delegate.oscPeer(connection);
+  if (!sender.connect(peer.address, peer.sendPort))
+    showMessage(juce::String("Error: could not connect to UDP port ") + juce::String(peer.sendPort) +
+                " for sending.");
   attempted = 1;
 }
 

@@ -157,14 +157,14 @@ TEST_F(ApplyMeasurementSettings, WhatChangedDecidesWhetherTheMeasurementIsKept) 
     SCOPED_TRACE(row.label);
     holdData();
     row.change(block());
-    delegate->overviewDirty = false;
+    internals(*delegate).overviewDirty = false;
     pages.changes.clear();
     delegate->setMeasurementSettings(block());
     EXPECT_EQ(pages.changes, std::vector<int>{CALDelegate::positionsChanged});
     EXPECT_EQ(dataKept(), row.kept);
     EXPECT_EQ(delegate->projectFileKnown(), row.kept);
     EXPECT_EQ(delegate->wavFilesAreCurrent(), row.kept);
-    EXPECT_TRUE(delegate->overviewDirty);
+    EXPECT_TRUE(delegate->analysisViewDirty(AnalysisTabs::overview));
     EXPECT_EQ(std::memcmp(&live(), &block(), sizeof live()), 0);
   }
 }

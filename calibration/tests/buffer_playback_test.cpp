@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "CALDelegateInternals.h"
 #include "base/clock.h"
 #include "controller_rig.h"
 
@@ -256,6 +257,85 @@ TEST_F(BufferPlayback, AStreamStillOpenIsRefused) {
   EXPECT_FALSE(delegate->bufferPlays());
   EXPECT_FALSE(programState().roadRendererReady);
   playrec_stop(&playback);
+}
+
+// The buffer-playback callback called block by block with no stream, as the
+// stream calls it: road pairs of constant levels (pair 1 at 0.5 / -0.5, pair
+// 2 at 0.25 / -0.25), the first fully in, on two headphone channels.
+class RoadPairHandOff : public ControllerRig {
+ protected:
+  RoadPairHandOff() {
+    CALProgramState& state = programState();
+    std::vector<float> road(4 * 1000);
+    for (size_t f = 0; f < 1000; ++f) {
+      road[4 * f] = 0.5f, road[4 * f + 1] = -0.5f, road[4 * f + 2] = 0.25f, road[4 * f + 3] = -0.25f;
+    }
+    state.roadNoise = {std::move(road), 4, 1000};
+    state.setRoadMix({1, 0, 1.0f, 0.0f, 1.0f});
+    state.roadFade = {1.0f, 0.0f};
+    // What startBufferPlayback prepares: six work buffers of a block.
+    state.roadWork.assign(6 * static_cast<size_t>(kPlaybackBlock), 0.0f);
+    state.roadRendererReady = true;
+    internals(*delegate).bufferPlaying = true;
+    playback.play_channels = 2;
+    seamDelegate = delegate.get();
+  }
+  ~RoadPairHandOff() override {
+    internals(*delegate).bufferPlaying = false;
+    programState().roadRendererReady = false;
+  }
+
+  // One block of two interleaved channels.
+  std::vector<float> block(int frames) {
+    std::vector<float> out(2 * static_cast<size_t>(frames), -7.0f);
+    EXPECT_EQ(CALDelegate::bufferPlaybackCallback(nullptr, out.data(), static_cast<unsigned long>(frames),
+                                                  nullptr, 0, &playback),
+              paContinue);
+    return out;
+  }
+
+  // The message thread's switch to the other pair, at full level.
+  static void switchPair() {
+    const int pair = programState().roadMix.pair == 1 ? 2 : 1;
+    seamDelegate->setRoadNoiseChannel(pair, 0.0f);
+  }
+
+  PlayrecState playback;
+  static inline CALDelegate* seamDelegate = nullptr;
+};
+
+// A switch that falls between the two pairs of a block leaves the block to
+// the record it started with; the next block cross-fades from the old pair.
+// Read field by field, the block would play the old pair twice (1.0).
+TEST_F(RoadPairHandOff, ASwitchInsideABlockLeavesTheBlockToItsRecord) {
+  programState().midBlockSeam = [] {
+    switchPair();
+    programState().midBlockSeam = nullptr;
+  };
+  const std::vector<float> first = block(256);
+  for (size_t i = 0; i < 256; ++i) {
+    ASSERT_EQ(first[2 * i], 0.5f) << i;
+    ASSERT_EQ(first[2 * i + 1], -0.5f) << i;
+  }
+  const std::vector<float> second = block(256);
+  for (size_t i = 0; i < 256; ++i) {
+    const double in = i * 0.00002, out = 1.0 - in;  // the fades before frame i
+    ASSERT_NEAR(second[2 * i], 0.25 * in + 0.5 * out, 1e-5) << i;
+  }
+}
+
+// Switches at every point inside many blocks: each block plays one record,
+// whose fades sum to 1, so the level stays between the two pairs' levels.
+TEST_F(RoadPairHandOff, SwitchesInsideEveryBlockNeverMixTwoRecords) {
+  programState().midBlockSeam = switchPair;
+  for (int b = 0; b < 200; ++b) {
+    const std::vector<float> out = block(256);
+    for (size_t i = 0; i < 256; ++i) {
+      ASSERT_GE(out[2 * i], 0.25f - 1e-4f) << "block " << b << " frame " << i;
+      ASSERT_LE(out[2 * i], 0.5f + 1e-4f) << "block " << b << " frame " << i;
+      ASSERT_EQ(out[2 * i + 1], -out[2 * i]) << "block " << b << " frame " << i;
+    }
+  }
 }
 
 }  // namespace

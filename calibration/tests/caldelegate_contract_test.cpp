@@ -94,6 +94,8 @@ EXPECT_DELEGATE_MEMBER(deleteEq, void(int, int));
 EXPECT_DELEGATE_MEMBER(addEq, void(int, int, float));
 EXPECT_DELEGATE_MEMBER(copyEqToChannel, void(int, int, int));
 EXPECT_DELEGATE_MEMBER(pasteEq, void(int));
+EXPECT_DELEGATE_MEMBER(copyEq, void(int, int));
+EXPECT_DELEGATE_MEMBER(copiedEqSections, int() const);
 EXPECT_DELEGATE_MEMBER(selectEq, void(int));
 EXPECT_DELEGATE_MEMBER(unlinkEq, void(int, int));
 EXPECT_DELEGATE_MEMBER(unlinkEqGroup, void(int, int));
@@ -153,6 +155,18 @@ EXPECT_DELEGATE_MEMBER(fadeOutPlayback, void());
 EXPECT_DELEGATE_MEMBER(fadeOutRoadNoise, void());
 EXPECT_DELEGATE_MEMBER(getPlaybackTimes, void(float*, float*, float*, float*, float*));
 EXPECT_DELEGATE_MEMBER(setPlaybackRange, void(float, float, float));
+
+// ---- The display state the pages share
+EXPECT_DELEGATE_MEMBER(showsVerification, bool() const);
+EXPECT_DELEGATE_MEMBER(verificationOffset, float() const);
+EXPECT_DELEGATE_MEMBER(setVerificationDisplay, void(bool, float));
+EXPECT_DELEGATE_MEMBER(viewLevelOffset, float(CALDelegate::EqView) const);
+EXPECT_DELEGATE_MEMBER(setViewLevelOffset, void(CALDelegate::EqView, float));
+EXPECT_DELEGATE_MEMBER(oscPeer, OscPeer(int) const);
+EXPECT_DELEGATE_MEMBER(setOscPeer, void(int, const OscPeer&));
+EXPECT_DELEGATE_MEMBER(analysisViewDirty, bool(CALDelegate::AnalysisTab) const);
+EXPECT_DELEGATE_MEMBER(markAnalysisViewsDirty, void());
+EXPECT_DELEGATE_MEMBER(clearAnalysisViewDirty, void(CALDelegate::AnalysisTab));
 
 }  // namespace
 

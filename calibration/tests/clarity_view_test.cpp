@@ -28,7 +28,7 @@ class ClarityView : public ProjectRig {
   // The view refreshed with its curves due.
   ClarityComponent& refreshed() {
     internals(*delegate).workingState.clarity = programState().live.clarity;
-    delegate->clarityDirty = true;
+    internals(*delegate).clarityDirty = true;
     view->updatePlot();
     return *view;
   }
@@ -126,14 +126,14 @@ TEST_F(ClarityView, ADragEndAppliesTheBandValueAndMarksTheView) {
   view->updatePlot();
   juce::Slider& gain = control<juce::Slider>("Reverb gain");
   EXPECT_EQ(gain.getValue(), -5.0);
-  delegate->clarityDirty = false;
+  internals(*delegate).clarityDirty = false;
   // Pressed on the thumb's track at its left end, dragged to the right end.
   const juce::Rectangle<int> track = gain.getLocalBounds().withTrimmedRight(60);
   widgettest::drag(gain, track.getCentre().toFloat(),
                    {static_cast<float>(track.getRight() + 40), static_cast<float>(track.getCentreY())});
   EXPECT_EQ(programState().live.dsp.r_gain_dB[2], 0.0f);
   EXPECT_EQ(programState().live.dsp.r_gain_dB[1], -5.0f);
-  EXPECT_TRUE(delegate->clarityDirty);
+  EXPECT_TRUE(delegate->analysisViewDirty(AnalysisTabs::clarity));
 }
 
 TEST_F(ClarityView, OptimizeFitsTheBandAndTheRefreshShowsIt) {

@@ -530,7 +530,9 @@ TEST_F(MixerCommands, RevertToSavedRestoresTheSavedProjectWithItsPreset) {
   EXPECT_FLOAT_EQ(state.live.dsp.gain_trim[0], -7.0f) << "the active preset in the current record";
   EXPECT_FLOAT_EQ(state.mainConfiguration.gain_trim[0], 9.0f) << "the main configuration held aside";
   EXPECT_EQ(std::memcmp(&internals(*delegate).workingState, &state.live, sizeof state.live), 0);
-  EXPECT_TRUE(delegate->distortionDirty && delegate->overviewDirty && delegate->clarityDirty);
+  EXPECT_TRUE(delegate->analysisViewDirty(AnalysisTabs::distortion) &&
+              delegate->analysisViewDirty(AnalysisTabs::overview) &&
+              delegate->analysisViewDirty(AnalysisTabs::clarity));
 
   state.live.dsp.gain_trim[0] = 0.5f;
   internals(*delegate).comparisonActive = true;

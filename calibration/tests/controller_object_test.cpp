@@ -264,12 +264,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SoftwareType,
 class ControllerObject : public ControllerRig {};
 
 TEST_F(ControllerObject, OscEndpointsComeFromThePreferences) {
-  EXPECT_EQ(delegate->oscSendPort1, 8001);
-  EXPECT_EQ(delegate->oscReceivePort1, 9001);
-  EXPECT_EQ(delegate->oscSendPort2, 8002);
-  EXPECT_EQ(delegate->oscReceivePort2, 9002);
-  EXPECT_EQ(delegate->oscAddress1, CALPreferences::defaultOscHost);
-  EXPECT_EQ(delegate->oscAddress2, CALPreferences::defaultOscHost);
+  EXPECT_EQ(delegate->oscPeer(1).sendPort, 8001);
+  EXPECT_EQ(delegate->oscPeer(1).receivePort, 9001);
+  EXPECT_EQ(delegate->oscPeer(2).sendPort, 8002);
+  EXPECT_EQ(delegate->oscPeer(2).receivePort, 9002);
+  EXPECT_EQ(delegate->oscPeer(1).address, CALPreferences::defaultOscHost);
+  EXPECT_EQ(delegate->oscPeer(2).address, CALPreferences::defaultOscHost);
 
   preferences.setValue("lastSendPort", "7001");
   preferences.setValue("lastReceivePort", "none");
@@ -277,12 +277,12 @@ TEST_F(ControllerObject, OscEndpointsComeFromThePreferences) {
   preferences.setValue("lastReceivePort2", 7102);
   preferences.setValue("lastIPAddress2", "10.0.0.8");
   const CALDelegate second;
-  EXPECT_EQ(second.oscSendPort1, 7001);
-  EXPECT_EQ(second.oscReceivePort1, 0);  // no number
-  EXPECT_EQ(second.oscAddress1, "10.0.0.7");
-  EXPECT_EQ(second.oscSendPort2, 8002);
-  EXPECT_EQ(second.oscReceivePort2, 7102);
-  EXPECT_EQ(second.oscAddress2, "10.0.0.8");
+  EXPECT_EQ(second.oscPeer(1).sendPort, 7001);
+  EXPECT_EQ(second.oscPeer(1).receivePort, 0);  // no number
+  EXPECT_EQ(second.oscPeer(1).address, "10.0.0.7");
+  EXPECT_EQ(second.oscPeer(2).sendPort, 8002);
+  EXPECT_EQ(second.oscPeer(2).receivePort, 7102);
+  EXPECT_EQ(second.oscPeer(2).address, "10.0.0.8");
 }
 
 TEST_F(ControllerObject, DestructionClearsTheSessionFlagFromFirmware31) {

@@ -24,7 +24,7 @@ class DecayView : public ProjectRig {
   WaterfallSettings& settings() { return programState().live.waterfall; }
   WaterfallComponent& refreshed() {
     internals(*delegate).workingState = programState().live;
-    delegate->decayDirty = true;
+    internals(*delegate).decayDirty = true;
     view->refreshFromDelegate();
     return *view;
   }
@@ -81,7 +81,7 @@ TEST_F(DecayView, NormalisationLeavesTheEqualiserAlone) {
   ASSERT_EQ(plot.curves.size(), 9u);
   const GraphCurve& eq = *plot.curves[0];
   EXPECT_EQ(eq.name, "EQ");
-  EXPECT_NEAR(eq.y[0], delegate->viewLevelOffsetDb[2], 0.01);  // flat equaliser, lifted by its offset
+  EXPECT_NEAR(eq.y[0], delegate->viewLevelOffset(decayEqView), 0.01);  // flat equaliser, lifted by its offset
   for (int i = 0; i < plot.curves[2]->count; i += 17) {
     ASSERT_EQ(plot.curves[2]->y[i], 0.0f);
     ASSERT_NEAR(plot.curves[1]->y[i], plain[0][static_cast<size_t>(i)] - plain[1][static_cast<size_t>(i)],

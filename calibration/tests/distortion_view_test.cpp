@@ -27,7 +27,7 @@ class DistortionView : public ProjectRig {
   DistortionSettings& settings() { return programState().live.distortion; }
   DistortionComponent& refreshed() {
     internals(*delegate).workingState = programState().live;
-    delegate->distortionDirty = true;
+    internals(*delegate).distortionDirty = true;
     view->refreshFromDelegate();
     return *view;
   }
@@ -110,7 +110,7 @@ TEST_F(DistortionView, ValuesFromTheFileAreBounded) {
     settings() = DistortionSettings{mic, spk, start, stop, -6.0f, 20.0f, 24000.0f, 2.0f, 80.0f, 0, 2, 0, 0};
     refreshed();
     EXPECT_EQ(names(), shown);  // nothing drawn: the plot stays
-    EXPECT_FALSE(delegate->distortionDirty);
+    EXPECT_FALSE(delegate->analysisViewDirty(AnalysisTabs::distortion));
   }
 }
 

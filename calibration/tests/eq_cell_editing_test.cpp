@@ -28,12 +28,19 @@ class EqCellEditing : public testing::Test {
 
   // The views an edit marks for recomputing; an edit that is refused marks none.
   bool viewsMarked() const {
-    return delegate.overviewDirty && delegate.decayDirty && delegate.detailDirty &&
-           delegate.timeDomainDirty && delegate.clarityDirty && !delegate.distortionDirty;
+    return delegate.analysisViewDirty(AnalysisTabs::overview) &&
+           delegate.analysisViewDirty(AnalysisTabs::decay) &&
+           delegate.analysisViewDirty(AnalysisTabs::detail) &&
+           delegate.analysisViewDirty(AnalysisTabs::timeDomain) &&
+           delegate.analysisViewDirty(AnalysisTabs::clarity) &&
+           !delegate.analysisViewDirty(AnalysisTabs::distortion);
   }
   bool noViewMarked() const {
-    return !delegate.overviewDirty && !delegate.decayDirty && !delegate.detailDirty &&
-           !delegate.timeDomainDirty && !delegate.clarityDirty;
+    return !delegate.analysisViewDirty(AnalysisTabs::overview) &&
+           !delegate.analysisViewDirty(AnalysisTabs::decay) &&
+           !delegate.analysisViewDirty(AnalysisTabs::detail) &&
+           !delegate.analysisViewDirty(AnalysisTabs::timeDomain) &&
+           !delegate.analysisViewDirty(AnalysisTabs::clarity);
   }
 
   CALDelegate delegate;
@@ -247,8 +254,8 @@ const EditCase editCases[] = {
        for (int k = 0; k < 9; ++k) put(s, 2, k, {5, 100.0f + k, 0, 1});
      },
      [](CALDelegate& d) {
-       d.eqClipboard = {30, 80, 0, 1};
-       d.eqClipboardCount = 2;
+       internals(d).eqClipboard = {30, 80, 0, 1};
+       internals(d).eqClipboardCount = 2;
        d.pasteEq(2);
      },
      [](const DspParams&) {}, -2, -2},
@@ -257,8 +264,8 @@ const EditCase editCases[] = {
        put(s, 2, 0, {5, 100, 0, 1}, 6);
      },
      [](CALDelegate& d) {
-       d.eqClipboard = {30, 80, 0, 1};
-       d.eqClipboardCount = 2;
+       internals(d).eqClipboard = {30, 80, 0, 1};
+       internals(d).eqClipboardCount = 2;
        d.pasteEq(2);
      },
      [](const DspParams& w) {
@@ -298,11 +305,11 @@ TEST_F(EqCellEditing, EditsFollowTheLinksAndPartners) {
     SCOPED_TRACE(c.label);
     resetProgramState();
     SetUp();
-    delegate.overviewDirty = delegate.decayDirty = delegate.detailDirty = delegate.timeDomainDirty =
-        delegate.clarityDirty = false;
+    internals(delegate).overviewDirty = internals(delegate).decayDirty = internals(delegate).detailDirty =
+        internals(delegate).timeDomainDirty = internals(delegate).clarityDirty = false;
     c.setup(programState().live);
     internals(delegate).workingState = programState().live;
-    delegate.eqClipboardCount = 0;
+    internals(delegate).eqClipboardCount = 0;
     const DspParams before = internals(delegate).workingState.dsp;
 
     c.edit(delegate);

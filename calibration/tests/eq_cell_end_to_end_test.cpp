@@ -39,10 +39,10 @@ TEST_F(EqCellEndToEnd, ABellFromTheMenuDraggedToMinusSixDecibels) {
   ASSERT_TRUE(panel.getGainSlider().isEnabled());
 
   OverviewComponent overview(*delegate);
-  delegate->overviewDirty = false;
+  internals(*delegate).overviewDirty = false;
   mixertest::dragSlider(panel.getGainSlider(), {0.0, -3.0, -6.0});
   EXPECT_FLOAT_EQ(live.dsp.eq_cells[0][cell].gain, -6.0f);
-  EXPECT_TRUE(delegate->overviewDirty) << "the release marks the views";
+  EXPECT_TRUE(delegate->analysisViewDirty(AnalysisTabs::overview)) << "the release marks the views";
 
   voq_eq_cell onBox{};
   ASSERT_EQ(voq_get_eq_cell(programState().deviceHandle, &onBox, static_cast<unsigned>(output),
@@ -61,7 +61,7 @@ TEST_F(EqCellEndToEnd, ABellFromTheMenuDraggedToMinusSixDecibels) {
   int nearest = 0;
   for (int i = 1; i < overlay->count; ++i)
     if (std::fabs(overlay->x[i] - 2.0f) < std::fabs(overlay->x[nearest] - 2.0f)) nearest = i;
-  const float offset = delegate->viewLevelOffsetDb[0];
+  const float offset = delegate->viewLevelOffset(overviewEqView);
   EXPECT_NEAR(overlay->y[nearest], -6.0f + offset, 0.5f);
 }
 

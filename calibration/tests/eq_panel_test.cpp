@@ -260,8 +260,8 @@ TEST_F(EqPanelTest, CellMenuItemByItem) {
 
   // An unlinked cell on a loudspeaker with one free cell, a copied cell.
   for (int k = 5; k < 9; ++k) put(0, k, {3, 100.0f * (k + 1), 1.0f, 1.0f});
-  delegate->eqClipboard = {9, 300.0f, 1.0f, 1.0f};
-  delegate->eqClipboardCount = 2;
+  internals(*delegate).eqClipboard = {9, 300.0f, 1.0f, 1.0f};
+  internals(*delegate).eqClipboardCount = 2;
   select(0, 3);
   const juce::PopupMenu oneFree = panel->buildCellMenu();
   EXPECT_EQ(subMenu(oneFree, "Link"), (Strings{"300:FL-*", "201:FR", "202:FC", "203:SL", "204:SUB", "---",
@@ -269,7 +269,7 @@ TEST_F(EqPanelTest, CellMenuItemByItem) {
   EXPECT_EQ(subMenu(oneFree, "New (Expert)"), typeEntries(0, false));
   EXPECT_EQ(subMenu(oneFree, "Change EQ Type"), typeEntries(7000, false));
   EXPECT_EQ(menutest::entries(oneFree)[7], "40:Paste-") << "two sections need two free cells";
-  delegate->eqClipboardCount = 1;
+  internals(*delegate).eqClipboardCount = 1;
   EXPECT_EQ(menutest::entries(panel->buildCellMenu())[7], "40:Paste");
 
   // No free cell: the disabled "New" items; linked everywhere: no "Link All".
@@ -305,7 +305,7 @@ TEST_F(EqPanelTest, MenuChoicesRunTheirCellOperations) {
     put(1, 5, {5, 1000.0f, -3.0f, 2.0f}, 1);
     put(0, 4, {9, 200.0f, 2.0f, 1.0f});
     put(0, 5, {10, 200.0f, 2.0f, 1.0f});
-    delegate->eqClipboardCount = 0;
+    internals(*delegate).eqClipboardCount = 0;
     select(0, 2);
   };
   const DspParams& dsp = live().dsp;
@@ -349,8 +349,8 @@ TEST_F(EqPanelTest, MenuChoicesRunTheirCellOperations) {
   reset();
   select(0, 4);
   choose(401);
-  EXPECT_EQ(delegate->eqClipboardCount, 2);
-  EXPECT_EQ(delegate->eqClipboard.type, 9);
+  EXPECT_EQ(delegate->copiedEqSections(), 2);
+  EXPECT_EQ(internals(*delegate).eqClipboard.type, 9);
   panel->getSpeakerCombo().setSelectedId(3, juce::sendNotificationSync);
   choose(40);
   EXPECT_EQ(dsp.eq_cells[2][0].type, 9);

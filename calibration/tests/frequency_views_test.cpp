@@ -40,7 +40,7 @@ class FrequencyViews : public ProjectRig {
   View& refreshed(std::unique_ptr<View>& view) {
     internals(*delegate).workingState = programState().live;
     if (view == nullptr) view = std::make_unique<View>(*delegate);
-    delegate->overviewDirty = delegate->detailDirty = true;
+    internals(*delegate).overviewDirty = internals(*delegate).detailDirty = true;
     view->refreshFromDelegate();
     return *view;
   }
@@ -141,7 +141,7 @@ TEST_F(FrequencyViews, TheOverlayMarksCellsAndLiftsTheHandlesByItsOffset) {
 
   // The overlay lies the offset above the equaliser's own gain, which the
   // display adds to the handles it draws.
-  const float offset = delegate->viewLevelOffsetDb[0];
+  const float offset = delegate->viewLevelOffset(overviewEqView);
   GraphDisplay& plot = view.plot();
   const juce::Point<int> centre = plot.plotArea().getCentre();
   plot.mouseMove(widgettest::mouseAt(plot, centre.toFloat(), centre.toFloat()));
@@ -163,10 +163,10 @@ TEST_F(FrequencyViews, VerificationCurvesFollowTheAdjustOffset) {
     state.verificationPointCount[i] = points;
   }
   internals(*delegate).verificationCurveCount = fixture::kLoudspeakers;
-  delegate->showVerification = true;
+  internals(*delegate).showVerification = true;
   internals(*delegate).verificationBassManaged = true;
   for (float adjust : {0.0f, 10.0f}) {
-    delegate->verificationOffsetDb = adjust;
+    internals(*delegate).verificationOffsetDb = adjust;
     internals(*delegate).workingState = state.live;
     if (overview == nullptr) overview = std::make_unique<OverviewComponent>(*delegate);
     overview->refreshFromDelegate();  // no overview flag needed

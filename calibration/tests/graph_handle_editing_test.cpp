@@ -65,7 +65,7 @@ class HandleEditing : public graphtest::GraphFixture {
     display.xMax = 20;
     display.yMin = -30;
     display.yMax = 30;
-    delegate.viewLevelOffsetDb[0] = -5;
+    internals(delegate).viewLevelOffsetDb[0] = -5;
     display.showMenu = [this](const juce::PopupMenu& menu) {
       shownMenus.push_back(entries(menu));
       lastMenu = menu;
@@ -169,8 +169,8 @@ TEST_F(HandleEditing, AClickOnTheCurveOffersNewCellsAndAddsTheChosenOne) {
 }
 
 TEST_F(HandleEditing, PasteIsOfferedWhenTheClipboardFits) {
-  delegate.eqClipboard = {30, 80, 0, 1};
-  delegate.eqClipboardCount = 2;
+  internals(delegate).eqClipboard = {30, 80, 0, 1};
+  internals(delegate).eqClipboardCount = 2;
   for (int k = 0; k < 10; ++k)
     if (k != 2 && k != 7) live().dsp.eq_cells[0][k] = {5, 5000.0f + 100 * k, 0, 1};
   syncCopies();
@@ -187,8 +187,8 @@ TEST_F(HandleEditing, PressAndReleaseInPlaceOpensTheHandleMenu) {
   ASSERT_EQ(shownMenus.size(), 1u);
   EXPECT_EQ(shownMenus[0].front(), "#Bell FL");
   EXPECT_EQ(live().main.eq_select, 2);  // selected before the menu
-  EXPECT_EQ(delegate.eqClipboardCount, 1);
-  EXPECT_EQ(delegate.eqClipboard.freq, 1000);
+  EXPECT_EQ(delegate.copiedEqSections(), 1);
+  EXPECT_EQ(internals(delegate).eqClipboard.freq, 1000);
   EXPECT_EQ(display.selectedHandle, -1);
   EXPECT_FALSE(display.dragging);
 
@@ -196,7 +196,7 @@ TEST_F(HandleEditing, PressAndReleaseInPlaceOpensTheHandleMenu) {
   live().dsp.eq_cells[0][2].type = 9;
   display.selectedHandle = 2;
   display.performHandleMenuChoice(eqhandle::copyId);
-  EXPECT_EQ(delegate.eqClipboardCount, 2);
+  EXPECT_EQ(delegate.copiedEqSections(), 2);
 }
 
 TEST_F(HandleEditing, ADragMovesTheCellOnceOnRelease) {
@@ -208,7 +208,7 @@ TEST_F(HandleEditing, ADragMovesTheCellOnceOnRelease) {
   dragTo(to, handle);
   EXPECT_TRUE(display.dragging);
   EXPECT_EQ(working().eq_cells[0][2].freq, 1000);  // nothing moves while dragging
-  EXPECT_FALSE(delegate.overviewDirty);
+  EXPECT_FALSE(delegate.analysisViewDirty(AnalysisTabs::overview));
 
   // While dragging: a faint circle at the handle's start, a brighter one at the pointer.
   const auto image = widgettest::paintToImage(display);
@@ -221,7 +221,7 @@ TEST_F(HandleEditing, ADragMovesTheCellOnceOnRelease) {
   // frequency on the pointer's level (the curve there is its own gain).
   EXPECT_FLOAT_EQ(working().eq_cells[0][2].freq, static_cast<float>(1000 * display.mouseX));
   EXPECT_NEAR(working().eq_cells[0][2].gain, display.mouseLevel, 1e-5);
-  EXPECT_TRUE(delegate.overviewDirty);  // applied with notification
+  EXPECT_TRUE(delegate.analysisViewDirty(AnalysisTabs::overview));  // applied with notification
   EXPECT_EQ(display.selectedHandle, -1);
   EXPECT_FALSE(display.dragging);
 }
@@ -244,7 +244,7 @@ TEST_F(HandleEditing, DuringAComparisonDragsChangeNothingAndNoAddMenuOpens) {
   click(onCurve(0.2));
   EXPECT_TRUE(shownMenus.empty());
   EXPECT_EQ(working().eq_cells[0][2].freq, 1000);
-  EXPECT_FALSE(delegate.overviewDirty);
+  EXPECT_FALSE(delegate.analysisViewDirty(AnalysisTabs::overview));
 }
 
 // FL's Bell is linked with FR (cell 4) and the same output has room.
@@ -263,34 +263,32 @@ TEST_F(HandleMenuChoices, EachChoiceReachesItsOperation) {
   struct Case {
     int id;
     const char* what;
-    std::function<bool(const DspParams&, const CALDelegate&)> done;
+    std::function<bool(const DspParams&, CALDelegate&)> done;
   } cases[] = {
       {105, "Q 1.2 for the group",
-       [](const DspParams& w, const CALDelegate&) {
+       [](const DspParams& w, CALDelegate&) {
          return w.eq_cells[0][2].qfct == 1.2f && w.eq_cells[1][4].qfct == 1.2f;
        }},
       {202, "a linked copy in SUB",
-       [](const DspParams& w, const CALDelegate&) {
-         return w.eq_cells[2][0].type == 5 && w.eq_grps[2][0] == 1;
-       }},
+       [](const DspParams& w, CALDelegate&) { return w.eq_cells[2][0].type == 5 && w.eq_grps[2][0] == 1; }},
       {301, "FR's member, in another cell, leaves the group and the group dissolves",
-       [](const DspParams& w, const CALDelegate&) { return w.eq_grps[1][4] == 0 && w.eq_grps[0][2] == 0; }},
+       [](const DspParams& w, CALDelegate&) { return w.eq_grps[1][4] == 0 && w.eq_grps[0][2] == 0; }},
       {300, "the cell leaves its group",
-       [](const DspParams& w, const CALDelegate&) { return w.eq_grps[0][2] == 0 && w.eq_grps[1][4] == 0; }},
+       [](const DspParams& w, CALDelegate&) { return w.eq_grps[0][2] == 0 && w.eq_grps[1][4] == 0; }},
       {350, "the whole group is unlinked",
-       [](const DspParams& w, const CALDelegate&) { return w.eq_grps[0][2] == 0 && w.eq_grps[1][4] == 0; }},
-      {351, "SUB is linked too", [](const DspParams& w, const CALDelegate&) { return w.eq_grps[2][0] == 1; }},
+       [](const DspParams& w, CALDelegate&) { return w.eq_grps[0][2] == 0 && w.eq_grps[1][4] == 0; }},
+      {351, "SUB is linked too", [](const DspParams& w, CALDelegate&) { return w.eq_grps[2][0] == 1; }},
       {7004, "the group becomes a High Shelving (12dB/oct)",
-       [](const DspParams& w, const CALDelegate&) {
+       [](const DspParams& w, CALDelegate&) {
          return w.eq_cells[0][2].type == 4 && w.eq_cells[1][4].type == 4;
        }},
       {400, "the group is deleted",
-       [](const DspParams& w, const CALDelegate&) {
+       [](const DspParams& w, CALDelegate&) {
          return w.eq_cells[0][2].type == 0 && w.eq_cells[1][4].type == 0;
        }},
       {401, "the cell is on the clipboard",
-       [](const DspParams&, const CALDelegate& d) {
-         return d.eqClipboardCount == 1 && d.eqClipboard.type == 5;
+       [](const DspParams&, CALDelegate& d) {
+         return d.copiedEqSections() == 1 && internals(d).eqClipboard.type == 5;
        }},
   };
   for (const auto& c : cases) {
@@ -330,7 +328,7 @@ TEST_F(ReadOutOnly, OnlyTheReadOutFollowsTheMouse) {
   click(onCurve(0.2));
   EXPECT_TRUE(shownMenus.empty());
   EXPECT_FALSE(display.dragging);
-  EXPECT_FALSE(delegate.overviewDirty);
+  EXPECT_FALSE(delegate.analysisViewDirty(AnalysisTabs::overview));
   EXPECT_EQ(working().eq_cells[0][2].freq, 1000);
 }
 

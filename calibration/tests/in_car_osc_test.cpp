@@ -151,7 +151,7 @@ TEST_F(InCarOsc, TheSenderConnectsOnceWithTheSettingsOfItsFirstUse) {
   page->sendDspParams();
   ASSERT_EQ(dsp.collectDspParams(kWait, pump()).error, "");
   sim::osc::Peer other;
-  delegate->oscSendPort2 = other.port();
+  delegate->setOscPeer(2, {other.port(), delegate->oscPeer(2).receivePort, delegate->oscPeer(2).address});
   page->sendDspParams();
   EXPECT_EQ(dsp.collectDspParams(kWait, pump()).error, "");
   pumpFor(50);
@@ -347,8 +347,7 @@ TEST_F(InCarOsc, Connection1ObeysOnlyItsHost) {
     SCOPED_TRACE(c.configured);
     page.reset();
     sim::osc::Peer host(c.host), stranger(c.stranger);
-    delegate->oscAddress1 = c.configured;
-    delegate->oscSendPort1 = host.port();
+    delegate->setOscPeer(1, {host.port(), delegate->oscPeer(1).receivePort, c.configured});
     buildPage();
     scan();
     const auto port = static_cast<uint16_t>(receivePort1);
@@ -450,7 +449,7 @@ TEST_F(InCarOsc, ASenderThatCannotOpenNamesItsPortOnce) {
   GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own while the limit holds";
 #endif
   buildPage();
-  delegate->oscSendPort2 = 8123;
+  delegate->setOscPeer(2, {8123, delegate->oscPeer(2).receivePort, delegate->oscPeer(2).address});
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit none = saved;

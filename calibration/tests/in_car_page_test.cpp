@@ -96,12 +96,12 @@ TEST_F(InCarRig, ConnectionEditsStoreAtoiValuesAndWarnOncePerEffectiveEdit) {
   }
   pumpFor(100);
   EXPECT_EQ(alertTitles().size(), 6);
-  EXPECT_EQ(delegate->oscSendPort1, 8005);
-  EXPECT_EQ(delegate->oscReceivePort1, 9005);
-  EXPECT_EQ(delegate->oscAddress1, "10.1.2.3");
-  EXPECT_EQ(delegate->oscSendPort2, 0);
-  EXPECT_EQ(delegate->oscReceivePort2, -12);
-  EXPECT_EQ(delegate->oscAddress2, "dsp.local");
+  EXPECT_EQ(delegate->oscPeer(1).sendPort, 8005);
+  EXPECT_EQ(delegate->oscPeer(1).receivePort, 9005);
+  EXPECT_EQ(delegate->oscPeer(1).address, "10.1.2.3");
+  EXPECT_EQ(delegate->oscPeer(2).sendPort, 0);
+  EXPECT_EQ(delegate->oscPeer(2).receivePort, -12);
+  EXPECT_EQ(delegate->oscPeer(2).address, "dsp.local");
 }
 
 TEST_F(InCarRig, TheExampleFolderListsCarsSongsRoadAndSpeedsAndEnablesThePage) {

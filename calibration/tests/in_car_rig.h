@@ -27,12 +27,10 @@ class InCarRig : public ProjectRig {
  protected:
   InCarRig() {
     connectProgram();
-    delegate->oscAddress1 = "127.0.0.1";
-    delegate->oscSendPort1 = listener.port();
-    delegate->oscReceivePort1 = receivePort1 = udpports::freePort();
-    delegate->oscAddress2 = "127.0.0.1";
-    delegate->oscSendPort2 = dsp.port();
-    delegate->oscReceivePort2 = receivePort2 = udpports::freePort();
+    receivePort1 = udpports::freePort();
+    receivePort2 = udpports::freePort();
+    delegate->setOscPeer(1, {listener.port(), receivePort1, "127.0.0.1"});
+    delegate->setOscPeer(2, {dsp.port(), receivePort2, "127.0.0.1"});
   }
   ~InCarRig() override { page.reset(); }
 

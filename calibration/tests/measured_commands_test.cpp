@@ -83,7 +83,8 @@ TEST_F(MeasuredCommands, GainsAndDelaysCancelTheRoomAtTheChosenPosition) {
   EXPECT_FLOAT_EQ(dsp.gain_trim[2], 7.0f) << "the subwoofer keeps its trims";
   EXPECT_FLOAT_EQ(dsp.delay_trim[2], 7.0f);
   EXPECT_EQ(std::memcmp(&internals(*delegate).workingState.dsp, &dsp, sizeof dsp), 0);
-  EXPECT_TRUE(delegate->overviewDirty && delegate->clarityDirty);
+  EXPECT_TRUE(delegate->analysisViewDirty(AnalysisTabs::overview) &&
+              delegate->analysisViewDirty(AnalysisTabs::clarity));
 }
 
 // The window as the program shows it: its icon covers none of its text.

@@ -188,10 +188,10 @@ TEST_F(MixerApplication, TheRecordBecomesLiveWithItsRoomLevels) {
   float expected[DSP_CLARITY_BANDS];
   computeRoomLevelsDb(d, 48000.0f, expected);
   for (int b = 0; b < DSP_CLARITY_BANDS; ++b) EXPECT_EQ(delegate->roomLevelDb(b), expected[b]);
-  EXPECT_FALSE(delegate->clarityDirty);
+  EXPECT_FALSE(delegate->analysisViewDirty(AnalysisTabs::clarity));
   EXPECT_TRUE(changes.types.empty()) << "callers notify";
   delegate->applyMixerSettings(live().dsp, true);
-  EXPECT_TRUE(delegate->clarityDirty);
+  EXPECT_TRUE(delegate->analysisViewDirty(AnalysisTabs::clarity));
 }
 
 TEST_F(MixerApplication, LinkDetectionUsesTheLiveCountsForEveryRecord) {

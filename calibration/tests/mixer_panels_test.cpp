@@ -285,7 +285,7 @@ TEST_F(MixerPanels, UpmixLevelsUseTwentySevenPositions) {
   typeInto(panel.getLevelSlider(2), "9");
   EXPECT_EQ(live().dsp.immersion, 9.0f / 26.0f);
   EXPECT_TRUE(changes.types.empty()) << "nothing is announced";
-  EXPECT_FALSE(delegate->clarityDirty);
+  EXPECT_FALSE(delegate->analysisViewDirty(AnalysisTabs::clarity));
 }
 
 TEST_F(MixerPanels, UpmixSwitchesApplyAndOnlyTuningMarksTheClarityView) {
@@ -304,11 +304,11 @@ TEST_F(MixerPanels, UpmixSwitchesApplyAndOnlyTuningMarksTheClarityView) {
   panel.getBroadcastToggle().setToggleState(false, juce::sendNotificationSync);
   EXPECT_EQ(live().dsp.mono_upmix, 0);
   EXPECT_EQ(live().dsp.broadcast_upmix, 1);
-  EXPECT_FALSE(delegate->clarityDirty);
+  EXPECT_FALSE(delegate->analysisViewDirty(AnalysisTabs::clarity));
 
   panel.getTuningToggle().setToggleState(true, juce::sendNotificationSync);
   EXPECT_EQ(live().dsp.clarity_tuning, 1);
-  EXPECT_TRUE(delegate->clarityDirty);
+  EXPECT_TRUE(delegate->analysisViewDirty(AnalysisTabs::clarity));
   EXPECT_TRUE(changes.types.empty());
 }
 

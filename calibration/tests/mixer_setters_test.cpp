@@ -78,9 +78,12 @@ TEST_F(MixerSetters, SettingTheMixerSendsMarksTheViewsAndComputesTheRoomLevels) 
   delegate->setMixerSettings(edited, true);
   EXPECT_EQ(std::memcmp(&live().dsp, &edited, sizeof edited), 0);
   EXPECT_EQ(writes().size(), 4u) << "bass gain, the two clarity values and the apply";
-  EXPECT_TRUE(delegate->overviewDirty && delegate->decayDirty && delegate->detailDirty &&
-              delegate->timeDomainDirty && delegate->clarityDirty);
-  EXPECT_FALSE(delegate->distortionDirty);
+  EXPECT_TRUE(delegate->analysisViewDirty(AnalysisTabs::overview) &&
+              delegate->analysisViewDirty(AnalysisTabs::decay) &&
+              delegate->analysisViewDirty(AnalysisTabs::detail) &&
+              delegate->analysisViewDirty(AnalysisTabs::timeDomain) &&
+              delegate->analysisViewDirty(AnalysisTabs::clarity));
+  EXPECT_FALSE(delegate->analysisViewDirty(AnalysisTabs::distortion));
   EXPECT_EQ(changes.types, (std::vector<int>{CALDelegate::analysisChanged, CALDelegate::mixerChanged}));
   float expected[DSP_CLARITY_BANDS];
   computeRoomLevelsDb(edited, 48000.0f, expected);
@@ -257,7 +260,7 @@ TEST_F(MixerSetters, TimeDomainStartIsHeldToTheFirstStoredSample) {
     EXPECT_EQ(live().time_domain.ir_start_ms, c.expected);
     EXPECT_EQ(internals(*delegate).workingState.time_domain.ir_start_ms, c.expected);
   }
-  EXPECT_TRUE(delegate->timeDomainDirty);
+  EXPECT_TRUE(delegate->analysisViewDirty(AnalysisTabs::timeDomain));
 }
 
 TEST_F(MixerSetters, OnlyTheClaritySetterOfTheViewSettersSends) {
@@ -267,28 +270,28 @@ TEST_F(MixerSetters, OnlyTheClaritySetterOfTheViewSettersSends) {
   struct Setter {
     const char* label;
     std::function<void()> apply;
-    bool CALDelegate::*dirty;
+    CALDelegate::AnalysisTab view;
   };
   const Setter setters[] = {
-      {"overview", [&] { delegate->setOverviewSettings(w.overview); }, &CALDelegate::overviewDirty},
-      {"detail", [&] { delegate->setDetailSettings(w.detail); }, &CALDelegate::detailDirty},
-      {"distortion", [&] { delegate->setDistortionSettings(w.distortion); }, &CALDelegate::distortionDirty},
-      {"waterfall", [&] { delegate->setWaterfallSettings(w.waterfall); }, &CALDelegate::decayDirty},
-      {"time domain", [&] { delegate->setTimeDomainSettings(w.time_domain); }, &CALDelegate::timeDomainDirty},
+      {"overview", [&] { delegate->setOverviewSettings(w.overview); }, AnalysisTabs::overview},
+      {"detail", [&] { delegate->setDetailSettings(w.detail); }, AnalysisTabs::detail},
+      {"distortion", [&] { delegate->setDistortionSettings(w.distortion); }, AnalysisTabs::distortion},
+      {"waterfall", [&] { delegate->setWaterfallSettings(w.waterfall); }, AnalysisTabs::decay},
+      {"time domain", [&] { delegate->setTimeDomainSettings(w.time_domain); }, AnalysisTabs::timeDomain},
   };
   for (const Setter& s : setters) {
     SCOPED_TRACE(s.label);
     changes.types.clear();
-    (*delegate).*(s.dirty) = false;
+    delegate->clearAnalysisViewDirty(s.view);
     s.apply();
     EXPECT_TRUE(writes().empty());
-    EXPECT_TRUE((*delegate).*(s.dirty));
+    EXPECT_TRUE(delegate->analysisViewDirty(s.view));
     EXPECT_EQ(changes.types, std::vector<int>{CALDelegate::analysisChanged});
   }
   delegate->setClaritySettings(w.clarity, true);
   EXPECT_EQ(writes().size(), 1u);
   EXPECT_TRUE(delegate->clarityFitRequested());
-  EXPECT_TRUE(delegate->clarityDirty);
+  EXPECT_TRUE(delegate->analysisViewDirty(AnalysisTabs::clarity));
 }
 
 TEST_F(MixerSetters, SelectionsMoveOntoIncludedChannels) {

@@ -131,7 +131,7 @@ class ResponsesRig : public ::testing::Test {
     return c;
   }
   Curves viewCurves() {
-    delegate->timeDomainDirty = true;
+    internals(*delegate).timeDomainDirty = true;
     return timePlot(0);
   }
 

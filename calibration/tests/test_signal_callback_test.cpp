@@ -331,6 +331,31 @@ TEST_F(TestSignalCallback, AWaveOnOneLoudspeakerReadsOnlyItsFrames) {
   }
 }
 
+// A play position set while a block plays (between the callback's read of
+// the position and its store) is kept, and the next block plays from it.
+TEST_F(TestSignalCallback, APositionSetDuringABlockIsKept) {
+  CALProgramState& state = programState();
+  noise().type = kWavFile;
+  constexpr int kFrames = 1000;
+  std::vector<float> samples(kFrames);
+  for (int i = 0; i < kFrames; ++i) samples[i] = static_cast<float>(i + 1) / kFrames;
+  state.wavInput = {samples, 1, kFrames};
+  state.wavRange = WavRange{0, kFrames};
+  state.wavPlayPos = 100;
+  static CALDelegate* seamDelegate;
+  seamDelegate = delegate.get();
+  state.midBlockSeam = [] {
+    seamDelegate->setPlaybackRange(static_cast<float>(500 / kFs), 0.0f, static_cast<float>(kFrames / kFs));
+  };
+  block(1, {}, 256);
+  EXPECT_EQ(delegate->wavPosition(), 500);
+
+  state.midBlockSeam = nullptr;
+  const std::vector<float> out = block(1, {}, 256);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(out[i], samples[500 + i]) << i;
+  EXPECT_EQ(delegate->wavPosition(), 756);
+}
+
 // ==== The headphone path ====
 
 // The responses in use move toward their targets by 0.8 current + 0.2

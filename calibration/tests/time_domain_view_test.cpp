@@ -21,7 +21,7 @@ class TimeDomainView : public ProjectRig {
   // The view refreshed from the live project, its curves to be recomputed.
   TimeDomainComponent& refreshed() {
     internals(*delegate).workingState = programState().live;
-    delegate->timeDomainDirty = true;
+    internals(*delegate).timeDomainDirty = true;
     view->refreshFromDelegate();
     return *view;
   }

@@ -30,7 +30,7 @@ TEST_F(TimePlot, LoudspeakerPeaksLieAtTheirDelaysWithTheirPolarity) {
     ASSERT_EQ(c.count, kSpeakers);
     EXPECT_EQ(c.length, 1920);  // 40 ms
     EXPECT_EQ(c.yRange, 60.0f);
-    EXPECT_FALSE(delegate->timeDomainDirty);
+    EXPECT_FALSE(delegate->analysisViewDirty(AnalysisTabs::timeDomain));
     // One shift per position puts the earliest direct sound 1 ms (and the
     // 4 kHz search filter's lag) after time 0, which is 5 ms into the window.
     int earliest = 0;
@@ -67,12 +67,12 @@ TEST_F(TimePlot, ShownVerificationCurvesComeBackDirtyOrNot) {
   state.verificationTimeLength = 1200;
   internals(*delegate).verificationCurveCount = kSpeakers;
   internals(*delegate).verificationBassManaged = true;
-  delegate->verificationOffsetDb = 6.0f;
-  delegate->showVerification = true;
+  internals(*delegate).verificationOffsetDb = 6.0f;
+  internals(*delegate).showVerification = true;
   live().main.spk_include = 0b1011;  // FC left out
   for (bool dirty : {false, true}) {
     SCOPED_TRACE(dirty);
-    delegate->timeDomainDirty = dirty;
+    internals(*delegate).timeDomainDirty = dirty;
     const Curves c = timePlot(0);
     ASSERT_EQ(c.count, 2);  // FL, FR: the sub is skipped after a bass-managed verification
     EXPECT_EQ(c.curves[0], state.verificationTimeCurves.data());
@@ -80,11 +80,11 @@ TEST_F(TimePlot, ShownVerificationCurvesComeBackDirtyOrNot) {
     EXPECT_STREQ(c.names[1], "FR");
     EXPECT_EQ(c.length, 1200);
     EXPECT_EQ(c.yRange, 54.0f);
-    EXPECT_EQ(delegate->timeDomainDirty, dirty);
+    EXPECT_EQ(delegate->analysisViewDirty(AnalysisTabs::timeDomain), dirty);
   }
   internals(*delegate).verificationBassManaged = false;
   EXPECT_EQ(timePlot(0).count, 3);
-  delegate->showVerification = false;
+  internals(*delegate).showVerification = false;
   EXPECT_EQ(viewCurves().count, 3);  // the computed curves of the included loudspeakers
 }
 

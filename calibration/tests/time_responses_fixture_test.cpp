@@ -32,7 +32,7 @@ class FixtureResponses : public ProjectRig {
   // The Time Domain view's curves computed afresh, or another kind of response.
   Curves timePlot(int type) {
     if (type != TIME_PLOT_VIEW) return delegate->computeTimePlot(type);
-    delegate->timeDomainDirty = true;
+    internals(*delegate).timeDomainDirty = true;
     return timeDomainCurves(*delegate).value_or(Curves{});
   }
 

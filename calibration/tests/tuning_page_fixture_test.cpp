@@ -31,13 +31,13 @@ class TuningPageOnFixture : public CalibrationApp {
 TEST_F(TuningPageOnFixture, AHiddenViewCatchesUpWhenItsTabIsSelected) {
   openFixture();
   page().setAnalysisTabIndex(0);
-  delegate().detailDirty = true;
+  internals(delegate()).detailDirty = true;
   delegate().notifyListeners(CALDelegate::analysisChanged);
-  EXPECT_TRUE(delegate().detailDirty) << "the Detail view is hidden";
+  EXPECT_TRUE(delegate().analysisViewDirty(AnalysisTabs::detail)) << "the Detail view is hidden";
   const int before = page().display->refreshCount(1);
   page().setAnalysisTabIndex(1);
   EXPECT_GT(page().display->refreshCount(1), before);
-  EXPECT_FALSE(delegate().detailDirty);
+  EXPECT_FALSE(delegate().analysisViewDirty(AnalysisTabs::detail));
 }
 
 TEST_F(TuningPageOnFixture, PicturesOfEveryViewTabAndOfASelection) {

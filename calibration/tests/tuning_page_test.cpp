@@ -377,24 +377,25 @@ TEST_F(TuningPage, ShowVerificationNeedsVerificationCurves) {
   struct Recorder : CALDelegate::Listener {
     CALDelegate* d = nullptr;
     std::vector<std::pair<int, bool>> seen;
-    void delegateChanged(int type) override { seen.emplace_back(type, d->showVerification); }
+    void delegateChanged(int type) override { seen.emplace_back(type, d->showsVerification()); }
   } recorder;
   recorder.d = &delegate;
   delegate.addListener(&recorder);
   p.showVerificationToggle->setToggleState(true, juce::sendNotificationSync);
-  EXPECT_FALSE(delegate.showVerification);
+  EXPECT_FALSE(delegate.showsVerification());
   EXPECT_TRUE(recorder.seen.empty());
 
   internals(delegate).verificationCurveCount = 3;
-  delegate.overviewDirty = delegate.clarityDirty = false;
+  internals(delegate).overviewDirty = internals(delegate).clarityDirty = false;
   p.showVerificationToggle->setToggleState(false, juce::dontSendNotification);
   p.showVerificationToggle->setToggleState(true, juce::sendNotificationSync);
   ASSERT_GE(recorder.seen.size(), 2u);
   EXPECT_EQ(recorder.seen[0], std::make_pair(3, true));
   EXPECT_EQ(recorder.seen[1].first, 2);
-  EXPECT_TRUE(delegate.overviewDirty && delegate.clarityDirty);
+  EXPECT_TRUE(delegate.analysisViewDirty(AnalysisTabs::overview) &&
+              delegate.analysisViewDirty(AnalysisTabs::clarity));
   // Without a measurement the refresh that follows switches it off again.
-  EXPECT_FALSE(delegate.showVerification);
+  EXPECT_FALSE(delegate.showsVerification());
   EXPECT_TRUE(p.showVerificationToggle->isEnabled());
   delegate.removeListener(&recorder);
 }
@@ -477,10 +478,10 @@ TEST_F(TuningPage, LegendFollowsTheTabAndWritesItsBlock) {
   EXPECT_EQ(live().time_domain.legend, 36);
   p.setAnalysisTabIndex(1);
   EXPECT_EQ(p.legendBox->getSelectedId(), 0) << "legend 0 selects nothing";
-  delegate.detailDirty = false;
+  internals(delegate).detailDirty = false;
   p.legendBox->setSelectedId(11, juce::sendNotificationSync);
   EXPECT_EQ(live().detail.legend, 10);
-  EXPECT_TRUE(delegate.detailDirty);
+  EXPECT_TRUE(delegate.analysisViewDirty(AnalysisTabs::detail));
   EXPECT_TRUE(p.legendBox->isVisible());
   EXPECT_TRUE(p.saveGraphButton->isVisible());
 }
@@ -545,7 +546,7 @@ TEST_F(TuningPage, SlidersAndSmoothingWriteTheirBlocks) {
               {p.lioYRangeSlider.get(), -33, &live().time_domain.ir_lio_y_range_dB},
               {p.clarityYRangeSlider.get(), -22, &live().clarity.ir_y_range_dB},
               {p.clarityTimeSlider.get(), 180, &live().clarity.ir_stop_ms},
-              {p.adjustScaleSlider.get(), 4, &delegate.verificationOffsetDb}};
+              {p.adjustScaleSlider.get(), 4, &internals(delegate).verificationOffsetDb}};
   for (const auto& row : rows) {
     row.slider->setValue(row.value, juce::sendNotificationSync);
     EXPECT_NE(*row.field, static_cast<float>(row.value)) << "not before the drag ends";

@@ -21,8 +21,11 @@ inline int freePort() {
 // so that a page built next binds neither default.
 template <typename Controller>
 void useFreeReceivePorts(Controller& controller) {
-  controller.oscReceivePort1 = freePort();
-  controller.oscReceivePort2 = freePort();
+  for (int peer : {1, 2}) {
+    OscPeer settings = controller.oscPeer(peer);
+    settings.receivePort = freePort();
+    controller.setOscPeer(peer, settings);
+  }
 }
 
 // A UDP socket on the port of all interfaces, without address reuse, so

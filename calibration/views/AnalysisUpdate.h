@@ -32,17 +32,17 @@ struct DrawsEqOverlay<Result, std::void_t<decltype(std::declval<Result>().overla
 // when the view is due; the result, or nothing when the view was not due.
 // An overlay the result carries sets the level offset of `overlayView`.
 template <typename Analyse>
-auto updateWhenDirty(CALDelegate& delegate, bool& dirty, LibraryParams params,
+auto updateWhenDirty(CALDelegate& delegate, CALDelegate::AnalysisTab view, LibraryParams params,
                      std::optional<CALDelegate::EqView> overlayView, Analyse&& analyse)
     -> std::optional<decltype(analyse())> {
-  if (cal_main_buffers()->excitation == nullptr || !dirty) return std::nullopt;
+  if (cal_main_buffers()->excitation == nullptr || !delegate.analysisViewDirty(view)) return std::nullopt;
   if (params != LibraryParams::unchanged)
     delegate.updateCalParams(params == LibraryParams::includedLoudspeakers);
   auto result = analyse();
   if (result.failure) endOnLibraryFailure(result.failure.code, result.failure.message);
   if constexpr (DrawsEqOverlay<decltype(result)>::value)
-    if (result.overlay && overlayView) delegate.viewLevelOffsetDb[*overlayView] = result.overlayOffset_dB;
-  dirty = false;
+    if (result.overlay && overlayView) delegate.setViewLevelOffset(*overlayView, result.overlayOffset_dB);
+  delegate.clearAnalysisViewDirty(view);
   return result;
 }
 

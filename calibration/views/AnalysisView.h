@@ -11,10 +11,8 @@
 
 class GraphDisplay;
 
-class AnalysisView {
+class AnalysisView : public AnalysisTabs {
  public:
-  enum Tab { overview = 0, detail, decay, timeDomain, clarity, distortion, count };
-
   virtual ~AnalysisView() = default;
   virtual juce::Component& component() = 0;
   virtual void refresh() = 0;

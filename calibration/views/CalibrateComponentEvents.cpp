@@ -128,7 +128,7 @@ void CalibrateComponent::applySlider(juce::Slider* slider) {
     (slider == clarityTimeSlider.get() ? w.clarity.ir_stop_ms : w.clarity.ir_y_range_dB) = value();
     delegate.setClaritySettings(w.clarity, false);
   } else if (slider == adjustScaleSlider.get()) {
-    delegate.verificationOffsetDb = value();
+    delegate.setVerificationDisplay(delegate.showsVerification(), value());
     delegate.notifyListeners(CALDelegate::analysisChanged);
   }
 }
@@ -152,12 +152,11 @@ void CalibrateComponent::buttonClicked(juce::Button* button) {
 
 void CalibrateComponent::showVerificationClicked() {
   if (delegate.verificationCurves() < 1) {
-    delegate.showVerification = false;
+    delegate.setVerificationDisplay(false, delegate.verificationOffset());
     return;
   }
-  delegate.showVerification = showVerificationToggle->getToggleState();
-  delegate.overviewDirty = delegate.decayDirty = delegate.detailDirty = delegate.distortionDirty =
-      delegate.timeDomainDirty = delegate.clarityDirty = true;
+  delegate.setVerificationDisplay(showVerificationToggle->getToggleState(), delegate.verificationOffset());
+  delegate.markAnalysisViewsDirty();
   delegate.notifyListeners(CALDelegate::mixerChanged);
   delegate.notifyListeners(CALDelegate::analysisChanged);
 }

@@ -95,10 +95,10 @@ void CalibrateComponent::refreshRanges() {
 void CalibrateComponent::refreshVerification() {
   const bool measured = cal_main_buffers()->excitation != nullptr;
   const bool verified = delegate.verificationCurves() > 0;
-  if (!measured || !verified) delegate.showVerification = false;
-  showVerificationToggle->setToggleState(delegate.showVerification, juce::dontSendNotification);
+  if (!measured || !verified) delegate.setVerificationDisplay(false, delegate.verificationOffset());
+  showVerificationToggle->setToggleState(delegate.showsVerification(), juce::dontSendNotification);
   showVerificationToggle->setEnabled(verified);
-  adjustScaleSlider->setValue(delegate.verificationOffsetDb, juce::dontSendNotification);
+  adjustScaleSlider->setValue(delegate.verificationOffset(), juce::dontSendNotification);
   adjustScaleSlider->setEnabled(verified);
 }
 

@@ -3,7 +3,7 @@
 #include "AnalysisUpdate.h"
 
 bool ClarityAnalysis::update() {
-  return analysisview::updateWhenDirty(delegate, delegate.clarityDirty,
+  return analysisview::updateWhenDirty(delegate, AnalysisTabs::clarity,
                                        analysisview::LibraryParams::allLoudspeakers, std::nullopt,
                                        [this] { return delegate.analyseClarity(work, result); })
       .has_value();

@@ -35,7 +35,7 @@ juce::Rectangle<int> DataDisplay2D::plotArea() const {
 }
 
 float DataDisplay2D::levelOffsetDb() const {
-  return editsEqualiser() ? delegate.viewLevelOffsetDb[kind] : 0.0f;
+  return editsEqualiser() ? delegate.viewLevelOffset(static_cast<CALDelegate::EqView>(kind)) : 0.0f;
 }
 
 bool DataDisplay2D::editingOn() const {
@@ -234,7 +234,7 @@ juce::PopupMenu DataDisplay2D::createAddMenu() const {
   eqhandle::AddMenuState menu;
   menu.outputValid = output >= 0 && output < state.measurement.nchan_spk;
   menu.freeCells = freeEqCellCount(state.dsp, output);
-  menu.clipboardCount = delegate.eqClipboardCount;
+  menu.clipboardCount = delegate.copiedEqSections();
   return eqhandle::buildAddMenu(menu);
 }
 

@@ -99,7 +99,7 @@ void DetailComponent::buttonClicked(juce::Button*) {
 void DetailComponent::updatePlot() {
   const ProjectState& live = delegate.liveState();
   const auto result = analysisview::updateWhenDirty(
-      delegate, delegate.detailDirty, analysisview::LibraryParams::allLoudspeakers, detailEqView,
+      delegate, AnalysisTabs::detail, analysisview::LibraryParams::allLoudspeakers, detailEqView,
       [&] { return computeDetail(live, curves); });
   if (!result) return;
   if (curves.size() == 0) {

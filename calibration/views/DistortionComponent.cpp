@@ -92,7 +92,7 @@ void DistortionComponent::refreshFromDelegate() {
 void DistortionComponent::updatePlot() {
   const ProjectState& live = delegate.liveState();
   const auto result = analysisview::updateWhenDirty(
-      delegate, delegate.distortionDirty, analysisview::LibraryParams::unchanged, std::nullopt,
+      delegate, AnalysisTabs::distortion, analysisview::LibraryParams::unchanged, std::nullopt,
       [&] { return computeDistortion(live, curves, impulseSamples); });
   if (!result || curves.size() == 0) return;
   const DistortionSettings& view = live.distortion;

@@ -48,8 +48,7 @@ void performCellAction(CALDelegate& delegate, const HandleAction& action, int ou
       delegate.changeEqType(output, action.type, cell);
       break;
     case Action::copy:
-      delegate.eqClipboard = state.dsp.eq_cells[output][cell];
-      delegate.eqClipboardCount = isFirstSectionEqType(delegate.eqClipboard.type) ? 2 : 1;
+      delegate.copyEq(output, cell);
       break;
     case Action::remove:
       delegate.deleteEq(output, cell);

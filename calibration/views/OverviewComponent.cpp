@@ -115,17 +115,17 @@ void OverviewComponent::showVerificationCurves() {
     r.name = juce::String::fromUTF8(live.measurement.names_spk[i], PROJECT_NAME_SIZE);
     ++n;
   }
-  if (n > 0) publish(n, live.main.max_dB - delegate.verificationOffsetDb);
+  if (n > 0) publish(n, live.main.max_dB - delegate.verificationOffset());
 }
 
 void OverviewComponent::updatePlot() {
   if (cal_main_buffers()->excitation == nullptr) return;
-  if (delegate.showVerification && delegate.verificationCurves() != 0) {
+  if (delegate.showsVerification() && delegate.verificationCurves() != 0) {
     if (delegate.verificationCurves() > 0) showVerificationCurves();
     return;
   }
   const auto result = analysisview::updateWhenDirty(
-      delegate, delegate.overviewDirty, analysisview::LibraryParams::includedLoudspeakers, overviewEqView,
+      delegate, AnalysisTabs::overview, analysisview::LibraryParams::includedLoudspeakers, overviewEqView,
       [this] {
         LoudspeakerKinds kinds;
         delegate.countLoudspeakerKinds(&kinds.large, &kinds.small, &kinds.subs, &kinds.frontLarge);

@@ -14,8 +14,9 @@ enum { timeDomainRecords = CAL_TIME_PLOT_SLOTS };
 
 std::optional<TimePlotCurves> timeDomainCurves(CALDelegate& delegate) {
   if (!delegate.hasTimeResponses()) return std::nullopt;
-  if (delegate.verificationCurves() > 0 && delegate.showVerification) return delegate.verificationTimePlot();
-  return analysisview::updateWhenDirty(delegate, delegate.timeDomainDirty,
+  if (delegate.verificationCurves() > 0 && delegate.showsVerification())
+    return delegate.verificationTimePlot();
+  return analysisview::updateWhenDirty(delegate, AnalysisTabs::timeDomain,
                                        analysisview::LibraryParams::includedLoudspeakers, std::nullopt,
                                        [&delegate] { return delegate.computeTimePlot(TIME_PLOT_VIEW); });
 }

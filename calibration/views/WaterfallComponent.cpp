@@ -75,7 +75,7 @@ void WaterfallComponent::refreshFromDelegate() {
 
 void WaterfallComponent::updatePlot() {
   const ProjectState& live = delegate.liveState();
-  const auto result = analysisview::updateWhenDirty(delegate, delegate.decayDirty,
+  const auto result = analysisview::updateWhenDirty(delegate, AnalysisTabs::decay,
                                                     analysisview::LibraryParams::allLoudspeakers, decayEqView,
                                                     [&] { return computeDecay(live, curves); });
   if (!result) return;

@@ -33,14 +33,15 @@ function(voq_juce_pch)
   endforeach()
 endfunction()
 
-# voq_test(name SOURCES ... DEPENDS ... [GUI])
+# voq_test(name SOURCES ... DEPENDS ... [GUI] [BATCHED])
 # One GoogleTest executable per folder; each test case is its own CTest entry,
 # labelled unit or gui and with the executable's name (ctest -L name).
 # GUI tests need a display: CTest runs each on a virtual display of its own
 # (scripts/with-display), so that tests run side by side never take the
-# keyboard focus from each other.
+# keyboard focus from each other. BATCHED: compiled in batches of files with
+# VOQ_TEST_BATCHES (its file-local names are unique across its sources).
 function(voq_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;BATCHED" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} voq_testsupport_gui GTest::gtest)
@@ -52,6 +53,12 @@ function(voq_test name)
     VOQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VOQ_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output")
   voq_warnings(${name})
+  if(VOQ_TEST_BATCHES AND ARG_BATCHED)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VOQ_BATCH_SIZE})
+    # GCC takes the batched files for headers and warns about fixtures
+    # declared in their unnamed namespaces.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   set(labels unit ${name})
   if(ARG_GUI)
     set(labels gui ${name})

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kSentinel = -12345.0f;
+using caltest::kSentinel;
 
 /* The main pair at 48 kHz with three loudspeakers; loudspeaker 1 is a
  * subwoofer. */
@@ -41,7 +41,7 @@ class CalEqCurve : public testing::Test {
   caltest::MainPair main_;
 };
 
-double db(double power) { return 10.0 * std::log10(power); }
+using caltest::db;
 
 }  // namespace
 

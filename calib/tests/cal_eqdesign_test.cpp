@@ -11,6 +11,7 @@
 
 #include "cal_eq_reference.h"
 #include "cal_internal.h"
+#include "cal_test_support.h"
 
 using caltest::cascadeResponse;
 using caltest::Complex;
@@ -20,7 +21,7 @@ using caltest::sectionResponse;
 
 namespace {
 
-const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
+using caltest::kRates;
 
 /* 0.05 dB as a relative error of the complex response. */
 const double kTolerance = std::pow(10.0, 0.05 / 20.0) - 1.0;

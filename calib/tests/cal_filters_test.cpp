@@ -21,7 +21,7 @@ double analogA(double f) {
 /* The analogue frequency the bilinear transform without prewarping maps f to. */
 double warped(double f, double fs) { return fs / M_PI * std::tan(M_PI * f / fs); }
 
-const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
+using caltest::kRates;
 
 }  // namespace
 

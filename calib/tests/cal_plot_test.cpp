@@ -24,7 +24,7 @@ using caltest::kRoomSpks;
 namespace {
 
 constexpr size_t kGuard = 64;
-constexpr float kSentinel = -12345.0f;
+using caltest::kSentinel;
 
 /* n output values followed by a guard area. */
 class GuardedOutput {
@@ -97,7 +97,7 @@ void expectNearCurve(const std::vector<float>& got, const std::vector<double>& e
 
 std::vector<double> toDouble(const std::vector<float>& x) { return {x.begin(), x.end()}; }
 
-double db(double power) { return 10.0 * std::log10(power); }
+using caltest::db;
 
 /* The main pair with the synthetic room measured and aligned per position. */
 class CalPlot : public testing::Test {

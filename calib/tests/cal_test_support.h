@@ -2,6 +2,7 @@
 /* Shared pieces of the calibration tests: set-up parameters, a synthetic
  * room, and double-precision references computed with FFTW. */
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +10,13 @@
 #include "cal.h"
 
 namespace caltest {
+
+/* Fills output past what a call may write, to catch overruns. */
+constexpr float kSentinel = -12345.0f;
+/* The sample rates the program measures at. */
+const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
+
+inline double db(double power) { return 10.0 * std::log10(power); }
 
 /* The workflow's parameters for a sweep of sweep_s plus pad_s of silence. */
 CalInitParams initParams(float fs, int nmic, int nspk, double sweep_s = 1.0, double pad_s = 0.5,

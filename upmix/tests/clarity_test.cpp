@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kFrame = 512;
+using upmix_test::kFrame;
 
 struct Clarity {
   M2nClarityConfig config{};

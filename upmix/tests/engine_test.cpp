@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kFrame = 512;
-const float kMinus3 = std::pow(10.0f, -3.0f / 20.0f);
+using upmix_test::kFrame;
+const float kMinus3Exact = std::pow(10.0f, -3.0f / 20.0f);
 
 using Channels = std::vector<std::vector<float>>;
 
@@ -172,7 +172,7 @@ TEST(Engine, DisabledLayoutPassesItselfThroughOneFrameLate) {
           const int from = indexOf(kM2nInputFormats[layout], downmixed);
           const int to = downmixed == M2N_SPK_TOP_REAR_LEFT ? M2N_SPK_SIDE_LEFT : M2N_SPK_SIDE_RIGHT;
           if (code == to && from >= 0 && indexOf(kM2nOutputFormats[layout], downmixed) < 0)
-            for (int i = 0; i < kFrame; ++i) expected[i] += kMinus3 * previous[from][i];
+            for (int i = 0; i < kFrame; ++i) expected[i] += kMinus3Exact * previous[from][i];
         }
         for (int i = 0; i < kFrame; ++i)
           ASSERT_NEAR(e.out[ch][i], expected[i], 1e-6f + 1e-5f * std::fabs(expected[i]))
@@ -215,16 +215,16 @@ TEST_P(EngineDownmix, SingleLoudspeakerReachesItsTargets) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, EngineDownmix,
     ::testing::Values(
-        RouteCase{"centre_into_stereo", M2N_LAYOUT_3_0, M2N_LAYOUT_2_0, 1, {{0, kMinus3}, {2, kMinus3}}},
-        RouteCase{"lfe_into_stereo", M2N_LAYOUT_5_1, M2N_LAYOUT_2_0, 3, {{0, kMinus3}, {2, kMinus3}}},
+        RouteCase{"centre_into_stereo", M2N_LAYOUT_3_0, M2N_LAYOUT_2_0, 1, {{0, kMinus3Exact}, {2, kMinus3Exact}}},
+        RouteCase{"lfe_into_stereo", M2N_LAYOUT_5_1, M2N_LAYOUT_2_0, 3, {{0, kMinus3Exact}, {2, kMinus3Exact}}},
         RouteCase{"side_split_into_rear", M2N_LAYOUT_5_1, M2N_LAYOUT_7_1, 6, {{6, 0.71f}, {8, 0.71f}}},
         RouteCase{"rear_into_side", M2N_LAYOUT_7_1, M2N_LAYOUT_5_1, 9, {{7, 1.0f}}},
         RouteCase{"top_middle_into_front_and_side",
                   M2N_LAYOUT_9_1_6,
                   M2N_LAYOUT_7_1,
                   17,
-                  {{0, kMinus3}, {6, kMinus3}}},
-        RouteCase{"wide_into_front", M2N_LAYOUT_9_1, M2N_LAYOUT_2_0, 5, {{2, kMinus3}}}),
+                  {{0, kMinus3Exact}, {6, kMinus3Exact}}},
+        RouteCase{"wide_into_front", M2N_LAYOUT_9_1, M2N_LAYOUT_2_0, 5, {{2, kMinus3Exact}}}),
     [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.label); });
 
 // The measurement program's call: both inputs and the first output are one

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kFrame = 512;
+using upmix_test::kFrame;
 
 struct Extractor {
   M2nExtractorParams params{};

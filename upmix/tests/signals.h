@@ -8,6 +8,8 @@
 
 namespace upmix_test {
 
+constexpr int kFrame = 512;  // samples per frame in the tests
+
 // Discrete-time Fourier transform of x at f Hz, in double precision.
 inline std::complex<double> dftAt(const std::vector<float>& x, double f, double fs) {
   const double w = -2.0 * 3.14159265358979323846 * f / fs;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kFrame = 512;
+using upmix_test::kFrame;
 
 // One stage with three outputs and the second output set, fed frame by frame.
 struct Spectral {

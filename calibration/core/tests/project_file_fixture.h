@@ -15,6 +15,9 @@
 
 namespace projectfiletest {
 
+// The byte patternedProject fills a project with.
+constexpr unsigned char kPattern = 0x5a;
+
 // Three loudspeakers, two microphone positions, preset 3 selected, masks
 // with bit 63 set, 24-character names, neq 12, a crossover at 80.7 Hz and
 // a subsonic frequency of 34.6 Hz; every field holds a distinct value.

@@ -18,7 +18,7 @@ using projectfiletest::makeProject;
 using projectfiletest::patternedProject;
 using projectfiletest::written;
 
-constexpr unsigned char kPattern = 0x5a;
+using projectfiletest::kPattern;
 
 class MixerReader : public projectfiletest::ScratchFileTest {
  protected:

@@ -21,7 +21,7 @@ using projectfiletest::patternedProject;
 using projectfiletest::written;
 
 constexpr uint64_t kAllBits = ~uint64_t{0};
-constexpr unsigned char kPattern = 0x5a;
+using projectfiletest::kPattern;
 
 class SettingsReader : public projectfiletest::ScratchFileTest {
  protected:

@@ -45,8 +45,11 @@ float* weightOf(RirConvBin* spectrum, const RirConvSetup& s) {
   return reinterpret_cast<float*>(spectrum) + static_cast<long>(s.partitions) * s.part_fft_size;
 }
 
-/* The response samples a target spectrum was made from, behind its weight. */
-float* loadedResponseOf(RirConvBin* target, const RirConvSetup& s) { return weightOf(target, s) + 2; }
+/* Non-zero when a partition from D on changed since the convolver last used them. */
+float* laterChangedOf(RirConvBin* target, const RirConvSetup& s) { return weightOf(target, s) + 2; }
+
+/* The response samples a target spectrum was made from, behind the flag. */
+float* loadedResponseOf(RirConvBin* target, const RirConvSetup& s) { return weightOf(target, s) + 3; }
 
 /* count samples of the ring ending before slot end (wrapping) into to. */
 void readRing(const float* ring, int mask, int end, int count, float* to) {
@@ -96,7 +99,7 @@ constexpr int kProductStep = 16;
 int chunkOf(int F) { return std::min(F, 2 * kProductStep); }
 
 /* Puts one partition spectrum (F floats in kv_fft's packed form) into slot
- * `slot` of a chunked store of P partitions. */
+ * `slot` of a chunked store of P slots. */
 void scatterPartition(float* store, int slot, const float* spectrum, int P, int F) {
   const int chunk = chunkOf(F);
   if (chunk < 2 * kProductStep) {
@@ -109,13 +112,29 @@ void scatterPartition(float* store, int slot, const float* spectrum, int P, int 
                 sizeof(float) * 2 * kProductStep);
 }
 
+/* The blocks of a round: a response of at least 2 kRound blocks has the
+ * products of its partitions from kRound - 1 on summed for kRound blocks at
+ * once, at the round's first block, when the input they need is in. */
+constexpr int kRound = 4;
+
+/* Slots of the delay line: a ring of P, and behind it copies of its first
+ * kRound - 1, so that the kRound slots from any one of the ring on lie in
+ * order. */
+int delaySlots(int P) { return P + kRound - 1; }
+
+/* Puts an input spectrum into slot `slot` of the delay line, and into its copy. */
+void scatterInput(float* fdl, int slot, const float* spectrum, int P, int F) {
+  scatterPartition(fdl, slot, spectrum, delaySlots(P), F);
+  if (slot < kRound - 1) scatterPartition(fdl, slot + P, spectrum, delaySlots(P), F);
+}
+
 /* The product of spectra shorter than a step of the loop below. */
-void multiplyShortPartitions(float* y, const float* fdl, int newest, const float* H, int P, int F) {
+void multiplyShortPartitions(float* y, const float* fdl, int newest, const float* H, int P, int F, int first,
+                             int last) {
   std::fill(y, y + F, 0.0f);
   float dc = 0.0f, nyquist = 0.0f;
-  int slot = newest;
-  for (int p = 0; p < P; ++p) {
-    const float* x = fdl + static_cast<long>(slot) * F;
+  for (int p = first; p < last; ++p) {
+    const float* x = fdl + static_cast<long>(newest < p ? newest - p + P : newest - p) * F;
     const float* h = H + static_cast<long>(p) * F;
     for (int k = 0; k < F; k += 2) {
       y[k] += x[k] * h[k] - x[k + 1] * h[k + 1];
@@ -123,68 +142,106 @@ void multiplyShortPartitions(float* y, const float* fdl, int newest, const float
     }
     dc += x[0] * h[0];
     nyquist += x[1] * h[1];
-    slot = slot == 0 ? P - 1 : slot - 1;
   }
   y[0] = dc;
   y[1] = nyquist;
 }
 
-/* y = sum over the P partitions of input spectrum times response partition
- * (kv_fft's packed spectra of F floats, chunked), the newest input (slot newest) with the first partition.
- * The sums are kept as x h and x swap(h) by element, {xr hr, xi hi} and {xr hi, xi hr}, so no value is
- * shuffled but h; their differences and sums give the real and imaginary parts at the end. Element 0 holds
- * the real bins 0 and F/2, which the element products give directly. */
-KV_KERNEL void multiplyPartitions_kernel(float* y, const float* fdl, int newest, const float* H, int P,
-                                         int F) {
-  if (F < 2 * kProductStep) {
-    multiplyShortPartitions(y, fdl, newest, H, P, F);
-    return;
-  }
-  constexpr int kVectors = kProductStep / 4;
+/* For j = 0 .. Blocks - 1, spectrum j of y (F floats each) = the sum over the partitions first .. last - 1
+ * of input spectrum times response partition (kv_fft's packed spectra of F floats, chunked), partition p
+ * with the input spectrum p - j slots older than slot newest: the block's sum for Blocks = 1, the sums of
+ * the blocks of a round ahead for more. The sums are kept as x h and x swap(h) by element, {xr hr, xi hi}
+ * and {xr hi, xi hr}, so no value is shuffled but h; their differences and sums give the real and
+ * imaginary parts at the end. Element 0 holds the real bins 0 and F/2, which the element products give
+ * directly. Sums of one block take four vectors a step, of more blocks one, so that they stay in
+ * registers. */
+template <int Blocks>
+KV_KERNEL void sumProducts(float* y, const float* fdl, int newest, const float* H, int P, int F, int first,
+                           int last) {
   constexpr int kChunk = 2 * kProductStep;
+  constexpr int kVectors = Blocks == 1 ? kChunk / 8 : 1;
+  const long responseStride = static_cast<long>(P) * kChunk;
+  const long inputStride = static_cast<long>(delaySlots(P)) * kChunk;
   for (int k = 0; k < F; k += kChunk) {
-    v8 same[kVectors] = {}, crossed[kVectors] = {};
-    const float* h = H + static_cast<long>(k) * P;
-    const float* chunks = fdl + static_cast<long>(k) * P;
-    int slot = newest;
-    for (int p = 0; p < P; ++p, h += kChunk) {
-      const float* x = chunks + static_cast<long>(slot) * kChunk;
-      // The same partition of the chunk after next, on its way from the outer caches.
-      for (int line = 0; line < kChunk; line += 16) {
-        __builtin_prefetch(x + 2 * kChunk * P + line);
-        __builtin_prefetch(h + 2 * kChunk * P + line);
+    // Partition first and the input it meets in block 0, slot newest - first of the ring; partition p
+    // meets the input j slots later in block j.
+    const float* firstH = H + static_cast<long>(k) * P + static_cast<long>(first) * kChunk;
+    const float* ring = fdl + static_cast<long>(k / kChunk) * inputStride;
+    const float* firstX =
+        ring + static_cast<long>(newest < first ? newest - first + P : newest - first) * kChunk;
+    for (int step = 0; step < kChunk; step += 8 * kVectors) {
+      v8 same[Blocks][kVectors] = {}, crossed[Blocks][kVectors] = {};
+      const float* h = firstH;
+      const float* x = firstX;
+      for (int p = first; p < last;
+           ++p, h += kChunk, x = x == ring ? x + responseStride - kChunk : x - kChunk) {
+        if (step == 0) {
+          // The same partition of the chunk after next, on its way from the outer caches.
+          for (int line = 0; line < kChunk; line += 16) {
+            __builtin_prefetch(x + 2 * inputStride + line);
+            __builtin_prefetch(h + 2 * responseStride + line);
+          }
+        }
+        for (int v = 0; v < kVectors; ++v) {
+          const v8 hv = load8(h + step + 8 * v), crossedH = swapPairs(hv);
+          for (int j = 0; j < Blocks; ++j) {
+            const v8 xv = load8(x + j * kChunk + step + 8 * v);
+            same[j][v] += xv * hv;
+            crossed[j][v] += xv * crossedH;
+          }
+        }
       }
-      for (int v = 0; v < kVectors; ++v) {
-        const v8 xv = load8(x + 8 * v), hv = load8(h + 8 * v);
-        same[v] += xv * hv;
-        crossed[v] += xv * swapPairs(hv);
+      for (int j = 0; j < Blocks; ++j) {
+        float* out = y + static_cast<long>(j) * F + k + step;
+        for (int v = 0; v < kVectors; ++v) {
+          const v8 re = same[j][v] - swapPairs(same[j][v]), im = crossed[j][v] + swapPairs(crossed[j][v]);
+          store8(out + 8 * v, __builtin_shufflevector(re, im, 0, 9, 2, 11, 4, 13, 6, 15));
+        }
+        if (k == 0 && step == 0) {
+          out[0] = same[j][0][0];
+          out[1] = same[j][0][1];
+        }
       }
-      slot = slot == 0 ? P - 1 : slot - 1;
-    }
-    for (int v = 0; v < kVectors; ++v) {
-      const v8 re = same[v] - swapPairs(same[v]), im = crossed[v] + swapPairs(crossed[v]);
-      store8(y + k + 8 * v, __builtin_shufflevector(re, im, 0, 9, 2, 11, 4, 13, 6, 15));
-    }
-    if (k == 0) {
-      y[0] = same[0][0];
-      y[1] = same[0][1];
     }
   }
 }
-KV_ON_EVERY_PATH(multiplyPartitions, (float* y, const float* fdl, int newest, const float* H, int P, int F),
-                 (y, fdl, newest, H, P, F))
 
-/* One block of the cross-fade of current toward target. A value within the
+KV_KERNEL void multiplyPartitions_kernel(float* y, const float* fdl, int newest, const float* H, int P, int F,
+                                         int first, int last) {
+  if (F < 2 * kProductStep)
+    multiplyShortPartitions(y, fdl, newest, H, P, F, first, last);
+  else
+    sumProducts<1>(y, fdl, newest, H, P, F, first, last);
+}
+KV_ON_EVERY_PATH(multiplyPartitions,
+                 (float* y, const float* fdl, int newest, const float* H, int P, int F, int first, int last),
+                 (y, fdl, newest, H, P, F, first, last))
+
+/* The sums of a round's kRound blocks ahead, for spectra of at least one step. */
+KV_KERNEL void multiplyPartitionsAhead_kernel(float* y, const float* fdl, int newest, const float* H, int P,
+                                              int F, int first) {
+  sumProducts<kRound>(y, fdl, newest, H, P, F, first, P);
+}
+KV_ON_EVERY_PATH(multiplyPartitionsAhead,
+                 (float* y, const float* fdl, int newest, const float* H, int P, int F, int first),
+                 (y, fdl, newest, H, P, F, first))
+
+/* One block of the cross-fade of current toward target; true when a value
+ * changed. A value within the
  * smallest normal float of its target takes the target: otherwise the
  * placeholder's weight of a fade with xfade below 0.5 stops at the smallest
  * subnormal above zero (and its transform pair runs on every block), and
  * every fade toward zero spends many blocks in subnormal arithmetic. */
-void crossFade(float* current, const float* target, int count, float xfade) {
+bool crossFade(float* current, const float* target, int count, float xfade) {
   const float a = xfade, b = 1.0f - xfade;
+  bool changed = false;
   for (int i = 0; i < count; ++i) {
     const float faded = a * target[i] + b * current[i];
-    current[i] = std::fabs(faded - target[i]) < FLT_MIN ? target[i] : faded;
+    const float next = std::fabs(faded - target[i]) < FLT_MIN ? target[i] : faded;
+    changed |= next != current[i];
+    current[i] = next;
   }
+  return changed;
 }
 
 /* The placeholder's share of the output: the last N history samples through
@@ -225,7 +282,7 @@ int32_t kv_rirconv_init(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   const int n = powerOfTwoAtLeast(std::max(2L, static_cast<long>(block_len) + ir_len - 1));
   const int f = powerOfTwoAtLeast(2L * block_len);
   const long partitions = block_len < 1 ? 0 : (static_cast<long>(ir_len) + block_len - 1) / block_len;
-  if (block_len < 1 || ir_len < 1 || n < 0 || f < 0 || partitions * f + 2 > INT32_MAX) {
+  if (block_len < 1 || ir_len < 1 || n < 0 || f < 0 || (partitions + kRound) * f > INT32_MAX) {
     std::fputs("RIR memory allocation problem!\n", stderr);
     return -2;
   }
@@ -235,6 +292,8 @@ int32_t kv_rirconv_init(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   setup->fft_size = n;
   setup->part_fft_size = f;
   setup->partitions = static_cast<int32_t>(partitions);
+  const bool ahead = partitions >= 2 * kRound && f >= 2 * kProductStep;
+  setup->head_partitions = ahead ? kRound - 1 : setup->partitions;
   const long spectrum = static_cast<long>(setup->partitions) * f;
   const long loaded = static_cast<long>(setup->partitions) * block_len;
   const int ring = std::max(n, f);
@@ -245,16 +304,18 @@ int32_t kv_rirconv_init(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   setup->part_bitrev = allocBitrev(f);
   filter->spectrum_len = static_cast<int32_t>(spectrum + 2);
   filter->current = reinterpret_cast<RirConvBin*>(kv_alloc_floats(spectrum + 2));
-  filter->target = reinterpret_cast<RirConvBin*>(kv_alloc_floats(spectrum + 2 + loaded));
+  filter->target = reinterpret_cast<RirConvBin*>(kv_alloc_floats(spectrum + 3 + loaded));
   filter->history = kv_alloc_floats(ring);
-  filter->fdl = kv_alloc_floats(spectrum);
+  filter->fdl_len = static_cast<int32_t>(static_cast<long>(delaySlots(setup->partitions)) * f);
+  filter->fdl = kv_alloc_floats(filter->fdl_len);
   filter->history_len = ring;
   work->in_spectrum = reinterpret_cast<RirConvBin*>(kv_alloc_floats(n + 2L));
   work->product = reinterpret_cast<RirConvBin*>(kv_alloc_floats(std::max(n + 2L, static_cast<long>(f))));
   work->time = kv_alloc_floats(std::max(n, 2 * f));
-  if (!setup->twiddle || !setup->bitrev || !setup->part_twiddle || !setup->part_bitrev || !filter->current ||
-      !filter->target || !filter->history || !filter->fdl || !work->in_spectrum || !work->product ||
-      !work->time) {
+  if (ahead) filter->ahead = kv_alloc_floats(static_cast<long>(kRound) * f);
+  if ((ahead && !filter->ahead) || !setup->twiddle || !setup->bitrev || !setup->part_twiddle ||
+      !setup->part_bitrev || !filter->current || !filter->target || !filter->history || !filter->fdl ||
+      !work->in_spectrum || !work->product || !work->time) {
     kv_rirconv_free(setup, filter, work);
     std::fputs("RIR memory allocation problem!\n", stderr);
     return -2;
@@ -282,6 +343,7 @@ void kv_rirconv_set_ir(const RirConvSetup* setup, RirConvBin* spectrum_out, floa
     std::fill(scratch + bytes / sizeof(float), scratch + F, 0.0f);
     kv_fft_complex(scratch, scratch + F, F, setup->part_twiddle, setup->part_bitrev);
     scatterPartition(spectrum, p, scratch + F, setup->partitions, F);
+    if (p >= setup->head_partitions) *laterChangedOf(spectrum_out, *setup) = 1.0f;
   }
   float* weight = weightOf(spectrum_out, *setup);
   weight[0] = weight[1] = 0.0f;
@@ -294,13 +356,20 @@ void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   const int F = setup->part_fft_size;
   const int mask = filter->history_len - 1;
 
-  // 1. The response in use.
+  const int D = setup->head_partitions;
+
+  // 1. The response in use, and whether it changed since the sums ahead were made.
   float* H = reinterpret_cast<float*>(filter->target);
-  if (!(setup->xfade > 0.99f)) {
+  float* later_changed = laterChangedOf(filter->target, *setup);
+  bool changed = *later_changed != 0.0f;
+  *later_changed = 0.0f;
+  const int from_current = setup->xfade > 0.99f ? 0 : 1;
+  if (from_current) {
     float* current = reinterpret_cast<float*>(filter->current);
-    crossFade(current, H, filter->spectrum_len, setup->xfade);
+    changed = crossFade(current, H, filter->spectrum_len, setup->xfade) || changed;
     H = current;
   }
+  changed = changed || from_current != filter->ahead_source;
 
   // 2. The block joins the history (before anything is written to out).
   float* ring = filter->history;
@@ -313,10 +382,25 @@ void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   filter->fdl_pos = filter->fdl_pos + 1 == P ? 0 : filter->fdl_pos + 1;
   float* y = &work->product[0].re;
   kv_fft_complex(window, y, F, setup->part_twiddle, setup->part_bitrev);
-  scatterPartition(filter->fdl, filter->fdl_pos, y, P, F);
+  scatterInput(filter->fdl, filter->fdl_pos, y, P, F);
 
-  // 4. Sum of the input spectra times the partitions of the response.
-  multiplyPartitions(y, filter->fdl, filter->fdl_pos, H, P, F);
+  // 4. Sum of the input spectra times the partitions of the response: the later partitions' share from
+  // the sums ahead, made at the round's first block, or for this block alone after a change.
+  multiplyPartitions(y, filter->fdl, filter->fdl_pos, H, P, F, 0, D);
+  if (D < P) {
+    const int b = filter->round_block;
+    float* ahead = filter->ahead + static_cast<long>(b) * F;
+    if (b == 0) {
+      multiplyPartitionsAhead(filter->ahead, filter->fdl, filter->fdl_pos, H, P, F, D);
+      filter->ahead_stale = 0;
+    } else if (changed || filter->ahead_stale) {
+      multiplyPartitions(ahead, filter->fdl, filter->fdl_pos, H, P, F, D, P);
+      filter->ahead_stale = 1;
+    }
+    filter->ahead_source = from_current;
+    for (int i = 0; i < F; ++i) y[i] += ahead[i];
+    filter->round_block = b + 1 == kRound ? 0 : b + 1;
+  }
 
   // 5. Back to time; the last L samples are the block.
   kv_fft_realpack(y, time, F, setup->part_twiddle, setup->part_bitrev);
@@ -330,10 +414,10 @@ void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
 
 void kv_rirconv_reset(int32_t /*fft_size*/, RirConvFilter* filter) {
   std::memset(filter->history, 0, sizeof(float) * static_cast<size_t>(filter->history_len));
-  const long fdl = filter->spectrum_len - 2L;
-  std::memset(filter->fdl, 0, sizeof(float) * static_cast<size_t>(fdl));
+  std::memset(filter->fdl, 0, sizeof(float) * static_cast<size_t>(filter->fdl_len));
   filter->history_pos = 0;
   filter->fdl_pos = 0;
+  filter->round_block = 0;  // the next block makes the sums ahead anew
   std::memcpy(filter->current, filter->target, sizeof(float) * static_cast<size_t>(filter->spectrum_len));
 }
 
@@ -346,6 +430,7 @@ void kv_rirconv_free(RirConvSetup* setup, RirConvFilter* filter, RirConvWork* wo
   kv_free_ptr(filter->target);
   kv_free_ptr(filter->history);
   kv_free_ptr(filter->fdl);
+  kv_free_ptr(filter->ahead);
   kv_free_ptr(work->in_spectrum);
   kv_free_ptr(work->product);
   kv_free_ptr(work->time);

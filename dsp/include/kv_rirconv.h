@@ -50,8 +50,9 @@ typedef struct RirConvSetup {
 } RirConvSetup;
 
 typedef struct RirConvFilter {
-  /* Response spectra in the convolver's own layout: P partition spectra in
-   * kv_fft's packed form (F floats each), stored interleaved in chunks, then the share of the placeholder
+  /* Response spectra in the convolver's own layout: the first D partition
+   * spectra in kv_fft's packed form (F floats each), stored interleaved in
+   * chunks, then the other P - D alike, then the share of the placeholder
    * spectrum {w, 0}. Only the convolver reads them; kv_rirconv_set_ir writes
    * `target`, which is followed by a flag (non-zero when a partition from D
    * on changed since the convolver last used them) and the P * L response
@@ -59,16 +60,23 @@ typedef struct RirConvFilter {
   RirConvBin* current;  /* the response in use while a cross-fade runs */
   RirConvBin* target;   /* the latest response */
   float* history;       /* the last input samples (a ring) */
-  float* fdl;           /* spectra of the last P input windows, same layout, then copies of the first R - 1 */
+  float* fdl;           /* spectra of the last D input windows, same layout */
   int32_t fdl_len;      /* floats of fdl */
   int32_t spectrum_len; /* floats of current and of target's spectra */
   int32_t history_len;  /* ring length, a power of two >= N and >= F */
   int32_t history_pos;  /* next ring slot written */
-  int32_t fdl_pos;      /* partition slot of the newest input spectrum */
-  float* ahead; /* when D < P: the sums of partitions D .. P - 1 for the R blocks of a round (R F floats) */
-  int32_t round_block;  /* block of the round, 0 .. R - 1; the sums ahead are made at 0 */
-  int32_t ahead_stale;  /* the round's later sums were made from another response than the one in use */
-  int32_t ahead_source; /* the spectra the sums were made from: 1 current, 0 target */
+  int32_t fdl_pos;      /* slot of the newest input spectrum in fdl */
+  /* When D < P: the last P input spectra (a ring of P slots, then copies of
+   * its first R - 1), and the sums of partitions D .. P - 1 for the R blocks
+   * of a round (R F floats). */
+  float* ahead_fdl;
+  int32_t ahead_fdl_len;
+  int32_t ahead_pos; /* slot of the newest input spectrum in ahead_fdl */
+  float* ahead;
+  int32_t round_block;   /* block of the round, 0 .. R - 1; the sums ahead are made at 0 */
+  int32_t ahead_stale;   /* the round's later sums were made from another response than the one in use */
+  int32_t round_changed; /* the response in use changed during the round (the last one, at its first block) */
+  int32_t ahead_source;  /* the spectra the sums were made from: 1 current, 0 target */
 } RirConvFilter;
 
 typedef struct RirConvWork {

@@ -117,25 +117,36 @@ void scatterPartition(float* store, int slot, const float* spectrum, int P, int 
  * once, at the round's first block, when the input they need is in. */
 constexpr int kRound = 4;
 
-/* Slots of the delay line: a ring of P, and behind it copies of its first
- * kRound - 1, so that the kRound slots from any one of the ring on lie in
- * order. */
-int delaySlots(int P) { return P + kRound - 1; }
+/* Slots of the delay line of all P input spectra: a ring of P, and behind it
+ * copies of its first kRound - 1, so that the kRound slots from any one of
+ * the ring on lie in order. */
+int aheadSlots(int P) { return P + kRound - 1; }
 
-/* Puts an input spectrum into slot `slot` of the delay line, and into its copy. */
+/* Puts an input spectrum into slot `slot` of that delay line, and into its copy. */
 void scatterInput(float* fdl, int slot, const float* spectrum, int P, int F) {
-  scatterPartition(fdl, slot, spectrum, delaySlots(P), F);
-  if (slot < kRound - 1) scatterPartition(fdl, slot + P, spectrum, delaySlots(P), F);
+  scatterPartition(fdl, slot, spectrum, aheadSlots(P), F);
+  if (slot < kRound - 1) scatterPartition(fdl, slot + P, spectrum, aheadSlots(P), F);
 }
 
-/* The product of spectra shorter than a step of the loop below. */
-void multiplyShortPartitions(float* y, const float* fdl, int newest, const float* H, int P, int F, int first,
-                             int last) {
+/* The terms of a sum of products: count response partitions (chunked,
+ * h_slots of them side by side) and a ring of input spectra (chunked,
+ * x_slots side by side, of which ring form the ring); partition i meets the
+ * input in slot start - i of the ring. */
+struct ProductTerms {
+  const float* H;
+  int h_slots, count;
+  const float* X;
+  int x_slots, ring, start;
+};
+
+/* The product of spectra shorter than a step of the loop below, stored partition by partition. */
+void multiplyShortPartitions(float* y, const ProductTerms& t, int F) {
   std::fill(y, y + F, 0.0f);
   float dc = 0.0f, nyquist = 0.0f;
-  for (int p = first; p < last; ++p) {
-    const float* x = fdl + static_cast<long>(newest < p ? newest - p + P : newest - p) * F;
-    const float* h = H + static_cast<long>(p) * F;
+  for (int i = 0; i < t.count; ++i) {
+    const int slot = t.start < i ? t.start - i + t.ring : t.start - i;
+    const float* x = t.X + static_cast<long>(slot) * F;
+    const float* h = t.H + static_cast<long>(i) * F;
     for (int k = 0; k < F; k += 2) {
       y[k] += x[k] * h[k] - x[k + 1] * h[k + 1];
       y[k + 1] += x[k] * h[k + 1] + x[k + 1] * h[k];
@@ -147,39 +158,34 @@ void multiplyShortPartitions(float* y, const float* fdl, int newest, const float
   y[1] = nyquist;
 }
 
-/* For j = 0 .. Blocks - 1, spectrum j of y (F floats each) = the sum over the partitions first .. last - 1
- * of input spectrum times response partition (kv_fft's packed spectra of F floats, chunked), partition p
- * with the input spectrum p - j slots older than slot newest: the block's sum for Blocks = 1, the sums of
- * the blocks of a round ahead for more. The sums are kept as x h and x swap(h) by element, {xr hr, xi hi}
- * and {xr hi, xi hr}, so no value is shuffled but h; their differences and sums give the real and
- * imaginary parts at the end. Element 0 holds the real bins 0 and F/2, which the element products give
- * directly. Sums of one block take four vectors a step, of more blocks one, so that they stay in
- * registers. */
+/* For j = 0 .. Blocks - 1, spectrum j of y (F floats each) = the sum of the products of the terms' input
+ * spectra and response partitions (kv_fft's packed spectra of F floats, chunked), each partition with the
+ * input j slots after the one it meets: the block's sum for Blocks = 1 (plus the F floats of add unless
+ * null), the sums of the blocks of a round ahead for more. The sums are kept as x h and x swap(h) by
+ * element, {xr hr, xi hi} and {xr hi, xi hr}, so no value is shuffled but h; their differences and sums
+ * give the real and imaginary parts at the end. Element 0 holds the real bins 0 and F/2, which the element
+ * products give directly. Sums of one block take four vectors a step, of more blocks one, so that they stay
+ * in registers. */
 template <int Blocks>
-KV_KERNEL void sumProducts(float* y, const float* fdl, int newest, const float* H, int P, int F, int first,
-                           int last) {
+KV_KERNEL void sumProducts(float* y, const ProductTerms& t, int F, const float* add) {
   constexpr int kChunk = 2 * kProductStep;
   constexpr int kVectors = Blocks == 1 ? kChunk / 8 : 1;
-  const long responseStride = static_cast<long>(P) * kChunk;
-  const long inputStride = static_cast<long>(delaySlots(P)) * kChunk;
+  const long hStride = static_cast<long>(t.h_slots) * kChunk, xStride = static_cast<long>(t.x_slots) * kChunk;
+  const long ringSpan = static_cast<long>(t.ring) * kChunk;
   for (int k = 0; k < F; k += kChunk) {
-    // Partition first and the input it meets in block 0, slot newest - first of the ring; partition p
-    // meets the input j slots later in block j.
-    const float* firstH = H + static_cast<long>(k) * P + static_cast<long>(first) * kChunk;
-    const float* ring = fdl + static_cast<long>(k / kChunk) * inputStride;
-    const float* firstX =
-        ring + static_cast<long>(newest < first ? newest - first + P : newest - first) * kChunk;
+    const float* firstH = t.H + static_cast<long>(k) * t.h_slots;
+    const float* ring = t.X + static_cast<long>(k) * t.x_slots;
+    const float* firstX = ring + static_cast<long>(t.start) * kChunk;
     for (int step = 0; step < kChunk; step += 8 * kVectors) {
       v8 same[Blocks][kVectors] = {}, crossed[Blocks][kVectors] = {};
       const float* h = firstH;
       const float* x = firstX;
-      for (int p = first; p < last;
-           ++p, h += kChunk, x = x == ring ? x + responseStride - kChunk : x - kChunk) {
+      for (int i = 0; i < t.count; ++i, h += kChunk, x = x == ring ? x + ringSpan - kChunk : x - kChunk) {
         if (step == 0) {
           // The same partition of the chunk after next, on its way from the outer caches.
           for (int line = 0; line < kChunk; line += 16) {
-            __builtin_prefetch(x + 2 * inputStride + line);
-            __builtin_prefetch(h + 2 * responseStride + line);
+            __builtin_prefetch(x + 2 * xStride + line);
+            __builtin_prefetch(h + 2 * hStride + line);
           }
         }
         for (int v = 0; v < kVectors; ++v) {
@@ -195,36 +201,33 @@ KV_KERNEL void sumProducts(float* y, const float* fdl, int newest, const float* 
         float* out = y + static_cast<long>(j) * F + k + step;
         for (int v = 0; v < kVectors; ++v) {
           const v8 re = same[j][v] - swapPairs(same[j][v]), im = crossed[j][v] + swapPairs(crossed[j][v]);
-          store8(out + 8 * v, __builtin_shufflevector(re, im, 0, 9, 2, 11, 4, 13, 6, 15));
+          v8 sum = __builtin_shufflevector(re, im, 0, 9, 2, 11, 4, 13, 6, 15);
+          if (add) sum += load8(add + k + step + 8 * v);
+          store8(out + 8 * v, sum);
         }
         if (k == 0 && step == 0) {
-          out[0] = same[j][0][0];
-          out[1] = same[j][0][1];
+          out[0] = add ? same[j][0][0] + add[0] : same[j][0][0];
+          out[1] = add ? same[j][0][1] + add[1] : same[j][0][1];
         }
       }
     }
   }
 }
 
-KV_KERNEL void multiplyPartitions_kernel(float* y, const float* fdl, int newest, const float* H, int P, int F,
-                                         int first, int last) {
+KV_KERNEL void multiplyPartitions_kernel(float* y, const ProductTerms& t, int F, const float* add) {
   if (F < 2 * kProductStep)
-    multiplyShortPartitions(y, fdl, newest, H, P, F, first, last);
+    multiplyShortPartitions(y, t, F);
   else
-    sumProducts<1>(y, fdl, newest, H, P, F, first, last);
+    sumProducts<1>(y, t, F, add);
 }
-KV_ON_EVERY_PATH(multiplyPartitions,
-                 (float* y, const float* fdl, int newest, const float* H, int P, int F, int first, int last),
-                 (y, fdl, newest, H, P, F, first, last))
+KV_ON_EVERY_PATH(multiplyPartitions, (float* y, const ProductTerms& t, int F, const float* add),
+                 (y, t, F, add))
 
 /* The sums of a round's kRound blocks ahead, for spectra of at least one step. */
-KV_KERNEL void multiplyPartitionsAhead_kernel(float* y, const float* fdl, int newest, const float* H, int P,
-                                              int F, int first) {
-  sumProducts<kRound>(y, fdl, newest, H, P, F, first, P);
+KV_KERNEL void multiplyPartitionsAhead_kernel(float* y, const ProductTerms& t, int F) {
+  sumProducts<kRound>(y, t, F, nullptr);
 }
-KV_ON_EVERY_PATH(multiplyPartitionsAhead,
-                 (float* y, const float* fdl, int newest, const float* H, int P, int F, int first),
-                 (y, fdl, newest, H, P, F, first))
+KV_ON_EVERY_PATH(multiplyPartitionsAhead, (float* y, const ProductTerms& t, int F), (y, t, F))
 
 /* One block of the cross-fade of current toward target; true when a value
  * changed. A value within the
@@ -306,16 +309,20 @@ int32_t kv_rirconv_init(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   filter->current = reinterpret_cast<RirConvBin*>(kv_alloc_floats(spectrum + 2));
   filter->target = reinterpret_cast<RirConvBin*>(kv_alloc_floats(spectrum + 3 + loaded));
   filter->history = kv_alloc_floats(ring);
-  filter->fdl_len = static_cast<int32_t>(static_cast<long>(delaySlots(setup->partitions)) * f);
+  filter->fdl_len = setup->head_partitions * f;
   filter->fdl = kv_alloc_floats(filter->fdl_len);
   filter->history_len = ring;
   work->in_spectrum = reinterpret_cast<RirConvBin*>(kv_alloc_floats(n + 2L));
   work->product = reinterpret_cast<RirConvBin*>(kv_alloc_floats(std::max(n + 2L, static_cast<long>(f))));
   work->time = kv_alloc_floats(std::max(n, 2 * f));
-  if (ahead) filter->ahead = kv_alloc_floats(static_cast<long>(kRound) * f);
-  if ((ahead && !filter->ahead) || !setup->twiddle || !setup->bitrev || !setup->part_twiddle ||
-      !setup->part_bitrev || !filter->current || !filter->target || !filter->history || !filter->fdl ||
-      !work->in_spectrum || !work->product || !work->time) {
+  if (ahead) {
+    filter->ahead = kv_alloc_floats(static_cast<long>(kRound) * f);
+    filter->ahead_fdl_len = aheadSlots(setup->partitions) * f;
+    filter->ahead_fdl = kv_alloc_floats(filter->ahead_fdl_len);
+  }
+  if ((ahead && (!filter->ahead || !filter->ahead_fdl)) || !setup->twiddle || !setup->bitrev ||
+      !setup->part_twiddle || !setup->part_bitrev || !filter->current || !filter->target ||
+      !filter->history || !filter->fdl || !work->in_spectrum || !work->product || !work->time) {
     kv_rirconv_free(setup, filter, work);
     std::fputs("RIR memory allocation problem!\n", stderr);
     return -2;
@@ -342,8 +349,13 @@ void kv_rirconv_set_ir(const RirConvSetup* setup, RirConvBin* spectrum_out, floa
     std::memcpy(scratch, ir + first, bytes);
     std::fill(scratch + bytes / sizeof(float), scratch + F, 0.0f);
     kv_fft_complex(scratch, scratch + F, F, setup->part_twiddle, setup->part_bitrev);
-    scatterPartition(spectrum, p, scratch + F, setup->partitions, F);
-    if (p >= setup->head_partitions) *laterChangedOf(spectrum_out, *setup) = 1.0f;
+    const int D = setup->head_partitions;
+    if (p < D) {
+      scatterPartition(spectrum, p, scratch + F, D, F);
+    } else {
+      scatterPartition(spectrum + static_cast<long>(D) * F, p - D, scratch + F, setup->partitions - D, F);
+      *laterChangedOf(spectrum_out, *setup) = 1.0f;
+    }
   }
   float* weight = weightOf(spectrum_out, *setup);
   weight[0] = weight[1] = 0.0f;
@@ -354,9 +366,8 @@ void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   const int L = setup->block_len;
   const int P = setup->partitions;
   const int F = setup->part_fft_size;
-  const int mask = filter->history_len - 1;
-
   const int D = setup->head_partitions;
+  const int mask = filter->history_len - 1;
 
   // 1. The response in use, and whether it changed since the sums ahead were made.
   float* H = reinterpret_cast<float*>(filter->target);
@@ -376,38 +387,50 @@ void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
   writeRing(ring, mask, filter->history_pos, L, in);
   filter->history_pos = (filter->history_pos + L) & mask;
 
-  // 3. Spectrum of the last F samples into the delay line.
+  // 3. Spectrum of the last F samples into the delay lines.
   float* time = work->time;
   const float* window = windowOfRing(ring, mask, filter->history_pos, F, time);
-  filter->fdl_pos = filter->fdl_pos + 1 == P ? 0 : filter->fdl_pos + 1;
   float* y = &work->product[0].re;
   kv_fft_complex(window, y, F, setup->part_twiddle, setup->part_bitrev);
-  scatterInput(filter->fdl, filter->fdl_pos, y, P, F);
+  filter->fdl_pos = filter->fdl_pos + 1 == D ? 0 : filter->fdl_pos + 1;
+  scatterPartition(filter->fdl, filter->fdl_pos, y, D, F);
 
-  // 4. Sum of the input spectra times the partitions of the response: the later partitions' share from
-  // the sums ahead, made at the round's first block, or for this block alone after a change.
-  multiplyPartitions(y, filter->fdl, filter->fdl_pos, H, P, F, 0, D);
+  // 4. The later partitions' share of the block: from the sums ahead, made at the round's first block, or
+  // for this block alone after a change. While the response changes from round to round (as in a glide)
+  // the sums ahead would be wasted, so they wait for a round without changes.
+  const float* ahead = nullptr;
   if (D < P) {
+    filter->ahead_pos = filter->ahead_pos + 1 == P ? 0 : filter->ahead_pos + 1;
+    scatterInput(filter->ahead_fdl, filter->ahead_pos, y, P, F);
     const int b = filter->round_block;
-    float* ahead = filter->ahead + static_cast<long>(b) * F;
-    if (b == 0) {
-      multiplyPartitionsAhead(filter->ahead, filter->fdl, filter->fdl_pos, H, P, F, D);
+    const int start = filter->ahead_pos < D ? filter->ahead_pos - D + P : filter->ahead_pos - D;
+    const ProductTerms later{
+        H + static_cast<long>(D) * F, P - D, P - D, filter->ahead_fdl, aheadSlots(P), P, start};
+    float* sums = filter->ahead + static_cast<long>(b) * F;
+    const bool gliding = b == 0 && filter->round_changed;
+    if (b == 0) filter->round_changed = 0;
+    filter->round_changed = filter->round_changed || changed;
+    if (b == 0 && !gliding) {
+      multiplyPartitionsAhead(filter->ahead, later, F);
       filter->ahead_stale = 0;
-    } else if (changed || filter->ahead_stale) {
-      multiplyPartitions(ahead, filter->fdl, filter->fdl_pos, H, P, F, D, P);
+    } else if (changed || gliding || filter->ahead_stale) {
+      multiplyPartitions(sums, later, F, nullptr);
       filter->ahead_stale = 1;
     }
     filter->ahead_source = from_current;
-    for (int i = 0; i < F; ++i) y[i] += ahead[i];
     filter->round_block = b + 1 == kRound ? 0 : b + 1;
+    ahead = sums;
   }
 
-  // 5. Back to time; the last L samples are the block.
+  // 5. Sum of the input spectra times the first D partitions of the response, plus that share.
+  multiplyPartitions(y, ProductTerms{H, D, D, filter->fdl, D, D, filter->fdl_pos}, F, ahead);
+
+  // 6. Back to time; the last L samples are the block.
   kv_fft_realpack(y, time, F, setup->part_twiddle, setup->part_bitrev);
   const float* block = time + F - L;
   for (int i = 0; i < L; ++i) out[i] = accumulate ? out[i] + block[i] : block[i];
 
-  // 6. The placeholder's share.
+  // 7. The placeholder's share.
   const float weight = H[static_cast<long>(P) * F];
   if (weight != 0.0f) addPlaceholderShare(*setup, *filter, *work, weight, out);
 }
@@ -415,9 +438,13 @@ void kv_rirconv_process(RirConvSetup* setup, RirConvFilter* filter, RirConvWork*
 void kv_rirconv_reset(int32_t /*fft_size*/, RirConvFilter* filter) {
   std::memset(filter->history, 0, sizeof(float) * static_cast<size_t>(filter->history_len));
   std::memset(filter->fdl, 0, sizeof(float) * static_cast<size_t>(filter->fdl_len));
+  if (filter->ahead_fdl)
+    std::memset(filter->ahead_fdl, 0, sizeof(float) * static_cast<size_t>(filter->ahead_fdl_len));
   filter->history_pos = 0;
   filter->fdl_pos = 0;
+  filter->ahead_pos = 0;
   filter->round_block = 0;  // the next block makes the sums ahead anew
+  filter->round_changed = 0;
   std::memcpy(filter->current, filter->target, sizeof(float) * static_cast<size_t>(filter->spectrum_len));
 }
 
@@ -431,6 +458,7 @@ void kv_rirconv_free(RirConvSetup* setup, RirConvFilter* filter, RirConvWork* wo
   kv_free_ptr(filter->history);
   kv_free_ptr(filter->fdl);
   kv_free_ptr(filter->ahead);
+  kv_free_ptr(filter->ahead_fdl);
   kv_free_ptr(work->in_spectrum);
   kv_free_ptr(work->product);
   kv_free_ptr(work->time);

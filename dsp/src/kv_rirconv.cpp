@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "kv_alloc_internal.h"
 #include "kv_fft.h"
@@ -77,16 +78,33 @@ void writeRing(float* ring, int mask, int start, int count, const float* from) {
 
 // Four complex values {re, im} in one vector.
 typedef float v8 __attribute__((vector_size(32)));
+// Eight, for AVX-512.
+typedef float v16 __attribute__((vector_size(64)));
 
-inline v8 load8(const float* p) {
-  v8 v;
+template <typename V>
+inline V loadVector(const float* p) {
+  V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-inline void store8(float* p, const v8& v) { std::memcpy(p, &v, sizeof v); }
+template <typename V>
+inline void storeVector(float* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
 inline v8 swapPairs(const v8& v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6); }
+inline v16 swapPairs(const v16& v) {
+  return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+}
+
+/* {re0, im1, re2, im3, ...}: the even elements of re and the odd ones of im. */
+inline v8 evenOddOf(const v8& re, const v8& im) {
+  return __builtin_shufflevector(re, im, 0, 9, 2, 11, 4, 13, 6, 15);
+}
+inline v16 evenOddOf(const v16& re, const v16& im) {
+  return __builtin_shufflevector(re, im, 0, 17, 2, 19, 4, 21, 6, 23, 8, 25, 10, 27, 12, 29, 14, 31);
+}
 
 /* Complex values per step of the product loop: the sums of a step stay in
  * registers over all partitions. */
@@ -166,18 +184,19 @@ void multiplyShortPartitions(float* y, const ProductTerms& t, int F) {
  * give the real and imaginary parts at the end. Element 0 holds the real bins 0 and F/2, which the element
  * products give directly. Sums of one block take four vectors a step, of more blocks one, so that they stay
  * in registers. */
-template <int Blocks>
+template <typename V, int Blocks>
 KV_KERNEL void sumProducts(float* y, const ProductTerms& t, int F, const float* add) {
   constexpr int kChunk = 2 * kProductStep;
-  constexpr int kVectors = Blocks == 1 ? kChunk / 8 : 1;
+  constexpr int kWidth = sizeof(V) / sizeof(float);
+  constexpr int kVectors = Blocks == 1 ? kChunk / kWidth : 1;
   const long hStride = static_cast<long>(t.h_slots) * kChunk, xStride = static_cast<long>(t.x_slots) * kChunk;
   const long ringSpan = static_cast<long>(t.ring) * kChunk;
   for (int k = 0; k < F; k += kChunk) {
     const float* firstH = t.H + static_cast<long>(k) * t.h_slots;
     const float* ring = t.X + static_cast<long>(k) * t.x_slots;
     const float* firstX = ring + static_cast<long>(t.start) * kChunk;
-    for (int step = 0; step < kChunk; step += 8 * kVectors) {
-      v8 same[Blocks][kVectors] = {}, crossed[Blocks][kVectors] = {};
+    for (int step = 0; step < kChunk; step += kWidth * kVectors) {
+      V same[Blocks][kVectors] = {}, crossed[Blocks][kVectors] = {};
       const float* h = firstH;
       const float* x = firstX;
       for (int i = 0; i < t.count; ++i, h += kChunk, x = x == ring ? x + ringSpan - kChunk : x - kChunk) {
@@ -189,9 +208,9 @@ KV_KERNEL void sumProducts(float* y, const ProductTerms& t, int F, const float* 
           }
         }
         for (int v = 0; v < kVectors; ++v) {
-          const v8 hv = load8(h + step + 8 * v), crossedH = swapPairs(hv);
+          const V hv = loadVector<V>(h + step + kWidth * v), crossedH = swapPairs(hv);
           for (int j = 0; j < Blocks; ++j) {
-            const v8 xv = load8(x + j * kChunk + step + 8 * v);
+            const V xv = loadVector<V>(x + j * kChunk + step + kWidth * v);
             same[j][v] += xv * hv;
             crossed[j][v] += xv * crossedH;
           }
@@ -200,10 +219,10 @@ KV_KERNEL void sumProducts(float* y, const ProductTerms& t, int F, const float* 
       for (int j = 0; j < Blocks; ++j) {
         float* out = y + static_cast<long>(j) * F + k + step;
         for (int v = 0; v < kVectors; ++v) {
-          const v8 re = same[j][v] - swapPairs(same[j][v]), im = crossed[j][v] + swapPairs(crossed[j][v]);
-          v8 sum = __builtin_shufflevector(re, im, 0, 9, 2, 11, 4, 13, 6, 15);
-          if (add) sum += load8(add + k + step + 8 * v);
-          store8(out + 8 * v, sum);
+          const V re = same[j][v] - swapPairs(same[j][v]), im = crossed[j][v] + swapPairs(crossed[j][v]);
+          V sum = evenOddOf(re, im);
+          if (add) sum += loadVector<V>(add + k + step + kWidth * v);
+          storeVector(out + kWidth * v, sum);
         }
         if (k == 0 && step == 0) {
           out[0] = add ? same[j][0][0] + add[0] : same[j][0][0];
@@ -214,20 +233,26 @@ KV_KERNEL void sumProducts(float* y, const ProductTerms& t, int F, const float* 
   }
 }
 
+/* The vectors of a path's product loop: AVX-512's registers hold twice the floats. */
+template <KvPath Path>
+using ProductVector = typename std::conditional<Path == KvPath::avx512, v16, v8>::type;
+
+template <KvPath Path>
 KV_KERNEL void multiplyPartitions_kernel(float* y, const ProductTerms& t, int F, const float* add) {
   if (F < 2 * kProductStep)
     multiplyShortPartitions(y, t, F);
   else
-    sumProducts<1>(y, t, F, add);
+    sumProducts<ProductVector<Path>, 1>(y, t, F, add);
 }
-KV_ON_EVERY_PATH(multiplyPartitions, (float* y, const ProductTerms& t, int F, const float* add),
-                 (y, t, F, add))
+KV_ON_EVERY_PATH_BY_PATH(multiplyPartitions, (float* y, const ProductTerms& t, int F, const float* add),
+                         (y, t, F, add))
 
 /* The sums of a round's kRound blocks ahead, for spectra of at least one step. */
+template <KvPath Path>
 KV_KERNEL void multiplyPartitionsAhead_kernel(float* y, const ProductTerms& t, int F) {
-  sumProducts<kRound>(y, t, F, nullptr);
+  sumProducts<ProductVector<Path>, kRound>(y, t, F, nullptr);
 }
-KV_ON_EVERY_PATH(multiplyPartitionsAhead, (float* y, const ProductTerms& t, int F), (y, t, F))
+KV_ON_EVERY_PATH_BY_PATH(multiplyPartitionsAhead, (float* y, const ProductTerms& t, int F), (y, t, F))
 
 /* One block of the cross-fade of current toward target; true when a value
  * changed. A value within the

@@ -8,11 +8,13 @@
  * response in force, without added latency. The work is done on uniform
  * partitions of the response (a frequency-domain delay line of block-sized
  * partitions), which gives the same samples within single-precision rounding
- * at a fraction of the cost. For long responses the products of the later
- * partitions, which need no input of the next R - 1 blocks, are summed for R
- * blocks at once, so the spectra are read once every R blocks; they are
- * summed again for the block at hand whenever the response in use changes.
- * The transforms are kv_fft's.
+ * at a fraction of the cost. A response of at least 2R blocks (R = 4, a
+ * round) has the products of its partitions from D = R - 1 on, which need no
+ * input of the round's later blocks, summed for the R blocks of a round at
+ * its first block, so their spectra are read once a round; after a change of
+ * the response in use they are summed for the block at hand alone (so too
+ * while it changes from round to round, as in a glide). The transforms are
+ * kv_fft's.
  *
  * A new response (kv_rirconv_set_ir into the filter's target) takes effect at
  * the next block boundary: at once when xfade > 0.99, otherwise the response

@@ -148,7 +148,7 @@ void scatterInput(float* fdl, int slot, const float* spectrum, int P, int F) {
 
 /* The terms of a sum of products: count response partitions (chunked,
  * h_slots of them side by side) and a ring of input spectra (chunked,
- * x_slots side by side, of which ring form the ring); partition i meets the
+ * x_slots side by side, the first `ring` of them a ring); partition i meets the
  * input in slot start - i of the ring. */
 struct ProductTerms {
   const float* H;

@@ -8,7 +8,13 @@
  * response in force, without added latency. The work is done on uniform
  * partitions of the response (a frequency-domain delay line of block-sized
  * partitions), which gives the same samples within single-precision rounding
- * at a fraction of the cost. The transforms are kv_fft's.
+ * at a fraction of the cost. A response of at least 2R blocks (R = 4, a
+ * round) has the products of its partitions from D = R - 1 on, which need no
+ * input of the round's later blocks, summed for the R blocks of a round at
+ * its first block, so their spectra are read once a round; after a change of
+ * the response in use they are summed for the block at hand alone (so too
+ * while it changes from round to round, as in a glide). The transforms are
+ * kv_fft's.
  *
  * A new response (kv_rirconv_set_ir into the filter's target) takes effect at
  * the next block boundary: at once when xfade > 0.99, otherwise the response
@@ -38,26 +44,41 @@ typedef struct RirConvSetup {
   float* twiddle;    /* kv_fft's cosine table of the N-point transform (5N/4 entries) */
   int32_t* bitrev;   /* N entries: j with its log2(N) bits reversed */
   /* The partitioned engine (the convolver's own; callers leave them alone). */
-  int32_t part_fft_size; /* F: smallest power of two >= 2L */
-  int32_t partitions;    /* P = ceil(M / L) */
-  float* part_twiddle;   /* kv_fft's tables of the F-point transform */
+  int32_t part_fft_size;   /* F: smallest power of two >= 2L */
+  int32_t partitions;      /* P = ceil(M / L) */
+  int32_t head_partitions; /* D: partitions summed every block (P, or R - 1 when the rest are summed ahead) */
+  float* part_twiddle;     /* kv_fft's tables of the F-point transform */
   int32_t* part_bitrev;
 } RirConvSetup;
 
 typedef struct RirConvFilter {
-  /* Response spectra in the convolver's own layout: P partition spectra in
-   * kv_fft's packed form (F floats each), stored interleaved in chunks, then the share of the placeholder
+  /* Response spectra in the convolver's own layout: the first D partition
+   * spectra in kv_fft's packed form (F floats each), stored interleaved in
+   * chunks, then the other P - D alike, then the share of the placeholder
    * spectrum {w, 0}. Only the convolver reads them; kv_rirconv_set_ir writes
-   * `target`, which is followed by the P * L response samples its partitions
-   * were made from. */
+   * `target`, which is followed by a flag (non-zero when a partition from D
+   * on changed since the convolver last used them) and the P * L response
+   * samples its partitions were made from. */
   RirConvBin* current;  /* the response in use while a cross-fade runs */
   RirConvBin* target;   /* the latest response */
   float* history;       /* the last input samples (a ring) */
-  float* fdl;           /* spectra of the last P input windows, same layout */
+  float* fdl;           /* spectra of the last D input windows, same layout */
+  int32_t fdl_len;      /* floats of fdl */
   int32_t spectrum_len; /* floats of current and of target's spectra */
   int32_t history_len;  /* ring length, a power of two >= N and >= F */
   int32_t history_pos;  /* next ring slot written */
-  int32_t fdl_pos;      /* partition slot of the newest input spectrum */
+  int32_t fdl_pos;      /* slot of the newest input spectrum in fdl */
+  /* When D < P: the last P input spectra (a ring of P slots, then copies of
+   * its first R - 1), and the sums of partitions D .. P - 1 for the R blocks
+   * of a round (R F floats). */
+  float* ahead_fdl;
+  int32_t ahead_fdl_len;
+  int32_t ahead_pos; /* slot of the newest input spectrum in ahead_fdl */
+  float* ahead;
+  int32_t round_block;   /* block of the round, 0 .. R - 1; the sums ahead are made at 0 */
+  int32_t ahead_stale;   /* the round's later sums were made from another response than the one in use */
+  int32_t round_changed; /* the response in use changed during the round (the last one, at its first block) */
+  int32_t ahead_source;  /* the spectra the sums were made from: 1 current, 0 target */
 } RirConvFilter;
 
 typedef struct RirConvWork {

@@ -118,10 +118,12 @@ TEST(Realtime, ProcessingAllocatesNothing) {
   for (auto& v : in) ins.push_back(v.data());
   for (auto& v : out) outs.push_back(v.data());
 
+  // Eight partitions, the later ones summed ahead; two responses, so that a change reaches them mid-round.
+  const std::vector<float> longIrs[2] = {streams::noise(4000, rng, 0.1f), streams::noise(4000, rng, 0.1f)};
   RirConvSetup cs{};
   RirConvFilter cf{};
   RirConvWork cw{};
-  ASSERT_EQ(kv_rirconv_init(&cs, &cf, &cw, block, 2000), 0);
+  ASSERT_EQ(kv_rirconv_init(&cs, &cf, &cw, block, 4000), 0);
 
   EXPECT_EQ(allocationsOf([&] {
               for (int b = 0; b < 4; ++b) {
@@ -132,7 +134,9 @@ TEST(Realtime, ProcessingAllocatesNothing) {
                 kv_hrtf_process_core(c.get(), s.get(), ins.data(), outs.data(), 0);
                 kv_hrtf_process_cues(c.get(), s.get(), ins.data(), 0);
                 kv_hrtf_shape_direction(&p, 30.0f, 10.0f);
-                kv_rirconv_set_ir(&cs, cf.target, cw.time, ir.data());
+                kv_rirconv_set_ir(&cs, cf.target, cw.time, longIrs[b % 2].data());
+                kv_rirconv_process(&cs, &cf, &cw, ins[0], outs[0], 1);
+                kv_rirconv_set_ir(&cs, cf.target, cw.time, longIrs[(b + 1) % 2].data());
                 kv_rirconv_process(&cs, &cf, &cw, ins[0], outs[0], 1);
                 kv_rirconv_reset(cs.fft_size, &cf);
                 DynMeters m;

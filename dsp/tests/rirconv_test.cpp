@@ -152,6 +152,78 @@ TEST_P(RirConvPaths, PartlyChangedAndRepeatedResponsesTakeEffect) {
   }
 }
 
+// Long responses have the products of their later partitions summed for
+// four blocks at once. Every change of the response in use must still reach
+// the output from its block, whatever the block of the round: a new
+// response, edits of the first or of a later partition, a run of changes
+// over several rounds (as in a glide) and the rounds after it, a cross-fade,
+// a fade frozen by xfade 0 and its end by xfade 1, and resets (which begin
+// a round: the reset at 45 comes in the middle of a round whose sums ahead
+// were made for the old input, xfade 1 at 54 in one whose sums were made
+// from the frozen response).
+TEST_P(RirConvPaths, LongResponsesFollowEveryChangeAtEveryBlockOfTheRound) {
+  enum Event { none, fresh, editFirst, editLast, fadeToFresh, freeze, instant, reset };
+  std::vector<Event> events(57, none);
+  for (int b : {0, 8, 9, 10, 11, 12, 13, 37, 48}) events[static_cast<size_t>(b)] = fresh;
+  for (int b : {3, 21, 33, 34}) events[static_cast<size_t>(b)] = editLast;
+  for (int b : {5, 36}) events[static_cast<size_t>(b)] = editFirst;
+  for (int b : {19, 22, 45}) events[static_cast<size_t>(b)] = reset;
+  for (int b : {30, 54}) events[static_cast<size_t>(b)] = instant;
+  events[47] = freeze;
+  events[25] = fadeToFresh;
+  struct Case {
+    int block, ir_len;
+  };
+  // Eight partitions (the fewest summed ahead), eight whose last has one sample, eleven, and a block
+  // length that is no power of two.
+  for (const Case& c : {Case{64, 512}, Case{32, 225}, Case{16, 165}, Case{100, 1234}}) {
+    SCOPED_TRACE(testing::Message() << "L " << c.block << ", M " << c.ir_len);
+    std::mt19937 rng(60);
+    const int L = c.block, M = c.ir_len;
+    Conv conv(L, M);
+    Signal target, stream;  // the latest response; the input since the last reset
+    std::vector<double> used(static_cast<size_t>(c.ir_len));  // the response in use
+    Signal out(static_cast<size_t>(L));
+    for (size_t b = 0; b < events.size(); ++b) {
+      switch (events[b]) {
+        case none:
+          break;
+        case fresh:
+        case fadeToFresh:
+          target = streams::noise(M, rng, 0.5f);
+          break;
+        case editFirst:
+          target[static_cast<size_t>(L / 2)] += 0.25f;
+          break;
+        case editLast:
+          target[static_cast<size_t>(M - 1)] -= 0.25f;
+          break;
+        case freeze:
+          conv.setup.xfade = 0.0f;
+          break;
+        case instant:
+          conv.setup.xfade = 1.0f;
+          break;
+        case reset:
+          kv_rirconv_reset(conv.setup.fft_size, &conv.filter);
+          stream.clear();
+          used = widen(target);
+          break;
+      }
+      if (events[b] == fadeToFresh) conv.setup.xfade = 0.5f;
+      conv.load(target);
+      const double a = conv.setup.xfade;
+      for (size_t m = 0; m < target.size(); ++m)
+        used.at(m) = a > 0.99 ? target[m] : a * target[m] + (1.0 - a) * used.at(m);
+      const Signal x = streams::noise(L, rng);
+      stream.insert(stream.end(), x.begin(), x.end());
+      conv.process(x.data(), out.data());
+      expectBlockNear(out.data(), direct(stream, used, stream.size() - static_cast<size_t>(L), L),
+                      1e-5 * std::sqrt(static_cast<double>(M)) + 1e-6, b);
+    }
+  }
+}
+
 TEST_P(RirConvPaths, ImpulsesPassAndDelayAcrossBlocks) {
   std::mt19937 rng(4);
   const Signal x = streams::noise(64, rng);

@@ -215,8 +215,10 @@ TEST_P(EngineDownmix, SingleLoudspeakerReachesItsTargets) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, EngineDownmix,
     ::testing::Values(
-        RouteCase{"centre_into_stereo", M2N_LAYOUT_3_0, M2N_LAYOUT_2_0, 1, {{0, kMinus3Exact}, {2, kMinus3Exact}}},
-        RouteCase{"lfe_into_stereo", M2N_LAYOUT_5_1, M2N_LAYOUT_2_0, 3, {{0, kMinus3Exact}, {2, kMinus3Exact}}},
+        RouteCase{
+            "centre_into_stereo", M2N_LAYOUT_3_0, M2N_LAYOUT_2_0, 1, {{0, kMinus3Exact}, {2, kMinus3Exact}}},
+        RouteCase{
+            "lfe_into_stereo", M2N_LAYOUT_5_1, M2N_LAYOUT_2_0, 3, {{0, kMinus3Exact}, {2, kMinus3Exact}}},
         RouteCase{"side_split_into_rear", M2N_LAYOUT_5_1, M2N_LAYOUT_7_1, 6, {{6, 0.71f}, {8, 0.71f}}},
         RouteCase{"rear_into_side", M2N_LAYOUT_7_1, M2N_LAYOUT_5_1, 9, {{7, 1.0f}}},
         RouteCase{"top_middle_into_front_and_side",

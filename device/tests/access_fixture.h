@@ -32,6 +32,11 @@ struct Firmware {
   }
 };
 
+// The firmware versions the access tests run against.
+inline const Firmware kFirmware203{2, 3, 0}, kFirmware205{2, 5, 0}, kFirmware207{2, 7, 0},
+    kFirmware300{3, 0, 0}, kFirmware301{3, 1, 0}, kFirmware302{3, 2, 0}, kFirmware400{4, 0, 0},
+    kFirmware401{4, 0, 1};
+
 class AccessTest : public BoxTest {
  protected:
   // Opens the box with this persona; the logs start empty.

@@ -13,8 +13,8 @@ using sim::Fault;
 using sim::FaultKind;
 using sim::Personality;
 
-const char* const kWriting = "Info: writing DSP flash memory          ";
-const char* const kVerifying = "Info: verifying DSP flash memory        ";
+const char* const kWritingDsp = "Info: writing DSP flash memory          ";
+const char* const kVerifyingDsp = "Info: verifying DSP flash memory        ";
 
 // Bit order reversed by the 64-bit multiply trick (Sean Anderson, "Bit
 // Twiddling Hacks", https://graphics.stanford.edu/~seander/bithacks.html).
@@ -73,7 +73,7 @@ TEST_F(DspFlash, EveryModelTakesItsImageAndReportsTheNewVersion) {
     const Console console = flash(image, VOQ_OK);
     EXPECT_EQ(console.err, "");
     EXPECT_EQ(console.out.rfind("Info: erasing DSP flash memory\n", 0), 0u);
-    for (const char* label : {kWriting, kVerifying}) {
+    for (const char* label : {kWritingDsp, kVerifyingDsp}) {
       EXPECT_TRUE(devicetest::progressLineWellFormed(console.out, label)) << label;
       EXPECT_EQ(progressOf(console.out, label).back(), 100) << label;
     }
@@ -98,7 +98,7 @@ TEST_F(DspFlash, ImageBytesTravelBitReversedBehindAPlainHeader) {
   EXPECT_EQ(std::vector<uint8_t>(flashed.begin() + 16, flashed.begin() + 21),
             (std::vector<uint8_t>{0x80, 0x03, 0x00, 0xFF, 0x48}));
   // One chunk of 21 bytes: the progress says 6000 / 21 and shows 100.
-  EXPECT_EQ(progressOf(console.out, kWriting), (std::vector<int>{0, 100}));
+  EXPECT_EQ(progressOf(console.out, kWritingDsp), (std::vector<int>{0, 100}));
   // Not a DSP program the box can run.
   EXPECT_EQ(device.version.dsp_major, 0);
   ASSERT_FALSE(box.violationLog().empty());

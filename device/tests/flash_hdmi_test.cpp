@@ -14,8 +14,8 @@ using sim::Fault;
 using sim::FaultKind;
 using sim::HdmiImage;
 
-const char* const kWriting = "Info: writing HDMI flash memory         ";
-const char* const kWritingPart2 = "Info: writing HDMI part 2 flash memory  ";
+const char* const kWritingHdmi = "Info: writing HDMI flash memory         ";
+const char* const kWritingHdmiPart2 = "Info: writing HDMI part 2 flash memory  ";
 
 std::vector<uint8_t> bytesOf(const voq_firmware_image& image) {
   return std::vector<uint8_t>(image.data, image.data + image.size);
@@ -87,7 +87,8 @@ TEST_F(HdmiFlash, BoardImagesLandInTheBoxAndBringTheNewVersion) {
   EXPECT_EQ(parts.err + board.err, "");
   EXPECT_EQ(parts.out.rfind("Info: enter HDMI part 2 flash writer\n", 0), 0u);
   EXPECT_EQ(board.out.rfind("Info: enter HDMI flash writer\n", 0), 0u);
-  for (const auto& [out, label] : {std::pair{parts.out, kWritingPart2}, std::pair{board.out, kWriting}}) {
+  for (const auto& [out, label] :
+       {std::pair{parts.out, kWritingHdmiPart2}, std::pair{board.out, kWritingHdmi}}) {
     EXPECT_TRUE(devicetest::progressLineWellFormed(out, label)) << label;
     const std::vector<int> shown = progressOf(out, label);
     EXPECT_EQ(shown.size(), 101u) << label;
@@ -119,7 +120,7 @@ TEST_F(HdmiFlash, SmallImageTravelsInSixteenByteChunks) {
   EXPECT_EQ(sent[2].address, 0x3020u);
   EXPECT_EQ(sent[2].lengthByte, 9);
   // (offset * 100 + 1600) / 40 would show 120 for the last chunk.
-  EXPECT_EQ(progressOf(console.out, kWriting), (std::vector<int>{0, 40, 80, 100}));
+  EXPECT_EQ(progressOf(console.out, kWritingHdmi), (std::vector<int>{0, 40, 80, 100}));
   EXPECT_EQ(writes(), (std::vector<std::vector<int>>{
                           {1, 5, 1}, {0, 7, 0}, {0, 8, 17}, {0, 8, 17}, {0, 8, 9}, {0, 7, 1}, {1, 5, 0}}));
   EXPECT_EQ(box.hdmiImage(HdmiImage::Microcontroller), image);
@@ -131,7 +132,7 @@ TEST_F(HdmiFlash, ProgressOfWholeChunks) {
   const std::vector<uint8_t> image = counting(48);
   const Console console =
       captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 48), VOQ_OK); });
-  EXPECT_EQ(progressOf(console.out, kWriting), (std::vector<int>{0, 33, 66, 100}));
+  EXPECT_EQ(progressOf(console.out, kWritingHdmi), (std::vector<int>{0, 33, 66, 100}));
 }
 
 TEST_F(HdmiFlash, ChunkCarriesLengthAddressDataAndChecksum) {
@@ -208,7 +209,7 @@ TEST_F(HdmiFlash, ChunkFailingNTimes) {
       EXPECT_EQ(chunks().size(), 2u + 5u);
       EXPECT_EQ(writes().back(), (std::vector<int>{1, 5, 0}));
       EXPECT_EQ(writes()[writes().size() - 2], (std::vector<int>{0, 7, 2}));
-      EXPECT_EQ(progressOf(console.out, kWriting), (std::vector<int>{0, 16, 32}));
+      EXPECT_EQ(progressOf(console.out, kWritingHdmi), (std::vector<int>{0, 16, 32}));
       // Still running its application, unmuted.
       EXPECT_EQ(versionNow().firmware_major, 4);
     }

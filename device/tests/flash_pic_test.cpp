@@ -17,8 +17,8 @@ using sim::Fault;
 using sim::FaultKind;
 using sim::Personality;
 
-const char* const kWriting = "Info: writing PIC flash memory          ";
-const char* const kVerifying = "Info: verifying PIC flash memory        ";
+const char* const kWritingPic = "Info: writing PIC flash memory          ";
+const char* const kVerifyingPic = "Info: verifying PIC flash memory        ";
 constexpr uint32_t kProgramStart = 0x6000;
 constexpr uint32_t kProgramEnd = 0x557F4;
 
@@ -75,7 +75,7 @@ TEST_F(PicFlash, GeneratedImageLandsInTheProgramRegionAndTheBoxRunsIt) {
 
   EXPECT_EQ(console.err, "");
   EXPECT_EQ(console.out.rfind("Info: erasing PIC flash memory\n", 0), 0u) << console.out;
-  for (const char* label : {kWriting, kVerifying}) {
+  for (const char* label : {kWritingPic, kVerifyingPic}) {
     SCOPED_TRACE(label);
     EXPECT_TRUE(devicetest::progressLineWellFormed(console.out, label));
     const std::vector<int> shown = progressOf(console.out, label);
@@ -107,8 +107,8 @@ TEST_F(PicFlash, GeneratedImageLandsInTheProgramRegionAndTheBoxRunsIt) {
 TEST_F(PicFlash, OnlyTheProgramRegionIsWrittenAndVerified) {
   const std::string hex = segmentsHex({{0x5000, 64}, {0x6000, 64}, {0x557F4, 12}});
   const Console console = flash(hex, VOQ_FAILED);  // no version marker: the box keeps its bootloader
-  EXPECT_EQ(progressOf(console.out, kWriting), (std::vector<int>{0, 40, 45, 85, 91, 100}));
-  EXPECT_EQ(progressOf(console.out, kVerifying), (std::vector<int>{0, 40, 45, 85, 91, 100}));
+  EXPECT_EQ(progressOf(console.out, kWritingPic), (std::vector<int>{0, 40, 45, 85, 91, 100}));
+  EXPECT_EQ(progressOf(console.out, kVerifyingPic), (std::vector<int>{0, 40, 45, 85, 91, 100}));
 
   std::vector<uint32_t> written;
   for (const auto& record : box.requestLog())
@@ -124,7 +124,7 @@ TEST_F(PicFlash, OnlyTheProgramRegionIsWrittenAndVerified) {
 TEST_F(PicFlash, ChunkAcrossTwoRegionsIsRefused) {
   const Console console = flash(segmentsHex({{0x5FF0, 32}}), VOQ_HID_IO);
   EXPECT_EQ(console.err, "Error: Memory segment spans two different regions (0x5ff0 - 0x600f)\n");
-  EXPECT_EQ(console.out.substr(console.out.find(kWriting)), std::string(kWriting) + "[  0 %]\n");
+  EXPECT_EQ(console.out.substr(console.out.find(kWritingPic)), std::string(kWritingPic) + "[  0 %]\n");
   EXPECT_EQ(bootRequests(VOQ_BOOT_WRITE_PIC), 0u);
   EXPECT_EQ(device.version.bootloader_major, box.persona().bootloaderMajor);
   EXPECT_EQ(device.version.firmware_major, 0);
@@ -136,7 +136,7 @@ TEST_F(PicFlash, ReadBackDifferenceNamesTheChunk) {
   box.setPicReadBackDifference(0x6038 + 5);
   const Console console = flash(generatedHex(), VOQ_FLASH_VERIFY_DIFFERENCE);
   EXPECT_EQ(console.err, "Error: difference found at address 0x006038\n");
-  EXPECT_EQ(progressOf(console.out, kVerifying).back(), 0);
+  EXPECT_EQ(progressOf(console.out, kVerifyingPic).back(), 0);
   expectTimeOutsBalanced();
   EXPECT_TRUE(bootloaderAnswers());
 }
@@ -179,7 +179,7 @@ TEST_F(PicFlash, FailedWriteStopsTheWriter) {
   const Console console = flash(generatedHex(), VOQ_HID_IO);
   EXPECT_EQ(console.err, "Error: failed to write to PIC flash memory.\n");
   EXPECT_EQ(console.out.back(), '\n');
-  EXPECT_EQ(console.out.find(kVerifying), std::string::npos);
+  EXPECT_EQ(console.out.find(kVerifyingPic), std::string::npos);
   EXPECT_TRUE(bootloaderAnswers());
 }
 

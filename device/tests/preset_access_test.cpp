@@ -11,9 +11,6 @@ using namespace devicetest;
 using sim::Fault;
 using sim::FaultKind;
 
-const Firmware kFirmware203{2, 3, 0}, kFirmware205{2, 5, 0}, kFirmware207{2, 7, 0}, kFirmware300{3, 0, 0},
-    kFirmware301{3, 1, 0}, kFirmware302{3, 2, 0}, kFirmware400{4, 0, 0};
-
 int number(const Firmware& f) { return f.major * 100 + f.minor; }
 
 // ---- Presets

@@ -10,8 +10,8 @@
 
 namespace {
 
-const int kModels[] = {VOQ_MODEL_VOQ02A, VOQ_MODEL_VOQ04A, VOQ_MODEL_VOQ08A, VOQ_MODEL_ZUMATIC,
-                       VOQ_MODEL_VOQ16A};
+const int kKnownModels[] = {VOQ_MODEL_VOQ02A, VOQ_MODEL_VOQ04A, VOQ_MODEL_VOQ08A, VOQ_MODEL_ZUMATIC,
+                            VOQ_MODEL_VOQ16A};
 const float kNaN = std::nanf("");
 
 template <typename Record>
@@ -66,7 +66,7 @@ TEST(RecordDefaults, SetupPaddingIsZero) {
 
 // Every default record is already legal: its validator changes nothing.
 TEST(RecordDefaults, AreValidForEveryModel) {
-  for (int model : kModels) {
+  for (int model : kKnownModels) {
     SCOPED_TRACE(model);
     voq_control control;
     voq_control_defaults(&control);
@@ -369,8 +369,8 @@ TEST(InputValidationWithoutPresets, KeepsEveryPreset) {
   EXPECT_EQ(input.preset, 0);
 }
 
-using CalibrationCase = ValidatorCase<voq_calibration>;
-class CalibrationValidation : public testing::TestWithParam<CalibrationCase> {};
+using CalibrationValidationCase = ValidatorCase<voq_calibration>;
+class CalibrationValidation : public testing::TestWithParam<CalibrationValidationCase> {};
 
 TEST_P(CalibrationValidation, Clamps) {
   voq_calibration defaults{};
@@ -381,48 +381,52 @@ TEST_P(CalibrationValidation, Clamps) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CalibrationValidation,
     testing::Values(
-        CalibrationCase{"oneChannelBecomesTwo", [](voq_calibration& c) { c.num_channels = 1; },
-                        [](voq_calibration& c) { c.num_channels = 2; }, 1},
-        CalibrationCase{"noChannelsBecomeTwo", [](voq_calibration& c) { c.num_channels = 0; },
-                        [](voq_calibration& c) { c.num_channels = 2; }, 1},
-        CalibrationCase{"cellCountLimited", [](voq_calibration& c) { c.num_eq = 11; },
-                        [](voq_calibration& c) { c.num_eq = 10; }, 1},
-        CalibrationCase{"xoverOffKept", [](voq_calibration& c) { c.xover[0].order = 0; }, none, 0},
-        CalibrationCase{"xoverOrder7BecomesOrder2", [](voq_calibration& c) { c.xover[1].order = 7; },
-                        [](voq_calibration& c) { c.xover[1].order = 1; }, 1},
-        CalibrationCase{"lfeBelowMinus10Off", [](voq_calibration& c) { c.lfe_gain_dB = -11.0f; },
-                        [](voq_calibration& c) { c.lfe_gain_dB = -96.0f; }, 1},
-        CalibrationCase{"lfeMinus10Kept", [](voq_calibration& c) { c.lfe_gain_dB = -10.0f; }, none, 0},
-        CalibrationCase{"lfeAbove0Clamped", [](voq_calibration& c) { c.lfe_gain_dB = 3.0f; },
-                        [](voq_calibration& c) { c.lfe_gain_dB = 0.0f; }, 1},
-        CalibrationCase{"subsonicBelow20Off", [](voq_calibration& c) { c.subsonic_freq_Hz = 15.0f; },
-                        [](voq_calibration& c) { c.subsonic_freq_Hz = 0.0f; }, 1},
-        CalibrationCase{"subsonicClamped", [](voq_calibration& c) { c.subsonic_freq_Hz = 150.0f; },
-                        [](voq_calibration& c) { c.subsonic_freq_Hz = 100.0f; }, 1},
-        CalibrationCase{"subsonicNaNOff", [](voq_calibration& c) { c.subsonic_freq_Hz = kNaN; },
-                        [](voq_calibration& c) { c.subsonic_freq_Hz = 0.0f; }, 1},
-        CalibrationCase{"outputGainToLowest", [](voq_calibration& c) { c.outputs[3].gain_dB = -25.0f; },
-                        [](voq_calibration& c) { c.outputs[3].gain_dB = -20.1f; }, 1},
-        CalibrationCase{"cellValuesClamped",
-                        [](voq_calibration& c) {
-                          c.outputs[0].eq[9].type = 33;
-                          c.outputs[0].eq[9].Q = kNaN;
-                          c.outputs[0].eq[9].freq_Hz = 30000.0f;
-                        },
-                        [](voq_calibration& c) {
-                          c.outputs[0].eq[9].type = 0;
-                          c.outputs[0].eq[9].Q = 0.2f;
-                          c.outputs[0].eq[9].freq_Hz = 20000.0f;
-                        },
-                        1},
-        CalibrationCase{"cellsBeyondCountUntouched",
-                        [](voq_calibration& c) {
-                          c.num_eq = 4;
-                          c.outputs[0].eq[4].type = 40;
-                        },
-                        none, 0},
-        CalibrationCase{"outputsBeyondChannelsUntouched",
-                        [](voq_calibration& c) { c.outputs[15].spk_size = 1; }, none, 0}),
+        CalibrationValidationCase{"oneChannelBecomesTwo", [](voq_calibration& c) { c.num_channels = 1; },
+                                  [](voq_calibration& c) { c.num_channels = 2; }, 1},
+        CalibrationValidationCase{"noChannelsBecomeTwo", [](voq_calibration& c) { c.num_channels = 0; },
+                                  [](voq_calibration& c) { c.num_channels = 2; }, 1},
+        CalibrationValidationCase{"cellCountLimited", [](voq_calibration& c) { c.num_eq = 11; },
+                                  [](voq_calibration& c) { c.num_eq = 10; }, 1},
+        CalibrationValidationCase{"xoverOffKept", [](voq_calibration& c) { c.xover[0].order = 0; }, none, 0},
+        CalibrationValidationCase{"xoverOrder7BecomesOrder2",
+                                  [](voq_calibration& c) { c.xover[1].order = 7; },
+                                  [](voq_calibration& c) { c.xover[1].order = 1; }, 1},
+        CalibrationValidationCase{"lfeBelowMinus10Off", [](voq_calibration& c) { c.lfe_gain_dB = -11.0f; },
+                                  [](voq_calibration& c) { c.lfe_gain_dB = -96.0f; }, 1},
+        CalibrationValidationCase{"lfeMinus10Kept", [](voq_calibration& c) { c.lfe_gain_dB = -10.0f; }, none,
+                                  0},
+        CalibrationValidationCase{"lfeAbove0Clamped", [](voq_calibration& c) { c.lfe_gain_dB = 3.0f; },
+                                  [](voq_calibration& c) { c.lfe_gain_dB = 0.0f; }, 1},
+        CalibrationValidationCase{"subsonicBelow20Off",
+                                  [](voq_calibration& c) { c.subsonic_freq_Hz = 15.0f; },
+                                  [](voq_calibration& c) { c.subsonic_freq_Hz = 0.0f; }, 1},
+        CalibrationValidationCase{"subsonicClamped", [](voq_calibration& c) { c.subsonic_freq_Hz = 150.0f; },
+                                  [](voq_calibration& c) { c.subsonic_freq_Hz = 100.0f; }, 1},
+        CalibrationValidationCase{"subsonicNaNOff", [](voq_calibration& c) { c.subsonic_freq_Hz = kNaN; },
+                                  [](voq_calibration& c) { c.subsonic_freq_Hz = 0.0f; }, 1},
+        CalibrationValidationCase{"outputGainToLowest",
+                                  [](voq_calibration& c) { c.outputs[3].gain_dB = -25.0f; },
+                                  [](voq_calibration& c) { c.outputs[3].gain_dB = -20.1f; }, 1},
+        CalibrationValidationCase{"cellValuesClamped",
+                                  [](voq_calibration& c) {
+                                    c.outputs[0].eq[9].type = 33;
+                                    c.outputs[0].eq[9].Q = kNaN;
+                                    c.outputs[0].eq[9].freq_Hz = 30000.0f;
+                                  },
+                                  [](voq_calibration& c) {
+                                    c.outputs[0].eq[9].type = 0;
+                                    c.outputs[0].eq[9].Q = 0.2f;
+                                    c.outputs[0].eq[9].freq_Hz = 20000.0f;
+                                  },
+                                  1},
+        CalibrationValidationCase{"cellsBeyondCountUntouched",
+                                  [](voq_calibration& c) {
+                                    c.num_eq = 4;
+                                    c.outputs[0].eq[4].type = 40;
+                                  },
+                                  none, 0},
+        CalibrationValidationCase{"outputsBeyondChannelsUntouched",
+                                  [](voq_calibration& c) { c.outputs[15].spk_size = 1; }, none, 0}),
     labelOf<voq_calibration>);
 
 TEST(CalibrationValidationSub, SixteenthOutputMustBeLarge) {
@@ -449,8 +453,8 @@ TEST(OutputValidation, OnlyTheGivenCells) {
   EXPECT_EQ(output.eq[2].type, 33);
 }
 
-using SetupCase = ValidatorCase<voq_setup>;
-class SetupValidation : public testing::TestWithParam<SetupCase> {};
+using SetupValidationCase = ValidatorCase<voq_setup>;
+class SetupValidation : public testing::TestWithParam<SetupValidationCase> {};
 
 TEST_P(SetupValidation, Clamps) {
   voq_setup defaults;
@@ -462,28 +466,29 @@ TEST_P(SetupValidation, Clamps) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetupValidation,
     testing::Values(
-        SetupCase{"brightnessNaNDark", [](voq_setup& s) { s.display_brightness = kNaN; },
-                  [](voq_setup& s) { s.display_brightness = 0.0f; }, 1},
-        SetupCase{"standbyLightRaised", [](voq_setup& s) { s.standby_led = 0.01f; },
-                  [](voq_setup& s) { s.standby_led = 0.025f; }, 1},
-        SetupCase{"measurementMode17Kept", [](voq_setup& s) { s.measurement_mode = 17; }, none, 0},
-        SetupCase{"measurementMode18Off", [](voq_setup& s) { s.measurement_mode = 18; },
-                  [](voq_setup& s) { s.measurement_mode = 0; }, 1},
-        SetupCase{"negativeMeasurementFlagOff", [](voq_setup& s) { s.measurement_flag = -1; },
-                  [](voq_setup& s) { s.measurement_flag = 0; }, 1},
-        SetupCase{"lineLevel2Normal", [](voq_setup& s) { s.line_level = 2; },
-                  [](voq_setup& s) { s.line_level = 0; }, 1},
-        SetupCase{"unclampedFieldsKept",
-                  [](voq_setup& s) {
-                    s.output_digital = 5;
-                    s.clarity_rt60_ms[2] = kNaN;
-                    s.room_gain_dB[0] = 99.0f;
-                  },
-                  none, 0},
-        SetupCase{"roomNameCut", [](voq_setup& s) { std::memset(s.room_name[1], 'R', 15); },
-                  [](voq_setup& s) { s.room_name[1][14] = '\0'; }, 1},
-        SetupCase{"formatNormalisedForTheModel", [](voq_setup& s) { s.speaker_format.speaker_fmt = 13; },
-                  [](voq_setup& s) { s.speaker_format.speaker_fmt = 0; }, 1}),
+        SetupValidationCase{"brightnessNaNDark", [](voq_setup& s) { s.display_brightness = kNaN; },
+                            [](voq_setup& s) { s.display_brightness = 0.0f; }, 1},
+        SetupValidationCase{"standbyLightRaised", [](voq_setup& s) { s.standby_led = 0.01f; },
+                            [](voq_setup& s) { s.standby_led = 0.025f; }, 1},
+        SetupValidationCase{"measurementMode17Kept", [](voq_setup& s) { s.measurement_mode = 17; }, none, 0},
+        SetupValidationCase{"measurementMode18Off", [](voq_setup& s) { s.measurement_mode = 18; },
+                            [](voq_setup& s) { s.measurement_mode = 0; }, 1},
+        SetupValidationCase{"negativeMeasurementFlagOff", [](voq_setup& s) { s.measurement_flag = -1; },
+                            [](voq_setup& s) { s.measurement_flag = 0; }, 1},
+        SetupValidationCase{"lineLevel2Normal", [](voq_setup& s) { s.line_level = 2; },
+                            [](voq_setup& s) { s.line_level = 0; }, 1},
+        SetupValidationCase{"unclampedFieldsKept",
+                            [](voq_setup& s) {
+                              s.output_digital = 5;
+                              s.clarity_rt60_ms[2] = kNaN;
+                              s.room_gain_dB[0] = 99.0f;
+                            },
+                            none, 0},
+        SetupValidationCase{"roomNameCut", [](voq_setup& s) { std::memset(s.room_name[1], 'R', 15); },
+                            [](voq_setup& s) { s.room_name[1][14] = '\0'; }, 1},
+        SetupValidationCase{"formatNormalisedForTheModel",
+                            [](voq_setup& s) { s.speaker_format.speaker_fmt = 13; },
+                            [](voq_setup& s) { s.speaker_format.speaker_fmt = 0; }, 1}),
     labelOf<voq_setup>);
 
 }  // namespace

@@ -11,8 +11,6 @@ using namespace devicetest;
 using sim::Fault;
 using sim::FaultKind;
 
-const Firmware kFirmware207{2, 7, 0}, kFirmware301{3, 1, 0}, kFirmware302{3, 2, 0}, kFirmware401{4, 0, 1};
-
 // ---- Controls
 
 class ControlAccess : public AccessTest, public testing::WithParamInterface<Firmware> {};

@@ -8,12 +8,11 @@
 
 #include "filter_reference.h"
 #include "kv_biquad.h"
+#include "test_rate.h"
 
 namespace {
 
 using reference::Analog;
-
-constexpr float kFs = 48000.0f;
 
 double amplitude(double db) { return std::pow(10.0, db / 20.0); }
 

@@ -7,10 +7,9 @@
 
 #include "kv.h"
 #include "stream_helpers.h"
+#include "test_rate.h"
 
 namespace {
-
-constexpr float kFs = 48000.0f;
 
 DynSettings quietSettings() {
   DynSettings s{};

@@ -7,14 +7,13 @@
 
 #include "filter_reference.h"
 #include "kv_iir.h"
+#include "test_rate.h"
 
 namespace {
 
 using reference::Analog;
 using reference::Digital;
 using reference::Poly;
-
-constexpr float kFs = 48000.0f;
 
 Analog butterworthLowPass(unsigned order) { return {{1.0}, reference::butterworth(order)}; }
 

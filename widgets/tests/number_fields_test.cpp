@@ -16,12 +16,12 @@ namespace {
 
 // Typed into a field that holds 2.0 of a range 1 to 10 in steps of 0.5
 // (SliderWithEndPoints: its minimum shows "OFF").
-struct TypedCase {
+struct TypedIntoSliderCase {
   const char* typed;
   double value;
 };
 
-const TypedCase commonCases[] = {
+const TypedIntoSliderCase commonCases[] = {
     {"abc", 2.0}, {"", 2.0},   {"  ", 2.0},  {"-", 2.0},    {"+", 2.0},    {".", 2.0},
     {"nan", 2.0}, {"dB", 2.0}, {"x5", 2.0},  {"4.5", 4.5},  {"+3", 3.0},   {"7.3", 7.5},
     {".5", 1.0},  {"-3", 1.0}, {"99", 10.0}, {"5 dB", 5.0}, {"6abc", 6.0}, {" 8", 8.0},
@@ -42,7 +42,7 @@ juce::Label& valueBoxOf(juce::Slider& slider) {
   return none;
 }
 
-void typeIntoSlider(juce::Slider& slider, const TypedCase& c) {
+void typeIntoSlider(juce::Slider& slider, const TypedIntoSliderCase& c) {
   SCOPED_TRACE(c.typed);
   slider.setValue(2.0, juce::dontSendNotification);
   ChangeCounter counter;
@@ -126,7 +126,8 @@ TEST(NumberFields, SliderWithEndPointsKeepsTheValueButTakesItsEndWords) {
   slider.setMinValueText("OFF");
   slider.setMaxValueText("FULL");
   for (const auto& c : commonCases) typeIntoSlider(slider, c);
-  for (const TypedCase& c : {TypedCase{"off", 1.0}, TypedCase{" Full ", 10.0}, TypedCase{"OF", 2.0}})
+  for (const TypedIntoSliderCase& c :
+       {TypedIntoSliderCase{"off", 1.0}, TypedIntoSliderCase{" Full ", 10.0}, TypedIntoSliderCase{"OF", 2.0}})
     typeIntoSlider(slider, c);
 
   slider.setValue(4.0, juce::dontSendNotification);

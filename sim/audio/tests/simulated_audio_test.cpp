@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr int kBlock = 256;
+constexpr int kPlayBlock = 256;
 
 // Plays an impulse to the card's output 0 and records input 0 as long.
 std::vector<float> recordImpulse() {
   std::vector<float> impulse(12000, 0.0f);
   impulse[0] = 1.0f;
-  return sim::playAndRecord(impulse, 1, 1, kBlock);
+  return sim::playAndRecord(impulse, 1, 1, kPlayBlock);
 }
 
 TEST(SimulatedAudio, TheBoxFeedsTheDefaultRoomOfItsFormat) {
@@ -62,7 +62,7 @@ TEST(SimulatedAudio, TheBoxFeedsTheDefaultRoomOfItsFormat) {
       // Heard one block and the output latency after it was played, recorded
       // the input latency after it was heard.
       const sim::SoundCard::Settings card;
-      const double expected = audio.scene().truth.paths[position][s].delay_ms * 48.0 + kBlock +
+      const double expected = audio.scene().truth.paths[position][s].delay_ms * 48.0 + kPlayBlock +
                               card.output_latency_frames + card.input_latency_frames;
       const auto peak = std::max_element(recorded.begin(), recorded.end(),
                                          [](float a, float b) { return std::fabs(a) < std::fabs(b); });

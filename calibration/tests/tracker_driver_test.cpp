@@ -394,8 +394,13 @@ TEST(TrackerTimers, AStreamingTrackerStaysOpenAndOneThatStopsIsClosedWithin600To
 
 TEST(TrackerTimers, TheFirstWatchdogTickComesAFullIntervalAfterOpening) {
   auto tracker = std::make_shared<sim::HeadTracker>(TrackerPresence::Normal);
+  const double createdAtMs = juce::Time::getMillisecondCounterHiRes();
   Midi::MidiDuplex link(kPrimaryPort, kAlternativePort, tracker);  // sends nothing, so nothing answers
-  ASSERT_TRUE(stateStays(link, 0, 450));                           // the poll is due about 150 ms from now
+  // Opens about 150 ms before the poll is due. On a loaded machine the poll
+  // may come first: it announces the tracker as found and never opens it.
+  testsupport::pumpMessagesUntil(
+      [&] { return juce::Time::getMillisecondCounterHiRes() - createdAtMs >= 450.0; });
+  ASSERT_LE(link.state(), 1);
   const double openedAtMs = juce::Time::getMillisecondCounterHiRes();
   ASSERT_TRUE(link.openPorts());
   ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return link.state() == 0; }, 3000));

@@ -282,6 +282,14 @@ void MeasurementComponent::labelTextChanged(juce::Label* label) {
   if (label != &micCount && label != &speakerCount) return;
   m.nchan_spk = static_cast<int>(speakerCount.getValue());
   m.nchan_mic = static_cast<int>(micCount.getValue());
+  // Another count makes the measurement useless: asked first, and on
+  // "Cancel" the refresh shows the stored counts again.
+  const bool countsChanged = m.nchan_spk != settings().nchan_spk || m.nchan_mic != settings().nchan_mic;
+  if (countsChanged && measurementExists() && !askToDeleteMeasurement()) {
+    updateGUI();
+    resetTestSweepLevel();
+    return;
+  }
   applySettings(m);
   updateLoudspeakerNamesText();
   updateMicrophoneNamesText();

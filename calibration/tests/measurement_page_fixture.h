@@ -132,9 +132,12 @@ class MeasurementPageTest : public MeasurementRig {
   // A click, delivered at once.
   void click(PageChild index) { page->buttonClicked(&button(index)); }
 
-  // A recording to keep or lose.
+  // A recording to keep or lose, of the size the library is set up for.
   void holdMeasurement() {
-    programState().measurementData.assign(3 * 3 * static_cast<size_t>(kSegment), 0.01f);
+    const CalState* cal = cal_main_state();
+    programState().measurementData.assign(static_cast<size_t>(cal->nmic) * static_cast<size_t>(cal->nspk) *
+                                              static_cast<size_t>(cal->segment_len),
+                                          0.01f);
   }
 
   // The text box a user types a slider's value into.

@@ -24,14 +24,6 @@ struct DiscardingEdit {
 
 class DiscardQuestions : public MeasurementPageTest {
  protected:
-  // A recording of the size the library is set up for.
-  void holdRecording() {
-    const CalState* cal = cal_main_state();
-    programState().measurementData.assign(
-        static_cast<size_t>(cal->nmic) * static_cast<size_t>(cal->nspk) * static_cast<size_t>(cal->segment_len),
-        0.01f);
-  }
-
   DiscardingEdit typedIntoSlider(const char* control, PageChild index, const char* typed,
                                  float MeasurementSettings::*field) {
     return {control, [=] { return input.typeInto(valueBox(index), typed); },
@@ -40,7 +32,8 @@ class DiscardQuestions : public MeasurementPageTest {
   }
   DiscardingEdit typedIntoCount(const char* control, PageChild index, const char* typed,
                                 int32_t MeasurementSettings::*field) {
-    return {control, [=] { return input.typeInto(label(index), typed); }, [=] { return label(index).getText(); },
+    return {control, [=] { return input.typeInto(label(index), typed); },
+            [=] { return label(index).getText(); },
             [=](const MeasurementSettings& m) { return m.*field == juce::String(typed).getIntValue(); }};
   }
 };
@@ -56,8 +49,7 @@ TEST_F(DiscardQuestions, EveryEditThatDiscardsTheMeasurementAsksFirst) {
       typedIntoCount("microphone positions", micCountValue, "5", &MeasurementSettings::nchan_mic),
       // Built hidden; shown here to reach it with the keyboard.
       typedIntoCount("loudspeaker positions", speakerCountValue, "2", &MeasurementSettings::nchan_spk),
-      {"position preset",
-       [this] { return input.chooseComboItem(comboBox(positionsBoxChild), "Standard"); },
+      {"position preset", [this] { return input.chooseComboItem(comboBox(positionsBoxChild), "Standard"); },
        [this] { return comboBox(positionsBoxChild).getText(); },
        [](const MeasurementSettings& m) { return m.mic_pos_preset == 1 && m.nchan_mic == 9; }},
   };
@@ -66,7 +58,7 @@ TEST_F(DiscardQuestions, EveryEditThatDiscardsTheMeasurementAsksFirst) {
   for (const DiscardingEdit& edit : edits) {
     for (const char* answer : {"Cancel", "Continue"}) {
       SCOPED_TRACE(std::string(edit.control) + ", " + answer);
-      holdRecording();
+      holdMeasurement();
       const std::vector<float> recording = programState().measurementData;
       const MeasurementSettings before = live();
       const juce::String shownBefore = edit.shown();

@@ -66,7 +66,8 @@ TEST_F(PresetNames, ATickedPresetWithoutANameIsRefusedAndTheWindowComesBack) {
   for (const auto& row : rows) {
     SCOPED_TRACE(juce::String("\"") + row.typed + "\", then " + row.secondAnswer);
     const MainSettings before = programState().live.main;
-    ui->expectAlert("Edit Presets", "", "OK", [&](juce::Component* content) { tickWithName(content, row.typed); });
+    ui->expectAlert("Edit Presets", "", "OK",
+                    [&](juce::Component* content) { tickWithName(content, row.typed); });
     ui->expectAlert("ERROR!", "Row 5 is ticked but has no name. Give it a name or untick it.", "OK");
     // The rows as they were edited; a name given.
     ui->expectAlert("Edit Presets", "", row.secondAnswer, [&](juce::Component* content) {

@@ -13,7 +13,8 @@
 
 namespace {
 
-const char* const kSetUpRefusal = "The calibration library could not be set up (-2). The change was not made.";
+const char* const kSetUpRefusal =
+    "The calibration library could not be set up (-2). The change was not made.";
 
 // The next set-up fails as when the library's buffers cannot be had; the
 // one after it, for the project as it was, succeeds.
@@ -36,13 +37,6 @@ class RefusedSetUp : public MeasurementPageTest {
     applyLiveSettings();
     internals(*delegate).hasProjectFile = true;
     internals(*delegate).wavFilesCurrent = true;
-  }
-
-  void holdRecording() {
-    const CalState* cal = cal_main_state();
-    programState().measurementData.assign(
-        static_cast<size_t>(cal->nmic) * static_cast<size_t>(cal->nspk) * static_cast<size_t>(cal->segment_len),
-        0.01f);
   }
 
   // What a refused change leaves as it was.
@@ -98,8 +92,7 @@ TEST_F(RefusedSetUp, AMeasurementSettingIsRefusedAndTheProjectStays) {
       {"microphone positions without a measurement", false, false,
        [this] { return input.typeInto(label(micCountValue), "5"); },
        [this] { return label(micCountValue).getText(); }},
-      {"Sweep Length", true, true,
-       [this] { return input.typeInto(valueBox(sweepLengthSlider), "3"); },
+      {"Sweep Length", true, true, [this] { return input.typeInto(valueBox(sweepLengthSlider), "3"); },
        [this] { return valueBox(sweepLengthSlider).getText(); }},
       // The curve taken into use resubmits the recording, keeping it.
       {"Use mic cal data", true, false,
@@ -113,7 +106,7 @@ TEST_F(RefusedSetUp, AMeasurementSettingIsRefusedAndTheProjectStays) {
   for (const RefusedEdit& edit : edits) {
     SCOPED_TRACE(edit.control);
     programState().measurementData.clear();
-    if (edit.withMeasurement) holdRecording();
+    if (edit.withMeasurement) holdMeasurement();
     const Held held = hold();
     const juce::String shown = edit.shown();
 
@@ -134,7 +127,7 @@ TEST_F(RefusedSetUp, AMeasurementSettingIsRefusedAndTheProjectStays) {
 // The Tuning page's "Max IR Length" sets the library up again for the
 // measurement; refused, the other stops it would have cut stay too.
 TEST_F(RefusedSetUp, AnImpulseResponseLengthIsRefusedAndTheProjectStays) {
-  holdRecording();
+  holdMeasurement();
   CalibrateComponent tuning(*delegate);
   tuning.setSize(1000, 700);
   tuning.addToDesktop(0);

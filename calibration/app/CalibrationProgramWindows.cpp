@@ -44,7 +44,16 @@ std::optional<CALDelegate::PresetList> CalibrationProgramWindows::editPresets(CA
                                                                               CALDelegate::PresetList presets,
                                                                               ProjectState& edited) {
   AuralizationDialog content(delegate, presets);
-  if (editing::runWindow("Edit Presets", content) != okResult) return std::nullopt;
+  // A ticked entry without a name would be missing from its list: the
+  // window comes back with the rows as they were edited.
+  for (;;) {
+    if (editing::runWindow("Edit Presets", content) != okResult) return std::nullopt;
+    const int unnamed = content.firstTickedRowWithoutName();
+    if (unnamed < 0) break;
+    ui::showMessage(
+        ui::Icon::info, "ERROR!",
+        "Row " + juce::String(unnamed + 1) + " is ticked but has no name. Give it a name or untick it.");
+  }
   const NamedList list = namedList(edited, content.getMode());
   if (list.on == nullptr) return std::nullopt;
   for (int i = 0; i < PROJECT_PRESETS; ++i) {

@@ -76,7 +76,7 @@ int setUpCalLibrary(CALDelegate& delegate, float* sweep, int length, int discard
 
   const CalInitParams params =
       calInitParamsFor(state.live.measurement, state.live.main, state.live.dsp, sweep, length);
-  if (const int result = cal_init(cal_main_state(), cal_main_buffers(), &params); result != 0) {
+  if (const int result = state.setUpCalPair(cal_main_state(), cal_main_buffers(), &params); result != 0) {
     std::fprintf(stderr, "%s: Could not initialize CAL library, %d\n",
                  controllersupport::programName().toRawUTF8(), result);
     cal_free(cal_main_state(), cal_main_buffers());
@@ -93,6 +93,46 @@ int setUpCalLibrary(CALDelegate& delegate, float* sweep, int length, int discard
   if (discard || !state.measurementData.empty()) delegate.submitAllMeasurements();
   delegate.markAnalysisViewsDirty();
   return 0;
+}
+
+CalLibraryChange::CalLibraryChange(CALDelegate& d)
+    : delegate(d),
+      live(std::make_unique<ProjectState>(programState().live)),
+      working(std::make_unique<ProjectState>(internals(d).workingState)),
+      comparisonActive(d.comparing()),
+      verificationCurveCount(d.verificationCurves()),
+      measurementSerial(programState().measurementSerial) {}
+
+CalLibraryChange::~CalLibraryChange() = default;
+
+bool CalLibraryChange::setUp(float* sweep, int length, int discard) {
+  CALProgramState& state = programState();
+  // What the set-up drops is kept aside until it succeeded.
+  std::vector<float> measurement, excitation;
+  if (discard) measurement.swap(state.measurementData);
+  if (sweep == nullptr || sweep != state.excitation.data()) excitation.swap(state.excitation);
+  const int result = setUpCalLibrary(delegate, sweep, length, discard);
+  if (result == 0) return true;
+  if (discard) state.measurementData.swap(measurement);
+  if (!excitation.empty()) state.excitation.swap(excitation);
+  putBack(result);
+  return false;
+}
+
+void CalLibraryChange::putBack(int code) {
+  CALProgramState& state = programState();
+  state.measurementSerial = measurementSerial;
+  state.setLive(*live);
+  delegate.updateExcitationFilters();
+  float* sweep = state.excitation.empty() ? nullptr : state.excitation.data();
+  if (setUpCalLibrary(delegate, sweep, static_cast<int>(state.excitation.size()), 0) != 0)
+    fatal("The calibration library cannot be set up for the current project again!", -1);
+  state.setLive(*live);
+  internals(delegate).workingState = *working;
+  internals(delegate).comparisonActive = comparisonActive;
+  internals(delegate).verificationCurveCount = verificationCurveCount;
+  controllersupport::showError("The calibration library could not be set up (" + juce::String(code) +
+                               "). The change was not made.");
 }
 
 void CALDelegate::callibSubmitMeasurement(int count, unsigned long long* masks) {

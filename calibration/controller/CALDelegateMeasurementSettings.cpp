@@ -1,7 +1,10 @@
 // Applying a block of measurement settings to the live project.
 
+#include <optional>
+
 #include "CALDelegate.h"
 #include "CALProgramState.h"
+#include "CalLibrarySetUp.h"
 #include "MeasurementSupport.h"
 #include "cal_setup.h"
 #include "measurement_settings.h"
@@ -27,6 +30,10 @@ void resetSelections(ProjectState& state, const MeasurementSettings& counts) {
   state.main.spk_select = 0;
 }
 
+// After a refused set-up the Measurement page shows the settings as they
+// were.
+void refusedSetUp(CALDelegate& delegate) { controllersupport::refreshMeasurementPage(delegate); }
+
 }  // namespace
 
 void CALDelegate::setMeasurementSettings(const MeasurementSettings& settings) {
@@ -46,9 +53,15 @@ void CALDelegate::setMeasurementSettings(const MeasurementSettings& settings) {
   }
 
   normalizeMicrophones(block);
-  if (block.mic_calibrator[0] < kLowestCalibratorDbfs) live.main.spl = workingState.main.spl = 0;
   const MeasurementChanges changes = compareMeasurementSettings(live.measurement, block);
+  const bool hasData = !state.measurementData.empty();
+  const bool freshSetUp = changes.outputGains || changes.measurement || (changes.micCal && !hasData);
+  const bool setUpAgain = !freshSetUp && changes.micCal;
+  // Held before anything changes: a set-up that fails puts it all back.
+  std::optional<CalLibraryChange> change;
+  if (freshSetUp || setUpAgain) change.emplace(*this);
 
+  if (block.mic_calibrator[0] < kLowestCalibratorDbfs) live.main.spl = workingState.main.spl = 0;
   // The preset's count is a new count too.
   if (presetChosen) applyMicPositionPreset(preset, block);
   if (block.nchan_mic != live.measurement.nchan_mic || block.nchan_spk != live.measurement.nchan_spk) {
@@ -61,15 +74,14 @@ void CALDelegate::setMeasurementSettings(const MeasurementSettings& settings) {
   if (noSubOverhead) live.measurement.sub_overhead_dB = kNoSubOverheadDb;
   workingState.measurement = live.measurement;
 
-  const bool hasData = !state.measurementData.empty();
-  if (changes.outputGains || changes.measurement || (changes.micCal && !hasData)) {
+  if (freshSetUp) {
     updateExcitationFilters();
-    initCalLibrary(nullptr, 0, 1);
+    if (!change->setUp(nullptr, 0, 1)) return refusedSetUp(*this);
     markAnalysisViewsDirty();
     hasProjectFile = false;
     wavFilesCurrent = false;
-  } else if (changes.micCal) {
-    initCalLibrary(state.excitation.data(), cal_main_state()->segment_len, 0);
+  } else if (setUpAgain) {
+    if (!change->setUp(state.excitation.data(), cal_main_state()->segment_len, 0)) return refusedSetUp(*this);
     markAnalysisViewsDirty();
   }
 

@@ -1,11 +1,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "CALDelegate.h"
 #include "CALDelegateInternals.h"
 #include "CALGuiState.h"
 #include "CALProgramState.h"
+#include "CalLibrarySetUp.h"
 #include "MeasurementSupport.h"
 #include "auralization_params.h"
 #include "cal_mixer_params.h"
@@ -142,6 +144,11 @@ void CALDelegate::validateSelections() {
 void CALDelegate::setMainSettings(const MainSettings& settings) {
   CALProgramState& state = programState();
   MainSettings& live = state.live.main;
+  // A new impulse-response length sets the library up again for the
+  // measurement; held before anything changes, so a failed set-up puts it
+  // all back.
+  std::optional<CalLibraryChange> change;
+  if (!state.measurementData.empty() && settings.ir_len_max_ms != live.ir_len_max_ms) change.emplace(*this);
   // A page hands an edited copy of the working block: it becomes the working block.
   if (&settings != &workingState.main) workingState.main = settings;
   if (const char* reason = impulseLengthRefusal(state, settings)) {
@@ -152,7 +159,6 @@ void CALDelegate::setMainSettings(const MainSettings& settings) {
   }
 
   const int32_t oldSpkSelect = live.spk_select;
-  const float oldIrLength = live.ir_len_max_ms;
   const int32_t oldLock = live.lock;
   if (settings.eq_edit != live.eq_edit) {
     live.eq_edit = settings.eq_edit;
@@ -166,8 +172,11 @@ void CALDelegate::setMainSettings(const MainSettings& settings) {
     live.eq_select = workingState.main.eq_select = -1;
     live.eq_edit = workingState.main.eq_edit = 0;
   }
-  if (!state.measurementData.empty() && live.ir_len_max_ms != oldIrLength)
-    initCalLibrary(state.excitation.data(), static_cast<int>(state.excitation.size()), 0);
+  if (change && !change->setUp(state.excitation.data(), static_cast<int>(state.excitation.size()), 0)) {
+    workingState.main = live;
+    notifyListeners(analysisChanged);
+    return;
+  }
 
   recordGuiState(*this, state.live.gui);
   if (testSignalPlaying && state.live.gui.selected_tab_1 != tuningTab) updateCalParams(false);

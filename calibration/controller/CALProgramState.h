@@ -23,6 +23,7 @@
 #include "base/latest_value.h"
 #include "base/update_gate.h"
 #include "binaural_responses.h"
+#include "cal.h"
 #include "ht.h"
 #include "kv.h"
 #include "m2n.h"
@@ -115,6 +116,8 @@ struct CALProgramState {
   uint64_t measurementSerial = 0;       // new value whenever measurementData is replaced; 0 none
   uint64_t savedMeasurementSerial = 0;  // the measurement the saved copy belongs to
   std::vector<float> excitation;        // the program's copy of the sweep, one segment
+  // How the calibration library's main pair is set up; tests make it fail.
+  int (*setUpCalPair)(CalState*, CalBuffers*, const CalInitParams*) = cal_init;
   BiquadCoeffs excitationFilters[PROJECT_MAX_SPEAKERS]{};  // low cut and gain per loudspeaker
   float excitationFilterState[CAL_EXCITATION_FILTER_STATE]{};
 

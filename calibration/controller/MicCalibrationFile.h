@@ -2,9 +2,11 @@
 // Reading a microphone calibration file into the project for the
 // Measurement page.
 
+#include "mic_calibration.h"
+
 class CALDelegate;
 
-// CALDelegate::readMicCalibrationFile, which it runs; false, with the live
-// and working copies unchanged, when no line of the file gave a frequency
-// and a level.
-bool loadMicCalibrationFile(CALDelegate& delegate, const char* path);
+// CALDelegate::readMicCalibrationFile, which it runs. Only a curve read in
+// full is taken: otherwise the live and working copies stay as they were,
+// the curve in use and its switch included.
+MicCalReading loadMicCalibrationFile(CALDelegate& delegate, const char* path);

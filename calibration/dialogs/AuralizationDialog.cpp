@@ -49,3 +49,9 @@ AuralizationDialog::AuralizationDialog(CALDelegate& delegate, PresetList presets
 }
 
 AuralizationDialog::~AuralizationDialog() = default;
+
+int AuralizationDialog::firstTickedRowWithoutName() const {
+  for (int i = 0; i < rowSlots; ++i)
+    if (rowToggles[i]->getToggleState() && rowEditors[i]->getText().trim().isEmpty()) return i;
+  return -1;
+}

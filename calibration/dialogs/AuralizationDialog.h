@@ -17,6 +17,11 @@ class AuralizationDialog final : public juce::Component, public juce::Button::Li
 
   PresetList getMode() const { return mode; }
 
+  // The first row, from 0, whose toggle is on while its name shows nothing
+  // (empty or blanks only), which a list of the entries could not show;
+  // -1 when there is none.
+  int firstTickedRowWithoutName() const;
+
   // The toggles' states are read when the window closes.
   void buttonClicked(juce::Button*) override {}
 

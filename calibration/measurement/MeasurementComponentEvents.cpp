@@ -63,6 +63,20 @@ void parseNames(const juce::String& text, char (&names)[slots][PROJECT_NAME_SIZE
   }
 }
 
+// Why a microphone calibration file is not taken.
+juce::String micCalRefusal(MicCalReading reading, const juce::String& fileName) {
+  switch (reading) {
+    case MicCalReading::notOpened:
+      return fileName + " could not be read.";
+    case MicCalReading::tooManyLines:
+      return fileName + " has more than " + juce::String(MIC_CAL_MAX_LINES) + " data lines.";
+    case MicCalReading::noDataLine:
+    case MicCalReading::loaded:
+      break;
+  }
+  return "No line of " + fileName + " holds a frequency and a level.";
+}
+
 }  // namespace
 
 // ==== Level display ====
@@ -216,7 +230,7 @@ void MeasurementComponent::buttonClicked(juce::Button* button) {
 }
 
 // A newly loaded curve is not used until the user switches it on; a file
-// without data leaves the curve and the switch as they were.
+// that is not taken leaves the curve and the switch as they were.
 void MeasurementComponent::loadMicCalibration() {
   auto* preferences = getPreferences();
   ui::FileRequest request;
@@ -229,10 +243,11 @@ void MeasurementComponent::loadMicCalibration() {
   if (!chosen) return;
   if (preferences != nullptr)
     preferences->setLastDataFileDirectory(chosen->getParentDirectory().getFullPathName());
-  if (!loadMicCalibrationFile(controller, chosen->getFullPathName().toRawUTF8())) {
+  const MicCalReading reading = loadMicCalibrationFile(controller, chosen->getFullPathName().toRawUTF8());
+  if (reading != MicCalReading::loaded) {
     ui::showMessage(ui::Icon::info, "ERROR!",
-                    "No line of " + chosen->getFileName() +
-                        " holds a frequency and a level. The microphone calibration data stay as they were.");
+                    micCalRefusal(reading, chosen->getFileName()) +
+                        " The microphone calibration data stay as they were.");
     return;
   }
   MeasurementSettings m = settings();
@@ -267,6 +282,14 @@ void MeasurementComponent::labelTextChanged(juce::Label* label) {
   if (label != &micCount && label != &speakerCount) return;
   m.nchan_spk = static_cast<int>(speakerCount.getValue());
   m.nchan_mic = static_cast<int>(micCount.getValue());
+  // Another count makes the measurement useless: asked first, and on
+  // "Cancel" the refresh shows the stored counts again.
+  const bool countsChanged = m.nchan_spk != settings().nchan_spk || m.nchan_mic != settings().nchan_mic;
+  if (countsChanged && measurementExists() && !askToDeleteMeasurement()) {
+    updateGUI();
+    resetTestSweepLevel();
+    return;
+  }
   applySettings(m);
   updateLoudspeakerNamesText();
   updateMicrophoneNamesText();

@@ -414,6 +414,8 @@ TEST_F(WithPreferences, ACancelledChooserChangesNothing) {
 TEST_F(WithPreferences, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {
   build();
   ui->answerChooser(juce::File(scratch.path("gone.txt")));
+  ui->expectAlert("ERROR!", "gone.txt could not be read. The microphone calibration data stay as they were.",
+                  "OK");
   testing::internal::CaptureStdout();
   click(loadMicCalButton);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Error opening mic data file."), std::string::npos);
@@ -427,29 +429,49 @@ TEST_F(WithPreferences, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {
   EXPECT_EQ(live().mic_cal_on, 0);
 }
 
-// A file from which no data line could be read is refused with an alert:
-// the curve in use and its switch stay.
-TEST_F(WithPreferences, AFileWithoutDataKeepsTheCurveInUse) {
+// A file whose reading is void is refused with an alert, through the
+// page's button: the curve in use and its switch stay.
+TEST_F(WithPreferences, AFileThatIsNotTakenKeepsTheCurveInUse) {
   for (MeasurementSettings* block : {&live(), &working()}) {
     block->mic_cal_loaded = 1;
     block->mic_cal_on = 1;
     block->mic_cal_dB[7] = -3.5f;
   }
-  build();
+  buildOnScreen();
   ASSERT_TRUE(button(useMicCalToggle).getToggleState());
-  const MeasurementSettings before = live();
-  const MeasurementSettings edited = working();
-  const juce::File file(scratch.path("junk.txt"));
-  ASSERT_TRUE(file.replaceWithText("frequency, level\n1000,5\n"));
-  ui->answerChooser(file);
-  ui->expectAlert("ERROR!", "*", "OK");
-  testing::internal::CaptureStdout();
-  click(loadMicCalButton);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_EQ(std::memcmp(&live(), &before, sizeof before), 0);
-  EXPECT_EQ(std::memcmp(&working(), &edited, sizeof edited), 0);
-  EXPECT_TRUE(button(useMicCalToggle).getToggleState());
+  std::string junk;
+  for (int i = 1; i <= 1500; ++i) junk += "note " + std::to_string(i) + " of the microphone's sheet\n";
+  const juce::File folder(scratch.path("folder.txt"));
+  ASSERT_TRUE(folder.createDirectory());
+  const struct {
+    const char* name;
+    std::string text;  // none: the file is not written
+    const char* reason;
+  } files[] = {
+      {"nodata.txt", "frequency, level\n1000,5\n", "No line of nodata.txt holds a frequency and a level."},
+      {"junk.txt", junk, "junk.txt has more than 1023 data lines."},
+      {"folder.txt", {}, "folder.txt could not be read."},
+      {"gone.txt", {}, "gone.txt could not be read."},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const juce::File chosen(scratch.path(file.name));
+    if (!file.text.empty()) {
+      ASSERT_TRUE(chosen.replaceWithText(file.text));
+    }
+    const MeasurementSettings before = live();
+    const MeasurementSettings edited = working();
+    ui->answerChooser(chosen);
+    ui->expectAlert("ERROR!",
+                    juce::String(file.reason) + " The microphone calibration data stay as they were.", "OK");
+    testing::internal::CaptureStdout();
+    input.click(button(loadMicCalButton));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(std::memcmp(&live(), &before, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&working(), &edited, sizeof edited), 0);
+    EXPECT_TRUE(button(useMicCalToggle).getToggleState());
+  }
 }
 
 // ==== Command buttons ====

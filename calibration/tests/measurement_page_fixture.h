@@ -11,6 +11,7 @@
 #include "CALDelegateInternals.h"
 #include "MeasurementComponent.h"
 #include "measurement_rig.h"
+#include "testsupport/user_input.h"
 
 // The page's children in the order it adds them.
 enum PageChild {
@@ -99,6 +100,13 @@ class MeasurementPageTest : public MeasurementRig {
     page->setSize(kWidth, 750);
     return *page;
   }
+  // The page in a window of its own, for the mouse and the keyboard.
+  MeasurementComponent& buildOnScreen() {
+    build();
+    page->addToDesktop(0);
+    page->setVisible(true);
+    return *page;
+  }
 
   MeasurementSettings& working() { return internals(*delegate).workingState.measurement; }
 
@@ -124,10 +132,21 @@ class MeasurementPageTest : public MeasurementRig {
   // A click, delivered at once.
   void click(PageChild index) { page->buttonClicked(&button(index)); }
 
-  // A recording to keep or lose.
+  // A recording to keep or lose, of the size the library is set up for.
   void holdMeasurement() {
-    programState().measurementData.assign(3 * 3 * static_cast<size_t>(kSegment), 0.01f);
+    const CalState* cal = cal_main_state();
+    programState().measurementData.assign(static_cast<size_t>(cal->nmic) * static_cast<size_t>(cal->nspk) *
+                                              static_cast<size_t>(cal->segment_len),
+                                          0.01f);
+  }
+
+  // The text box a user types a slider's value into.
+  juce::Label& valueBox(PageChild index) {
+    for (auto* c : slider(index).getChildren())
+      if (auto* box = dynamic_cast<juce::Label*>(c)) return *box;
+    throw std::logic_error("slider " + std::to_string(index) + " has no value box");
   }
 
   std::unique_ptr<MeasurementComponent> page;
+  testsupport::UserInput input;
 };

@@ -52,14 +52,16 @@ TEST_F(MicCalibrationFile, StoresTheCurveInTheLiveAndWorkingCopies) {
   EXPECT_TRUE(blocksEqual());
 }
 
-TEST_F(MicCalibrationFile, AFileThatCannotBeOpenedUnloadsTheCurveInBothCopies) {
+// A reading that is void is not taken: the curve in use stays in both
+// copies, and the working copy keeps its edit.
+TEST_F(MicCalibrationFile, AFileThatCannotBeOpenedLeavesBothCopies) {
+  const MeasurementSettings live = programState().live.measurement;
+  const MeasurementSettings working = internals(delegate).workingState.measurement;
   testing::internal::CaptureStdout();
   delegate.readMicCalibrationFile(scratch.path("absent.txt").c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening mic data file.\n");
-  EXPECT_EQ(programState().live.measurement.mic_cal_loaded, 0);
-  EXPECT_EQ(programState().live.measurement.mic_cal_dB[0], 9.0f);
-  EXPECT_EQ(programState().live.measurement.mic_cal_on, 1);
-  EXPECT_TRUE(blocksEqual());
+  EXPECT_EQ(std::memcmp(&programState().live.measurement, &live, sizeof live), 0);
+  EXPECT_EQ(std::memcmp(&internals(delegate).workingState.measurement, &working, sizeof working), 0);
 }
 
 }  // namespace

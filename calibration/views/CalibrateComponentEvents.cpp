@@ -259,6 +259,8 @@ void CalibrateComponent::maxIrLengthEdited() {
   ProjectState& w = *copy;
   setMaxIrLength(w, static_cast<float>(maxIrValue->getValue()));
   delegate.setMainSettings(w.main);
+  // A refused length holds the other stops too.
+  if (delegate.working().main.ir_len_max_ms != w.main.ir_len_max_ms) return;
   delegate.setTimeDomainSettings(w.time_domain);
   delegate.setWaterfallSettings(w.waterfall);
   delegate.setClaritySettings(w.clarity, false);

@@ -17,7 +17,7 @@ float micCalibrationGridHz(int j);
 
 enum class MicCalReading {
   loaded,        // the curve was stored and mic_cal_loaded is 1
-  notOpened,     // "Error opening mic data file."; mic_cal_loaded 0
+  notOpened,     // not opened or not read to its end; mic_cal_loaded 0
   tooManyLines,  // more than 1023 data lines; mic_cal_loaded 0
   noDataLine,    // no line gave two numbers; nothing changed
 };
@@ -26,9 +26,9 @@ enum class MicCalReading {
 // at least one data line gave two numbers, mic_cal_Hz gets the grid,
 // mic_cal_dB the level of the point nearest to each grid frequency (of
 // equally near points the earlier one) and mic_cal_loaded 1. A file that
-// cannot be opened or has more than 1023 data lines sets mic_cal_loaded to 0
-// and changes nothing else; a file without a readable data line changes
-// nothing. mic_cal_on is never touched. Writes each point read, or "Could
-// not read line %d in mic cal file!", and "Error opening mic data file." on
-// standard output.
+// cannot be opened or read, or has more than 1023 data lines, sets
+// mic_cal_loaded to 0 and changes nothing else; a file without a readable
+// data line changes nothing. mic_cal_on is never touched. Writes each point
+// read, or "Could not read line %d in mic cal file!", and "Error opening mic
+// data file." or "Error reading mic data file." on standard output.
 MicCalReading readMicCalibration(const char* path, MeasurementSettings& measurement);

@@ -74,6 +74,12 @@ MicCalReading readMicCalibration(const char* path, MeasurementSettings& measurem
     measurement.mic_cal_loaded = 0;
     return MicCalReading::tooManyLines;
   }
+  // A folder opens but cannot be read.
+  if (std::ferror(file.get())) {
+    measurement.mic_cal_loaded = 0;
+    std::printf("Error reading mic data file.\n");
+    return MicCalReading::notOpened;
+  }
   if (readable == 0) return MicCalReading::noDataLine;
   for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
     measurement.mic_cal_Hz[j] = micCalibrationGridHz(j);

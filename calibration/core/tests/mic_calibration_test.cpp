@@ -1,6 +1,7 @@
 #include "mic_calibration.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -135,13 +136,25 @@ TEST_F(MicCalibration, ReadsAtMost1023DataLines) {
   EXPECT_EQ(std::memcmp(measurement_.mic_cal_dB, loaded.mic_cal_dB, sizeof loaded.mic_cal_dB), 0);
 }
 
-TEST_F(MicCalibration, AFileThatCannotBeOpenedUnloadsTheCurve) {
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(readMicCalibration(scratch_.path("absent.txt").c_str(), measurement_), MicCalReading::notOpened);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening mic data file.\n");
-  EXPECT_EQ(measurement_.mic_cal_loaded, 0);
-  EXPECT_EQ(measurement_.mic_cal_on, 1);
-  expectPreviousCurve();
+// A folder opens as a file but gives a read error, as root too.
+TEST_F(MicCalibration, AFileThatCannotBeOpenedOrReadUnloadsTheCurve) {
+  const std::string folder = scratch_.path("folder.txt");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const struct {
+    std::string path;
+    const char* printed;
+  } rows[] = {{scratch_.path("absent.txt"), "Error opening mic data file.\n"},
+              {folder, "Error reading mic data file.\n"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    measurement_.mic_cal_loaded = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(readMicCalibration(row.path.c_str(), measurement_), MicCalReading::notOpened);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), row.printed);
+    EXPECT_EQ(measurement_.mic_cal_loaded, 0);
+    EXPECT_EQ(measurement_.mic_cal_on, 1);
+    expectPreviousCurve();
+  }
 }
 
 // A file from which no data line could be read is refused: the previous

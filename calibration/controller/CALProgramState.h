@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/latest_value.h"
@@ -115,6 +116,9 @@ struct CALProgramState {
   uint64_t measurementSerial = 0;       // new value whenever measurementData is replaced; 0 none
   uint64_t savedMeasurementSerial = 0;  // the measurement the saved copy belongs to
   std::vector<float> excitation;        // the program's copy of the sweep, one segment
+  // The excitation path of the WAVE pair the last opening could not read:
+  // saves leave that pair on disk as it is.
+  std::string leftAsideWavPair;
   BiquadCoeffs excitationFilters[PROJECT_MAX_SPEAKERS]{};  // low cut and gain per loudspeaker
   float excitationFilterState[CAL_EXCITATION_FILTER_STATE]{};
 

@@ -8,15 +8,33 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+// Removes a temporary file after a failure, with errno still telling why
+// the failure happened.
+void unlinkKeepingReason(const char* path) {
+  const int reason = errno;
+  unlink(path);
+  errno = reason;
+}
+
+}  // namespace
+
 extern "C" {
 
 int base_safe_file_open(base_safe_file* file, const char* target) {
   if (!file) return -1;
   file->fp = nullptr;
   file->temp[0] = file->target[0] = '\0';
-  if (!target || !*target) return -1;
+  if (!target || !*target) {
+    errno = EINVAL;
+    return -1;
+  }
   const std::string temp = std::string(target) + ".XXXXXX";
-  if (std::strlen(target) + 1 > sizeof file->target || temp.size() + 1 > sizeof file->temp) return -1;
+  if (std::strlen(target) + 1 > sizeof file->target || temp.size() + 1 > sizeof file->temp) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   std::memcpy(file->target, target, std::strlen(target) + 1);
   std::memcpy(file->temp, temp.c_str(), temp.size() + 1);
 
@@ -39,7 +57,7 @@ int base_safe_file_open(base_safe_file* file, const char* target) {
   file->fp = fdopen(fd, "w");
   if (!file->fp) {
     close(fd);
-    unlink(file->temp);
+    unlinkKeepingReason(file->temp);
     file->temp[0] = '\0';
     return -1;
   }
@@ -53,7 +71,7 @@ int base_safe_file_commit(base_safe_file* file) {
   ok = std::fclose(file->fp) == 0 && ok;
   file->fp = nullptr;
   ok = ok && std::rename(file->temp, file->target) == 0;
-  if (!ok) unlink(file->temp);
+  if (!ok) unlinkKeepingReason(file->temp);
   file->temp[0] = '\0';
   return ok ? 0 : -1;
 }

@@ -146,7 +146,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // ==== Opening and saving (CALDelegateOpenSave.cpp)
   bool openMeasurementPrompt();
   bool openMeasurementProject(const juce::File& projectFile);
-  // False only when the user cancelled the file chooser.
+  // True when the project was saved; false when the user cancelled, or the
+  // files could not be written (after the alert) and the project's name,
+  // path and saved copy stay as they were.
   bool saveMeasurement();
 
   // ==== Dialogs (CALDelegateDialogs.cpp)

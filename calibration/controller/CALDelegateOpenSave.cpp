@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -60,12 +62,6 @@ void showInfo(const juce::String& title, const juce::String& message) {
   ui::showMessage(ui::Icon::info, title, message, "OK");
 }
 
-// Removes a file left there by an earlier save; a folder of that name stays.
-void removeLeftoverFile(const std::string& path) {
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) unlink(path.c_str());
-}
-
 // ==== Saving ====
 
 // The device settings sections the project carries, or none.
@@ -99,43 +95,104 @@ void reportWriteFailure(const ProjectWriteResult& result) {
   std::fprintf(stderr, "%s: %s, %d\n", controllersupport::programName().toRawUTF8(), what, result.code);
 }
 
-// Writes the project file and, when asked, both WAVE files, each to a
-// temporary file beside its target; the targets are replaced only when all
-// of them were written. True on success.
-bool writeProjectFiles(const std::string& projectPath, const ProjectFileNames& names,
-                       const ProjectState& image, const DeviceSettingsRecords* device, bool withWaves) {
-  const CALProgramState& state = programState();
-  base_safe_file project{};
-  if (base_safe_file_open(&project, projectPath.c_str()) != 0) return false;
-  PendingWav excitation, recordings;
-  bool ok = true;
-  if (withWaves) {
-    const float fs = cal_main_state()->fs;
-    ok = excitation.open(names.excitation, fs) && recordings.open(names.measurement, fs);
-  }
-  if (ok) {
-    const ProjectWriteResult result = writeProjectFile(project.fp, image, device);
-    reportWriteFailure(result);
-    ok = result.code == 0;
-  }
-  if (ok && withWaves) {
-    const int64_t segment = cal_main_state()->segment_len;
-    ok = static_cast<int64_t>(state.excitation.size()) >= segment &&
-         excitation.write(state.excitation.data(), segment) &&
-         recordings.write(state.measurementData.data(), static_cast<int64_t>(state.measurementData.size()));
-  }
-  if (ok && withWaves) ok = excitation.commit() && recordings.commit();
-  if (!ok) {
-    base_safe_file_abort(&project);
+// The steps of writing a save's files, up to the first that fails, with
+// the system's reason for that failure when it gave one.
+class SaveSteps {
+ public:
+  // Runs the step unless one failed before; false when it fails.
+  template <typename Step>
+  bool run(Step&& step) {
+    if (failed_) return false;
+    errno = 0;
+    if (step()) return true;
+    failed_ = true;
+    if (errno != 0) reason_ = std::strerror(errno);
     return false;
   }
-  return base_safe_file_commit(&project) == 0;
+  bool failed() const { return failed_; }
+  const juce::String& reason() const { return reason_; }
+
+ private:
+  bool failed_ = false;
+  juce::String reason_;
+};
+
+// Writes the project file and, when asked, both WAVE files, each to a
+// temporary file beside its target; the targets are replaced only when all
+// of them were written.
+SaveSteps writeProjectFiles(const std::string& projectPath, const ProjectFileNames& names,
+                            const ProjectState& image, const DeviceSettingsRecords* device, bool withWaves) {
+  const CALProgramState& state = programState();
+  SaveSteps steps;
+  base_safe_file project{};
+  PendingWav excitation, recordings;
+  const float fs = cal_main_state()->fs;
+  steps.run([&] { return base_safe_file_open(&project, projectPath.c_str()) == 0; });
+  if (withWaves) {
+    steps.run([&] { return excitation.open(names.excitation, fs); });
+    steps.run([&] { return recordings.open(names.measurement, fs); });
+  }
+  steps.run([&] {
+    const ProjectWriteResult result = writeProjectFile(project.fp, image, device);
+    reportWriteFailure(result);
+    return result.code == 0;
+  });
+  if (withWaves) {
+    const int64_t segment = cal_main_state()->segment_len;
+    steps.run([&] {
+      return static_cast<int64_t>(state.excitation.size()) >= segment &&
+             excitation.write(state.excitation.data(), segment) &&
+             recordings.write(state.measurementData.data(),
+                              static_cast<int64_t>(state.measurementData.size()));
+    });
+    steps.run([&] { return excitation.commit() && recordings.commit(); });
+  }
+  if (steps.failed())
+    base_safe_file_abort(&project);
+  else
+    steps.run([&] { return base_safe_file_commit(&project) == 0; });
+  return steps;
 }
 
 // The measurement_wav key of both copies the pages and the file see.
 void setMeasurementWav(CALDelegate& delegate, CALProgramState& state, int32_t value) {
   state.live.measurement.measurement_wav = value;
   internals(delegate).workingState.measurement.measurement_wav = value;
+}
+
+// The files among the WAVE pair of these names that are there; a folder of
+// such a name is none of them.
+juce::Array<juce::File> wavFilesThere(const ProjectFileNames& names) {
+  juce::Array<juce::File> there;
+  for (const std::string& path : {names.excitation, names.measurement}) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) there.add(juce::File(path));
+  }
+  return there;
+}
+
+// A pair the last opening could not read, which a save leaves on disk.
+bool leftAsideByTheOpening(const ProjectFileNames& names) {
+  return names.excitation == programState().leftAsideWavPair;
+}
+
+// The file a save under a new name writes, or nothing when the user
+// cancelled. Recordings of its name that belong to no project being
+// replaced are asked about before the save overwrites or removes them.
+std::optional<std::string> chooseProjectPath(bool withData) {
+  ui::FileRequest request;
+  request.title = "Save measurement data as...";
+  request.initial = lastDataFolder();
+  request.patterns = kProjectPattern;
+  const std::optional<juce::File> chosen = ui::chooseFileToSave(request, kProjectExtension);
+  if (!chosen) return std::nullopt;
+  const std::string path = chosen->getFullPathName().toStdString();
+  const ProjectFileNames names = projectFileNames(path);
+  if (!chosen->exists() && (withData || !leftAsideByTheOpening(names)) &&
+      !ui::askToOverwrite(wavFilesThere(names)))
+    return std::nullopt;
+  rememberDataFolder(chosen->getFullPathName());
+  return path;
 }
 
 // The saved copy holds the main configuration in its current record; a
@@ -321,6 +378,7 @@ class ProjectOpening {
       return result;
     m.sweep_len_s = static_cast<float>(pair.frames) / m.sfreq_Hz - m.sweep_pad_s;
     internals(delegate).wavFilesCurrent = true;
+    wavPairRead = true;
     return 0;
   }
 
@@ -331,6 +389,7 @@ class ProjectOpening {
     internals(delegate).workingState = live;
     internals(delegate).projectPath = path;
     internals(delegate).hasProjectFile = true;
+    state.leftAsideWavPair = wavPairRead ? std::string() : names.excitation;
     showProjectTitle(names.base);
     delegate.markAnalysisViewsDirty();
     storeSavedCopy(state);
@@ -416,6 +475,7 @@ class ProjectOpening {
   DspParams backupMainConfiguration{};
   HeldProject held;
   int32_t fileType = 0;
+  bool wavPairRead = false;
 };
 
 }  // namespace
@@ -436,9 +496,7 @@ bool mayDropChanges(CALDelegate& delegate) {
                              "Cancel")) {
     case saveAnswer:
       if (delegate.comparing()) delegate.setMixerSettings(programState().comparisonBackup, false);
-      // A save that could not write the files reports itself done after its
-      // alert; only a saved copy brought up to date lets the project go.
-      return delegate.saveMeasurement() && projectUnchangedSinceSaved();
+      return delegate.saveMeasurement();
     case dontSaveAnswer:
       return true;
     default:
@@ -468,39 +526,38 @@ bool CALDelegate::saveMeasurement() {
   CALProgramState& state = programState();
   recordGuiState(*this, state.live.gui);
   const bool hadProjectFile = hasProjectFile;
-  if (!hadProjectFile) {
-    ui::FileRequest request;
-    request.title = "Save measurement data as...";
-    request.initial = lastDataFolder();
-    request.patterns = kProjectPattern;
-    const std::optional<juce::File> chosen = ui::chooseFileToSave(request, kProjectExtension);
-    if (!chosen) return false;
-    projectPath = chosen->getFullPathName();
-    rememberDataFolder(projectPath);
-  }
-  const std::string path = projectPath.toStdString();
-  const ProjectFileNames names = projectFileNames(path);
   const bool hasData = !state.measurementData.empty();
+  const std::optional<std::string> chosen =
+      hadProjectFile ? std::optional<std::string>(projectPath.toStdString()) : chooseProjectPath(hasData);
+  if (!chosen) return false;
+  const std::string& path = *chosen;
+  const ProjectFileNames names = projectFileNames(path);
   const bool withWaves = hasData && (!hadProjectFile || !wavFilesCurrent);
-  if (withWaves)
-    setMeasurementWav(*this, state, 1);
-  else if (!wavFilesCurrent)
-    setMeasurementWav(*this, state, 0);
+  const bool removesWaves = !hasData && !leftAsideByTheOpening(names);
 
-  const ProjectState image = projectSaveImage(state.live, state.mainConfiguration);
+  const bool setsMeasurementWav = withWaves || (!wavFilesCurrent && removesWaves);
+  ProjectState image = projectSaveImage(state.live, state.mainConfiguration);
+  if (setsMeasurementWav) image.measurement.measurement_wav = withWaves ? 1 : 0;
   const std::unique_ptr<DeviceSettingsRecords> device = deviceSettingsToSave(state, image);
-  if (!writeProjectFiles(path, names, image, device.get(), withWaves)) {
+  const SaveSteps written = writeProjectFiles(path, names, image, device.get(), withWaves);
+  if (written.failed()) {
+    const juce::String reason = written.reason().isEmpty() ? juce::String() : "\n" + written.reason();
     ui::showMessage(ui::Icon::info, "An error occured while saving the measurement.\n",
-                    "Please try to save again in a different directory.", "OK");
-    return true;
+                    "Please try to save again in a different directory." + reason, "OK");
+    return false;
   }
-  if (withWaves) wavFilesCurrent = true;
+  if (setsMeasurementWav) setMeasurementWav(*this, state, image.measurement.measurement_wav);
+  if (withWaves) {
+    wavFilesCurrent = true;
+    if (leftAsideByTheOpening(names)) state.leftAsideWavPair.clear();
+  }
   if (!hasData) {
-    removeLeftoverFile(names.excitation);
-    removeLeftoverFile(names.measurement);
+    if (removesWaves)
+      for (const juce::File& file : wavFilesThere(names)) unlink(file.getFullPathName().toRawUTF8());
     wavFilesCurrent = false;
   }
 
+  projectPath = juce::String(path);
   hasProjectFile = true;
   storeSavedCopy(state);
   if (state.live.main.lock == 0 && comparisonActive) {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/latest_value.h"
@@ -118,6 +119,9 @@ struct CALProgramState {
   std::vector<float> excitation;        // the program's copy of the sweep, one segment
   // How the calibration library's main pair is set up; tests make it fail.
   int (*setUpCalPair)(CalState*, CalBuffers*, const CalInitParams*) = cal_init;
+  // The excitation path of the WAVE pair the last opening could not read:
+  // saves leave that pair on disk as it is.
+  std::string leftAsideWavPair;
   BiquadCoeffs excitationFilters[PROJECT_MAX_SPEAKERS]{};  // low cut and gain per loudspeaker
   float excitationFilterState[CAL_EXCITATION_FILTER_STATE]{};
 

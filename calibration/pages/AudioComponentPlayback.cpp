@@ -8,6 +8,7 @@
 #include "DisplayComponentAudio.h"
 #include "NoiseComponent.h"
 #include "test_signal_block.h"
+#include "ui/save_chooser.h"
 #include "ui/services.h"
 
 namespace {
@@ -60,17 +61,15 @@ void AudioComponent::startOrStop(bool on) {
 void AudioComponent::saveAuralization() {
   const juce::String failure = delegate.renderAuralization([]() -> std::optional<juce::File> {
     ui::FileRequest request;
-    request.kind = ui::FileRequest::Kind::save;
     request.title = TRANS("Save Auralization data...");
     request.initial = auralizationFolder();
     request.patterns = "*.wav";
-    request.warnAboutOverwriting = true;
-    const auto chosen = ui::services().chooseFile(request);
+    const auto chosen = ui::chooseFileToSave(request, ".wav");
     if (!chosen) return std::nullopt;
-    const juce::File folder = chosen->getParentDirectory();
     if (CALPreferences* preferences = getPreferences())
-      preferences->setValue(CALPreferences::lastAuralizationFileDirectoryKey, folder.getFullPathName());
-    return folder.getChildFile(chosen->getFileNameWithoutExtension() + ".wav");
+      preferences->setValue(CALPreferences::lastAuralizationFileDirectoryKey,
+                            chosen->getParentDirectory().getFullPathName());
+    return chosen;
   });
   if (failure.isNotEmpty()) showError(failure);
 }

@@ -228,11 +228,17 @@ TEST_F(ProjectFiles, ASecondSaveWithoutNewDataLeavesTheWavesAlone) {
             (std::vector<std::string>{"fixture.voqc", "fixture_excitation.wav", "fixture_measurement.wav"}));
 }
 
+// Asked about first, as no project of that name is replaced.
 TEST_F(ProjectFiles, ASaveWithoutDataRemovesLeftoverWavesButNoFolder) {
   connectProgram();
   ASSERT_TRUE(testsupport::writeFile(dataPath("empty_excitation.wav"), "left over"));
   ASSERT_EQ(mkdir(dataPath("empty_measurement.wav").c_str(), 0700), 0);
+  ui->expectAlert("File already exists",
+                  "There's already a file called: " + juce::String(dataPath("empty_excitation.wav")) +
+                      "\n\nAre you sure you want to overwrite it?",
+                  "Overwrite");
   ASSERT_TRUE(saveAs(dataPath("empty.voqc")));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_EQ(testsupport::folderEntries(dataFolder()),
             (std::vector<std::string>{"empty.voqc", "empty_measurement.wav"}));
   EXPECT_FALSE(delegate->wavFilesAreCurrent());
@@ -242,7 +248,7 @@ TEST_F(ProjectFiles, ASaveWithoutDataRemovesLeftoverWavesButNoFolder) {
   EXPECT_EQ(read->measurement.measurement_wav, 0);
 }
 
-// A name typed without extension gets ".voqc", so that the open chooser
+// A name that does not end in ".voqc" gets it, so that the open chooser
 // lists it (the scripted chooser refuses a file its patterns do not list).
 TEST_F(ProjectFiles, SaveAsGivesANameWithoutExtensionTheOneTheOpenChooserLists) {
   connectProgram();
@@ -258,10 +264,11 @@ TEST_F(ProjectFiles, SaveAsGivesANameWithoutExtensionTheOneTheOpenChooserLists) 
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_EQ(delegate->projectFilePath(), juce::String(dataPath("room1.voqc")));
 
-  // A name with an extension is kept as typed.
+  // So does a name that ends in another extension.
   ASSERT_TRUE(saveAs(dataPath("room2.old")));
-  EXPECT_TRUE(juce::File(dataPath("room2.old")).existsAsFile());
-  EXPECT_FALSE(juce::File(dataPath("room2.old.voqc")).exists());
+  EXPECT_TRUE(juce::File(dataPath("room2.old.voqc")).existsAsFile());
+  EXPECT_FALSE(juce::File(dataPath("room2.old")).exists());
+  EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "room2.old");
 }
 
 // The chooser warned about the name as typed; the completed name is asked
@@ -318,14 +325,15 @@ TEST_F(ProjectFiles, WithAPresetSelectedTheFileHoldsTheMainConfigurationInMixer)
 
 TEST_F(ProjectFiles, AFolderThatCannotBeWrittenKeepsTheFlagsAndTheSavedCopy) {
   connectProgram();
-  openFixture();
+  const std::string project = openFixture();
   state.live.dsp.gain_trim[1] = 4.0f;  // an edit since the opening
   const auto saved = copyOf(state.saved);
   ASSERT_TRUE(testsupport::writeFile(dataPath("file"), "not a folder"));
-  ui->expectAlert(kSaveErrorTitle, kSaveErrorMessage, "OK");
-  EXPECT_TRUE(saveAs(dataPath("file/room.voqc")));
+  ui->expectAlert(kSaveErrorTitle, juce::String(kSaveErrorMessage) + "\nNot a directory", "OK");
+  EXPECT_FALSE(saveAs(dataPath("file/room.voqc")));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
-  EXPECT_FALSE(delegate->projectFileKnown());  // the next save asks for a name again
+  EXPECT_TRUE(delegate->projectFileKnown());  // the next save goes to the project's file
+  EXPECT_EQ(delegate->projectFilePath(), juce::String(project));
   EXPECT_TRUE(sameBytes(state.saved, *saved));
   EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "fixture");
 }
@@ -349,12 +357,12 @@ TEST_F(ProjectFiles, AFailedWaveWriteKeepsTheEarlierFilesByteForByte) {
   limit.rlim_cur = 1 << 20;  // the text and the excitation fit, the recordings do not
   const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  ui->expectAlert(kSaveErrorTitle, kSaveErrorMessage, "OK");
+  ui->expectAlert(kSaveErrorTitle, juce::String(kSaveErrorMessage) + "\nFile too large", "OK");
   const bool result = delegate->saveMeasurement();
   setrlimit(RLIMIT_FSIZE, &unlimited);
   std::signal(SIGXFSZ, previousHandler);
 
-  EXPECT_TRUE(result);
+  EXPECT_FALSE(result);
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   for (const auto& [path, bytes] : earlier) EXPECT_TRUE(testsupport::readFile(path) == bytes) << path;
   EXPECT_EQ(testsupport::folderEntries(dataFolder()).size(), 3u);  // no temporary file
@@ -370,9 +378,9 @@ TEST_F(ProjectFiles, AFailingSectionWriterFailsTheSave) {
   const std::string project = openFixture();
   const std::string earlier = testsupport::readFile(project);
   const auto saved = copyOf(state.saved);
-  state.live.measurement.nrooms = PROJECT_MAX_ROOMS + 1;  // more rooms than the file has keys for
-  ui->expectAlert(kSaveErrorTitle, kSaveErrorMessage, "OK");
-  EXPECT_TRUE(delegate->saveMeasurement());
+  state.live.measurement.nrooms = PROJECT_MAX_ROOMS + 1;      // more rooms than the file has keys for
+  ui->expectAlert(kSaveErrorTitle, kSaveErrorMessage, "OK");  // no reason of the system's
+  EXPECT_FALSE(delegate->saveMeasurement());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_TRUE(testsupport::readFile(project) == earlier);
   EXPECT_TRUE(sameBytes(state.saved, *saved));

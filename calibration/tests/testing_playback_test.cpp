@@ -387,11 +387,10 @@ TEST_F(AuralizationRendering, WritesWholeBlocksOfTheLoopAsSixteenBitStereo) {
   delegate->setPlaybackRange(0, 0.5f, 2.5f);
   page->updateGUI();
   ASSERT_TRUE(page->child<juce::Button>(AudioComponent::saveButton).isEnabled());
-  ui->answerChooser(renders().getChildFile("auralized.aiff"));
+  ui->answerChooser(renders().getChildFile("auralized"));
   save();
   const juce::File written = renders().getChildFile("auralized.wav");
   ASSERT_TRUE(written.existsAsFile());
-  EXPECT_FALSE(renders().getChildFile("auralized.aiff").exists());
   WavFormat format{};
   const std::vector<float> samples = readFloatWave(written.getFullPathName().toStdString(), &format);
   EXPECT_EQ(format.channels, 2);
@@ -406,6 +405,34 @@ TEST_F(AuralizationRendering, WritesWholeBlocksOfTheLoopAsSixteenBitStereo) {
   EXPECT_EQ(preferences.getValue(CALPreferences::lastAuralizationFileDirectoryKey),
             renders().getFullPathName());
   EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 1) << "no temporary file left";
+}
+
+// A name that does not end in ".wav" gets it (a dot in the name is part of
+// it), and an existing file of the completed name is asked about before it
+// is replaced.
+TEST_F(AuralizationRendering, TheNameGetsWavAndAnExistingFileIsAskedAbout) {
+  openForRendering();
+  loadInput(1.0);
+  page->updateGUI();
+  const juce::File take = renders().getChildFile("take1.wav");
+  ASSERT_TRUE(take.replaceWithText("keep"));
+  ui->answerChooser(renders().getChildFile("take1"));
+  ui->expectAlert("File already exists", "*", "Cancel");
+  save();
+  EXPECT_EQ(take.loadFileAsString(), "keep");
+
+  ui->answerChooser(renders().getChildFile("take1"));
+  ui->expectAlert("File already exists", "*", "Overwrite");
+  save();
+  EXPECT_FALSE(readFloatWave(take.getFullPathName().toStdString()).empty());
+
+  for (const char* typed : {"take 1.2", "take1.aiff"}) {
+    ui->answerChooser(renders().getChildFile(typed));
+    save();
+    EXPECT_TRUE(renders().getChildFile(juce::String(typed) + ".wav").existsAsFile()) << typed;
+  }
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 3);
 }
 
 TEST_F(AuralizationRendering, FailuresLeaveNoFile) {

@@ -108,11 +108,12 @@ TEST_F(SettingsFiles, SaveAsGivesANameWithoutExtensionTheOneTheOpenChooserLists)
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_EQ(delegate().getFilePath(), juce::String(file("saved16.voq")));
 
-  // A name with an extension is kept as typed.
-  ui->answerChooser(juce::File(file("notes.txt")));
+  // So does a name with a dot in it: the dot is part of the name.
+  ui->answerChooser(juce::File(file("Room v1.2")));
   ASSERT_TRUE(invoke(VOQDelegate::saveSettingsAsCommand));
-  EXPECT_TRUE(std::filesystem::exists(file("notes.txt")));
-  EXPECT_FALSE(std::filesystem::exists(file("notes.txt.voq")));
+  EXPECT_TRUE(std::filesystem::exists(file("Room v1.2.voq")));
+  EXPECT_FALSE(std::filesystem::exists(file("Room v1.2")));
+  EXPECT_EQ(window().getName(), "VOQ Configuration  -  Room v1.2");
 }
 
 // The chooser warned about the name as typed; the completed name is asked

@@ -91,9 +91,10 @@ TEST(UiServices, OpenChoosersOfferOnlyTheFilesTheirPatternsList) {
   EXPECT_EQ(failures.size(), 1);
 }
 
-// A name without extension gets the one given; one with an extension is
-// kept; an existing file under the completed name is asked about.
-TEST(UiServices, SaveChooserCompletesANameWithoutExtension) {
+// A name that does not end in the extension given gets it (a dot in the
+// name is part of it); one that does is kept; an existing file under the
+// completed name is asked about.
+TEST(UiServices, SaveChooserCompletesANameWithoutItsExtension) {
   testsupport::ScratchEnvironment scratch;
   const juce::File folder(scratch.path("saved"));
   ASSERT_TRUE(folder.createDirectory());
@@ -104,8 +105,15 @@ TEST(UiServices, SaveChooserCompletesANameWithoutExtension) {
     script->answerChooser(folder.getChildFile(name));
     return ui::chooseFileToSave(request, ".voqc");
   };
-  EXPECT_EQ(choose("room1"), folder.getChildFile("room1.voqc"));
-  EXPECT_EQ(choose("room1.txt"), folder.getChildFile("room1.txt"));
+  const struct {
+    const char* typed;
+    const char* saved;
+  } names[] = {{"room1", "room1.voqc"},
+               {"room1.voqc", "room1.voqc"},
+               {"Room v1.2", "Room v1.2.voqc"},
+               {"room1.txt", "room1.txt.voqc"},
+               {"room1.VOQC", "room1.VOQC.voqc"}};
+  for (const auto& name : names) EXPECT_EQ(choose(name.typed), folder.getChildFile(name.saved)) << name.typed;
   ASSERT_TRUE(folder.getChildFile("room1.voqc").replaceWithText("kept"));
   script->expectAlert("File already exists", "*", "Cancel")
       .expectAlert("File already exists", "*", "Overwrite");

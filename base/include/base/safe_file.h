@@ -17,11 +17,13 @@ typedef struct base_safe_file {
   char temp[PATH_MAX];
 } base_safe_file;
 
-/* Creates the temporary file beside target. Returns 0, or -1 (fp is null). */
+/* Creates the temporary file beside target. Returns 0, or -1 (fp is null)
+ * with errno telling why. */
 int base_safe_file_open(base_safe_file* file, const char* target);
 
 /* Flushes, syncs and closes the temporary file and renames it over the target.
- * Returns 0, or -1 after removing the temporary file (the target is unchanged). */
+ * Returns 0, or -1 after removing the temporary file (the target is unchanged)
+ * with errno telling why. */
 int base_safe_file_commit(base_safe_file* file);
 
 /* Closes and removes the temporary file; the target is unchanged. */

@@ -7,10 +7,16 @@
 
 namespace ui {
 
-// A save chooser for one kind of file: a name typed without extension gets
-// `extension` (for example ".voq"), so that the open chooser lists the file.
-// The chooser warned about the name as typed, so a file that exists only
-// under the completed name is asked about here. Nothing when cancelled.
+// A save chooser for one kind of file: a name that does not end in
+// `extension` (for example ".voq") gets it, so that the open chooser lists
+// the file and a dot in the name stays part of it ("Room v1.2" becomes
+// "Room v1.2.voq"). The chooser warned about the name as typed, so a file
+// that exists only under the completed name is asked about here. Nothing
+// when cancelled.
 std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::String& extension);
+
+// Asks before the files that exist among these are overwritten; true when
+// none exists or the user agrees.
+bool askToOverwrite(const juce::Array<juce::File>& files);
 
 }  // namespace ui

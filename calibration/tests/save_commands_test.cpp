@@ -1,0 +1,228 @@
+// Saving a project from the File menu and with Ctrl+S, as a user does, on
+// copies of the fixture project: the names the save chooser completes, the
+// recordings of other projects beside them, recordings an opening could not
+// read, and a save that cannot write its files.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CALDelegateInternals.h"
+#include "calibration_fixture.h"
+#include "fixture_project.h"
+#include "measurement_wav.h"
+#include "project_file.h"
+#include "testsupport/scratch.h"
+#include "testsupport/user_input.h"
+#include "wave_files.h"
+
+namespace {
+
+constexpr const char* kTitlePrefix = "VOQ Calibration  -  ";
+constexpr const char* kOverwriteQuestion = "File already exists";
+
+using Entries = std::vector<std::string>;
+
+class SavingFromTheMenu : public CalibrationApp {
+ protected:
+  void SetUp() override {
+    start();
+    folder = scratch.path("data");
+  }
+
+  std::string path(const std::string& name) const { return folder + "/" + name; }
+  Entries entries() const { return testsupport::folderEntries(folder); }
+
+  // File › Open Measurement with Ctrl+O, the file chosen.
+  void openWithShortcut(const std::string& project) {
+    ui->answerChooser(juce::File(project));
+    input.press(window(), juce::KeyPress('o', juce::ModifierKeys::commandModifier, 0));
+  }
+  // A copy of the fixture project with its recordings in the folder, opened.
+  std::string openFixtureCopy() {
+    const std::string project = fixture::copyProject(folder);
+    EXPECT_FALSE(project.empty());
+    openWithShortcut(project);
+    EXPECT_EQ(delegate().projectFilePath(), juce::String(project));
+    EXPECT_FALSE(programState().measurementData.empty());
+    return project;
+  }
+  // File › Save Measurement As ..., this name typed into the chooser.
+  void saveAsFromMenu(const std::string& typed) {
+    ui->answerChooser(juce::File(typed));
+    auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+    ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Measurement As ..."));
+  }
+  void saveWithShortcut() {
+    input.press(window(), juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0));
+  }
+
+  std::string folder;
+  testsupport::UserInput input;
+};
+
+// A dot in the name is part of it: "Room v1.2" gets ".voqc" and recordings
+// of its own, which another project saved as "Room v1.3" without recordings
+// leaves alone.
+TEST_F(SavingFromTheMenu, ADotInTheNameStaysPartOfTheProjectsName) {
+  openFixtureCopy();
+  saveAsFromMenu(path("Room v1.2"));
+  const Entries fixtureFiles = {"fixture.voqc", "fixture_excitation.wav", "fixture_measurement.wav"};
+  Entries expected = {"Room v1.2.voqc", "Room v1.2_excitation.wav", "Room v1.2_measurement.wav"};
+  expected.insert(expected.end(), fixtureFiles.begin(), fixtureFiles.end());
+  EXPECT_EQ(entries(), expected);
+  EXPECT_EQ(delegate().projectFilePath(), juce::String(path("Room v1.2.voqc")));
+  EXPECT_EQ(window().getName(), juce::String(kTitlePrefix) + "Room v1.2");
+  const std::string recordings = testsupport::readFile(path("Room v1.2_measurement.wav"));
+
+  // A new program has no recordings.
+  stop();
+  start();
+  saveAsFromMenu(path("Room v1.3"));
+  expected.insert(expected.begin() + 3, "Room v1.3.voqc");
+  EXPECT_EQ(entries(), expected);
+  EXPECT_TRUE(testsupport::readFile(path("Room v1.2_measurement.wav")) == recordings);
+
+  // The open chooser lists the first project, and its recordings come back.
+  openWithShortcut(path("Room v1.2.voqc"));
+  EXPECT_EQ(delegate().projectFilePath(), juce::String(path("Room v1.2.voqc")));
+  EXPECT_FALSE(programState().measurementData.empty());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
+// Recordings of the chosen name that belong to no project being replaced
+// (another project's, or ones left without a project) are asked about
+// before the save removes them, for a project without recordings, or
+// overwrites them; replacing a project's own file asks nothing more.
+TEST_F(SavingFromTheMenu, RecordingsOfNoProjectBeingReplacedAreAskedAboutFirst) {
+  ASSERT_TRUE(juce::File(folder).createDirectory());
+  for (const char* base : {"Take", "Kino"})
+    for (const char* suffix : {"_excitation.wav", "_measurement.wav"})
+      ASSERT_TRUE(testsupport::writeFile(path(std::string(base) + suffix), "another project's"));
+  const juce::String takeFiles =
+      "There are already files called:\n" + juce::String(path("Take_excitation.wav")) + "\n" +
+      juce::String(path("Take_measurement.wav")) + "\n\nAre you sure you want to overwrite them?";
+
+  // Without recordings: they would be removed.
+  const juce::String startTitle = window().getName();
+  ui->expectAlert(kOverwriteQuestion, takeFiles, "Cancel");
+  saveAsFromMenu(path("Take"));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_FALSE(juce::File(path("Take.voqc")).exists());
+  EXPECT_EQ(testsupport::readFile(path("Take_excitation.wav")), "another project's");
+  EXPECT_FALSE(delegate().projectFileKnown());
+  EXPECT_EQ(window().getName(), startTitle);
+
+  ui->expectAlert(kOverwriteQuestion, takeFiles, "Overwrite");
+  saveAsFromMenu(path("Take"));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_TRUE(juce::File(path("Take.voqc")).existsAsFile());
+  EXPECT_FALSE(juce::File(path("Take_excitation.wav")).exists());
+  EXPECT_FALSE(juce::File(path("Take_measurement.wav")).exists());
+
+  // With recordings: they would be overwritten.
+  openFixtureCopy();
+  ui->expectAlert(kOverwriteQuestion, "*", "Overwrite");
+  saveAsFromMenu(path("Kino"));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_NE(testsupport::readFile(path("Kino_measurement.wav")), "another project's");
+  EXPECT_FALSE(readFloatWave(path("Kino_measurement.wav")).empty());
+
+  // The project's own file again, with its own recordings: the chooser's
+  // question was the only one.
+  const int questions = count("alert", kOverwriteQuestion);
+  saveAsFromMenu(path("Kino.voqc"));
+  EXPECT_EQ(count("alert", kOverwriteQuestion), questions);
+  EXPECT_EQ(delegate().projectFilePath(), juce::String(path("Kino.voqc")));
+}
+
+// Recordings the opening could not read (the excitation a frame short, or
+// the measurement missing) stay on disk as they are when the project is
+// saved without them, and the project still says it has recordings.
+TEST_F(SavingFromTheMenu, SaveKeepsRecordingsTheOpeningLeftAside) {
+  const struct {
+    const char* label;
+    bool shortExcitation;
+  } rows[] = {{"excitation a frame short", true}, {"measurement missing", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    folder = scratch.path(row.label);
+    const std::string project = fixture::copyProject(folder);
+    ASSERT_FALSE(project.empty());
+    const ProjectFileNames names = projectFileNames(project);
+    if (row.shortExcitation) {
+      WavFormat format{};
+      std::vector<float> excitation = readFloatWave(names.excitation, &format);
+      excitation.pop_back();
+      ASSERT_TRUE(writeFloatWave(names.excitation, 1, format.fs, excitation));
+    } else {
+      ASSERT_EQ(std::remove(names.measurement.c_str()), 0);
+    }
+    std::map<std::string, std::string> recordings;
+    for (const std::string& file : {names.excitation, names.measurement})
+      if (juce::File(file).existsAsFile()) recordings[file] = testsupport::readFile(file);
+
+    ui->expectAlert("Warning", "*", "OK");
+    openWithShortcut(project);
+    ASSERT_EQ(delegate().projectFilePath(), juce::String(project));
+    ASSERT_TRUE(programState().measurementData.empty());
+    const std::string text = testsupport::readFile(project);
+    saveWithShortcut();
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_NE(testsupport::readFile(project), text) << "saved";
+    for (const auto& [file, bytes] : recordings) EXPECT_TRUE(testsupport::readFile(file) == bytes) << file;
+    auto saved = std::make_unique<ProjectState>();
+    ASSERT_EQ(readProjectSettings(project.c_str(), *saved), 0);
+    EXPECT_EQ(saved->measurement.measurement_wav, 1);
+  }
+}
+
+// A save that cannot write its files says why under its sentence; the
+// project keeps its name, path, title and saved copy, and Ctrl+S then saves
+// it where it was without asking for a name.
+TEST_F(SavingFromTheMenu, AFailedSaveAsKeepsTheProjectAndSaysWhy) {
+  const std::string project = openFixtureCopy();
+  ASSERT_TRUE(testsupport::writeFile(path("plain"), "not a folder"));
+  const Entries before = entries();
+  // An edit since the opening.
+  for (ProjectState* copy : {&programState().live, &internals(delegate()).workingState})
+    copy->dsp.gain_trim[1] = 4.0f;
+  const auto saved = std::make_unique<ProjectState>(programState().saved);
+
+  const struct {
+    const char* label;
+    std::string typed;
+    const char* reason;
+  } rows[] = {
+      {"a name of 300 characters", path(std::string(300, 'n')), "File name too long"},
+      {"a folder that is a file", path("plain/room"), "Not a directory"},
+      {"a folder that is not there", path("missing/room"), "No such file or directory"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    ui->expectAlert("An error occured while saving the measurement.\n",
+                    "Please try to save again in a different directory.\n" + juce::String(row.reason), "OK");
+    saveAsFromMenu(row.typed);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(delegate().projectFilePath(), juce::String(project));
+    EXPECT_TRUE(delegate().projectFileKnown());
+    EXPECT_EQ(window().getName(), juce::String(kTitlePrefix) + "fixture");
+    EXPECT_EQ(std::memcmp(&programState().saved, saved.get(), sizeof(ProjectState)), 0);
+    EXPECT_EQ(entries(), before) << "nothing written, no temporary file left";
+  }
+
+  saveWithShortcut();
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(programState().saved.dsp.gain_trim[1], 4.0f);
+  auto written = std::make_unique<ProjectState>();
+  ASSERT_EQ(readProjectSettings(project.c_str(), *written), 0);
+  ASSERT_EQ(readProjectMixer(project.c_str(), *written), 0);
+  EXPECT_EQ(written->dsp.gain_trim[1], 4.0f);
+}
+
+}  // namespace

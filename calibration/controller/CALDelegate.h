@@ -233,6 +233,8 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   static int findEqHandle(EqView view, float* outFreqKHz, float* outLevelDb, float freqKHz, float levelDb);
 
   // ==== Playback settings, buffer playback, head orientation (CALDelegatePlayback.cpp)
+  // Every stop of the test signal. Without keepTracker the head trackers
+  // close too: the MIDI tracker's link first, the serial one after the stream.
   void stopNoise(bool keepTracker);
   // Takes the block into the working project, with a usable auralization preset.
   void setNoiseSettings(const NoiseSettings& settings);
@@ -276,6 +278,10 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
 
   // ==== Test signals (CALDelegateTestSignals.cpp)
   bool startNoise();
+  // The Testing page's start (its button and the start/stop key): says why
+  // a WAVE input is missing, and starts the MIDI head tracker with a tracked
+  // auralization. True when playing.
+  bool startTestSignal();
   static int testSignalCallback(const void* input, void* output, unsigned long frames,
                                 const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                                 void* userData);

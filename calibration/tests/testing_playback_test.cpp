@@ -165,7 +165,8 @@ TEST_F(TestingPlayback, TheTrackerStartsAfterASuccessfulStart) {
             (std::vector<sim::MidiBytes>{bytes(Tracker::kSettingsQuery), bytes(Tracker::kStartSettings),
                                          bytes(Tracker::kParam4Write), bytes(Tracker::kCommand01)}));
   click(startStop());
-  EXPECT_EQ(tab.trackerState.load(), 0);
+  EXPECT_TRUE(tracker->openInputs().empty()) << "closed";
+  EXPECT_EQ(tab.trackerState.load(), 1) << "and found again at once";
   EXPECT_FALSE(delegate->testSignalPlays());
 }
 

@@ -297,6 +297,10 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
 
   // ==== Mixer application (CALDelegateMixer.cpp)
   void applyMixerSettings(const DspParams& params, bool clarityChanged);
+  // What depends on the live mixer record, brought up to date with it: the
+  // room levels, the upmix engine, the binaural-playback renderer, the
+  // playback settings and the Tuning page.
+  void followLiveMixer(bool clarityChanged);
   // 0 the live record, 1..10 a preset record
   void detectLinkedEqBands(int record);
 

@@ -235,6 +235,8 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   static int findEqHandle(EqView view, float* outFreqKHz, float* outLevelDb, float freqKHz, float levelDb);
 
   // ==== Playback settings, buffer playback, head orientation (CALDelegatePlayback.cpp)
+  // Every stop of the test signal. Without keepTracker the head trackers
+  // close too: the MIDI tracker's link first, the serial one after the stream.
   void stopNoise(bool keepTracker);
   // Takes the block into the working project, with a usable auralization preset.
   void setNoiseSettings(const NoiseSettings& settings);
@@ -278,6 +280,10 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
 
   // ==== Test signals (CALDelegateTestSignals.cpp)
   bool startNoise();
+  // The Testing page's start (its button and the start/stop key): says why
+  // a WAVE input is missing, and starts the MIDI head tracker with a tracked
+  // auralization. True when playing.
+  bool startTestSignal();
   static int testSignalCallback(const void* input, void* output, unsigned long frames,
                                 const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
                                 void* userData);
@@ -293,6 +299,10 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
 
   // ==== Mixer application (CALDelegateMixer.cpp)
   void applyMixerSettings(const DspParams& params, bool clarityChanged);
+  // What depends on the live mixer record, brought up to date with it: the
+  // room levels, the upmix engine, the binaural-playback renderer, the
+  // playback settings and the Tuning page.
+  void followLiveMixer(bool clarityChanged);
   // 0 the live record, 1..10 a preset record
   void detectLinkedEqBands(int record);
 

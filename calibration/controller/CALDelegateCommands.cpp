@@ -372,7 +372,7 @@ void startStop(CALDelegate& d) {
     d.stopNoise(false);
   } else {
     if (tab == demoTab && d.demoComponent) d.demoComponent->loadSelectedSong();
-    d.startNoise();
+    d.startTestSignal();
   }
   if (d.audioComponent) d.audioComponent->updateGUI();
 }

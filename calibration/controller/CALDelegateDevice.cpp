@@ -315,7 +315,8 @@ void CALDelegate::convertDeviceEqTypes(bool send) {
   // takes the clarity values too.
   workingState.dsp = live;
   workingState.clarity = state.live.clarity;
-  overviewDirty = decayDirty = detailDirty = timeDomainDirty = clarityDirty = true;
+  overviewDirty = decayDirty = detailDirty = timeDomainDirty = true;
   if (state.connected() && send) sendToVOQ(true);
+  followLiveMixer(true);
   if (testSignalPlaying) updateCalParams(false);
 }

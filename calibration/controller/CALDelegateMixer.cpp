@@ -10,6 +10,11 @@ void CALDelegate::applyMixerSettings(const DspParams& params, bool clarityChange
   if (&params != &workingState.dsp) workingState.dsp = params;
   if (&params != &state.live.dsp) state.live.dsp = params;
   sendToVOQ(false);
+  followLiveMixer(clarityChanged);
+}
+
+void CALDelegate::followLiveMixer(bool clarityChanged) {
+  CALProgramState& state = programState();
   computeRoomLevelsDb(state.live.dsp, state.live.measurement.sfreq_Hz, roomLevelsDb);
 
   // The engine and the renderer may be processing on the audio thread: both

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "AuralizationTab.h"
 #include "CALDelegate.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
@@ -90,6 +91,7 @@ void mixRoadNoise(CALProgramState& state, float* left, float* right, int frames)
 }  // namespace
 
 void CALDelegate::stopNoise(bool keepTracker) {
+  if (!keepTracker && noiseComponent) noiseComponent->stopHeadTracker();
   if (!testSignalPlaying) return;
   testSignalPlaying = false;
   if (testSignalWatch) testSignalWatch->stopTimer();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "AuralizationTab.h"
 #include "CALDelegate.h"
 #include "CALDelegateInternals.h"
 #include "CALProgramState.h"
@@ -536,6 +537,26 @@ bool CALDelegate::startNoise() {
   testSignalPlaying = true;
   watchTestSignal();
   notifyListeners(playbackStarted);
+  return true;
+}
+
+bool CALDelegate::startTestSignal() {
+  if (testSignalPlaying) return true;
+  const NoiseSettings& noise = workingState.noise;
+  if (signalKindOf(noise.type).source == SignalSource::wavInput && wavLoop().frames <= 0) {
+    controllersupport::showError("No .wav file loaded - Please choose one with \"Choose...\".");
+    return false;
+  }
+  AuralizationTab* tab = noiseComponent;
+  if (noise.tracking == 0 || !tab || !tab->trackerFound()) return startNoise();
+  // The tracker sets the orientation: the live block rotates, the working
+  // block keeps rotation off.
+  NoiseSettings rotating = noise;
+  rotating.rotation = 1;
+  setNoiseSettings(rotating);
+  workingState.noise.rotation = 0;
+  if (!startNoise()) return false;
+  tab->startHeadTracker();
   return true;
 }
 

@@ -314,11 +314,15 @@ void AudioComponent::updateGUI() {
   child<juce::ComboBox>(signalBox).setSelectedId(noise.type + 1, quiet);
   mode.setSelectedId(noise.mode + 1, quiet);
 
-  child<juce::Button>(startStopButton).setToggleState(playing(), quiet);
   child<juce::Button>(makeMonoToggle).setToggleState(noise.make_mono != 0, quiet);
   child<juce::Button>(binauralizeToggle).setToggleState(noise.save_binaural != 0, quiet);
 
   updateTransportDisplay(true);
+  showPlaying();
+}
+
+void AudioComponent::showPlaying() {
+  child<juce::Button>(startStopButton).setToggleState(playing(), juce::dontSendNotification);
   if (playing() && !isTimerRunning(transportTimer)) startTimer(transportTimer, transportIntervalMs);
   if (!playing() && isTimerRunning(transportTimer)) stopTimer(transportTimer);
   updateControlStates();
@@ -381,6 +385,8 @@ void AudioComponent::timerCallback(int timerId) {
 
 void AudioComponent::delegateChanged(int changeType) {
   if (changeType == CALDelegate::analysisChanged) updateGUI();
+  // A start or stop from elsewhere (the start/stop key, Quit, another page).
+  if (changeType == CALDelegate::playbackStarted || changeType == CALDelegate::playbackStopped) showPlaying();
 }
 
 // ---- Edits

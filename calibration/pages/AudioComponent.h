@@ -97,6 +97,8 @@ class AudioComponent final : public juce::Component,
   // Enables, shows and hides by mode, signal, WAV input, playback and the
   // comparison.
   void updateControlStates();
+  // The Start/Stop button and what depends on playing, as the controller plays.
+  void showPlaying();
   // The transport slider and the three times from the WAV input.
   void updateTransportDisplay(bool setRange);
   // Makes the first tab (Auralization) the current one, when there are tabs.

@@ -5,15 +5,10 @@
 
 #include "AudioComponent.h"
 #include "CALPreferences.h"
-#include "DisplayComponentAudio.h"
-#include "NoiseComponent.h"
-#include "test_signal_block.h"
 #include "ui/save_chooser.h"
 #include "ui/services.h"
 
 namespace {
-
-constexpr int kTrackerFound = 1;
 
 void showError(const juce::String& message) { ui::showMessage(ui::Icon::warning, "ERROR!", message); }
 
@@ -32,29 +27,10 @@ juce::File auralizationFolder() {
 }  // namespace
 
 void AudioComponent::startOrStop(bool on) {
-  NoiseComponent& tab = tabHolder().auralizationTab();
-  const NoiseSettings& noise = delegate.working().noise;
-  if (on) {
-    if (signalKindOf(noise.type).source == SignalSource::wavInput && wavFrames() <= 0) {
-      showError("No .wav file loaded - Please choose one with \"Choose...\".");
-    } else if (noise.tracking != 0 && tab.trackerState == kTrackerFound) {
-      // The live block starts rotating; the working block keeps rotation off.
-      NoiseSettings rotating = noise;
-      rotating.rotation = 1;
-      applyNoise(rotating);
-      NoiseSettings kept = delegate.working().noise;
-      kept.rotation = 0;
-      delegate.setWorkingNoiseSettings(kept);
-      if (delegate.startNoise()) {
-        if (AuralizationTab* registered = delegate.noiseComponent) registered->startHeadTracker();
-      }
-    } else {
-      delegate.startNoise();
-    }
-  } else {
-    tab.trackerDriver.closePorts();
+  if (on)
+    delegate.startTestSignal();
+  else
     delegate.stopNoise(false);
-  }
   updateGUI();
 }
 

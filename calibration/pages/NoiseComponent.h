@@ -139,8 +139,11 @@ class NoiseComponent final : public juce::Component,
   // Refreshes every control from the controller, without notifications.
   void updateGUI();
   void updateControlStates();
+  bool trackerFound() const override;
   // Opens the tracker's link and sends its start settings (message thread).
   void startHeadTracker() override;
+  // Closes an open link; a tracker still there shows as found again at once.
+  void stopHeadTracker() override;
 
   // Midi::TrackerDriver::Listener, on the MIDI input thread.
   void trackerOrientationChanged(float yaw, float pitch, float roll) override;

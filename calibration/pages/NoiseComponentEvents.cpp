@@ -16,6 +16,8 @@
 namespace {
 
 constexpr float kDegreesPerRadian = 57.29578f;
+constexpr int kTrackerFound = 1;
+constexpr int kTrackerBootloader = 2;
 constexpr int kTrackerOpen = 3;
 
 }  // namespace
@@ -213,6 +215,16 @@ void NoiseComponent::startHeadTracker() {
   trackerDriver.sendSysEx(Tracker::kParam4Write);
   trackerDriver.sendSysEx(Tracker::kCommand01);
 }
+
+void NoiseComponent::stopHeadTracker() {
+  if (trackerDriver.state() < kTrackerBootloader) return;  // not open
+  trackerDriver.closePorts();
+  // The poll now rather than up to a poll interval later, so that a start
+  // right after this stop finds the tracker.
+  trackerDriver.timerCallback(0);
+}
+
+bool NoiseComponent::trackerFound() const { return trackerState.load() == kTrackerFound; }
 
 void NoiseComponent::trackerOrientationChanged(float yaw, float pitch, float roll) {
   trackerAngles.publish({yaw * kDegreesPerRadian, pitch * kDegreesPerRadian, roll * kDegreesPerRadian});

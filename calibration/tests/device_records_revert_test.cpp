@@ -1,14 +1,22 @@
 // Mixer > Revert to VOQ and Import .voq rebuild the mixer from the held
 // device records: afterwards the working copy equals the live record, so an
-// ordinary edit on a page never sends the clarity values from before.
+// ordinary edit on a page never sends the clarity values from before; the
+// Clarity view's room levels and the running upmix engine take the values
+// brought.
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "BMGTCrossoversPanel.h"
 #include "CALDelegateInternals.h"
 #include "ClarityComponent.h"
+#include "auralization_params.h"
+#include "clarity_plot.h"
 #include "mixer_panel_rig.h"
+#include "stereo_upmix_engine.h"
 #include "voq_export.h"
 
 namespace {
@@ -28,6 +36,27 @@ struct Clarity {
 const Clarity onTheBox{20.0f, -6.0f, 500.0f};
 const Clarity edited{60.0f, -2.0f, 900.0f};
 const Clarity inTheFile{30.0f, -9.0f, 700.0f};
+
+// The level of a band's room model in closed form: the direct block less
+// the reverberation left after the r early blocks, g l^r (1 + q + q^2 ...)
+// with q = (1 - g) l over the blocks up to the 14th; l is the energy decay
+// of one block of 512 frames (60 dB in rt60).
+double roomLevelDb(double fs, const Clarity& c) {
+  const int r = std::clamp(static_cast<int>(std::lround(c.er_ms * fs / 1000.0 / 512.0)), 1, 14);
+  const double g = std::min(std::pow(10.0, c.rgain_dB / 10.0), 1.0);
+  const double l = std::pow(10.0, -6.0 * 512.0 / (c.rt60_ms * fs / 1000.0));
+  const double q = (1.0 - g) * l;
+  return 10.0 * std::log10(1.0 - g * std::pow(l, r) * (1.0 - std::pow(q, 14 - r)) / (1.0 - q));
+}
+
+// A command that brings clarity values: what it needs first, and the
+// values it brings.
+struct BringingCommand {
+  const char* label;
+  std::function<void()> prepare;
+  juce::CommandID command;
+  Clarity brought;
+};
 
 class DeviceRecordsCommands : public MixerPanelRig {
  protected:
@@ -95,33 +124,31 @@ class DeviceRecordsCommands : public MixerPanelRig {
   bool copiesAgree() const {
     return std::memcmp(&live().dsp, &internals(*delegate).workingState.dsp, sizeof(DspParams)) == 0;
   }
+
+  // Revert to VOQ brings the box's values; Import .voq those of a file
+  // written from the held records with other clarity values.
+  std::vector<BringingCommand> bringingCommands() {
+    return {{"Revert to VOQ", [] {}, CALDelegate::revertMixerToVoqCommand, onTheBox},
+            {"Import .voq",
+             [this] {
+               const std::string voqFile = scratch.path("settings.voq");
+               CALProgramState& s = state();
+               VoqRecords records{s.currentControl, s.currentSetup, s.currentInputs, s.currentPresets,
+                                  s.currentCalibration};
+               for (int b = 0; b < DSP_CLARITY_BANDS; ++b) {
+                 records.setup.clarity_er_ms[b] = inTheFile.er_ms;
+                 records.setup.clarity_r_gain_dB[b] = inTheFile.rgain_dB;
+                 records.setup.clarity_rt60_ms[b] = inTheFile.rt60_ms;
+               }
+               ASSERT_TRUE(saveVoqExport(voqFile.c_str(), VOQ_MODEL_VOQ08A, records, true));
+               ui->answerChooser(juce::File(voqFile));
+             },
+             CALDelegate::importVoqCommand, inTheFile}};
+  }
 };
 
 TEST_F(DeviceRecordsCommands, AnEditAfterTheCommandKeepsTheValuesItBrought) {
-  const std::string voqFile = scratch.path("settings.voq");
-  const struct {
-    const char* label;
-    std::function<void()> prepare;
-    juce::CommandID command;
-    Clarity brought;
-  } cases[] = {
-      {"Revert to VOQ", [] {}, CALDelegate::revertMixerToVoqCommand, onTheBox},
-      {"Import .voq",
-       [&] {
-         CALProgramState& s = state();
-         VoqRecords records{s.currentControl, s.currentSetup, s.currentInputs, s.currentPresets,
-                            s.currentCalibration};
-         for (int b = 0; b < DSP_CLARITY_BANDS; ++b) {
-           records.setup.clarity_er_ms[b] = inTheFile.er_ms;
-           records.setup.clarity_r_gain_dB[b] = inTheFile.rgain_dB;
-           records.setup.clarity_rt60_ms[b] = inTheFile.rt60_ms;
-         }
-         ASSERT_TRUE(saveVoqExport(voqFile.c_str(), VOQ_MODEL_VOQ08A, records, true));
-         ui->answerChooser(juce::File(voqFile));
-       },
-       CALDelegate::importVoqCommand, inTheFile},
-  };
-  for (const auto& c : cases) {
+  for (const BringingCommand& c : bringingCommands()) {
     SCOPED_TRACE(c.label);
     takeTheBoxsRecords();
     editClarity(edited);
@@ -146,6 +173,39 @@ TEST_F(DeviceRecordsCommands, AnEditAfterTheCommandKeepsTheValuesItBrought) {
     EXPECT_EQ(dynamic_cast<juce::Slider*>(view.findChildWithID("ER legnth"))->getValue(), c.brought.er_ms);
     EXPECT_EQ(dynamic_cast<juce::Slider*>(view.findChildWithID("Reverb time"))->getValue(),
               c.brought.rt60_ms);
+  }
+}
+
+// The upmix engine stands for the one a headphone auralization runs: it
+// takes the values brought before its next frame.
+TEST_F(DeviceRecordsCommands, TheClarityViewAndTheUpmixEngineTakeTheValuesBrought) {
+  for (const BringingCommand& c : bringingCommands()) {
+    SCOPED_TRACE(c.label);
+    takeTheBoxsRecords();
+    M2nHandle* engine = openStereoEngine();
+    state().depthImmersionHandle = engine;
+    working().apply_kestrova = 1;  // the engine at work, its clarity stage too
+    working().depth = 0.9f;
+    working().clarity = 0.6f;
+    editClarity(edited);
+    const DspParams whenEdited = live().dsp;
+
+    c.prepare();
+    ASSERT_TRUE(run(c.command));
+    ASSERT_EQ(live().dsp.er_ms[0], c.brought.er_ms);
+    ClarityComponent view(*delegate);
+    view.updatePlot();
+    auto* bands = dynamic_cast<juce::ComboBox*>(view.findChildWithID("band combo box"));
+    ASSERT_NE(bands, nullptr);
+    const double level = roomLevelDb(live().measurement.sfreq_Hz, c.brought);
+    for (int b = 0; b < DSP_CLARITY_BANDS; ++b) {
+      EXPECT_NEAR(delegate->roomLevelDb(b), level, 1e-4) << b;
+      EXPECT_EQ(bands->getItemText(b).toStdString(), clarityBandItem(b, static_cast<float>(level))) << b;
+    }
+
+    const M2nParams beforeTheCommand = upmixParamsFor(whenEdited);
+    expectPlaysAsGiven(engine, upmixParamsFor(live().dsp), &beforeTheCommand);
+    m2n_close(state().depthImmersionHandle.exchange(nullptr));
   }
 }
 

@@ -62,15 +62,7 @@ TEST_F(MixerApplication, TheUpmixEngineTakesTheMixerValuesBeforeItsNextFrame) {
     std::memcpy(expected.r_rt60_ms, d.r_rt60_ms, sizeof expected.r_rt60_ms);
     expected.output_gain_dB = -3.0f;
     expected.trm_on = 1;
-    M2nHandle* reference = openStereoEngine();
-    m2n_set_params(reference, &expected);
-    M2nHandle* untouched = openStereoEngine();
-
-    const std::vector<float> applied = renderStereoNoise(engine, 40);
-    EXPECT_EQ(applied, renderStereoNoise(reference, 40));
-    EXPECT_NE(applied, renderStereoNoise(untouched, 40));
-    m2n_close(reference);
-    m2n_close(untouched);
+    expectPlaysAsGiven(engine, expected);
     m2n_close(state().depthImmersionHandle.exchange(nullptr));
   }
 }

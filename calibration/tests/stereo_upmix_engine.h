@@ -41,3 +41,19 @@ inline std::vector<float> renderStereoNoise(M2nHandle* engine, int frames) {
   }
   return all;
 }
+
+// Checks that the engine plays what one given `expected` plays, and not what
+// one given `other` plays (the defaults when null); both are opened with the
+// defaults and then given their record, as a running engine is.
+inline void expectPlaysAsGiven(M2nHandle* engine, const M2nParams& expected, const M2nParams* other = nullptr,
+                               int frames = 40) {
+  M2nHandle* reference = openStereoEngine();
+  m2n_set_params(reference, &expected);
+  M2nHandle* otherEngine = openStereoEngine();
+  if (other) m2n_set_params(otherEngine, other);
+  const std::vector<float> played = renderStereoNoise(engine, frames);
+  EXPECT_EQ(played, renderStereoNoise(reference, frames));
+  EXPECT_NE(played, renderStereoNoise(otherEngine, frames));
+  m2n_close(reference);
+  m2n_close(otherEngine);
+}

@@ -281,11 +281,19 @@ TEST_F(TestingPage, TransportKeepsThePositionWithinTheLoop) {
   state.wavInput.frames = 0;
 }
 
-TEST_F(TestingPage, OnlyAnalysisChangesRefreshThePage) {
+// Analysis changes refresh the page; a start or stop elsewhere only its
+// Start/Stop button.
+TEST_F(TestingPage, AnalysisChangesRefreshThePagePlaybackChangesItsButton) {
   setLoudspeakers(3);
   build();
   auto& gain = page->child<juce::Slider>(AudioComponent::gainSlider);
+  auto& startStop = page->child<juce::Button>(AudioComponent::startStopButton);
   internals(*delegate).workingState.dsp.gain_dB = 4.5f;
+  for (const bool playing : {true, false}) {
+    internals(*delegate).testSignalPlaying = playing;
+    delegate->notifyListeners(playing ? CALDelegate::playbackStarted : CALDelegate::playbackStopped);
+    EXPECT_EQ(startStop.getToggleState(), playing);
+  }
   for (int type : {3, 4, 5, 6, 8, 9}) delegate->notifyListeners(type);
   EXPECT_EQ(gain.getValue(), 0.0);
   delegate->notifyListeners(CALDelegate::analysisChanged);
@@ -401,9 +409,8 @@ TEST_F(TestingPage, StopClosesTheTrackerLinkBeforePlaybackStops) {
   events.clear();
   page->child<juce::Button>(AudioComponent::startStopButton).triggerClick();
   juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-  ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events[0], "link 0");
-  EXPECT_EQ(events[1], "change 9");
+  // Closed, and found again at once, as the tracker is still there.
+  EXPECT_EQ(events, (std::vector<std::string>{"link 0", "link 1", "change 9"}));
   EXPECT_FALSE(delegate->testSignalPlays());
   EXPECT_FALSE(page->child<juce::Button>(AudioComponent::startStopButton).getToggleState());
   delegate->removeListener(&changes);

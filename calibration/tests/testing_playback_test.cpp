@@ -26,6 +26,7 @@
 #include "ht.h"
 #include "project_rig.h"
 #include "sim/head_tracker.h"
+#include "testsupport/gui.h"
 #include "wave_files.h"
 
 namespace {
@@ -165,7 +166,8 @@ TEST_F(TestingPlayback, TheTrackerStartsAfterASuccessfulStart) {
             (std::vector<sim::MidiBytes>{bytes(Tracker::kSettingsQuery), bytes(Tracker::kStartSettings),
                                          bytes(Tracker::kParam4Write), bytes(Tracker::kCommand01)}));
   click(startStop());
-  EXPECT_EQ(tab.trackerState.load(), 0);
+  EXPECT_TRUE(tracker->openInputs().empty()) << "closed";
+  EXPECT_EQ(tab.trackerState.load(), 1) << "and found again at once";
   EXPECT_FALSE(delegate->testSignalPlays());
 }
 
@@ -299,7 +301,8 @@ TEST_F(TestingPlayback, TheMetersShowTheBinauralSubwoofersWhilePlaying) {
 }
 
 // A front-left source on headphones with the tracker holding the head turned
-// by `yaw` radians: the interaural level difference (left over right, dB).
+// by `yaw` radians: the interaural level difference (left over right, dB),
+// measured from a second after the tracker's report.
 class HeadTurning : public TestingPlayback {
  protected:
   double levelDifference(float yaw) {
@@ -309,6 +312,12 @@ class HeadTurning : public TestingPlayback {
     EXPECT_EQ(tab.trackerState.load(), 1);
     click(startStop());
     EXPECT_TRUE(delegate->testSignalPlays());
+    // The tracker reports in real time, the audio plays on the virtual clock,
+    // which stands still while the test waits: the measured stretch starts
+    // once the tab has the report of this head.
+    const float degrees = yaw * 57.29578f;
+    testsupport::pumpMessagesUntil([&] { return std::fabs(tab.trackerAngles.read()[0] - degrees) < 0.1f; });
+    EXPECT_NEAR(tab.trackerAngles.read()[0], degrees, 0.1f) << "the tracker reported the head";
     const uint64_t start = played();
     playFor(start + 96000);
     const double difference = rmsDb(0, start + 48000) - rmsDb(1, start + 48000);

@@ -226,9 +226,11 @@ class ProjectOpening {
       return refuse(Refusal::fileUnreadable, refusal);
     ProjectState& live = state.live;
     ProjectReadNotes notes;
-    if (readProjectSettings(path.c_str(), live, &notes) != 0) return refuse(Refusal::fileUnreadable, notes.problem);
+    if (readProjectSettings(path.c_str(), live, &notes) != 0)
+      return refuse(Refusal::fileUnreadable, notes.problem);
     replaced = notes.replaced;
-    if (readProjectMixer(path.c_str(), live, &notes) != 0) return refuse(Refusal::fileUnreadable, notes.problem);
+    if (readProjectMixer(path.c_str(), live, &notes) != 0)
+      return refuse(Refusal::fileUnreadable, notes.problem);
     replaced.insert(replaced.end(), notes.replaced.begin(), notes.replaced.end());
     if (const char* refusal = settingsRefusal(live)) return refuse(Refusal::fileUnreadable, refusal);
     delegate.buildLoudspeakerList(live);

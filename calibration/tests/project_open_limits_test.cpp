@@ -214,7 +214,8 @@ const std::vector<Key>& keys() {
       {"mixer", "type_ch1_eq1", false, 0, 36, AT(dsp.eq_cells[0][0].type)},
       {"mixer", "freq_ch1_eq2", true, 20, 24000, AT(dsp.eq_cells[0][1].freq), Refuses::nonNumbers,
        "type_ch1_eq2"},
-      {"mixer", "gain_ch2_eq1", true, -20, 20, AT(dsp.eq_cells[1][0].gain), Refuses::nonNumbers, "type_ch2_eq1"},
+      {"mixer", "gain_ch2_eq1", true, -20, 20, AT(dsp.eq_cells[1][0].gain), Refuses::nonNumbers,
+       "type_ch2_eq1"},
       {"mixer", "qfct_ch2_eq2", true, 0.1f, 100, AT(dsp.eq_cells[1][1].qfct), Refuses::nonNumbers,
        "type_ch2_eq2"},
       {"mixer", "bass_freq", true, 40, 1000, AT(dsp.bass_freq)},
@@ -265,9 +266,11 @@ bool isNumber(Outside kind) { return kind == Outside::below || kind == Outside::
 std::string valueText(const Key& key, Outside kind) {
   switch (kind) {
     case Outside::below:
-      return key.real ? (key.lowest <= -kAny ? "-1e39" : std::to_string(key.lowest - 99999.0)) : "-2147483648";
+      return key.real ? (key.lowest <= -kAny ? "-1e39" : std::to_string(key.lowest - 99999.0))
+                      : "-2147483648";
     case Outside::above:
-      return key.real ? (key.highest >= kAny ? "3.5e38" : std::to_string(key.highest + 99999.0)) : "2147483647";
+      return key.real ? (key.highest >= kAny ? "3.5e38" : std::to_string(key.highest + 99999.0))
+                      : "2147483647";
     case Outside::nan:
       return "nan";
     case Outside::inf:
@@ -409,7 +412,8 @@ TEST_F(OpenedValueLimits, ValuesBeyondTheirRangeAreReplacedWithAWarning) {
     ui->expectAlert("Warning!", "*", "OK");
     ASSERT_TRUE(open(path));
     EXPECT_EQ(ui->pendingExpectations(), 0u);
-    EXPECT_TRUE(ui->shown().back().message.startsWith("Values outside what the program can set were replaced"))
+    EXPECT_TRUE(
+        ui->shown().back().message.startsWith("Values outside what the program can set were replaced"))
         << ui->shown().back().message;
     showEveryTab(window());
     expectInRange(taken, bad.label);
@@ -472,8 +476,9 @@ TEST_F(OpenedValueLimits, OnlyRegularFilesAreOpened) {
     else
       ASSERT_EQ(symlink("/dev/zero", special.c_str()), 0);
     box.clearLogs();
-    ui->expectAlert("ERROR!", "Could not open measurement project.\n" + juce::String(special) + " is not a regular file.",
-                    "OK");
+    ui->expectAlert(
+        "ERROR!", "Could not open measurement project.\n" + juce::String(special) + " is not a regular file.",
+        "OK");
     EXPECT_FALSE(open(path));
     EXPECT_EQ(ui->pendingExpectations(), 0u);
     EXPECT_TRUE(box.requestLog().empty());

@@ -22,8 +22,8 @@
 #include "measurement_wav.h"
 #include "project_file.h"
 #include "project_rig.h"
-#include "project_text.h"
 #include "project_save.h"
+#include "project_text.h"
 #include "wav.h"
 
 namespace {
@@ -558,35 +558,46 @@ TEST_F(ProjectFiles, EveryRefusalPutsBackWhatTheOpeningChanged) {
     std::function<void(const std::string& project)> prepare;
     std::function<juce::String(const std::string& project)> message;
   } rows[] = {
-      {"a file the reader cannot load", [](std::string text) { return "[format\n" + text; }, {},
+      {"a file the reader cannot load",
+       [](std::string text) { return "[format\n" + text; },
+       {},
        [](const std::string&) {
          return juce::String("Could not open measurement project.\nThe file cannot be read as a project.");
        }},
       {"a required key missing",
-       [](std::string text) { return withKey(text, "measurement", "sfreq_Hz", nullptr); }, {},
+       [](std::string text) { return withKey(text, "measurement", "sfreq_Hz", nullptr); },
+       {},
        [](const std::string&) {
-         return juce::String("Could not open measurement project.\nThe key \"measurement:sfreq_Hz\" is missing.");
+         return juce::String(
+             "Could not open measurement project.\nThe key \"measurement:sfreq_Hz\" is missing.");
        }},
       {"a sweep no control can set",
-       [](std::string text) { return withKey(text, "measurement", "sweep_len_s", "7.000000"); }, {},
+       [](std::string text) { return withKey(text, "measurement", "sweep_len_s", "7.000000"); },
+       {},
        [](const std::string&) {
          return juce::String("Could not open measurement project.\nThe sweep length must be 1 to 6 s.");
        }},
       {"a loudspeaker on an output the box does not have",
-       [](std::string text) { return withKey(text, "measurement", "chmap_spk_2", "-50"); }, {},
+       [](std::string text) { return withKey(text, "measurement", "chmap_spk_2", "-50"); },
+       {},
        [](const std::string&) {
          return juce::String(
              "Could not open measurement project.\nThe key \"measurement:chmap_spk_2\" must be 0 to 15.");
        }},
-      {"more loudspeakers than the model had", {},
+      {"more loudspeakers than the model had",
+       {},
        [this](const std::string&) { state.live.format.software_type = 4000; },
-       [](const std::string&) { return juce::String("Measurement data is from an VOQ with more channels."); }},
-      {"a loudspeaker format the box refuses", {},
+       [](const std::string&) {
+         return juce::String("Measurement data is from an VOQ with more channels.");
+       }},
+      {"a loudspeaker format the box refuses",
+       {},
        [this](const std::string&) { box.injectFault(sim::Fault::onAddress(sim::FaultKind::Refusal, 7, 0)); },
        [](const std::string&) {
          return juce::String("Could not set VOQ to loudspeaker format of measurement data.");
        }},
-      {"a WAVE file that is a link to /dev/zero", {},
+      {"a WAVE file that is a link to /dev/zero",
+       {},
        [&](const std::string& project) {
          std::remove(excitationOf(project).c_str());
          ASSERT_EQ(symlink("/dev/zero", excitationOf(project).c_str()), 0);

@@ -55,7 +55,8 @@ inline std::string withoutSections(std::string text, const std::vector<std::stri
 // A copy of the fixture project in `folder` under `base` + ".voqc", its text
 // changed by `edit`, with the fixture's WAVE files beside it; its path. The
 // fixture is copied first into `staging`.
-inline std::string fixtureCopyWith(const std::string& staging, const std::string& folder, const std::string& base,
+inline std::string fixtureCopyWith(const std::string& staging, const std::string& folder,
+                                   const std::string& base,
                                    const std::function<std::string(std::string)>& edit) {
   const std::string copied = fixture::copyProject(staging);
   const ProjectFileNames from = projectFileNames(copied);

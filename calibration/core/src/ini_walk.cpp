@@ -91,7 +91,9 @@ bool IniWriter::name(const char* key, const char (&slot)[PROJECT_NAME_SIZE], con
   return putText(key, text);
 }
 
-bool IniWriter::wholeHz(const char* key, const float& hz, const Limits&) { return put(key, truncatedToInt(hz)); }
+bool IniWriter::wholeHz(const char* key, const float& hz, const Limits&) {
+  return put(key, truncatedToInt(hz));
+}
 
 bool IniWriter::count(const char* key, const int32_t& x, int capacity) {
   if (x < 0 || x > capacity) fail();

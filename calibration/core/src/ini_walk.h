@@ -284,8 +284,9 @@ class IniReader {
       x = static_cast<T>(static_cast<double>(read) < limits.lowest ? limits.lowest : limits.highest);
       return true;
     }
-    x = found == Found::number && limits.outside == Outside::replacedByFallback ? static_cast<T>(limits.fallback)
-                                                                               : otherwise;
+    x = found == Found::number && limits.outside == Outside::replacedByFallback
+            ? static_cast<T>(limits.fallback)
+            : otherwise;
     return false;
   }
   // A real is compared in its own precision, so that -20.1 read back is

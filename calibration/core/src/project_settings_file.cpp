@@ -148,8 +148,9 @@ void windowKeys(Io& io, Real& start, Real& stop) {
     const float mark = kMissingMark;
     if (!hasStart) start = hasOffset ? offset : mark;
     if (!hasStop)
-      stop = hasLength && start != mark ? std::clamp(start + length, mark, static_cast<float>(kWindowMs.highest))
-                                        : mark;
+      stop = hasLength && start != mark
+                 ? std::clamp(start + length, mark, static_cast<float>(kWindowMs.highest))
+                 : mark;
   }
 }
 
@@ -212,7 +213,8 @@ void mainSection(Io& io, State& s) {
     io.value(Text("gui_preset_on_%d", k + 1), m.gui_preset_on[k], 0, kSwitch);
     io.name(Text("gui_preset_name_%d", k + 1), m.gui_preset_name[k], Text("Selection %d", k + 1));
     io.value(Text("gui_preset_spk_groups_%d", k + 1), m.gui_preset_spk_groups[k], uint64_t{0});
-    io.value(Text("gui_preset_mic_group_%d", k + 1), m.gui_preset_mic_group[k], 0, indexBelow(PROJECT_GROUPS));
+    io.value(Text("gui_preset_mic_group_%d", k + 1), m.gui_preset_mic_group[k], 0,
+             indexBelow(PROJECT_GROUPS));
     io.value(Text("gui_preset_mean_%d", k + 1), m.gui_preset_mean[k], 0, kSwitch);
     // A reference position, or -1 for none.
     io.value(Text("gui_preset_ref_%d", k + 1), m.gui_preset_ref[k], 0, oneOf(-1, PROJECT_MAX_MICS - 1));

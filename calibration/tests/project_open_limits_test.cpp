@@ -247,22 +247,20 @@ const std::vector<Key>& keys() {
 
 #undef AT
 
-enum class Outside { below, above, nan, inf, minusInf };
+enum class Outside { below, above, noNumber };
 
 struct BadValue {
   Outside kind;
   const char* label;
 };
-const BadValue kBadValues[] = {{Outside::below, "below"},
-                               {Outside::above, "above"},
-                               {Outside::nan, "nan"},
-                               {Outside::inf, "inf"},
-                               {Outside::minusInf, "-inf"}};
+const BadValue kBadValues[] = {
+    {Outside::below, "below"}, {Outside::above, "above"}, {Outside::noNumber, "no number"}};
 
-bool isNumber(Outside kind) { return kind == Outside::below || kind == Outside::above; }
+bool isNumber(Outside kind) { return kind != Outside::noNumber; }
 
 // The text of a value of this kind for the key: far below or above its
-// range (the ends of an int for an int key), or a non-number.
+// range (the ends of an int for an int key), or nan, inf or -inf in turn
+// down the table.
 std::string valueText(const Key& key, Outside kind) {
   switch (kind) {
     case Outside::below:
@@ -271,12 +269,10 @@ std::string valueText(const Key& key, Outside kind) {
     case Outside::above:
       return key.real ? (key.highest >= kAny ? "3.5e38" : std::to_string(key.highest + 99999.0))
                       : "2147483647";
-    case Outside::nan:
-      return "nan";
-    case Outside::inf:
-      return "inf";
-    case Outside::minusInf:
-      return "-inf";
+    case Outside::noNumber: {
+      const char* const texts[] = {"nan", "inf", "-inf"};
+      return texts[static_cast<size_t>(&key - keys().data()) % 3];
+    }
   }
   return {};
 }

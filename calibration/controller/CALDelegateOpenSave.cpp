@@ -243,8 +243,19 @@ void reportReason(const juce::String& reason) {
   std::fprintf(stderr, "%s: %s\n", controllersupport::programName().toRawUTF8(), reason.toRawUTF8());
 }
 
-// What the program held before an opening, beyond the live state, that a
-// refusal after the calibration library was set up again must put back.
+// The alert after an opening that replaced values no control can hold.
+void showReplacedValues(const std::vector<std::string>& keys) {
+  constexpr size_t kListed = 8;
+  juce::StringArray listed;
+  for (size_t i = 0; i < keys.size() && i < kListed; ++i) listed.add(juce::String(keys[i]));
+  juce::String text = "Values outside what the program can set were replaced: " + listed.joinIntoString(", ");
+  if (keys.size() > kListed) text << " and " << static_cast<int>(keys.size() - kListed) << " more";
+  reportReason(text);
+  showInfo("Warning!", text + ".");
+}
+
+// What the program held before an opening, beyond the live state and the
+// main configuration, that a refusal puts back.
 struct HeldProject {
   std::unique_ptr<ProjectState> working;
   std::unique_ptr<DeviceSettingsRecords> device;
@@ -265,18 +276,20 @@ class ProjectOpening {
 
   bool run() {
     if (delegate.testSignalPlays()) delegate.stopNoise(false);
-    backup = std::make_unique<ProjectState>(state.live);
-    backupMainConfiguration = state.mainConfiguration;
-    held.working = std::make_unique<ProjectState>(internals(delegate).workingState);
+    hold();
     const int32_t oldType = backup->format.software_type;
 
-    ProjectState& live = state.live;
-    if (readProjectSettings(path.c_str(), live) != 0 || readProjectMixer(path.c_str(), live) != 0)
-      return refuse(Refusal::fileUnreadable);
-    if (const char* refusal = settingsRefusal(live)) {
-      reportReason(refusal);
+    if (const std::string refusal = projectFilesRefusal(path, names); !refusal.empty())
       return refuse(Refusal::fileUnreadable, refusal);
-    }
+    ProjectState& live = state.live;
+    ProjectReadNotes notes;
+    if (readProjectSettings(path.c_str(), live, &notes) != 0)
+      return refuse(Refusal::fileUnreadable, notes.problem);
+    replaced = notes.replaced;
+    if (readProjectMixer(path.c_str(), live, &notes) != 0)
+      return refuse(Refusal::fileUnreadable, notes.problem);
+    replaced.insert(replaced.end(), notes.replaced.begin(), notes.replaced.end());
+    if (const char* refusal = settingsRefusal(live)) return refuse(Refusal::fileUnreadable, refusal);
     delegate.buildLoudspeakerList(live);
     const bool readAgain = readProjectSettings(path.c_str(), live) == 0;
     delegate.detectLinkedEqBands(0);
@@ -284,7 +297,6 @@ class ProjectOpening {
     if (!readAgain || tooManyLoudspeakers(live.measurement.nchan_spk, oldType))
       return refuse(Refusal::moreChannels);
 
-    holdDeviceRecords();
     fitToModel();
     if (!takeSubwooferOutputs()) return refuse(Refusal::loudspeakerFormat);
     if (fileType != delegate.programType()) delegate.buildLoudspeakerList(live);
@@ -298,6 +310,19 @@ class ProjectOpening {
   }
 
  private:
+  // Keeps aside what the opening may change before it changes anything.
+  void hold() {
+    backup = std::make_unique<ProjectState>(state.live);
+    backupMainConfiguration = state.mainConfiguration;
+    held.working = std::make_unique<ProjectState>(internals(delegate).workingState);
+    held.device = std::make_unique<DeviceSettingsRecords>();
+    held.device->control = state.currentControl;
+    held.device->setup = state.currentSetup;
+    held.device->inputs = state.currentInputs;
+    held.device->presets = state.currentPresets;
+    held.deviceSettingsSource = state.deviceSettingsSource;
+  }
+
   // Steps that fit the project to the model, up to the presets.
   void fitToModel() {
     ProjectState& live = state.live;
@@ -323,7 +348,9 @@ class ProjectOpening {
       if (m.sub_overhead_dB > 96.0f) m.sub_overhead_dB = state.currentCalibration.sub_overhead_dB;
       if (live.dsp.sub_overhead_dB > 96.0f) live.dsp.sub_overhead_dB = m.sub_overhead_dB;
     }
-    const int32_t complete = readProjectPresets(path.c_str(), live);
+    ProjectReadNotes presetNotes;
+    const int32_t complete = readProjectPresets(path.c_str(), live, &presetNotes);
+    replaced.insert(replaced.end(), presetNotes.replaced.begin(), presetNotes.replaced.end());
     switch (resetMissingPresets(live, complete)) {
       case PresetFit::noneRead:
         showInfo("Warning!", "Could not open presets and reset presets.");
@@ -393,6 +420,7 @@ class ProjectOpening {
     showProjectTitle(names.base);
     delegate.markAnalysisViewsDirty();
     storeSavedCopy(state);
+    if (!replaced.empty()) showReplacedValues(replaced);
     if (delegate.programType() != fileType) {
       live.format.software_type = delegate.programType();
       internals(delegate).hasProjectFile = false;
@@ -406,21 +434,25 @@ class ProjectOpening {
     delegate.notifyListeners(CALDelegate::analysisChanged);
   }
 
+  // A refusal before the calibration library was set up again: the
+  // program's project, its main configuration, working copy and device
+  // records as they were, before the alert lets the pages draw again.
   bool refuse(Refusal refusal, const juce::String& reason = {}) {
+    putBack();
+    if (reason.isNotEmpty()) reportReason(reason);
     showRefusal(refusal, reason);
-    state.setLive(*backup);
-    state.mainConfiguration = backupMainConfiguration;
     return false;
   }
 
-  // Keeps aside the device records before the project's replace them.
-  void holdDeviceRecords() {
-    held.device = std::make_unique<DeviceSettingsRecords>();
-    held.device->control = state.currentControl;
-    held.device->setup = state.currentSetup;
-    held.device->inputs = state.currentInputs;
-    held.device->presets = state.currentPresets;
-    held.deviceSettingsSource = state.deviceSettingsSource;
+  void putBack() {
+    state.setLive(*backup);
+    state.mainConfiguration = backupMainConfiguration;
+    internals(delegate).workingState = *held.working;
+    state.currentControl = held.device->control;
+    state.currentSetup = held.device->setup;
+    state.currentInputs = held.device->inputs;
+    state.currentPresets = held.device->presets;
+    state.deviceSettingsSource = held.deviceSettingsSource;
   }
 
   // Keeps aside what setting up the calibration library replaces.
@@ -441,13 +473,7 @@ class ProjectOpening {
   // library as they were, and the box sent the project back, before the
   // alert lets the pages draw again.
   bool refuseAfterSetUp(const juce::String& reason) {
-    state.setLive(*backup);
-    state.mainConfiguration = backupMainConfiguration;
-    state.currentControl = held.device->control;
-    state.currentSetup = held.device->setup;
-    state.currentInputs = held.device->inputs;
-    state.currentPresets = held.device->presets;
-    state.deviceSettingsSource = held.deviceSettingsSource;
+    putBack();
     state.excitation = std::move(held.excitation);
     state.measurementData = std::move(held.measurementData);
     state.measurementSerial = held.measurementSerial;
@@ -463,6 +489,7 @@ class ProjectOpening {
     internals(delegate).verificationCurveCount = held.verificationCurveCount;
     if (state.connected()) voq_set_speaker_format(state.deviceHandle, &state.live.format.speaker_format);
     CALDelegate::sendToVOQ(true);
+    reportReason(reason);
     showRefusal(Refusal::fileUnreadable, reason);
     return false;
   }
@@ -474,6 +501,7 @@ class ProjectOpening {
   std::unique_ptr<ProjectState> backup;
   DspParams backupMainConfiguration{};
   HeldProject held;
+  std::vector<std::string> replaced;  // the keys of values read outside their limits
   int32_t fileType = 0;
   bool wavPairRead = false;
 };

@@ -1,5 +1,6 @@
 #include "VOQCompactChannelComponent.h"
 
+#include "ControlValues.h"
 #include "MixerPanel.h"
 #include "NameSlot.h"
 
@@ -89,15 +90,15 @@ void VOQCompactChannelComponent::resized() {
 void VOQCompactChannelComponent::refresh() {
   const ProjectState& working = controller.working();
   const DspParams& dsp = working.dsp;
-  sizeCombo.setSelectedId(dsp.spk_size[channel] + 1, juce::dontSendNotification);
+  sizeCombo.setSelectedId(itemIdOf(dsp.spk_size[channel]), juce::dontSendNotification);
   const bool subwoofer = ((working.measurement.subs >> channel) & 1) != 0;
   const bool sizeChoice = !isCopiedChannel(working.measurement, channel) && !subwoofer &&
                           working.format.software_type != MixerPanel::twoOutputSoftwareType;
   sizeCombo.setVisible(sizeChoice);
   sizeCombo.setEnabled(sizeChoice);
 
-  gainSlider.setValue(dsp.gain_trim[channel], juce::dontSendNotification);
-  delaySlider.setValue(dsp.delay_trim[channel], juce::dontSendNotification);
+  gainSlider.setValue(finiteOr(dsp.gain_trim[channel], gainSlider.getValue()), juce::dontSendNotification);
+  delaySlider.setValue(finiteOr(dsp.delay_trim[channel], delaySlider.getValue()), juce::dontSendNotification);
   polarityButton.setToggleState(dsp.polarity[channel] != 0, juce::dontSendNotification);
   nameLabel.setColour(juce::Label::backgroundColourId, juce::Colour(stripLabelColour(working.main, channel)));
 }

@@ -3,6 +3,7 @@
 // names with the link menu, the header's combos and switches, and a picture.
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -409,6 +410,21 @@ TEST_F(ChannelStrips, SnapshotOfEightLinkedStrips) {
   EXPECT_EQ(shot.getStrips().getStrip(5).getNameLabel().findColour(juce::Label::backgroundColourId),
             juce::Colour(0xff0000ff));
   EXPECT_FALSE(mixertest::saveSnapshot(shot, "mixer-gain-delay").empty());
+}
+
+// A record the strip's controls cannot hold leaves them on values: a
+// slider set to NaN finds its value changed on every update and posts it
+// for ever, and a size's item id beyond an int overflows.
+TEST_F(ChannelStrips, AChannelNoControlCanHoldLeavesTheControlsOnValues) {
+  build();
+  strip(0).getGainSlider().setValue(-3.0, juce::dontSendNotification);
+  working().gain_trim[0] = std::numeric_limits<float>::quiet_NaN();
+  working().delay_trim[0] = -std::numeric_limits<float>::infinity();
+  working().spk_size[0] = std::numeric_limits<int32_t>::max();
+  panel->updateGUI();
+  EXPECT_EQ(strip(0).getGainSlider().getValue(), -3.0);
+  EXPECT_TRUE(std::isfinite(strip(0).getDelaySlider().getValue()));
+  EXPECT_EQ(strip(0).getSizeCombo().getSelectedId(), 0);
 }
 
 }  // namespace

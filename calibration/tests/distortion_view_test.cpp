@@ -2,6 +2,7 @@
 // curve list, and against the room model's cubic distortion.
 
 #include <cmath>
+#include <limits>
 
 #include "CALDelegateInternals.h"
 #include "DistortionComponent.h"
@@ -165,6 +166,21 @@ TEST_F(DistortionView, WithoutDistortionTheHarmonicsStayLow) {
     const double noise = levelAt(curveNamed("Noise"), kHz);
     for (const char* harmonic : {"Harmonic Distortion 2", "Harmonic Distortion 3"})
       EXPECT_NEAR(levelAt(curveNamed(harmonic), kHz), noise, 10.0) << harmonic << " at " << kHz << " kHz";
+  }
+}
+
+// Selections beyond any list select nothing: their item ids would overflow
+// an int.
+TEST_F(DistortionView, SelectionsBeyondTheListsSelectNothing) {
+  open();
+  settings().mic = std::numeric_limits<int32_t>::max();
+  settings().spk = std::numeric_limits<int32_t>::max();
+  settings().type = std::numeric_limits<int32_t>::max();
+  refreshed();
+  for (const char* id : {"mic combo box", "spk combo box", "distortion combo box"}) {
+    auto* box = dynamic_cast<juce::ComboBox*>(view->findChildWithID(id));
+    ASSERT_NE(box, nullptr) << id;
+    EXPECT_EQ(box->getSelectedId(), 0) << id;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "project_file.h"
 #include "project_rig.h"
 #include "project_save.h"
+#include "project_text.h"
 #include "wav.h"
 
 namespace {
@@ -37,39 +38,6 @@ constexpr const char* kSaveQuestionMessage = "Your changes will be lost if you d
 ino_t inodeOf(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-// The project text with the key of the section set to the value (added
-// when the section lacks it), or removed when the value is null.
-std::string withKey(const std::string& text, const std::string& section, const std::string& key,
-                    const char* value) {
-  const size_t start = text.find("[" + section + "]");
-  EXPECT_NE(start, std::string::npos) << section;
-  const size_t end = std::min(text.find("\n[", start + 1), text.size());
-  juce::StringArray lines;
-  lines.addLines(juce::String(text.substr(start, end - start)));
-  bool found = false;
-  for (int i = lines.size() - 1; i >= 1; --i) {
-    if (lines[i].upToFirstOccurrenceOf("=", false, false).trim() != juce::String(key)) continue;
-    found = true;
-    if (value)
-      lines.set(i, juce::String(key).paddedRight(' ', 30) + " = " + value);
-    else
-      lines.remove(i);
-  }
-  if (!found && value) lines.insert(1, juce::String(key).paddedRight(' ', 30) + " = " + value);
-  return text.substr(0, start) + lines.joinIntoString("\n").toStdString() + "\n" + text.substr(end);
-}
-
-// The text without the sections of these names.
-std::string withoutSections(std::string text, const std::vector<std::string>& sections) {
-  for (const std::string& section : sections) {
-    const size_t start = text.find("[" + section + "]");
-    if (start == std::string::npos) continue;
-    const size_t end = std::min(text.find("\n[", start + 1), text.size());
-    text.erase(start, end - start);
-  }
-  return text;
 }
 
 std::unique_ptr<ProjectState> copyOf(const ProjectState& state) {
@@ -93,14 +61,7 @@ class ProjectFiles : public ProjectRig {
   // A copy of the fixture project in the data folder under this name, with
   // its text changed; the WAVE files beside it as the fixture's.
   std::string editedFixture(const std::string& base, const std::function<std::string(std::string)>& edit) {
-    const std::string copied = fixture::copyProject(scratch.path("original"));
-    const ProjectFileNames from = projectFileNames(copied);
-    const std::string path = dataPath(base + ".voqc");
-    const ProjectFileNames to = projectFileNames(path);
-    EXPECT_TRUE(juce::File(from.excitation).copyFileTo(juce::File(to.excitation)));
-    EXPECT_TRUE(juce::File(from.measurement).copyFileTo(juce::File(to.measurement)));
-    EXPECT_TRUE(testsupport::writeFile(path, edit(testsupport::readFile(copied))));
-    return path;
+    return fixtureCopyWith(scratch.path("original"), dataFolder(), base, edit);
   }
 
   std::vector<juce::String> alertsOf(const juce::String& title) {
@@ -110,22 +71,36 @@ class ProjectFiles : public ProjectRig {
     return messages;
   }
 
-  // What a refused opening leaves as it was.
+  // What a refused opening leaves as it was: the project's copies, the
+  // records held aside, the recordings and the library set up for them,
+  // the name and title, the device records and what the box was given.
   struct ProgramSnapshot {
     std::unique_ptr<ProjectState> live, working, saved;
-    DspParams mainConfiguration;
+    DspParams mainConfiguration, deviceCopy;
     std::vector<float> excitation, measurementData;
     uint64_t measurementSerial, savedMeasurementSerial;
     juce::String projectPath, windowTitle;
-    bool hasProjectFile, wavFilesCurrent;
+    bool hasProjectFile, wavFilesCurrent, comparing;
+    int verificationCurves;
+    std::vector<float> roomLevels;
+    int64_t librarySegment;
+    float libraryRate;
     CALProgramState::DeviceSettingsSource deviceSettingsSource;
-    voq_control control;
+    std::unique_ptr<DeviceSettingsRecords> device;
   };
   ProgramSnapshot snapshot() {
+    auto device = std::make_unique<DeviceSettingsRecords>();
+    device->control = state.currentControl;
+    device->setup = state.currentSetup;
+    device->inputs = state.currentInputs;
+    device->presets = state.currentPresets;
+    std::vector<float> roomLevels;
+    for (int band = 0; band < DSP_CLARITY_BANDS; ++band) roomLevels.push_back(delegate->roomLevelDb(band));
     return {copyOf(state.live),
             copyOf(internals(*delegate).workingState),
             copyOf(state.saved),
             state.mainConfiguration,
+            state.deviceCopy,
             state.excitation,
             state.measurementData,
             state.measurementSerial,
@@ -134,14 +109,20 @@ class ProjectFiles : public ProjectRig {
             state.windowTitle,
             delegate->projectFileKnown(),
             delegate->wavFilesAreCurrent(),
+            delegate->comparing(),
+            delegate->verificationCurves(),
+            roomLevels,
+            cal_main_state()->segment_len,
+            cal_main_state()->fs,
             state.deviceSettingsSource,
-            state.currentControl};
+            std::move(device)};
   }
   void expectUnchanged(const ProgramSnapshot& before) {
     EXPECT_TRUE(sameBytes(state.live, *before.live));
     EXPECT_TRUE(sameBytes(internals(*delegate).workingState, *before.working));
     EXPECT_TRUE(sameBytes(state.saved, *before.saved));
     EXPECT_EQ(std::memcmp(&state.mainConfiguration, &before.mainConfiguration, sizeof(DspParams)), 0);
+    EXPECT_EQ(std::memcmp(&state.deviceCopy, &before.deviceCopy, sizeof(DspParams)), 0);
     EXPECT_TRUE(state.excitation == before.excitation);
     EXPECT_TRUE(state.measurementData == before.measurementData);
     EXPECT_EQ(state.measurementSerial, before.measurementSerial);
@@ -150,8 +131,17 @@ class ProjectFiles : public ProjectRig {
     EXPECT_EQ(state.windowTitle, before.windowTitle);
     EXPECT_EQ(delegate->projectFileKnown(), before.hasProjectFile);
     EXPECT_EQ(delegate->wavFilesAreCurrent(), before.wavFilesCurrent);
+    EXPECT_EQ(delegate->comparing(), before.comparing);
+    EXPECT_EQ(delegate->verificationCurves(), before.verificationCurves);
+    for (int band = 0; band < DSP_CLARITY_BANDS; ++band)
+      EXPECT_EQ(delegate->roomLevelDb(band), before.roomLevels[static_cast<size_t>(band)]) << band;
+    EXPECT_EQ(cal_main_state()->segment_len, before.librarySegment);
+    EXPECT_EQ(cal_main_state()->fs, before.libraryRate);
     EXPECT_EQ(state.deviceSettingsSource, before.deviceSettingsSource);
-    EXPECT_EQ(std::memcmp(&state.currentControl, &before.control, sizeof(voq_control)), 0);
+    EXPECT_EQ(std::memcmp(&state.currentControl, &before.device->control, sizeof(voq_control)), 0);
+    EXPECT_EQ(std::memcmp(&state.currentSetup, &before.device->setup, sizeof(voq_setup)), 0);
+    EXPECT_EQ(std::memcmp(&state.currentInputs, &before.device->inputs, sizeof(voq_inputs)), 0);
+    EXPECT_EQ(std::memcmp(&state.currentPresets, &before.device->presets, sizeof(voq_presets)), 0);
   }
 
   CALProgramState& state = programState();
@@ -511,7 +501,7 @@ TEST_F(ProjectFiles, ValuesOutsideWhatTheProgramSetsAreFailureAAndChangeNothing)
        "The sweep length must be 1 to 6 s."},
       {"a sweep that is no number",
        {{"measurement", "sweep_len_s", "nan"}},
-       "The sweep length must be 1 to 6 s."},
+       "The key \"measurement:sweep_len_s\" is not a number."},
       {"a pad of 0.5 s", {{"measurement", "sweep_pad_s", "0.500000"}}, "The sweep pad must be 1 to 4 s."},
       {"a pad of 40 s", {{"measurement", "sweep_pad_s", "40.000000"}}, "The sweep pad must be 1 to 4 s."},
       {"a response of 50 ms",
@@ -551,6 +541,98 @@ TEST_F(ProjectFiles, ValuesOutsideWhatTheProgramSetsAreFailureAAndChangeNothing)
     EXPECT_EQ(delegate->projectFilePath(), juce::String(current));
     EXPECT_EQ(state.windowTitle, juce::String(kTitlePrefix) + "fixture");
     EXPECT_TRUE(delegate->projectFileKnown());
+  }
+}
+
+// Each cause of a refusal, after the program took device records of its own
+// from an earlier project (volume -33 dB) and with a refused file that
+// carries others (-40 dB): the alert names the cause, and everything the
+// opening changed is put back, the device records included, which a later
+// save or export would write. Nothing is sent to the box but the
+// loudspeaker format it refuses.
+TEST_F(ProjectFiles, EveryRefusalPutsBackWhatTheOpeningChanged) {
+  connectProgram();
+  const auto volume = [](const char* dB) {
+    return [dB](std::string text) { return withKey(text, "control", "volume_dB", dB); };
+  };
+  ASSERT_TRUE(delegate->openMeasurementProject(juce::File(editedFixture("held", volume("-33.0")))));
+  ASSERT_EQ(state.currentControl.volume_dB, -33.0f);
+  ASSERT_EQ(state.deviceSettingsSource, CALProgramState::settingsHeldWithoutBox);
+
+  const auto excitationOf = [](const std::string& project) { return projectFileNames(project).excitation; };
+  const struct {
+    const char* label;
+    std::function<std::string(std::string)> edit;
+    std::function<void(const std::string& project)> prepare;
+    std::function<juce::String(const std::string& project)> message;
+  } rows[] = {
+      {"a file the reader cannot load",
+       [](std::string text) { return "[format\n" + text; },
+       {},
+       [](const std::string&) {
+         return juce::String("Could not open measurement project.\nThe file cannot be read as a project.");
+       }},
+      {"a required key missing",
+       [](std::string text) { return withKey(text, "measurement", "sfreq_Hz", nullptr); },
+       {},
+       [](const std::string&) {
+         return juce::String(
+             "Could not open measurement project.\nThe key \"measurement:sfreq_Hz\" is missing.");
+       }},
+      {"a sweep no control can set",
+       [](std::string text) { return withKey(text, "measurement", "sweep_len_s", "7.000000"); },
+       {},
+       [](const std::string&) {
+         return juce::String("Could not open measurement project.\nThe sweep length must be 1 to 6 s.");
+       }},
+      {"a loudspeaker on an output the box does not have",
+       [](std::string text) { return withKey(text, "measurement", "chmap_spk_2", "-50"); },
+       {},
+       [](const std::string&) {
+         return juce::String(
+             "Could not open measurement project.\nThe key \"measurement:chmap_spk_2\" must be 0 to 15.");
+       }},
+      {"more loudspeakers than the model had",
+       {},
+       [this](const std::string&) { state.live.format.software_type = 4000; },
+       [](const std::string&) {
+         return juce::String("Measurement data is from an VOQ with more channels.");
+       }},
+      {"a loudspeaker format the box refuses",
+       {},
+       [this](const std::string&) { box.injectFault(sim::Fault::onAddress(sim::FaultKind::Refusal, 7, 0)); },
+       [](const std::string&) {
+         return juce::String("Could not set VOQ to loudspeaker format of measurement data.");
+       }},
+      {"a WAVE file that is a link to /dev/zero",
+       {},
+       [&](const std::string& project) {
+         std::remove(excitationOf(project).c_str());
+         ASSERT_EQ(symlink("/dev/zero", excitationOf(project).c_str()), 0);
+       },
+       [&](const std::string& project) {
+         return "Could not open measurement project.\n" + juce::String(excitationOf(project)) +
+                " is not a regular file.";
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string path = editedFixture("refused", [&row, &volume](std::string text) {
+      text = volume("-40.0")(text);
+      return row.edit ? row.edit(text) : text;
+    });
+    if (row.prepare) row.prepare(path);
+    const ProgramSnapshot before = snapshot();
+    box.clearLogs();
+    ui->expectAlert("ERROR!", row.message(path), "OK");
+    EXPECT_FALSE(delegate->openMeasurementProject(juce::File(path)));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    expectUnchanged(before);
+    EXPECT_EQ(state.currentControl.volume_dB, -33.0f);
+    for (const sim::RequestRecord& request : box.requestLog())
+      EXPECT_EQ(request.report[1] & 0x3F, 7) << "only the loudspeaker format";
+    box.clearFaults();
+    state.live.format.software_type = delegate->programType();
   }
 }
 

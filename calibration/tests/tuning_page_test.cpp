@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -242,6 +243,18 @@ TEST_F(TuningPage, RefreshSetsRangesAndValuesFromTheWorkingCopy) {
   EXPECT_EQ(p.timeDomainWindow->slider->getMaxValue(), 200.0);
   EXPECT_EQ(p.yRangeSlider->getValue(), -60.0);
   EXPECT_EQ(p.maxSlider->getValue(), 10.0);
+}
+
+// A window the working copy holds as no number leaves the slider where it
+// was: the slider's painting gets numbers only.
+TEST_F(TuningPage, AWindowThatIsNoNumberLeavesTheSliderOnNumbers) {
+  CalibrateComponent& p = build();
+  working().main.ir_start_ms = std::numeric_limits<float>::quiet_NaN();
+  working().main.ir_stop_ms = std::numeric_limits<float>::infinity();
+  p.updateGUI();
+  EXPECT_EQ(p.irWindow->slider->getMinValue(), -20.0);
+  EXPECT_EQ(p.irWindow->slider->getMaxValue(), 250.0);
+  EXPECT_FALSE(p.createComponentSnapshot(p.getLocalBounds()).isNull());
 }
 
 TEST_F(TuningPage, ListsShowNamesThenGroupsByCount) {

@@ -2,6 +2,7 @@
 // controller's working copy without notifications.
 
 #include "CalibrateComponent.h"
+#include "ControlValues.h"
 #include "cal.h"
 #include "tuning_page.h"
 
@@ -19,6 +20,8 @@ void fillList(MultiselectComboBox& list, const std::vector<SelectionListItem>& i
 }
 
 void showWindow(DoubleSlider& window, double start, double stop) {
+  start = finiteOr(start, window.slider->getMinValue());
+  stop = finiteOr(stop, window.slider->getMaxValue());
   window.slider->setMinAndMaxValues(start, stop, juce::dontSendNotification);
   window.minLabel->setValue(start);
   window.maxLabel->setValue(stop);

@@ -2,6 +2,7 @@
 
 #include "AnalysisUpdate.h"
 #include "AnalysisViewControls.h"
+#include "ControlValues.h"
 
 namespace {
 
@@ -81,10 +82,10 @@ void DistortionComponent::refreshFromDelegate() {
   harmonicsSlider.setValue(distortionHarmonics(view.n_harmonics), juce::dontSendNotification);
 
   analysisview::fillLoudspeakers(speakerCombo, working, false);
-  speakerCombo.setSelectedId(view.spk + 1, juce::dontSendNotification);
+  speakerCombo.setSelectedId(itemIdOf(view.spk), juce::dontSendNotification);
   analysisview::fillPositions(micCombo, working, false, false);
-  micCombo.setSelectedId(view.mic + 1, juce::dontSendNotification);
-  typeCombo.setSelectedId(view.type + 1, juce::dontSendNotification);
+  micCombo.setSelectedId(itemIdOf(view.mic), juce::dontSendNotification);
+  typeCombo.setSelectedId(itemIdOf(view.type), juce::dontSendNotification);
   normalizeToggle.setToggleState(view.normalize != 0, juce::dontSendNotification);
   updatePlot();
 }

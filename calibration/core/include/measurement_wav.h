@@ -26,6 +26,12 @@ struct ProjectFileNames {
 };
 ProjectFileNames projectFileNames(const std::string& projectPath);
 
+// Why the project's files cannot be opened, or empty: the project and each
+// WAVE file that is there must be a regular file (links are followed), as
+// opening a FIFO waits for a writer and a device such as /dev/zero has no
+// end. A file that is not there is left to the readers.
+std::string projectFilesRefusal(const std::string& projectPath, const ProjectFileNames& names);
+
 // A mono 16-bit WAVE file on its way to its target. Destroying it before
 // commit() removes the temporary file and leaves the target as it was.
 class PendingWav {

@@ -9,30 +9,48 @@
 // place and return 0 when the file was read, 1 when it cannot be loaded, a
 // required key is missing or invalid, or a count in the file does not fit
 // the record's arrays (fields read before the failure stay written; nothing
-// is written past an array).
+// is written past an array). A value is invalid when it is no number a
+// 32-bit field can hold (nan, inf, beyond the float range); each key has
+// the range of the control or field it goes to, and a value outside it is
+// held to the nearer end (a level, a time, a frequency), replaced by the
+// key's default (a choice, an index, a switch) or, for a value that would
+// send the box's settings elsewhere, refuses the file.
 
 #include <stdio.h>
 
+#include <string>
+#include <vector>
+
 #include "project_state.h"
+
+// What a reader found beside the values it stored: why it failed, and the
+// keys ("section:key") whose values no control or field of the program can
+// hold and which it replaced (held to the nearer end of their range, or set
+// to their default).
+struct ProjectReadNotes {
+  std::string problem;  // one sentence; empty when the reading did not fail
+  std::vector<std::string> replaced;
+};
 
 // Sections "format" to "noise".
 int writeProjectSettings(const ProjectState& state, FILE* file);
-int readProjectSettings(const char* path, ProjectState& state);
+int readProjectSettings(const char* path, ProjectState& state, ProjectReadNotes* notes = nullptr);
 
 // Sections "mixer" and "bmgt": the current DspParams of the main
 // configuration, for the state's nchan_spk loudspeakers. The reader refuses
 // more than 20 cells in use.
 int writeProjectMixer(const ProjectState& state, FILE* file);
-int readProjectMixer(const char* path, ProjectState& state);
+int readProjectMixer(const char* path, ProjectState& state, ProjectReadNotes* notes = nullptr);
 
 // Sections "preset_1" to "preset_10", for the state's nchan_spk loudspeakers
 // and the current record's neq cells, each preset a dump of its own; a
 // failing preset ends the writer, the presets before it stay written. The
 // reader sets each preset to a copy
 // of the current record before reading its section and returns the number
-// of leading complete presets, 0 to 10.
+// of leading complete presets, 0 to 10; its notes name the replaced values
+// of those presets.
 int writeProjectPresets(const ProjectState& state, FILE* file);
-int readProjectPresets(const char* path, ProjectState& state);
+int readProjectPresets(const char* path, ProjectState& state, ProjectReadNotes* notes = nullptr);
 
 // The dsp_params section: every field of the record in field order.
 int writeDspParamsFile(FILE* file, const DspParams& params);

@@ -1,5 +1,7 @@
 #include "ini_walk.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -89,7 +91,9 @@ bool IniWriter::name(const char* key, const char (&slot)[PROJECT_NAME_SIZE], con
   return putText(key, text);
 }
 
-bool IniWriter::wholeHz(const char* key, const float& hz) { return put(key, truncatedToInt(hz)); }
+bool IniWriter::wholeHz(const char* key, const float& hz, const Limits&) {
+  return put(key, truncatedToInt(hz));
+}
 
 bool IniWriter::count(const char* key, const int32_t& x, int capacity) {
   if (x < 0 || x > capacity) fail();
@@ -114,7 +118,10 @@ int IniWriter::dump(FILE* file) const {
 // ---- Reading
 
 IniReader::IniReader(const char* path) : dict_(path ? iniparser_load(path) : nullptr) {
-  if (!dict_) std::fprintf(stderr, "Error: could not load config file.\n");
+  if (!dict_) {
+    std::fprintf(stderr, "Error: could not load config file.\n");
+    notes_.problem = "The file cannot be read as a project.";
+  }
 }
 
 void IniReader::section(const char* name) { std::snprintf(section_, sizeof section_, "%s", name); }
@@ -127,20 +134,58 @@ const char* IniReader::text(const char* key) const {
   return iniparser_getstring(dict_.get(), full, nullptr);
 }
 
-int32_t IniReader::parse(const char* text, int32_t) {
+std::string IniReader::fullKey(const char* key) const { return std::string(section_) + ":" + key; }
+
+bool IniReader::parse(const char* text, int32_t& x) {
   const long long value = std::strtoll(text, nullptr, 0);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
+  x = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+  return true;
 }
 
-uint32_t IniReader::parse(const char* text, uint32_t) {
-  return static_cast<uint32_t>(parse(text, int32_t{}));
+bool IniReader::parse(const char* text, uint32_t& x) {
+  int32_t value = 0;
+  parse(text, value);
+  x = static_cast<uint32_t>(value);
+  return true;
 }
 
-float IniReader::parse(const char* text, float) { return narrowToFloat(std::strtod(text, nullptr)); }
+// nan, inf and values beyond the float range are no value a real field
+// holds.
+bool IniReader::parse(const char* text, float& x) {
+  const double value = std::strtod(text, nullptr);
+  if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return false;
+  x = narrowToFloat(value);
+  return true;
+}
 
-uint64_t IniReader::parse(const char* text, uint64_t) { return std::strtoull(text, nullptr, 0); }
+bool IniReader::parse(const char* text, uint64_t& x) {
+  x = std::strtoull(text, nullptr, 0);
+  return true;
+}
+
+void IniReader::refuse(const char* reason) {
+  if (!failed() && notes_.problem.empty()) notes_.problem = reason;
+  refused_ = true;
+}
+
+void IniReader::fail(const char* key, const char* what) {
+  if (!failed() && notes_.problem.empty()) notes_.problem = "The key \"" + fullKey(key) + "\" " + what + ".";
+  failed_ = true;
+}
+
+// Limits are whole numbers wherever a file may be refused for them.
+void IniReader::refuseOutside(const char* key, const Limits& limits) {
+  char range[64];
+  std::snprintf(range, sizeof range, "must be %.0f to %.0f", limits.lowest, limits.highest);
+  fail(key, range);
+  refused_ = true;
+}
+
+void IniReader::noteReplaced(const char* key) { notes_.replaced.push_back(fullKey(key)); }
+
+void IniReader::keepReplacedNotes(size_t kept) {
+  if (notes_.replaced.size() > kept) notes_.replaced.resize(kept);
+}
 
 bool IniReader::boolean(const char* key, int32_t& x) {
   const char* found = text(key);
@@ -153,7 +198,7 @@ bool IniReader::boolean(const char* key, int32_t& x) {
     x = 1;
     return true;
   }
-  failed_ = true;
+  fail(key, found ? "must be 0 or 1" : "is missing");
   return false;
 }
 
@@ -166,7 +211,7 @@ bool IniReader::name(const char* key, char (&slot)[PROJECT_NAME_SIZE], const cha
   if (fallback)
     copyName(slot, fallback);
   else
-    failed_ = true;
+    fail(key, "is missing");
   return false;
 }
 
@@ -174,7 +219,7 @@ bool IniReader::count(const char* key, int32_t& x, int capacity) {
   int32_t read = 0;
   if (!required(key, read)) return false;
   if (read < 0 || read > capacity) {
-    refuse();
+    refuseOutside(key, {0.0, static_cast<double>(capacity), Outside::refused, 0.0});
     return false;
   }
   x = read;
@@ -185,7 +230,7 @@ bool IniReader::count(const char* key, int32_t& x, int capacity, int32_t otherwi
   int32_t read = otherwise;
   const bool found = value(key, read, otherwise);
   if (read < 0 || read > capacity) {
-    refuse();
+    refuseOutside(key, {0.0, static_cast<double>(capacity), Outside::refused, 0.0});
     return false;
   }
   x = read;
@@ -193,7 +238,7 @@ bool IniReader::count(const char* key, int32_t& x, int capacity, int32_t otherwi
 }
 
 int IniReader::entries(int count, int capacity) {
-  if (count < 0 || count > capacity) refuse();
+  if (count < 0 || count > capacity) refuse("A count of the file does not fit the project.");
   return failed() ? 0 : count;
 }
 

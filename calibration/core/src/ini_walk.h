@@ -14,8 +14,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <string>
+#include <type_traits>
 
+#include "project_file.h"
 #include "project_state.h"
 
 namespace projectfile {
@@ -23,6 +27,35 @@ namespace projectfile {
 // The readers' mark of a missing value: a required key that is missing or
 // holds this value fails the reading and leaves the mark in its field.
 constexpr int kMissingMark = -1000;
+
+// What a key's control or field can hold, and what becomes of a value read
+// outside it: held to the nearer end, replaced by the key's default or by a
+// fallback, or the file is refused.
+enum class Outside { heldToEnd, replacedByDefault, replacedByFallback, refused };
+struct Limits {
+  double lowest, highest;
+  Outside outside;
+  double fallback;
+};
+// Any value of the field's type (for a real: a finite one).
+constexpr Limits kAnyValue{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                           Outside::heldToEnd, 0.0};
+// A level, time or frequency: held to the nearer end.
+constexpr Limits within(double lowest, double highest) { return {lowest, highest, Outside::heldToEnd, 0.0}; }
+// A choice or an index: the key's default.
+constexpr Limits oneOf(double lowest, double highest) {
+  return {lowest, highest, Outside::replacedByDefault, 0.0};
+}
+// The same for a key without a default.
+constexpr Limits oneOf(double lowest, double highest, double fallback) {
+  return {lowest, highest, Outside::replacedByFallback, fallback};
+}
+// A switch: any value but 0 is on, as the program reads it.
+constexpr Limits kSwitch{0.0, 1.0, Outside::replacedByFallback, 1.0};
+// A value with no sound replacement.
+constexpr Limits refusedOutside(double lowest, double highest) {
+  return {lowest, highest, Outside::refused, 0.0};
+}
 
 // A key, or a default name, printed from a pattern and its indices.
 class Text {
@@ -67,24 +100,24 @@ class IniWriter {
 
   // The reading rules, see IniReader; each returns true here.
   template <class T>
-  bool value(const char* key, const T& x, Default<T>) {
+  bool value(const char* key, const T& x, Default<T>, const Limits& = kAnyValue) {
     return put(key, x);
   }
   template <class T>
-  bool unmarked(const char* key, const T& x, Default<T>) {
+  bool unmarked(const char* key, const T& x, Default<T>, const Limits& = kAnyValue) {
     return put(key, x);
   }
   template <class T>
-  bool required(const char* key, const T& x) {
+  bool required(const char* key, const T& x, const Limits& = kAnyValue) {
     return put(key, x);
   }
   template <class T>
-  bool kept(const char* key, const T& x) {
+  bool kept(const char* key, const T& x, const Limits& = kAnyValue) {
     return put(key, x);
   }
   bool boolean(const char* key, const int32_t& x) { return put(key, x); }
   bool name(const char* key, const char (&slot)[PROJECT_NAME_SIZE], const char* fallback = nullptr);
-  bool wholeHz(const char* key, const float& hz);
+  bool wholeHz(const char* key, const float& hz, const Limits& = kAnyValue);
   bool count(const char* key, const int32_t& x, int capacity);
   bool count(const char* key, const int32_t& x, int capacity, int32_t);
   // A key of the writer alone, and one of the reader alone.
@@ -93,14 +126,14 @@ class IniWriter {
     put(key, x);
   }
   template <class T>
-  bool extra(const char*, const T&) {
+  bool extra(const char*, const T&, const Limits& = kAnyValue) {
     return false;
   }
 
   // How many entries of a family to write: `count` when it fits the array
   // of `capacity` entries; else 0, and the dump fails.
   int entries(int count, int capacity);
-  void refuse() { fail(); }
+  void refuse(const char*) { fail(); }
   bool failed() const { return result_ != 0; }
 
   // Dumps the dictionary into the stream: 0; 5 when the dictionary could
@@ -122,7 +155,9 @@ class IniWriter {
   int result_ = 0;
 };
 
-// Reads the keys of a loaded file into a record.
+// Reads the keys of a loaded file into a record. Each value is checked
+// against its key's limits; its notes say why a reading failed and which
+// values were replaced.
 class IniReader {
  public:
   static constexpr bool reading = true;
@@ -134,33 +169,55 @@ class IniReader {
   bool loaded() const { return dict_ != nullptr; }
   void section(const char* name);
 
-  // Each returns whether the file gave the value.
-  // Missing: the default.
+  // Each returns whether the field holds the file's value, as it stands or
+  // held to the nearer end of its limits (not a default, a fallback or the
+  // value it kept). Missing, or no number: the default.
   template <class T>
-  bool value(const char* key, T& x, Default<T> otherwise) {
-    if (lookup(key, x)) return true;
-    x = otherwise;
-    return false;
+  bool value(const char* key, T& x, Default<T> otherwise, const Limits& limits = kAnyValue) {
+    T read = x;
+    const Found found = lookup(key, read);
+    if (found == Found::missing) {
+      x = otherwise;
+      return false;
+    }
+    return take(key, found, read, x, limits, otherwise);
   }
   // Missing or the missing mark: the default.
   template <class T>
-  bool unmarked(const char* key, T& x, Default<T> otherwise) {
-    if (lookup(key, x) && !isMark(x)) return true;
-    x = otherwise;
-    return false;
+  bool unmarked(const char* key, T& x, Default<T> otherwise, const Limits& limits = kAnyValue) {
+    T read = x;
+    const Found found = lookup(key, read);
+    if (found == Found::missing || (found == Found::number && isMark(read))) {
+      x = otherwise;
+      return false;
+    }
+    return take(key, found, read, x, limits, otherwise);
   }
-  // Missing or the missing mark: the mark, and the reading fails.
+  // Missing, the missing mark or no number: the mark, and the reading
+  // fails.
   template <class T>
-  bool required(const char* key, T& x) {
-    if (lookup(key, x) && !isMark(x)) return true;
-    x = static_cast<T>(kMissingMark);
-    failed_ = true;
-    return false;
+  bool required(const char* key, T& x, const Limits& limits = kAnyValue) {
+    T read = x;
+    const Found found = lookup(key, read);
+    if (found == Found::missing || (found == Found::number && isMark(read))) {
+      x = static_cast<T>(kMissingMark);
+      fail(key, "is missing");
+      return false;
+    }
+    if (found == Found::notANumber) {
+      x = static_cast<T>(kMissingMark);
+      fail(key, "is not a number");
+      return false;
+    }
+    return take(key, found, read, x, limits, static_cast<T>(limits.fallback));
   }
-  // Missing: the field keeps its value.
+  // Missing: the field keeps its value; no number: kept too.
   template <class T>
-  bool kept(const char* key, T& x) {
-    return lookup(key, x);
+  bool kept(const char* key, T& x, const Limits& limits = kAnyValue) {
+    T read = x;
+    const Found found = lookup(key, read);
+    if (found == Found::missing) return false;
+    return take(key, found, read, x, limits, x);
   }
   // Required 0 or 1 by the first character (0 F N f n, 1 T Y t y); any
   // other value counts as missing.
@@ -169,7 +226,9 @@ class IniReader {
   // fallback, or without one the reading fails.
   bool name(const char* key, char (&slot)[PROJECT_NAME_SIZE], const char* fallback = nullptr);
   // Written as a whole number, read as a real; required.
-  bool wholeHz(const char* key, float& hz) { return required(key, hz); }
+  bool wholeHz(const char* key, float& hz, const Limits& limits = kAnyValue) {
+    return required(key, hz, limits);
+  }
   // A count of entries of an array with `capacity` entries, required or
   // with a default. A count outside 0..capacity is not stored and refuses
   // the file.
@@ -177,42 +236,85 @@ class IniReader {
   bool count(const char* key, int32_t& x, int capacity, int32_t otherwise);
   template <class T>
   void written(const char*, T) {}
+  // A key of the reader alone: the field keeps its value when it is
+  // missing or no number.
   template <class T>
-  bool extra(const char* key, T& x) {
-    return lookup(key, x);
+  bool extra(const char* key, T& x, const Limits& limits = kAnyValue) {
+    return kept(key, x, limits);
   }
 
   // How many entries of a family to read: `count`; 0 once a required key
   // was missing; 0 and the file refused when `count` does not fit the array.
   int entries(int count, int capacity);
-  void refuse() { refused_ = true; }
-  // A required value is missing or invalid.
-  void fail() { failed_ = true; }
+  // The file refused, and why (one sentence).
+  void refuse(const char* reason);
+  // A required value is missing or invalid: the key and what is wrong with
+  // it ("is missing").
+  void fail(const char* key, const char* what);
   // A required key was missing, or the file was refused.
   bool failed() const { return failed_ || refused_; }
   bool refused() const { return refused_; }
+  const ProjectReadNotes& notes() const { return notes_; }
+  // Forgets the replaced values noted from the `kept`th on.
+  void keepReplacedNotes(size_t kept);
 
  private:
+  enum class Found { missing, number, notANumber };
+
   const char* text(const char* key) const;
   template <class T>
-  bool lookup(const char* key, T& x) {
+  Found lookup(const char* key, T& x) {
     const char* found = text(key);
-    if (found) x = parse(found, x);
-    return found != nullptr;
+    if (!found) return Found::missing;
+    return parse(found, x) ? Found::number : Found::notANumber;
   }
-  static int32_t parse(const char* text, int32_t);
-  static uint32_t parse(const char* text, uint32_t);
-  static float parse(const char* text, float);
-  static uint64_t parse(const char* text, uint64_t);
+  // The value in its limits, or what the limits make of it.
+  template <class T>
+  bool take(const char* key, Found found, T read, T& x, const Limits& limits, T otherwise) {
+    if (found == Found::number && inside(read, limits)) {
+      x = read;
+      return true;
+    }
+    if (found == Found::number && limits.outside == Outside::refused) {
+      refuseOutside(key, limits);
+      return false;
+    }
+    noteReplaced(key);
+    if (found == Found::number && limits.outside == Outside::heldToEnd) {
+      x = static_cast<T>(static_cast<double>(read) < limits.lowest ? limits.lowest : limits.highest);
+      return true;
+    }
+    x = found == Found::number && limits.outside == Outside::replacedByFallback
+            ? static_cast<T>(limits.fallback)
+            : otherwise;
+    return false;
+  }
+  // A real is compared in its own precision, so that -20.1 read back is
+  // within a range from -20.1.
+  template <class T>
+  static bool inside(T x, const Limits& limits) {
+    if constexpr (std::is_floating_point_v<T>)
+      return x >= static_cast<T>(limits.lowest) && x <= static_cast<T>(limits.highest);
+    else
+      return static_cast<double>(x) >= limits.lowest && static_cast<double>(x) <= limits.highest;
+  }
+  static bool parse(const char* text, int32_t& x);
+  static bool parse(const char* text, uint32_t& x);
+  static bool parse(const char* text, float& x);
+  static bool parse(const char* text, uint64_t& x);
   template <class T>
   static bool isMark(T x) {
     return x == static_cast<T>(kMissingMark);
   }
+  void refuseOutside(const char* key, const Limits& limits);
+  void noteReplaced(const char* key);
+  std::string fullKey(const char* key) const;
 
   Dictionary dict_;
   char section_[32] = {};
   bool failed_ = false;
   bool refused_ = false;
+  ProjectReadNotes notes_;
 };
 
 }  // namespace projectfile

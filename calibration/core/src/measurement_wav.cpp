@@ -1,5 +1,7 @@
 #include "measurement_wav.h"
 
+#include <sys/stat.h>
+
 #include <limits>
 #include <stdexcept>
 
@@ -52,6 +54,14 @@ ProjectFileNames projectFileNames(const std::string& projectPath) {
   names.excitation = names.dir + names.base + "_excitation.wav";
   names.measurement = names.dir + names.base + "_measurement.wav";
   return names;
+}
+
+std::string projectFilesRefusal(const std::string& projectPath, const ProjectFileNames& names) {
+  for (const std::string* path : {&projectPath, &names.excitation, &names.measurement}) {
+    struct stat info {};
+    if (stat(path->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return *path + " is not a regular file.";
+  }
+  return {};
 }
 
 bool PendingWav::open(const std::string& target, float fs_Hz) {

@@ -49,7 +49,7 @@ void fillMixer(DspParams& d, int variant) {
   d.limiter = 1;
   d.cross_over_1 = DspCrossover{4, 80.7f, 0, 1, 0, 0};
   d.cross_over_2 = DspCrossover{5, 120.2f, 1, 0, 1, 1};
-  d.bass_gain_dB = 3.0f + v;
+  d.bass_gain_dB = 3.0f + 0.5f * v;
   d.bass_hp_Hz = 34.6f;
   d.ignore_subs = 1;
   d.sub_overhead_dB = 6.5f;
@@ -191,7 +191,7 @@ void fillViews(ProjectState& s) {
   s.overview = OverviewSettings{1, 1, 2, 0, 1, 18};
   s.detail.mic_plot = kBit63 | 3;
   s.detail.mic_mean_plot = 1;
-  s.detail.eq_plot = 2;
+  s.detail.eq_plot = 1;
   s.detail.legend = 17;
   s.distortion = DistortionSettings{1, 2, 0.5f, 7.0f, -9.0f, 30.0f, 18000.0f, 3.0f, 70.0f, 1, 3, 1, 16};
   s.waterfall = WaterfallSettings{1, 0, 1, 0.25f, 4.0f, 1.0f, 45.0f, 2, 15};
@@ -225,9 +225,9 @@ void fillNoise(NoiseSettings& n) {
     n.mic_R_delay[k] = 0.125f * k;
     n.mic_LR_dist[k] = 17.5f;
     n.bin_LR_swap[k] = k == 3 ? 1 : 0;
-    n.brir[k] = k % 3;
+    n.brir[k] = k % 2;
     n.tracking_range_deg[k] = 45.0f;
-    n.tracking_tuning[k] = 1.25f;
+    n.tracking_tuning[k] = 0.75f;
   }
   n.auralization_select = 2;
   n.auralization_ir_start_ms = -1.0f;
@@ -247,7 +247,7 @@ void fillNoise(NoiseSettings& n) {
   n.save_binaural = 1;
   n.binaural_sub_on = 1;
   n.binaural_sub_dB = 1.0f;
-  n.binaural_sub_ms = 2.0f;
+  n.binaural_sub_ms = -4.0f;
   n.binaural_sub_ext_dB = 3.0f;
   n.binaural_sub_Hz = 60.0f;
   n.binaural_sub_Cthr_dB = -10.0f;

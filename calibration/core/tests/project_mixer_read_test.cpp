@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "project_file.h"
 #include "project_file_fixture.h"
@@ -160,6 +161,51 @@ const MixerRule kMixerRules[] = {
      0, [](const DspParams& d) { EXPECT_FLOAT_EQ(d.sub_overhead_dB, 100.0f); }},
     {"no bass gain", [](IniText& f, ProjectState&) { f.remove("bmgt:bass_gain_dB"); }, 1,
      [](const DspParams&) {}},
+    {"a trim of -20.1 dB (output off) is read as it stands",
+     [](IniText& f, ProjectState&) { f.set("mixer:gain_trim_ch1", "-20.100000"); }, 0,
+     [](const DspParams& d) { EXPECT_EQ(d.gain_trim[0], -20.1f); }},
+    {"trims beyond their sliders are held to the ends",
+     [](IniText& f, ProjectState&) {
+       f.set("mixer:gain_trim_ch1", "99999").set("mixer:delay_trim_ch2", "-3.4e38");
+     },
+     0,
+     [](const DspParams& d) {
+       EXPECT_EQ(d.gain_trim[0], 20.0f);
+       EXPECT_EQ(d.delay_trim[1], -50.0f);
+     }},
+    {"a trim that is no number", [](IniText& f, ProjectState&) { f.set("mixer:gain_trim_ch1", "nan"); }, 1,
+     [](const DspParams& d) { EXPECT_EQ(d.gain_trim[0], -1000.0f); }},
+    {"an infinite cell gain", [](IniText& f, ProjectState&) { f.set("mixer:gain_ch1_eq1", "-inf"); }, 1,
+     [](const DspParams&) {}},
+    {"a polarity other than 0 or 1 is inverted",
+     [](IniText& f, ProjectState&) { f.set("mixer:polarity_ch1", "22050"); }, 0,
+     [](const DspParams& d) { EXPECT_EQ(d.polarity[0], 1); }},
+    {"a type the library does not have is an off cell",
+     [](IniText& f, ProjectState&) { f.set("mixer:type_ch1_eq2", "2000").set("mixer:type_ch2_eq1", "-120"); },
+     0,
+     [](const DspParams& d) {
+       for (const EqCell& cell : {d.eq_cells[0][1], d.eq_cells[1][0]}) {
+         EXPECT_EQ(cell.type, 0);
+         EXPECT_FLOAT_EQ(cell.freq, 2000.0f);
+         EXPECT_FLOAT_EQ(cell.qfct, 1.0f);
+       }
+     }},
+    {"choices outside their lists",
+     [](IniText& f, ProjectState&) {
+       f.set("bmgt:limiter", "3").set("bmgt:spk_size_ch1", "33").set("bmgt:cross_over_1_order", "99999");
+     },
+     0,
+     [](const DspParams& d) {
+       EXPECT_EQ(d.limiter, 2);
+       EXPECT_EQ(d.spk_size[0], 0);
+       EXPECT_EQ(d.cross_over_1.order, 1);
+     }},
+    {"a subsonic frequency above the slider's end",
+     [](IniText& f, ProjectState&) { f.set("bmgt:bass_hp_Hz", "500"); }, 0,
+     [](const DspParams& d) { EXPECT_FLOAT_EQ(d.bass_hp_Hz, 100.0f); }},
+    {"a sub overhead that is no number takes the measured one",
+     [](IniText& f, ProjectState&) { f.set("bmgt:sub_overhead_dB", "nan"); }, 0,
+     [](const DspParams& d) { EXPECT_FLOAT_EQ(d.sub_overhead_dB, 9.5f); }},
 };
 
 TEST_F(MixerReader, FollowsItsRules) {
@@ -171,6 +217,26 @@ TEST_F(MixerReader, FollowsItsRules) {
     EXPECT_EQ(readProjectMixer(file(ini.text()).c_str(), *state), rule.result);
     rule.check(state->dsp);
   }
+}
+
+// The notes name the keys whose values were replaced, and the first key
+// that failed the reading.
+TEST_F(MixerReader, NotesWhatItReplacedAndWhyItFailed) {
+  IniText ini = IniText::parse(written(writeProjectMixer, *project_));
+  ini.set("mixer:delay_trim_ch3", "51").set("bmgt:limiter", "-1");
+  auto state = readerState();
+  ProjectReadNotes notes;
+  EXPECT_EQ(readProjectMixer(file(ini.text()).c_str(), *state, &notes), 0);
+  EXPECT_EQ(notes.problem, "");
+  EXPECT_EQ(notes.replaced, (std::vector<std::string>{"mixer:delay_trim_ch3", "bmgt:limiter"}));
+
+  ini.set("mixer:qfct_ch2_eq5", "inf").remove("bmgt:bass_gain_dB");
+  EXPECT_EQ(readProjectMixer(file(ini.text()).c_str(), *state, &notes), 1);
+  EXPECT_EQ(notes.problem, "The key \"mixer:qfct_ch2_eq5\" is not a number.");
+
+  ini.set("mixer:neq", "21");
+  EXPECT_EQ(readProjectMixer(file(ini.text()).c_str(), *state, &notes), 1);
+  EXPECT_EQ(notes.problem, "The key \"mixer:neq\" must be at most 20.");
 }
 
 TEST_F(MixerReader, FailsOnAFileItCannotLoad) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "project_file.h"
 #include "project_file_fixture.h"
@@ -356,7 +357,9 @@ TEST_F(SettingsReader, FailsWithoutEachRequiredKey) {
     IniText ini = minimalSettings();
     ini.remove(key);
     auto state = patternedProject(kPattern);
-    EXPECT_EQ(read(ini.text(), *state), 1);
+    ProjectReadNotes notes;
+    EXPECT_EQ(readProjectSettings(file(ini.text()).c_str(), *state, &notes), 1);
+    EXPECT_EQ(notes.problem, "The key \"" + std::string(key) + "\" is missing.");
     if (std::strcmp(key, "format:software_type") != 0) {
       EXPECT_EQ(state->format.software_type, 16000);
     }
@@ -366,10 +369,126 @@ TEST_F(SettingsReader, FailsWithoutEachRequiredKey) {
 TEST_F(SettingsReader, FailsOnAFileItCannotLoad) {
   auto state = patternedProject(kPattern);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(readProjectSettings(scratch_.path("missing.voqc").c_str(), *state), 1);
+  ProjectReadNotes notes;
+  EXPECT_EQ(readProjectSettings(scratch_.path("missing.voqc").c_str(), *state, &notes), 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: could not load config file.\n"),
             std::string::npos);
   EXPECT_EQ(state->format.software_type, kUntouched);
+  EXPECT_EQ(notes.problem, "The file cannot be read as a project.");
+}
+
+// Values no control or field of the program can hold: a real that is no
+// number takes its default (a required one fails the file), a level beyond
+// its slider is held to the end, a choice or an index outside its list takes
+// its default, a switch other than 0 is on, and an output the box does not
+// have refuses the file. The notes name each replaced key, or why the file
+// failed.
+TEST_F(SettingsReader, HoldsValuesToWhatTheProgramCanSet) {
+  const struct {
+    const char* label;
+    std::function<void(IniText&)> edit;
+    int result;
+    std::vector<std::string> replaced;
+    const char* problem;
+    std::function<void(const ProjectState&)> check;
+  } rules[] = {
+      {"a level beyond its slider",
+       [](IniText& f) { f.set("main:max_dB", "99999"); },
+       0,
+       {"main:max_dB"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.main.max_dB, 20.0f); }},
+      {"a level that is no number",
+       [](IniText& f) { f.set("main:max_dB", "nan"); },
+       0,
+       {"main:max_dB"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.main.max_dB, 0.0f); }},
+      {"a real beyond the float range",
+       [](IniText& f) { f.set("kestrova:lfe_gain_dB", "1e39").set("measurement:sub_overhead_dB", "-inf"); },
+       0,
+       {"measurement:sub_overhead_dB", "kestrova:lfe_gain_dB"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.dsp.lfe_gain_dB, 0.0f);
+         EXPECT_EQ(s.measurement.sub_overhead_dB, 0.0f);
+       }},
+      {"an index beyond the positions",
+       [](IniText& f) { f.set("distortion:mic", "2147483647"); },
+       0,
+       {"distortion:mic"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.distortion.mic, 0); }},
+      {"a cell beyond the record",
+       [](IniText& f) { f.set("main:eq_select", "32"); },
+       0,
+       {"main:eq_select"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.main.eq_select, -1); }},
+      {"a switch other than 0 or 1",
+       [](IniText& f) { f.set("main:lock", "-3"); },
+       0,
+       {"main:lock"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.main.lock, 1); }},
+      {"a required choice outside its list",
+       [](IniText& f) { f.set("main:smoothing", "6"); },
+       0,
+       {"main:smoothing"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.main.smoothing, 1); }},
+      {"an azimuth that is no number keeps the one held",
+       [](IniText& f) {
+         oneLoudspeaker(f);
+         f.set("noise:spk_azi_1_1", "nan");
+       },
+       0,
+       {"noise:spk_azi_1_1"},
+       "",
+       [](const ProjectState& s) {
+         float untouched;
+         std::memset(&untouched, kPattern, sizeof untouched);
+         EXPECT_EQ(s.noise.spk_azi[0][0], untouched);
+       }},
+      {"a required real that is no number",
+       [](IniText& f) { f.set("noise:gain_dB", "inf"); },
+       1,
+       {},
+       "The key \"noise:gain_dB\" is not a number.",
+       [](const ProjectState&) {}},
+      {"an output the box does not have",
+       [](IniText& f) {
+         oneLoudspeaker(f);
+         f.set("measurement:chmap_spk_1", "-50");
+       },
+       1,
+       {},
+       "The key \"measurement:chmap_spk_1\" must be 0 to 15.",
+       [](const ProjectState&) {}},
+      {"more loudspeakers than the record holds",
+       [](IniText& f) { f.set("measurement:nchan_spk", "17"); },
+       1,
+       {},
+       "The key \"measurement:nchan_spk\" must be 0 to 16.",
+       [](const ProjectState&) {}},
+      {"a boolean of 2",
+       [](IniText& f) { f.set("overview:mean", "2"); },
+       1,
+       {},
+       "The key \"overview:mean\" must be 0 or 1.",
+       [](const ProjectState&) {}},
+  };
+  for (const auto& rule : rules) {
+    SCOPED_TRACE(rule.label);
+    IniText ini = minimalSettings();
+    rule.edit(ini);
+    auto state = patternedProject(kPattern);
+    ProjectReadNotes notes;
+    EXPECT_EQ(readProjectSettings(file(ini.text()).c_str(), *state, &notes), rule.result);
+    EXPECT_EQ(notes.replaced, rule.replaced);
+    EXPECT_EQ(notes.problem, rule.problem);
+    rule.check(*state);
+  }
 }
 
 }  // namespace

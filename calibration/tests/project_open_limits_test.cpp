@@ -1,0 +1,486 @@
+// Opening projects whose values lie outside what the program's controls and
+// fields can hold (beyond either end, NaN, infinities), in the whole program
+// with every tab and view shown afterwards: each value is refused, or taken
+// with a value in range. Special files as the project or as a WAVE file are
+// refused before anything reaches the box, and a hang ends the run instead
+// of blocking it.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calibration_fixture.h"
+#include "project_text.h"
+
+namespace {
+
+using Field = std::function<double(const ProjectState&)>;
+
+// What a value outside its range does to the opening.
+enum class Refuses {
+  never,       // replaced: held to its range or set to its default
+  nonNumbers,  // a required real: NaN or an infinity refuses the file
+  outside,     // a value beyond either end refuses the file
+};
+
+// One key of the project: its section and name as the program writes them,
+// whether it holds a real, the range its control or field holds, and the
+// field it goes to. A value of a cell is used only while the cell is on: the
+// key of its type, which the table's projects set to a bell.
+struct Key {
+  const char* section;
+  const char* key;
+  bool real;
+  double lowest, highest;
+  Field field;
+  Refuses refuses = Refuses::never;
+  const char* cellType = nullptr;
+};
+
+#define AT(expression) [](const ProjectState& s) { return static_cast<double>(s.expression); }
+
+constexpr double kAny = 1e30;  // a real of any finite value
+
+// Selections of loudspeakers and positions hold any of those a project can
+// have; the fixture project has 5 loudspeakers and 3 positions.
+const std::vector<Key>& keys() {
+  static const std::vector<Key> table = {
+      {"format", "voq_speaker_fmt", false, 0, 83, AT(format.speaker_format.speaker_fmt)},
+      {"format", "voq_multi_room", false, 0, 1, AT(format.speaker_format.multi_room)},
+      {"gui", "selected_tab_1", false, 0, 4, AT(gui.selected_tab_1)},
+      {"gui", "selected_tab_2", false, 0, 5, AT(gui.selected_tab_2)},
+      {"gui", "selected_tab_3", false, 0, 5, AT(gui.selected_tab_3)},
+      {"gui", "eq_pane_minimized", false, 0, 1, AT(gui.eq_pane_minimized)},
+      {"measurement", "input_offset", false, 0, 128, AT(measurement.input_offset)},
+      {"measurement", "measurement_wav", false, 0, 1, AT(measurement.measurement_wav)},
+      {"measurement", "mic_pos_preset", false, 0, 6, AT(measurement.mic_pos_preset)},
+      {"measurement", "chmap_spk_1", false, 0, 15, AT(measurement.chmap_spk[0]), Refuses::outside},
+      {"measurement", "low_cut_spk_Hz_1", true, 0, 4000, AT(measurement.low_cut_spk_Hz[0])},
+      {"measurement", "gain_spk_dB_1", true, -30, 10, AT(measurement.gain_spk_dB[0])},
+      {"measurement", "gain_mic_idx", false, 0, 31, AT(measurement.gain_mic_idx)},
+      {"measurement", "gain_mic_dB_1", true, -6, 6, AT(measurement.gain_mic_dB[0])},
+      {"measurement", "gain_out_dB", true, -60, 0, AT(measurement.gain_out_dB)},
+      {"measurement", "gain_sweep_dB", true, -40, 6, AT(measurement.gain_sweep_dB)},
+      {"measurement", "ch_cp_src_1", false, 0, 15, AT(measurement.ch_cp_src[0])},
+      {"measurement", "wait", true, 0, 10, AT(measurement.wait)},
+      {"measurement", "spl_calibrator", true, 90, 110, AT(measurement.spl_calibrator)},
+      {"measurement", "mic_calibrator_1", true, -kAny, kAny, AT(measurement.mic_calibrator[0])},
+      {"measurement", "mic_cal_on", false, 0, 1, AT(measurement.mic_cal_on)},
+      {"measurement", "mic_cal_Hz_1", true, -kAny, kAny, AT(measurement.mic_cal_Hz[0])},
+      {"measurement", "wait_test_sweep", true, 0, 10, AT(measurement.wait_test_sweep)},
+      {"measurement", "spk_test_sweep", false, 0, 15, AT(measurement.spk_test_sweep)},
+      {"measurement", "mic_each_position", false, 0, 8, AT(measurement.mic_each_position)},
+      {"measurement", "spk_each_position", false, 0, 2, AT(measurement.spk_each_position)},
+      {"measurement", "sub_overhead_dB", true, -kAny, kAny, AT(measurement.sub_overhead_dB)},
+      {"measurement", "room", false, 0, 3, AT(measurement.room)},
+      {"measurement", "time_drift_correction", false, 0, 1, AT(measurement.time_drift_correction)},
+      {"measurement", "time_drift_ms_1", true, -kAny, kAny, AT(measurement.time_drift_ms[0])},
+      {"main", "apply_bm_xo", false, 0, 1, AT(main.apply_bm_xo)},
+      {"main", "spk_select", false, 0, 15, AT(main.spk_select)},
+      {"main", "eq_select", false, -1, 19, AT(main.eq_select)},
+      {"main", "ir_start_ms", true, -1000, 4000, AT(main.ir_start_ms)},
+      {"main", "ir_stop_ms", true, -1000, 4000, AT(main.ir_stop_ms)},
+      {"main", "f_min_Hz", true, 20, 24000, AT(main.f_min_Hz)},
+      {"main", "f_max_Hz", true, 20, 24000, AT(main.f_max_Hz)},
+      {"main", "max_dB", true, -40, 20, AT(main.max_dB)},
+      {"main", "range_dB", true, 10, 50, AT(main.range_dB)},
+      {"main", "normalize_dB", true, -10, 30, AT(main.normalize_dB)},
+      {"main", "smoothing", false, 0, 5, AT(main.smoothing)},
+      {"main", "spl", false, 0, 1, AT(main.spl)},
+      {"main", "lock", false, 0, 1, AT(main.lock)},
+      {"main", "spk_auto_link_on", false, 0, 12, AT(main.spk_auto_link_on)},
+      {"main", "spk_auto_link_1_1", false, 0, 16, AT(main.spk_auto_link[0][0])},
+      {"main", "spk_auto_link_show_1", false, 0, 1, AT(main.spk_auto_link_show[0])},
+      {"main", "spk_group_on_1", false, 0, 1, AT(main.spk_group_on[0])},
+      {"main", "mic_group_on_1", false, 0, 1, AT(main.mic_group_on[0])},
+      {"main", "preset", false, -1, 9, AT(main.preset), Refuses::outside},
+      {"main", "preset_on_1", false, 0, 1, AT(main.preset_on[0])},
+      {"main", "gui_preset_on_1", false, 0, 1, AT(main.gui_preset_on[0])},
+      {"main", "gui_preset_mic_group_1", false, 0, 27, AT(main.gui_preset_mic_group[0])},
+      {"main", "gui_preset_mean_1", false, 0, 1, AT(main.gui_preset_mean[0])},
+      {"main", "gui_preset_ref_1", false, -1, 31, AT(main.gui_preset_ref[0])},
+      {"overview", "mic", false, 0, 32, AT(overview.mic)},
+      {"overview", "mean_type", false, 0, 5, AT(overview.mean_type)},
+      {"overview", "eq_show", false, 0, 1, AT(overview.eq_show)},
+      {"overview", "legend", false, 0, 63, AT(overview.legend)},
+      {"detail", "eq_plot", false, 0, 1, AT(detail.eq_plot)},
+      {"detail", "legend", false, 0, 63, AT(detail.legend)},
+      {"distortion", "mic", false, 0, 31, AT(distortion.mic)},
+      {"distortion", "spk", false, 0, 15, AT(distortion.spk)},
+      {"distortion", "ds_start_ms", true, -20, 200, AT(distortion.ds_start_ms)},
+      {"distortion", "ds_stop_ms", true, -20, 200, AT(distortion.ds_stop_ms)},
+      {"distortion", "ds_y_range_dB", true, -100, 6, AT(distortion.ds_y_range_dB)},
+      {"distortion", "f_min_Hz", true, 20, 24000, AT(distortion.f_min_Hz)},
+      {"distortion", "f_max_Hz", true, 20, 24000, AT(distortion.f_max_Hz)},
+      {"distortion", "max_dB", true, -80, 40, AT(distortion.max_dB)},
+      {"distortion", "range_dB", true, 10, 120, AT(distortion.range_dB)},
+      {"distortion", "normalize", false, 0, 1, AT(distortion.normalize)},
+      {"distortion", "type", false, 0, 4, AT(distortion.type)},
+      {"distortion", "n_harmonics", false, 0, 6, AT(distortion.n_harmonics)},
+      {"distortion", "legend", false, 0, 63, AT(distortion.legend)},
+      {"waterfall", "mic", false, 0, 32, AT(waterfall.mic)},
+      {"waterfall", "eq", false, 0, 1, AT(waterfall.eq)},
+      {"waterfall", "normalize", false, 0, 1, AT(waterfall.normalize)},
+      {"waterfall", "ds_start_ms", true, -20, 200, AT(waterfall.ds_start_ms)},
+      {"waterfall", "ds_stop_ms", true, -20, 200, AT(waterfall.ds_stop_ms)},
+      {"waterfall", "max_dB", true, -80, 40, AT(waterfall.max_dB)},
+      {"waterfall", "range_dB", true, 10, 80, AT(waterfall.range_dB)},
+      {"waterfall", "range_idx", false, 0, 5, AT(waterfall.range_idx)},
+      {"waterfall", "legend", false, 0, 63, AT(waterfall.legend)},
+      {"timedomain", "mic", false, 0, 31, AT(time_domain.mic)},
+      {"timedomain", "ir_start_ms", true, -1000, 4000, AT(time_domain.ir_start_ms)},
+      {"timedomain", "ir_stop_ms", true, -1000, 4000, AT(time_domain.ir_stop_ms)},
+      {"timedomain", "ir_y_range_dB", true, -100, 6, AT(time_domain.ir_y_range_dB)},
+      {"timedomain", "ir_filter", false, 0, 3, AT(time_domain.ir_filter)},
+      {"timedomain", "ir_filter_Hz", true, 20, 20000, AT(time_domain.ir_filter_Hz)},
+      {"timedomain", "ir_filter_oct", true, 0.2, 10, AT(time_domain.ir_filter_oct)},
+      {"timedomain", "large_ir_offset", false, 0, 1, AT(time_domain.large_ir_offset)},
+      {"timedomain", "ir_lio_start_ms", true, -1000, 4000, AT(time_domain.ir_lio_start_ms)},
+      {"timedomain", "ir_lio_stop_ms", true, -1000, 4000, AT(time_domain.ir_lio_stop_ms)},
+      {"timedomain", "ir_lio_y_range_dB", true, -100, 6, AT(time_domain.ir_lio_y_range_dB)},
+      {"timedomain", "legend", false, 0, 63, AT(time_domain.legend)},
+      {"clarity", "mic", false, 0, 32, AT(clarity.mic)},
+      {"clarity", "band", false, 0, 3, AT(clarity.band)},
+      {"clarity", "sort", false, 0, 1, AT(clarity.sort)},
+      {"clarity", "dB_lin", false, 0, 1, AT(clarity.dB_lin)},
+      {"clarity", "ir_stop_ms", true, 80, 4000, AT(clarity.ir_stop_ms)},
+      {"clarity", "ir_y_range_dB", true, -80, -10, AT(clarity.ir_y_range_dB)},
+      {"clarity", "er_ms_1", true, 10, 100, AT(dsp.er_ms[0])},
+      {"clarity", "r_gain_dB_1", true, -20, 0, AT(dsp.r_gain_dB[0])},
+      {"clarity", "r_rt60_ms_1", true, 100, 2000, AT(dsp.r_rt60_ms[0])},
+      {"clarity", "legend", false, 0, 63, AT(clarity.legend)},
+      {"clarity", "clarity_tuning", false, 0, 1, AT(dsp.clarity_tuning)},
+      {"kestrova", "apply_kestrova", false, 0, 1, AT(dsp.apply_kestrova)},
+      {"kestrova", "center", true, 0, 1, AT(dsp.center)},
+      {"kestrova", "center_gain_dB", true, -kAny, kAny, AT(dsp.center_gain_dB)},
+      {"kestrova", "lfe_gain_dB", true, -kAny, kAny, AT(dsp.lfe_gain_dB)},
+      {"kestrova", "depth", true, 0, 1, AT(dsp.depth)},
+      {"kestrova", "immersion", true, 0, 1, AT(dsp.immersion)},
+      {"kestrova", "immersion_high", true, 0, 1, AT(dsp.immersion_high)},
+      {"kestrova", "immersion_size", true, 0, 1, AT(dsp.immersion_size)},
+      {"kestrova", "clarity", true, 0, 1, AT(dsp.clarity)},
+      {"kestrova", "mono_upmix", false, 0, 1, AT(dsp.mono_upmix)},
+      {"kestrova", "trm_on", false, 0, 1, AT(dsp.trm_on)},
+      {"kestrova", "center_xo_Hz", true, -kAny, kAny, AT(dsp.center_xo_Hz)},
+      {"kestrova", "clarity_res", false, 0, 1, AT(dsp.clarity_res)},
+      {"noise", "mode", false, 0, 2, AT(noise.mode)},
+      {"noise", "type", false, 0, 20, AT(noise.type)},
+      {"noise", "freq_Hz", true, 20, 16000, AT(noise.freq_Hz)},
+      {"noise", "bandwidth_oct", true, 0, 5, AT(noise.bandwidth_oct)},
+      {"noise", "time_ms", true, 200, 5000, AT(noise.time_ms)},
+      {"noise", "gain_dB", true, -20, 20, AT(dsp.gain_dB), Refuses::nonNumbers},
+      {"noise", "volume_dB", true, -80, 10, AT(noise.volume_dB)},
+      {"noise", "auralization_select", false, 0, 9, AT(noise.auralization_select)},
+      {"noise", "auralization_ir_start_ms", true, -1000, 4000, AT(noise.auralization_ir_start_ms)},
+      {"noise", "auralization_on_1", false, 0, 1, AT(noise.auralization_on[0])},
+      {"noise", "brir_1", false, 0, 1, AT(noise.brir[0])},
+      {"noise", "spk_azi_1_1", true, -180, 180, AT(noise.spk_azi[0][0])},
+      {"noise", "spk_ele_1_1", true, -180, 180, AT(noise.spk_ele[0][0])},
+      {"noise", "mic_L_1", false, 0, 31, AT(noise.mic_L[0])},
+      {"noise", "mic_R_1", false, 0, 31, AT(noise.mic_R[0])},
+      {"noise", "mic_R_delay_1", true, -10, 10, AT(noise.mic_R_delay[0])},
+      {"noise", "mic_LR_dist_1", true, 0, 400, AT(noise.mic_LR_dist[0])},
+      {"noise", "tracking_range_deg_1", true, 0, 180, AT(noise.tracking_range_deg[0])},
+      {"noise", "tracking_tuning_1", true, 0, 1, AT(noise.tracking_tuning[0])},
+      {"noise", "spk_gain_1", true, -20, 6, AT(dsp.spk_gain[0])},
+      {"noise", "spk_select", false, 0, 15, AT(noise.spk_select)},
+      {"noise", "reference_gain_dB", true, -30, 10, AT(noise.reference_gain_dB)},
+      {"noise", "make_mono", false, 0, 1, AT(noise.make_mono)},
+      {"noise", "balance_dB", true, -90, 90, AT(noise.balance_dB)},
+      {"noise", "binaural_sub_dB", true, -120, 12, AT(noise.binaural_sub_dB)},
+      {"noise", "binaural_sub_ms", true, -400, 0, AT(noise.binaural_sub_ms)},
+      {"noise", "binaural_sub_Hz", true, 20, 200, AT(noise.binaural_sub_Hz)},
+      {"noise", "binaural_sub_Cthr_dB", true, -80, 0, AT(noise.binaural_sub_Cthr_dB)},
+      {"noise", "binaural_sub_Cratio", true, 1, 9, AT(noise.binaural_sub_Cratio)},
+      {"noise", "binaural_sub2_Lthr_dB", true, -80, 0, AT(noise.binaural_sub2_Lthr_dB)},
+      {"noise", "tracking", false, 0, 1, AT(noise.tracking)},
+      {"noise", "hp_eq_ls_Hz", true, 40, 500, AT(noise.hp_eq_ls_Hz)},
+      {"noise", "hp_eq_hs_dB", true, -12, 12, AT(noise.hp_eq_hs_dB)},
+      {"noise", "hp_immersive_on_gain", true, -kAny, kAny, AT(dsp.hp_immersive_on_gain)},
+      {"mixer", "apply_trim", false, 0, 1, AT(dsp.apply_trim)},
+      {"mixer", "ch2_uses_ch1_del", false, 0, 1, AT(dsp.ch2_uses_ch1_del)},
+      {"mixer", "gain_trim_ch1", true, -20.1f, 20, AT(dsp.gain_trim[0]), Refuses::nonNumbers},
+      {"mixer", "delay_trim_ch2", true, -50, 50, AT(dsp.delay_trim[1]), Refuses::nonNumbers},
+      {"mixer", "polarity_ch1", false, 0, 1, AT(dsp.polarity[0])},
+      {"mixer", "type_ch1_eq1", false, 0, 36, AT(dsp.eq_cells[0][0].type)},
+      {"mixer", "freq_ch1_eq2", true, 20, 24000, AT(dsp.eq_cells[0][1].freq), Refuses::nonNumbers,
+       "type_ch1_eq2"},
+      {"mixer", "gain_ch2_eq1", true, -20, 20, AT(dsp.eq_cells[1][0].gain), Refuses::nonNumbers,
+       "type_ch2_eq1"},
+      {"mixer", "qfct_ch2_eq2", true, 0.1f, 100, AT(dsp.eq_cells[1][1].qfct), Refuses::nonNumbers,
+       "type_ch2_eq2"},
+      {"mixer", "bass_freq", true, 40, 1000, AT(dsp.bass_freq)},
+      {"mixer", "treble_gain", true, -12, 12, AT(dsp.treble_gain)},
+      {"mixer", "apply_eq_gain", true, -6, 6, AT(dsp.apply_eq_gain)},
+      {"bmgt", "apply_bm", false, 0, 1, AT(dsp.apply_bm)},
+      {"bmgt", "spk_size_ch1", false, 0, 2, AT(dsp.spk_size[0])},
+      {"bmgt", "limiter", false, 0, 2, AT(dsp.limiter)},
+      {"bmgt", "cross_over_1_order", false, 0, 5, AT(dsp.cross_over_1.order)},
+      {"bmgt", "cross_over_2_f_Hz", true, 20, 300, AT(dsp.cross_over_2.f_Hz), Refuses::nonNumbers},
+      {"bmgt", "cross_over_1_hp_off", false, 0, 1, AT(dsp.cross_over_1.hp_off)},
+      {"bmgt", "bass_gain_dB", true, -10, 10, AT(dsp.bass_gain_dB), Refuses::nonNumbers},
+      {"bmgt", "ignore_sub", false, 0, 1, AT(dsp.ignore_subs)},
+      {"bmgt", "bass_hp_Hz", true, 0, 100, AT(dsp.bass_hp_Hz)},
+      {"bmgt", "sub_overhead_dB", true, -kAny, kAny, AT(dsp.sub_overhead_dB)},
+      {"preset_1", "apply_eq", false, 0, 1, AT(presets[0].apply_eq)},
+      {"preset_1", "gain_trim_ch1", true, -20.1f, 20, AT(presets[0].gain_trim[0])},
+      {"preset_1", "polarity_ch2", false, 0, 1, AT(presets[0].polarity[1])},
+      {"preset_1", "type_ch1_eq1", false, 0, 36, AT(presets[0].eq_cells[0][0].type)},
+      {"preset_1", "qfct_ch2_eq1", true, 0.1f, 100, AT(presets[0].eq_cells[1][0].qfct), Refuses::never,
+       "type_ch2_eq1"},
+      {"preset_1", "spk_size_ch2", false, 0, 2, AT(presets[0].spk_size[1])},
+      {"preset_1", "cross_over_1_order", false, 0, 5, AT(presets[0].cross_over_1.order)},
+      {"preset_1", "center", true, 0, 1, AT(presets[0].center)},
+      {"preset_1", "spk_gain_1", true, -20, 6, AT(presets[0].spk_gain[0])},
+  };
+  return table;
+}
+
+#undef AT
+
+enum class Outside { below, above, noNumber };
+
+struct BadValue {
+  Outside kind;
+  const char* label;
+};
+const BadValue kBadValues[] = {
+    {Outside::below, "below"}, {Outside::above, "above"}, {Outside::noNumber, "no number"}};
+
+bool isNumber(Outside kind) { return kind != Outside::noNumber; }
+
+// The text of a value of this kind for the key: far below or above its
+// range (the ends of an int for an int key), or nan, inf or -inf in turn
+// down the table.
+std::string valueText(const Key& key, Outside kind) {
+  switch (kind) {
+    case Outside::below:
+      return key.real ? (key.lowest <= -kAny ? "-1e39" : std::to_string(key.lowest - 99999.0))
+                      : "-2147483648";
+    case Outside::above:
+      return key.real ? (key.highest >= kAny ? "3.5e38" : std::to_string(key.highest + 99999.0))
+                      : "2147483647";
+    case Outside::noNumber: {
+      const char* const texts[] = {"nan", "inf", "-inf"};
+      return texts[static_cast<size_t>(&key - keys().data()) % 3];
+    }
+  }
+  return {};
+}
+
+// Whether the value is one the key tells for (an int key reads a non-number
+// as 0, which says nothing).
+bool applies(const Key& key, Outside kind) { return key.real || isNumber(kind); }
+
+bool refusedBy(const Key& key, Outside kind) {
+  switch (key.refuses) {
+    case Refuses::never:
+      return false;
+    case Refuses::nonNumbers:
+      return !isNumber(kind);
+    case Refuses::outside:
+      return isNumber(kind);
+  }
+  return false;
+}
+
+// A preset key whose value is no number makes that preset incomplete.
+bool resetsPresets(const Key& key, Outside kind) {
+  return std::string(key.section).rfind("preset_", 0) == 0 && key.real && !isNumber(kind);
+}
+
+// Ends the run when an opening does not return in time: a hang then fails
+// the tests instead of blocking them.
+class HangGuard {
+ public:
+  explicit HangGuard(std::string what) : what_(std::move(what)), watcher_([this] { watch(); }) {}
+  ~HangGuard() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    returned_.notify_one();
+    watcher_.join();
+  }
+
+ private:
+  void watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (returned_.wait_for(lock, std::chrono::seconds(120), [this] { return done_; })) return;
+    std::fprintf(stderr, "%s did not return within 120 s\n", what_.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+
+  std::string what_;
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  bool done_ = false;
+  std::thread watcher_;
+};
+
+class OpenedValueLimits : public CalibrationApp {
+ protected:
+  void SetUp() override {
+    start();
+    ASSERT_TRUE(juce::File(folder()).createDirectory());
+  }
+
+  std::string folder() { return scratch.path("data"); }
+  // A copy of the fixture with the table's cells on, changed by `edit`.
+  std::string project(const std::string& base, const std::function<std::string(std::string)>& edit) {
+    return fixtureCopyWith(scratch.path("original"), folder(), base, [&edit](std::string text) {
+      for (const Key& key : keys())
+        if (key.cellType) text = withKey(text, key.section, key.cellType, "1");
+      return edit(text);
+    });
+  }
+
+  bool open(const std::string& path) {
+    const HangGuard guard("opening " + path);
+    const bool opened = delegate().openMeasurementProject(juce::File(path));
+    settle();
+    return opened;
+  }
+
+  // Lets posted messages and timers run, as the window would between
+  // events.
+  void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
+
+  // Shows each tab of every tabbed component in the window, the tabs inside
+  // a tab's page included.
+  void showEveryTab(juce::Component& root) {
+    if (auto* tabs = dynamic_cast<juce::TabbedComponent*>(&root)) {
+      for (int i = 0; i < tabs->getNumTabs(); ++i) {
+        tabs->setCurrentTabIndex(i);
+        settle();
+        if (juce::Component* page = tabs->getTabContentComponent(i)) showEveryTab(*page);
+      }
+      return;
+    }
+    for (juce::Component* child : root.getChildren()) showEveryTab(*child);
+  }
+
+  std::vector<juce::String> errorsShown() {
+    std::vector<juce::String> messages;
+    for (const auto& shown : ui->shown())
+      if (shown.kind == "alert" && shown.title == "ERROR!") messages.push_back(shown.message);
+    return messages;
+  }
+
+  // Each key's field lies within its range, and is a number.
+  void expectInRange(const std::vector<const Key*>& opened, const char* what) {
+    for (const Key* key : opened) {
+      const double value = key->field(programState().live);
+      EXPECT_TRUE(std::isfinite(value) && value >= key->lowest && value <= key->highest)
+          << key->section << ":" << key->key << " = " << value << " after a value " << what;
+    }
+  }
+};
+
+// One project per kind of value, with every key that takes it: the
+// opening replaces them all, says so, and every tab and view shows the
+// project.
+TEST_F(OpenedValueLimits, ValuesBeyondTheirRangeAreReplacedWithAWarning) {
+  for (const BadValue& bad : kBadValues) {
+    SCOPED_TRACE(bad.label);
+    std::vector<const Key*> taken;
+    bool presetsReset = false;
+    const std::string path = project(std::string("beyond-") + bad.label, [&](std::string text) {
+      for (const Key& key : keys()) {
+        if (!applies(key, bad.kind) || refusedBy(key, bad.kind)) continue;
+        text = withKey(text, key.section, key.key, valueText(key, bad.kind).c_str());
+        taken.push_back(&key);
+        presetsReset = presetsReset || resetsPresets(key, bad.kind);
+      }
+      return text;
+    });
+    if (presetsReset) ui->expectAlert("Warning!", "Could not open presets and reset presets.", "OK");
+    ui->expectAlert("Warning!", "*", "OK");
+    ASSERT_TRUE(open(path));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_TRUE(
+        ui->shown().back().message.startsWith("Values outside what the program can set were replaced"))
+        << ui->shown().back().message;
+    showEveryTab(window());
+    expectInRange(taken, bad.label);
+  }
+}
+
+// A required real that is no number, an output the box does not have and
+// a preset that does not exist refuse the project, and the alert names the
+// key.
+TEST_F(OpenedValueLimits, ValuesWithoutReplacementRefuseTheProject) {
+  const std::string current = project("current", [](std::string text) { return text; });
+  ASSERT_TRUE(open(current));
+  for (const Key& key : keys())
+    for (const BadValue& bad : kBadValues) {
+      if (!applies(key, bad.kind) || !refusedBy(key, bad.kind)) continue;
+      SCOPED_TRACE(std::string(key.section) + ":" + key.key + " " + bad.label);
+      const std::string path = project("refused", [&](std::string text) {
+        return withKey(text, key.section, key.key, valueText(key, bad.kind).c_str());
+      });
+      box.clearLogs();
+      ui->expectAlert("ERROR!", "*", "OK");
+      EXPECT_FALSE(open(path));
+      EXPECT_EQ(ui->pendingExpectations(), 0u);
+      EXPECT_TRUE(box.requestLog().empty());
+      const juce::String full = juce::String(key.section) + ":" + key.key;
+      const juce::String reason = errorsShown().back().fromFirstOccurrenceOf("\n", false, false);
+      if (key.refuses == Refuses::nonNumbers)
+        EXPECT_EQ(reason, "The key \"" + full + "\" is not a number.");
+      else
+        EXPECT_TRUE(reason.contains(juce::String(key.key)) || reason.contains("preset")) << reason;
+      EXPECT_EQ(delegate().projectFilePath(), juce::String(current));
+    }
+  showEveryTab(window());
+}
+
+// A FIFO blocks whoever opens it for reading until a writer comes, and
+// /dev/zero has no end: as the project or as one of its WAVE files, each is
+// refused with the alert before anything is sent to the box.
+TEST_F(OpenedValueLimits, OnlyRegularFilesAreOpened) {
+  const std::string current = project("current", [](std::string text) { return text; });
+  ASSERT_TRUE(open(current));
+  const struct {
+    const char* label;
+    std::function<std::string(const std::string& project)> replace;  // the file replaced
+    bool fifo;
+  } rows[] = {
+      {"the project as a FIFO", [](const std::string& p) { return p; }, true},
+      {"the project as a link to /dev/zero", [](const std::string& p) { return p; }, false},
+      {"the excitation as a FIFO", [](const std::string& p) { return projectFileNames(p).excitation; }, true},
+      {"the recordings as a link to /dev/zero",
+       [](const std::string& p) { return projectFileNames(p).measurement; }, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string path = project("special", [](std::string text) { return text; });
+    const std::string special = row.replace(path);
+    ASSERT_EQ(std::remove(special.c_str()), 0);
+    if (row.fifo)
+      ASSERT_EQ(mkfifo(special.c_str(), 0600), 0);
+    else
+      ASSERT_EQ(symlink("/dev/zero", special.c_str()), 0);
+    box.clearLogs();
+    ui->expectAlert(
+        "ERROR!", "Could not open measurement project.\n" + juce::String(special) + " is not a regular file.",
+        "OK");
+    EXPECT_FALSE(open(path));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_TRUE(box.requestLog().empty());
+    EXPECT_EQ(delegate().projectFilePath(), juce::String(current));
+    std::remove(special.c_str());
+  }
+}
+
+}  // namespace

@@ -27,7 +27,8 @@ std::vector<uint32_t> readInterfaceAddresses() {
 
 bool MachineAddresses::contains(uint32_t address) {
   auto known = [&] {
-    return std::find(interfaceAddresses.begin(), interfaceAddresses.end(), address) != interfaceAddresses.end();
+    return std::find(interfaceAddresses.begin(), interfaceAddresses.end(), address) !=
+           interfaceAddresses.end();
   };
   if (isLoopback(address) || known()) return true;
   const auto now = std::chrono::steady_clock::now();

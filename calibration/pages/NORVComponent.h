@@ -217,6 +217,9 @@ class NORVComponent final : public juce::Component,
 
   // NORVComponentOsc.cpp
   void handleConnection1(const juce::String& address, const juce::OSCArgument& argument);
+  // A refused index command still gets its reply, which shows the selection
+  // unchanged.
+  void answerRefusedIndex(const juce::String& address);
   void receiveOrientation(const juce::String& address, float degrees);
   void handleConnection2(const juce::String& address, const juce::OSCArgument& argument);
   // Selects item `index` without notification and runs the list's handler;

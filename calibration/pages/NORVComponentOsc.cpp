@@ -8,6 +8,7 @@
 #include "NORVComponent.h"
 #include "base/locations.h"
 #include "in_car.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -63,6 +64,12 @@ void NORVComponent::selectRemotely(juce::ComboBox& box, int index, bool keepWhen
 }
 
 void NORVComponent::handleConnection1(const juce::String& address, const juce::OSCArgument& argument) {
+  // A progress window's loop delivers messages while its task uses the song,
+  // the streams and the project: then only the full sync is answered.
+  if (ui::progressTaskRunning() && address != "/kestrova/full-sync") {
+    if (argument.isInt32()) answerRefusedIndex(address);
+    return;
+  }
   if (argument.isInt32()) {
     const int value = argument.getInt32();
     if (address == "/kestrova/full-sync") {
@@ -119,6 +126,15 @@ void NORVComponent::handleConnection1(const juce::String& address, const juce::O
   } else if (std::isfinite(value)) {
     receiveOrientation(address, value);
   }
+}
+
+void NORVComponent::answerRefusedIndex(const juce::String& address) {
+  if (address == "/kestrova/index-car")
+    sendReplyC();
+  else if (address == "/kestrova/index-song")
+    sendReplyD();
+  else if (address == "/kestrova/index-road")
+    sendReplyB();
 }
 
 void NORVComponent::receiveOrientation(const juce::String& address, float degrees) {

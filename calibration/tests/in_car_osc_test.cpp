@@ -2,22 +2,31 @@
 // application, the listening application's messages with the page's
 // replies, and the handlers they run.
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "AudioComponent.h"
 #include "CALDelegateInternals.h"
 #include "CALProgramState.h"
 #include "base/locations.h"
 #include "in_car_rig.h"
 #include "project_file.h"
 #include "testsupport/gui.h"
+#include "wave_files.h"
 
 namespace {
 
@@ -50,6 +59,42 @@ std::string lines(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + "\n";
   return text;
+}
+
+// An IPv4 address of this machine that is not a loopback one; empty when
+// it has none.
+std::string nonLoopbackAddressOfThisMachine() {
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) != 0) return {};
+  std::string found;
+  for (const ifaddrs* i = interfaces; i != nullptr && found.empty(); i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK))
+      continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+    found = text;
+  }
+  freeifaddrs(interfaces);
+  return found;
+}
+
+// What a render uses, and what the remote's commands would change.
+struct RenderInputs {
+  const float* songData = nullptr;
+  std::vector<float> song;
+  std::vector<uint8_t> playback, live;
+  bool playing = false, roadNoise = false;
+  size_t streams = 0;
+  int position = 0, loopStart = 0, loopEnd = 0;
+  juce::String project;
+  std::vector<int> page;
+  float yaw = 0, pitch = 0, roll = 0;
+};
+
+template <typename T>
+std::vector<uint8_t> bytesOf(const T& record) {
+  const auto* first = reinterpret_cast<const uint8_t*>(&record);
+  return {first, first + sizeof record};
 }
 
 class InCarOsc : public InCarRig {
@@ -95,6 +140,60 @@ class InCarOsc : public InCarRig {
             page->presetComboBox.getSelectedItemIndex());
     expected.push_back(msg("/kestrova/all-sent", 0));
     return expected;
+  }
+  RenderInputs renderInputs() {
+    const CALProgramState& state = programState();
+    RenderInputs in;
+    in.songData = state.wavInput.samples.data();
+    in.song = state.wavInput.samples;
+    in.playback = bytesOf(*playrec_main_state());
+    in.live = bytesOf(state.live);
+    in.playing = delegate->testSignalPlays();
+    in.roadNoise = delegate->bufferPlays();
+    in.streams = card.frameCounters().size();
+    in.position = state.wavPlayPos.load();
+    const WavRange range = state.wavRange.load();
+    in.loopStart = range.loopStart;
+    in.loopEnd = range.loopEnd;
+    in.project = delegate->projectFilePath();
+    const NORVComponent& p = *page;
+    in.page = {p.carIndex, p.songIndex, p.loadedSongIndex, p.speedIndex, p.roadIndex, p.volume,
+               p.balance,  p.bass,      p.treble,          p.arncOn,     p.esgOn,     p.carReady};
+    const HeadAngles head = delegate->headAngles.read();
+    in.yaw = head.yawDeg;
+    in.pitch = head.pitchDeg;
+    in.roll = head.rollDeg;
+    return in;
+  }
+  static void expectSame(const RenderInputs& before, const RenderInputs& after) {
+    EXPECT_EQ(after.songData, before.songData) << "the song's buffer";
+    EXPECT_EQ(after.song, before.song) << "the song";
+    EXPECT_EQ(after.playback, before.playback) << "the play-and-record state";
+    EXPECT_EQ(after.live, before.live) << "the live project state";
+    EXPECT_EQ(after.playing, before.playing);
+    EXPECT_EQ(after.roadNoise, before.roadNoise);
+    EXPECT_EQ(after.streams, before.streams) << "streams opened";
+    EXPECT_EQ(after.position, before.position);
+    EXPECT_EQ(after.loopStart, before.loopStart);
+    EXPECT_EQ(after.loopEnd, before.loopEnd);
+    EXPECT_EQ(after.project, before.project);
+    EXPECT_EQ(after.page, before.page) << "the page's selections and values";
+    EXPECT_EQ(after.yaw, before.yaw);
+    EXPECT_EQ(after.pitch, before.pitch);
+    EXPECT_EQ(after.roll, before.roll);
+  }
+  // The messages up to the count-th "/kestrova/all-sent".
+  std::vector<Message> replies(int count) {
+    std::vector<Message> taken;
+    int ends = 0;
+    EXPECT_TRUE(testsupport::pumpMessagesUntil([&] {
+      for (Message& m : listener.takeReceived()) {
+        ends += m.address == "/kestrova/all-sent";
+        taken.push_back(std::move(m));
+      }
+      return ends >= count;
+    }));
+    return taken;
   }
 };
 
@@ -331,66 +430,146 @@ TEST_F(InCarOsc, RepliesGoToTheConfiguredPeerNeverToTheSource) {
   EXPECT_TRUE(stranger.takeReceived().empty());
 }
 
-// Each receiver obeys only its connection's host: a datagram from another
-// address is dropped, with one warning line per sender, and the host is
-// still obeyed. "localhost" stands for 127.0.0.1.
-TEST_F(InCarOsc, Connection1ObeysOnlyItsHost) {
+// A peer on this machine is obeyed from any address of the machine (a
+// program there sends from whichever address its route picks); a peer
+// elsewhere only from its own address. Any other sender is dropped, with one
+// warning line per sender.
+TEST_F(InCarOsc, APeerOnThisMachineIsObeyedFromAnyOfItsAddresses) {
   makeDataFolder();
+  const std::string lan = nonLoopbackAddressOfThisMachine();
+  const std::string elsewhere = "198.51.100.7";
+  ASSERT_NE(elsewhere, lan);
   struct Case {
-    const char* configured;
-    const char* host;
-    const char* stranger;
+    std::string configured, sender;
+    bool obeyed;
   };
-  for (const Case& c :
-       {Case{"127.0.0.1", "127.0.0.1", "127.0.0.2"}, Case{"127.0.0.2", "127.0.0.2", "127.0.0.1"},
-        Case{"localhost", "127.0.0.1", "127.0.0.2"}}) {
-    SCOPED_TRACE(c.configured);
+  for (const Case& c : std::vector<Case>{{"127.0.0.1", "127.0.0.1", true},
+                                         {"127.0.0.1", "127.0.0.2", true},
+                                         {"127.0.0.2", "127.0.0.1", true},
+                                         {"localhost", "127.0.0.1", true},
+                                         {"localhost", lan, true},
+                                         {lan, "127.0.0.2", true},
+                                         {elsewhere, "127.0.0.1", false},
+                                         {elsewhere, lan, false}}) {
+    if (c.configured.empty() || c.sender.empty()) {
+      std::printf("This machine has no address but loopback: a row with its own address is skipped.\n");
+      continue;
+    }
+    SCOPED_TRACE(c.configured + " <- " + c.sender);
     page.reset();
-    sim::osc::Peer host(c.host), stranger(c.stranger);
-    delegate->setOscPeer(1, {host.port(), delegate->oscPeer(1).receivePort, c.configured});
+    delegate->setOscPeer(1, {listener.port(), receivePort1, c.configured.c_str()});
     buildPage();
     scan();
-    const auto port = static_cast<uint16_t>(receivePort1);
+    sim::osc::Peer sender(c.sender);
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(stranger.send(msg("/kestrova/volume", 90.0f), port));
-      ASSERT_TRUE(stranger.send(msg("/kestrova/index-song", 0), port));
-    }
-    ASSERT_TRUE(host.send(msg("/kestrova/index-song", 0), port));
-    // One reply: the stranger's requests came first and got none.
-    EXPECT_EQ(host.expect({msg("/kestrova/song-length", 0), msg("/kestrova/song-position", 0),
-                           msg("/kestrova/all-sent", 0)},
-                          kWait, pump()),
-              "");
-    pumpFor(100);
+    for (int i = 0; i < 2; ++i)
+      ASSERT_TRUE(sender.send(msg("/kestrova/volume", 90.0f), static_cast<uint16_t>(receivePort1)));
+    const bool obeyed =
+        testsupport::pumpMessagesUntil([&] { return page->volume == 90; }, c.obeyed ? 5000 : 300);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(host.takeReceived().empty());
-    EXPECT_EQ(page->volume, 60);
-    const std::string warning = std::string("from ") + c.stranger + ",";
-    EXPECT_NE(err.find(warning), std::string::npos) << err;
-    EXPECT_EQ(err.find(warning), err.rfind(warning)) << err;
+    EXPECT_EQ(obeyed, c.obeyed);
+    const std::string warning = "from " + c.sender + ",";
+    if (c.obeyed) {
+      EXPECT_EQ(err.find(warning), std::string::npos) << err;
+    } else {
+      EXPECT_NE(err.find(warning), std::string::npos) << err;
+      EXPECT_EQ(err.find(warning), err.rfind(warning)) << err;
+    }
   }
 }
 
-// Connection 2 alike: a stranger's chunk amid a transfer is not kept.
-TEST_F(InCarOsc, Connection2KeepsOnlyTheChunksOfItsHost) {
+// Peer names are looked up by the test's resolver while it lives.
+class ResolverForTest {
+ public:
+  explicit ResolverForTest(HostResolver resolver) {
+    installHostResolver(std::move(resolver), std::chrono::milliseconds(20));
+  }
+  ~ResolverForTest() { installHostResolver(nullptr); }
+  ResolverForTest(const ResolverForTest&) = delete;
+  ResolverForTest& operator=(const ResolverForTest&) = delete;
+};
+
+// A peer name that does not resolve when the page is built is looked up
+// again, and its requests are obeyed once it resolves: no restart needed.
+TEST_F(InCarOsc, APeerNameThatResolvesLaterIsObeyedWithoutARestart) {
+  struct Lookups {
+    std::atomic<int> count{0};
+    std::atomic<bool> resolves{false};
+  };
+  auto lookups = std::make_shared<Lookups>();
+  const ResolverForTest resolver([lookups](const std::string& host) -> std::vector<uint32_t> {
+    ++lookups->count;
+    if (host != "car-remote" || !lookups->resolves) return {};
+    return {htonl(INADDR_LOOPBACK)};
+  });
+  delegate->setOscPeer(1, {listener.port(), receivePort1, "car-remote"});
+  testing::internal::CaptureStderr();
   ready();
-  sim::osc::Peer stranger("127.0.0.2");
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return lookups->count >= 3; }));
+  toPage(msg("/kestrova/volume", 80.0f));
+  pumpFor(300);
+  EXPECT_EQ(page->volume, 60) << "dropped while the name does not resolve";
+
+  lookups->resolves = true;
+  bool obeyed = false;
+  for (int attempt = 0; attempt < 50 && !obeyed; ++attempt) {
+    toPage(msg("/kestrova/volume", 90.0f));
+    obeyed = testsupport::pumpMessagesUntil([&] { return page->volume == 90; }, 100);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(obeyed);
+  const std::string warning =
+      "\"car-remote\" of UDP port " + std::to_string(receivePort1) + " does not resolve";
+  EXPECT_NE(err.find(warning), std::string::npos) << err;
+  EXPECT_EQ(err.find(warning), err.rfind(warning)) << "one warning, not one per look-up:\n" << err;
+}
+
+// The page is built, and the window goes on, while a peer name is being
+// looked up; a request that comes meanwhile waits for the answer.
+TEST_F(InCarOsc, ThePageDoesNotWaitForAPeerNameToBeLookedUp) {
+  struct SlowLookup {
+    std::atomic<bool> answer{false}, answered{false};
+  };
+  auto slow = std::make_shared<SlowLookup>();
+  const ResolverForTest resolver([slow](const std::string&) -> std::vector<uint32_t> {
+    for (int waited = 0; waited < 1000 && !slow->answer; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    slow->answered = true;
+    return {htonl(INADDR_LOOPBACK)};
+  });
+  delegate->setOscPeer(1, {listener.port(), receivePort1, "slow-remote"});
+  makeDataFolder();
+  buildPage();
+  EXPECT_FALSE(slow->answered) << "the page waited for the look-up";
+  bool delivered = false;
+  juce::MessageManager::callAsync([&] { delivered = true; });
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return delivered; }, 1000));
+  scan();
+  toPage(msg("/kestrova/volume", 90.0f));
+  pumpFor(100);
+  EXPECT_FALSE(slow->answered);
+  EXPECT_EQ(page->volume, 60);
+  slow->answer = true;
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return page->volume == 90; }));
+}
+
+// Connection 2 alike: a transfer from a sender that is not the peer is not kept.
+TEST_F(InCarOsc, Connection2KeepsNothingFromAnotherSender) {
+  delegate->setOscPeer(2, {dsp.port(), receivePort2, "198.51.100.7"});
+  ready();
   const auto port = static_cast<uint16_t>(receivePort2);
   testing::internal::CaptureStderr();
   ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params_start", 1), port));
-  ASSERT_TRUE(stranger.send(msg("/kestrova/dsp_params", std::string("x = 9\n")), port));
-  ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params", std::string("a = 1\n")), port));
+  ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params", std::string("x = 9\n")), port));
   ASSERT_TRUE(dsp.send(msg("/kestrova/dsp_params_stop", 1), port));
-  ASSERT_TRUE(testsupport::pumpMessagesUntil(
-      [&] { return page->receivedChunkCount > 0 && page->receiveFile == nullptr; }, 2000));
+  pumpFor(300);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(page->receivedChunkCount, 1);
-  EXPECT_EQ(err.find("chunks were sent"), std::string::npos) << err;
-  EXPECT_NE(err.find("from 127.0.0.2,"), std::string::npos) << err;
+  EXPECT_EQ(page->receivedChunkCount, 0);
+  EXPECT_EQ(page->sender2ConnectAttempted, 0);
+  EXPECT_NE(err.find("from 127.0.0.1,"), std::string::npos) << err;
   char folderPath[4096];
   ASSERT_EQ(base_temp_dir(folderPath, sizeof folderPath), 0);
-  EXPECT_EQ(testsupport::readFile(std::string(folderPath) + "/dsp_params_receive_tmp.txt"), "a = 1\n");
+  EXPECT_FALSE(juce::File(std::string(folderPath) + "/dsp_params_receive_tmp.txt").exists());
 }
 
 TEST_F(InCarOsc, AcknowledgementsShowTheirErrors) {
@@ -570,6 +749,62 @@ TEST_F(InCarOsc, RandomDatagramsToBothPortsNeverCrashThePage) {
   const std::vector<Message> reply = {msg("/kestrova/song-length", 0), msg("/kestrova/song-position", 0),
                                       msg("/kestrova/all-sent", 0)};
   EXPECT_EQ(expectReply(reply), "");
+}
+
+// ==== Commands while a progress task runs
+
+// The progress window's loop goes on delivering the remote's messages.
+// While a render runs, every command of the listening application that
+// would change the program is refused: an index command still gets its
+// reply, which shows the selection unchanged; the full sync is answered.
+// Once the render has ended the remote is obeyed again.
+TEST_F(InCarOsc, WhileARenderRunsTheRemoteChangesNothing) {
+  makeDataFolder();
+  writeWave(inFolder("R2 Gravel.wav"), 5, 4800);
+  ASSERT_TRUE(writeFloatWave(inFolder("S2 Pop.wav"), 2, 48000.0f, std::vector<float>(2 * 4800, 0.25f)));
+  buildPage();
+  scan();
+  const auto port = static_cast<uint16_t>(receivePort1);
+  for (const Message& m : {msg("/kestrova/index-car", 0), msg("/kestrova/index-song", 0),
+                           msg("/kestrova/index-road", 0), msg("/kestrova/full-sync", 0)})
+    toPage(m);
+  const std::vector<Message> unchanged = replies(4);
+
+  // The song the in-car page loaded, auralized on headphones from the Testing page.
+  AudioComponent testing(*delegate);
+  testing.child<juce::ComboBox>(AudioComponent::modeBox).setSelectedId(2, juce::sendNotificationSync);
+  testing.child<juce::ComboBox>(AudioComponent::signalBox).setSelectedId(14, juce::sendNotificationSync);
+  juce::Button& save = testing.child<juce::Button>(AudioComponent::saveButton);
+  ASSERT_TRUE(save.isEnabled());
+
+  const std::vector<Message> commands = {
+      msg("/kestrova/index-car", 1),      msg("/kestrova/index-seat", 1),
+      msg("/kestrova/index-preset", 0),   msg("/kestrova/index-song", 1),
+      msg("/kestrova/index-speed", 2),    msg("/kestrova/index-road", 1),
+      msg("/kestrova/audio-start", 0),    msg("/kestrova/volume", 90.0f),
+      msg("/kestrova/balance", 3.0f),     msg("/kestrova/bass", 2.0f),
+      msg("/kestrova/treble", -2.0f),     msg("/kestrova/arnc", 1.0f),
+      msg("/kestrova/esg", 1.0f),         msg("/kestrova/skip-forwards", 0),
+      msg("/kestrova/euler-yaw", 10.0f),  msg("/kestrova/euler-pitch", 20.0f),
+      msg("/kestrova/euler-roll", 30.0f), msg("/kestrova/full-sync", 0)};
+  RenderInputs before, after;
+  std::string answered = "the render never set its progress";
+  ui->duringTask("Writing Wav File...", [&] {
+    before = renderInputs();
+    for (const Message& m : commands) listener.send(m, port);
+    answered = listener.expect(unchanged, kWait);
+    after = renderInputs();
+  });
+  const juce::File rendered(scratch.path("rendered.wav"));
+  ui->answerChooser(rendered);
+  save.triggerClick();
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return rendered.existsAsFile(); }));
+  EXPECT_EQ(answered, "");
+  expectSame(before, after);
+  EXPECT_TRUE(alertTitles().isEmpty());
+
+  toPage(msg("/kestrova/index-song", 1));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return page->loadedSongIndex == 1; }));
 }
 
 }  // namespace

@@ -17,6 +17,20 @@ Button button(const juce::String& text, int result, std::vector<juce::KeyPress> 
 const juce::KeyPress returnKey(juce::KeyPress::returnKey);
 const juce::KeyPress escapeKey(juce::KeyPress::escapeKey);
 
+std::atomic<int>& runningTasks() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+// Counts a task as running for as long as it lives.
+class RunningTask {
+ public:
+  RunningTask() { ++runningTasks(); }
+  ~RunningTask() { --runningTasks(); }
+  RunningTask(const RunningTask&) = delete;
+  RunningTask& operator=(const RunningTask&) = delete;
+};
+
 }  // namespace
 
 Services& services() {
@@ -72,8 +86,11 @@ ProgressTask::ProgressTask(const juce::String& title, bool hasProgressBar, bool 
 
 bool ProgressTask::runThread(juce::Thread::Priority priority) {
   priority_ = priority;
+  const RunningTask running;
   return services().runTask(*this);
 }
+
+bool progressTaskRunning() { return runningTasks().load() > 0; }
 
 void ProgressTask::setProgress(double progress) {
   if (auto* host = host_.load()) host->progressChanged(progress);

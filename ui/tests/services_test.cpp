@@ -130,6 +130,7 @@ class CountingTask final : public ui::ProgressTask {
  public:
   CountingTask() : ProgressTask("Reading VOQ", true, false) {}
   void run() override {
+    knownToRun = ui::progressTaskRunning();
     setStatusMessage("Working");
     for (int i = 0; i < 10 && !threadShouldExit(); ++i) {
       setProgress(i / 10.0);
@@ -137,18 +138,24 @@ class CountingTask final : public ui::ProgressTask {
     }
   }
   int steps = 0;
+  bool knownToRun = false;
 };
 
+// The program knows while a task runs, and only then.
 TEST(UiServices, TasksRunAndCanBeCancelled) {
   ScriptedUiForTest script;
+  EXPECT_FALSE(ui::progressTaskRunning());
   CountingTask whole;
   EXPECT_TRUE(whole.runThread());
   EXPECT_EQ(whole.steps, 10);
+  EXPECT_TRUE(whole.knownToRun);
+  EXPECT_FALSE(ui::progressTaskRunning());
 
   script->cancelNextTaskAfter(3);
   CountingTask cancelled;
   EXPECT_FALSE(cancelled.runThread());
   EXPECT_EQ(cancelled.steps, 3);
+  EXPECT_FALSE(ui::progressTaskRunning());
 
   const auto shown = script->shown();
   ASSERT_EQ(shown.size(), 2u);
@@ -199,6 +206,8 @@ TEST(RealUiServices, ProgressWindowRunsTheTask) {
   CountingTask task;
   EXPECT_TRUE(task.runThread());
   EXPECT_EQ(task.steps, 10);
+  EXPECT_TRUE(task.knownToRun);
+  EXPECT_FALSE(ui::progressTaskRunning());
   ui::install(std::move(scripted));
 }
 

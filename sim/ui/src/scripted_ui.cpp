@@ -1,18 +1,22 @@
 #include "sim/scripted_ui.h"
 
 #include <thread>
+#include <utility>
 
 namespace sim {
 
 class ScriptedUi::TaskHost final : public ui::ProgressTask::Host {
  public:
-  TaskHost(ScriptedUi& owner, size_t entry, std::optional<int> cancelAfter)
-      : owner_(owner), entry_(entry), cancelAfter_(cancelAfter) {}
+  TaskHost(ScriptedUi& owner, size_t entry, std::optional<int> cancelAfter, std::function<void()> during)
+      : owner_(owner), entry_(entry), cancelAfter_(cancelAfter), during_(std::move(during)) {}
 
   void progressChanged(double progress) override {
-    std::lock_guard<std::mutex> lock(owner_.mutex_);
-    owner_.shown_[entry_].progress.push_back(progress);
-    ++updates_;
+    {
+      std::lock_guard<std::mutex> lock(owner_.mutex_);
+      owner_.shown_[entry_].progress.push_back(progress);
+      ++updates_;
+    }
+    if (during_) std::exchange(during_, {})();
   }
   void statusChanged(const juce::String& message) override {
     std::lock_guard<std::mutex> lock(owner_.mutex_);
@@ -27,6 +31,7 @@ class ScriptedUi::TaskHost final : public ui::ProgressTask::Host {
   ScriptedUi& owner_;
   size_t entry_;
   std::optional<int> cancelAfter_;
+  std::function<void()> during_;  // the task thread's own
   int updates_ = 0;
 };
 
@@ -54,6 +59,13 @@ ScriptedUi& ScriptedUi::answerChooser(std::optional<juce::File> file) {
 ScriptedUi& ScriptedUi::cancelNextTaskAfter(int progressUpdates) {
   std::lock_guard<std::mutex> lock(mutex_);
   cancelAfter_ = progressUpdates;
+  return *this;
+}
+
+ScriptedUi& ScriptedUi::duringTask(const juce::String& title, std::function<void()> action) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  duringTitle_ = title;
+  duringAction_ = std::move(action);
   return *this;
 }
 
@@ -164,15 +176,17 @@ std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request)
 
 bool ScriptedUi::runTask(ui::ProgressTask& task) {
   std::optional<int> cancelAfter;
+  std::function<void()> during;
   bool runInline;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     cancelAfter = cancelAfter_;
     cancelAfter_.reset();
+    if (duringAction_ && duringTitle_ == task.settings().title) during = std::exchange(duringAction_, {});
     runInline = inline_;
   }
   const size_t entry = record({"task", task.settings().title, {}, {}, 0, {}, {}, {}});
-  TaskHost host(*this, entry, cancelAfter);
+  TaskHost host(*this, entry, cancelAfter, std::move(during));
   task.attach(&host);
 
   if (runInline) {

@@ -128,4 +128,9 @@ class ProgressTask {
   std::atomic<Host*> host_{nullptr};
 };
 
+// True while a progress task runs. Its window's modal loop goes on
+// delivering posted messages, so a handler of outside input asks this before
+// it changes anything a task may be using.
+bool progressTaskRunning();
+
 }  // namespace ui

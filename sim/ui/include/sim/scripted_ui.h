@@ -42,6 +42,10 @@ class ScriptedUi final : public ui::Services {
   ScriptedUi& answerChooser(std::optional<juce::File> file);
   // The next task is told to stop after it has set its progress n times.
   ScriptedUi& cancelNextTaskAfter(int progressUpdates);
+  // The next task of this title runs `action` on its own thread when it
+  // first sets its progress, and goes on once the action returns; the
+  // message loop keeps running meanwhile, as under the progress window.
+  ScriptedUi& duringTask(const juce::String& title, std::function<void()> action);
   // Tasks run on their own thread (default) or inline on the caller's thread.
   ScriptedUi& runTasksInline(bool inlineRun);
 
@@ -68,6 +72,8 @@ class ScriptedUi final : public ui::Services {
   std::deque<Expected> alerts_;
   std::deque<std::optional<juce::File>> choosers_;
   std::optional<int> cancelAfter_;
+  juce::String duringTitle_;
+  std::function<void()> duringAction_;
   bool inline_ = false;
   std::vector<Shown> shown_;
 };

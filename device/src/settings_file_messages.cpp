@@ -3,6 +3,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <mutex>
 
 #include "settings_file_internal.h"
@@ -25,11 +27,26 @@ __attribute__((format(printf, 1, 0))) void vreport(const char* format, va_list a
 }
 
 // iniparser's complaints (a syntax error with the file's line, a line too
-// long, a file that cannot be opened) take the same way.
+// long, a file that cannot be opened) take the same way, in our own words:
+// the line's number and a printable excerpt of it, never its raw bytes.
 __attribute__((format(printf, 1, 2))) int parserError(const char* format, ...) {
+  auto startsWith = [format](const char* prefix) { return std::strncmp(format, prefix, std::strlen(prefix)) == 0; };
   va_list arguments;
   va_start(arguments, format);
-  vreport(format, arguments);
+  if (startsWith("iniparser: syntax error in %s (%d)")) {
+    static_cast<void>(va_arg(arguments, const char*));  // the path
+    const int line = va_arg(arguments, int);
+    const char* text = va_arg(arguments, const char*);
+    voq::reportFileMessage("Error: line %d of the file is not a setting: \"%s\".\n", line,
+                           voq::printableExcerpt(text, 40).c_str());
+  } else if (startsWith("iniparser: input line too long in %s (%d)")) {
+    static_cast<void>(va_arg(arguments, const char*));  // the path
+    voq::reportFileMessage("Error: line %d of the file is too long.\n", va_arg(arguments, int));
+  } else if (startsWith("iniparser: cannot open")) {
+    voq::reportFileMessage("Error: the file cannot be opened.\n");
+  } else {
+    voq::reportFileMessage("Error: the file cannot be read.\n");
+  }
   va_end(arguments);
   return 0;
 }
@@ -43,6 +60,16 @@ void reportFileMessage(const char* format, ...) {
   va_start(arguments, format);
   vreport(format, arguments);
   va_end(arguments);
+}
+
+std::string printableExcerpt(const char* text, size_t limit) {
+  std::string excerpt;
+  for (size_t i = 0; text[i] != '\0'; ++i) {
+    if (i == limit) return excerpt + "...";
+    const auto c = static_cast<unsigned char>(text[i]);
+    excerpt += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  return excerpt;
 }
 
 void routeParserErrors() {

@@ -241,7 +241,8 @@ TEST_F(MiscTab, RemoteIdIsStoredAtEveryChangeAndShownAsStored) {
 TEST_F(MiscTab, RemoteIdTypedKeyByKeyNeverWaitsForTheBox) {
   startOn();
   auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
-  for (const uint64_t wait_us : typeKeyByKey(editor, "200")) EXPECT_EQ(wait_us, 0u) << "a key waited for the box";
+  for (const uint64_t wait_us : typeKeyByKey(editor, "200"))
+    EXPECT_EQ(wait_us, 0u) << "a key waited for the box";
   EXPECT_EQ(editor.getText(), "200");
   EXPECT_EQ(state().currentSetup.remote_id, 200);
   EXPECT_TRUE(box.writeLog().empty()) << "sent while typing";

@@ -66,9 +66,16 @@ void writeCalibrationComment(FILE* file);
 // Prints a message on standard error and hands it to the calling thread's
 // sink (voq_config_set_message_sink).
 void reportFileMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Makes iniparser's complaints take the same way, in this library's words;
-// once per process.
-void routeParserErrors();
+// While it lives, iniparser's complaints about the file this thread parses
+// take the same way, in this library's words: the first line it cannot
+// read, with its number and a printable excerpt, and how many more follow.
+class ParserComplaints {
+ public:
+  ParserComplaints();
+  ~ParserComplaints();
+  ParserComplaints(const ParserComplaints&) = delete;
+  ParserComplaints& operator=(const ParserComplaints&) = delete;
+};
 // At most `limit` characters of the text for a message: bytes outside
 // printable ASCII become '?', and "..." marks a cut.
 std::string printableExcerpt(const char* text, size_t limit);

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <mutex>
+#include <string>
 
 #include "settings_file_internal.h"
 #include "voq_file.h"
@@ -19,6 +19,11 @@ struct Sink {
 
 thread_local Sink threadSink;
 
+// While this thread parses a settings file (ParserComplaints): the lines
+// iniparser could not read.
+thread_local bool parsingSettingsFile = false;
+thread_local int unreadableLines = 0;
+
 __attribute__((format(printf, 1, 0))) void vreport(const char* format, va_list arguments) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, arguments);
@@ -30,15 +35,23 @@ __attribute__((format(printf, 1, 0))) void vreport(const char* format, va_list a
 // long, a file that cannot be opened) take the same way, in our own words:
 // the line's number and a printable excerpt of it, never its raw bytes.
 __attribute__((format(printf, 1, 2))) int parserError(const char* format, ...) {
-  auto startsWith = [format](const char* prefix) { return std::strncmp(format, prefix, std::strlen(prefix)) == 0; };
+  auto startsWith = [format](const char* prefix) {
+    return std::strncmp(format, prefix, std::strlen(prefix)) == 0;
+  };
   va_list arguments;
   va_start(arguments, format);
-  if (startsWith("iniparser: syntax error in %s (%d)")) {
-    static_cast<void>(va_arg(arguments, const char*));  // the path
-    const int line = va_arg(arguments, int);
-    const char* text = va_arg(arguments, const char*);
-    voq::reportFileMessage("Error: line %d of the file is not a setting: \"%s\".\n", line,
-                           voq::printableExcerpt(text, 40).c_str());
+  // Other files the programs parse with iniparser keep its own words.
+  if (!parsingSettingsFile) {
+    vreport(format, arguments);
+  } else if (startsWith("iniparser: syntax error in %s (%d)")) {
+    // The first is shown; ParserComplaints counts the others.
+    if (unreadableLines++ == 0) {
+      static_cast<void>(va_arg(arguments, const char*));  // the path
+      const int line = va_arg(arguments, int);
+      const char* text = va_arg(arguments, const char*);
+      voq::reportFileMessage("Error: line %d of the file is not a setting: \"%s\".\n", line,
+                             voq::printableExcerpt(text, 40).c_str());
+    }
   } else if (startsWith("iniparser: input line too long in %s (%d)")) {
     static_cast<void>(va_arg(arguments, const char*));  // the path
     voq::reportFileMessage("Error: line %d of the file is too long.\n", va_arg(arguments, int));
@@ -72,9 +85,19 @@ std::string printableExcerpt(const char* text, size_t limit) {
   return excerpt;
 }
 
-void routeParserErrors() {
+ParserComplaints::ParserComplaints() {
   static std::once_flag routed;
   std::call_once(routed, [] { iniparser_set_error_callback(parserError); });
+  parsingSettingsFile = true;
+  unreadableLines = 0;
+}
+
+ParserComplaints::~ParserComplaints() {
+  if (unreadableLines == 2) reportFileMessage("Error: one more line of the file is not a setting either.\n");
+  if (unreadableLines > 2)
+    reportFileMessage("Error: %d more lines of the file are not settings either.\n", unreadableLines - 1);
+  parsingSettingsFile = false;
+  unreadableLines = 0;
 }
 
 }  // namespace voq

@@ -134,7 +134,8 @@ bool readPreset(const dictionary* dict, int number, voq_preset& p, int format, b
                   {"_lowcut_Hz", p.lowcut_Hz, 0.0f},
                   {"_center_dB", p.center_dB, 0.0f},
                   {"_gain_dB", p.gain_dB, 0.0f}};
-  for (const auto& number : optional) readNumber(dict, key(number.field), number.value, number.missing, replaced);
+  for (const auto& number : optional)
+    readNumber(dict, key(number.field), number.value, number.missing, replaced);
   p.broadcast = readOptionalWord(dict, key("_broadcast"), kSwitchWords, 0, replaced);
   p.wide_stereo = readOptionalWord(dict, key("_wide_stereo"), kSwitchWords, 0, replaced);
   int mode = -1;

@@ -83,8 +83,11 @@ int longestWord(const char* text, const WordTable& table, size_t* length) {
 }  // namespace
 
 dictionary* loadDictionary(const char* path) {
-  routeParserErrors();
-  dictionary* dict = path ? iniparser_load(path) : nullptr;
+  dictionary* dict = nullptr;
+  if (path) {
+    const ParserComplaints complaints;
+    dict = iniparser_load(path);
+  }
   if (!dict) reportFileMessage("Error: could not load config file.\n");
   return dict;
 }

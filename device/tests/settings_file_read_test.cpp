@@ -817,9 +817,11 @@ const InvalidValueCase kInvalidValues[] = {
      loadSetup(VOQ_MODEL_VOQ16A),
      [](const Settings& d) { EXPECT_EQ(setup.remote_id, d.setup.remote_id); },
      warning("setup")},
-    {"byte: empty", {{"remote_id", ""}}, loadSetup(VOQ_MODEL_VOQ16A), [](const Settings& d) {
-       EXPECT_EQ(setup.remote_id, d.setup.remote_id);
-     }, warning("setup")},
+    {"byte: empty",
+     {{"remote_id", ""}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     [](const Settings& d) { EXPECT_EQ(setup.remote_id, d.setup.remote_id); },
+     warning("setup")},
     {"byte: trailing letters",
      {{"remote_id", "12abc"}},
      loadSetup(VOQ_MODEL_VOQ16A),
@@ -1121,6 +1123,11 @@ TEST_F(SettingsFileTest, DamagedFilesAreRefused) {
     } else {
       EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
     }
+    // In the library's own words, printable.
+    EXPECT_EQ(messages.find("iniparser"), std::string::npos) << messages;
+    EXPECT_TRUE(std::all_of(messages.begin(), messages.end(), [](char ch) {
+      return ch == '\n' || (ch >= 0x20 && ch < 0x7F);
+    })) << messages;
   }
 }
 

@@ -113,7 +113,8 @@ bool hasKey(const dictionary* dict, const char* key);
 // defaults, when a loader reads) and sets `replaced`.
 
 // An integer with automatic base (0x hexadecimal, leading 0 octal, else
-// decimal), held to the int range; `missing` when the key is missing.
+// decimal); one beyond the int range is held to it and sets `replaced`;
+// `missing` when the key is missing.
 void readInteger(const dictionary* dict, const char* key, int& field, int missing, bool& replaced);
 // A decimal number; one beyond the float range is held to it and sets
 // `replaced`; `missing` when the key is missing.

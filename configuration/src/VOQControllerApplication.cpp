@@ -24,6 +24,11 @@ juce::Component& VOQControllerApplication::startProgram() {
   return *mainWindow;
 }
 
+void VOQControllerApplication::systemRequestedQuit() {
+  if (mainWindow) mainWindow->getDelegate().flushPendingWrites();
+  ProgramApplication::systemRequestedQuit();
+}
+
 void VOQControllerApplication::shutdown() {
   if (mainWindow) mainWindow->setMenuBar(nullptr);
   menuBar.reset();

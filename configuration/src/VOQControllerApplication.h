@@ -20,6 +20,8 @@ class VOQControllerApplication final : public ui::ProgramApplication {
   const juce::String getApplicationName() override { return "VOQ Configuration"; }
   const juce::String getApplicationVersion() override { return "9.0.0"; }
   void shutdown() override;
+  // A setup edit still waiting for typing to pause reaches the box first.
+  void systemRequestedQuit() override;
 
   // The running application, or null when there is none.
   static VOQControllerApplication* getApp();

@@ -91,6 +91,9 @@ void VOQDelegate::getCommandInfo(juce::CommandID commandID, juce::ApplicationCom
 }
 
 bool VOQDelegate::perform(const InvocationInfo& info) {
+  // What a command does (Save, Open, a firmware update, ...) finds the box
+  // holding what the window shows.
+  flushPendingWrites();
   switch (info.commandID) {
     case openSettingsCommand:
       openSettings();

@@ -6,12 +6,15 @@
 // tasks, and the settings-file flows with their saved and initial copies.
 // It is the tabs' one route to the box and to the program-wide records,
 // which they read through records() and change only through the setters.
+// A setup edit made by typing reaches the box once typing pauses; every
+// other transfer, every command and the program's end send it first.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
 
+#include "VOQDeferredWrite.h"
 #include "VOQDeviceState.h"
 #include "voq.h"
 
@@ -72,8 +75,14 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   void setPresetsInputsOutputs(const voq_presets* presets, const voq_inputs* inputs,
                                const voq_calibration* calibration);
   void setAdhoc(const voq_adhoc& adhoc);
-  // Stores the setup but keeps the program's loudspeaker format.
-  void setSetupNoSpkFmt(const voq_setup& setup);
+  // When a setup edit reaches the box.
+  enum class Send { now, whenTypingPauses };
+  // Stores the setup but keeps the program's loudspeaker format. A
+  // keystroke's edit is sent once typing pauses, in place of one still
+  // waiting, so no key waits for the box.
+  void setSetupNoSpkFmt(const voq_setup& setup, Send send = Send::now);
+  // Sends a setup edit still waiting for typing to pause.
+  void flushPendingWrites() { typedSetup.flush(); }
   // One equaliser cell of the output strip at `position`.
   void setEQ(const voq_eq_cell& cell, int position, unsigned cellIndex);
   // An LFE gain below -10 dB (the Outputs tab's "OFF") switches the LFE off.
@@ -187,6 +196,9 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   // an endless bar.
   static void runInTask(const juce::String& title, bool progressBar,
                         const std::function<void(ui::ProgressTask&)>& work);
+  // The setup as given, then the preset applied; switching "forget
+  // changes" on stores the settings permanently, in a progress task.
+  void writeSetup(const voq_setup& setup, bool storesPermanently);
   void fillOfflineDefaults();
   void setAllSavedFlags(bool flag);
   void commandStatusChanged();
@@ -223,4 +235,5 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   juce::String filePath;
   juce::String fileName;
   VOQMainComponent* mainComponent = nullptr;
+  VOQDeferredWrite typedSetup;
 };

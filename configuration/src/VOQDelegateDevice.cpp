@@ -184,6 +184,7 @@ void VOQDelegate::runInTask(const juce::String& title, bool progressBar,
 
 void VOQDelegate::writeWithRetry(std::vector<DeviceWrite> writes, StopAfter stop,
                                  const juce::String& taskTitle) {
+  flushPendingWrites();
   // Refused writes count as done: they are never sent again.
   std::vector<bool> refused(writes.size(), false);
   while (voqState().connected()) {
@@ -239,6 +240,7 @@ void VOQDelegate::setSpeakerFormat(const voq_speaker_format& format) {
 
 void VOQDelegate::setControl(const voq_control& control, bool limit) {
   auto& state = voqState();
+  flushPendingWrites();
   const float previousVolume = state.currentControl.volume_dB;
   state.currentControl = control;
   if (limit) state.currentControl.volume_dB = std::fmin(control.volume_dB, previousVolume + 1.0f);
@@ -284,8 +286,10 @@ void VOQDelegate::setAdhoc(const voq_adhoc& adhoc) {
                    }}});
 }
 
-void VOQDelegate::setSetupNoSpkFmt(const voq_setup& setup) {
+void VOQDelegate::setSetupNoSpkFmt(const voq_setup& setup, Send send) {
   auto& state = voqState();
+  // A typed edit still waiting goes out before this one is stored.
+  if (send == Send::now) flushPendingWrites();
   const int previousSaveOff = state.currentSetup.save_off;
   const voq_speaker_format programFormat = state.currentSetup.speaker_format;
   state.currentSetup = setup;
@@ -296,15 +300,22 @@ void VOQDelegate::setSetupNoSpkFmt(const voq_setup& setup) {
   // Switching "forget changes" on stores the settings permanently, which
   // takes a while.
   const bool storesPermanently = previousSaveOff == 0 && setup.save_off != 0;
+  if (send == Send::whenTypingPauses)
+    typedSetup.hold([this, pending, storesPermanently] { writeSetup(pending, storesPermanently); });
+  else
+    writeSetup(pending, storesPermanently);
+  refreshOutputs();
+  if (mainComponent) mainComponent->misc().updateSetup(state.currentSetup);
+}
+
+void VOQDelegate::writeSetup(const voq_setup& setup, bool storesPermanently) {
   writeWithRetry({{"the setup",
-                   [pending](voq_device* device) {
-                     int result = voq_set_setup(device, &pending);
+                   [setup](voq_device* device) {
+                     int result = voq_set_setup(device, &setup);
                      if (result == VOQ_OK) result = voq_apply_preset(device);
                      return result;
                    }}},
                  StopAfter::failedTransfer, storesPermanently ? "Saving VOQ settings permanently..." : "");
-  refreshOutputs();
-  if (mainComponent) mainComponent->misc().updateSetup(state.currentSetup);
 }
 
 void VOQDelegate::setEQ(const voq_eq_cell& cell, int position, unsigned cellIndex) {
@@ -419,6 +430,7 @@ void VOQDelegate::setCrossover(const voq_xover& crossover, int which) {
 }
 
 voq_network_info VOQDelegate::readNetworkInfo() {
+  flushPendingWrites();
   auto& state = voqState();
   voq_network_info network{};
   while (state.connected()) {
@@ -493,6 +505,7 @@ void VOQDelegate::refreshAllTabs() {
 // ==== Reading the box ====
 
 bool VOQDelegate::readVOQdata(WhenOffline whenOffline) {
+  flushPendingWrites();
   auto& state = voqState();
   bool fromDevice = false;
   while (state.connected()) {

@@ -164,6 +164,14 @@ void VOQDelegate::openSettings() {
       return;
     }
   }
+  if (fileFormat < VOQ_FILE_FORMAT_OLDEST || fileFormat > VOQ_FILE_FORMAT) {
+    showError(withReason("Unable to load the file.\n",
+                         "It is a settings file of format " + juce::String(fileFormat) +
+                             ", which this program does not read (it reads formats " +
+                             juce::String(VOQ_FILE_FORMAT_OLDEST) + " to " + juce::String(VOQ_FILE_FORMAT) +
+                             ")."));
+    return;
+  }
   if (!isSupportedModel(fileModel)) {
     showError("This file is for an VOQ model not supported by this software.\n\nModel: " +
               voq_model_info::modelName(fileModel));

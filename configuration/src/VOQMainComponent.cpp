@@ -59,7 +59,7 @@ void VOQMainComponent::updatePresets() {
   const auto& state = delegate->records();
   voq_inputs inputsCopy;
   delegate->getInputs(inputsCopy);
-  soundSettingsTab->presetControls().update(state.currentPresets);
+  soundSettingsTab->update(state.currentPresets);
   inputsTab->update(inputsCopy, state.currentPresets);
   updateControls(nullptr, nullptr, &state.currentPresets);
 }

@@ -144,13 +144,14 @@ void VOQSetupGroup::updateSetup(const voq_setup& setup) {
 
 // ==== Edits ====
 
+// Return and leaving the field commit the network name, and send a typed
+// remote identifier without waiting for typing to pause.
 void VOQSetupGroup::textEditorReturnKeyPressed(juce::TextEditor& editor) {
   if (&editor == &networkNameEditor) commitNetworkName();
+  if (&editor == &remoteIdEditor) delegate.flushPendingWrites();
 }
 
-void VOQSetupGroup::textEditorFocusLost(juce::TextEditor& editor) {
-  if (&editor == &networkNameEditor) commitNetworkName();
-}
+void VOQSetupGroup::textEditorFocusLost(juce::TextEditor& editor) { textEditorReturnKeyPressed(editor); }
 
 void VOQSetupGroup::commitNetworkName() {
   voq_inputs inputs;
@@ -164,7 +165,7 @@ void VOQSetupGroup::textEditorTextChanged(juce::TextEditor& editor) {
   if (&editor != &remoteIdEditor) return;
   voq_setup setup = delegate.records().currentSetup;
   setup.remote_id = remoteIdOf(editor.getText());
-  delegate.setSetupNoSpkFmt(setup);
+  delegate.setSetupNoSpkFmt(setup, VOQDelegate::Send::whenTypingPauses);
 }
 
 void VOQSetupGroup::comboBoxChanged(juce::ComboBox* box) {

@@ -7,21 +7,24 @@ namespace {
 constexpr int margin = 4;
 }  // namespace
 
-VOQSoundSettingsComponent::VOQSoundSettingsComponent(VOQDelegate& owner) : delegate(owner) {
+VOQSoundSettingsComponent::VOQSoundSettingsComponent(VOQDelegate& owner) : delegate(owner), row(owner) {
   viewport.setComponentID("presets viewport");
-  const voq_presets presets = delegate.records().currentPresets;
-  const unsigned count = std::min<unsigned>(presets.num_presets, VOQ_MAX_PRESETS);
-  for (unsigned i = 0; i < count; ++i) row.addColumn(delegate);
   viewport.setViewedComponent(&row, false);
-  row.update(presets);
   // Tall enough for every control of a column, which is more than the
   // smallest window leaves: the view then scrolls down to them.
-  row.setSize(VOQPresetComponent::columnWidth * row.columnCount() - 1,
-              VOQPresetComponent::contentHeight(delegate.records().modelCode()));
+  row.setSize(0, VOQPresetComponent::contentHeight(delegate.records().modelCode()));
+  row.update(delegate.records().currentPresets);
   addAndMakeVisible(viewport);
 }
 
 VOQSoundSettingsComponent::~VOQSoundSettingsComponent() = default;
+
+void VOQSoundSettingsComponent::update(const voq_presets& presets) {
+  const int width = row.getWidth();
+  row.update(presets);
+  // The view's width follows the row's once the tab has its size.
+  if (row.getWidth() != width && !getLocalBounds().isEmpty()) resized();
+}
 
 void VOQSoundSettingsComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colour(voqBackgroundColour)); }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The "Sound Settings" tab: one column per preset in a view that scrolls
-// both ways.
+// The "Sound Settings" tab: one column per preset of the program's presets
+// record in a view that scrolls both ways.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,9 +10,11 @@ class VOQDelegate;
 
 class VOQSoundSettingsComponent final : public juce::Component {
  public:
-  // One column for each preset the program's presets record holds now.
   explicit VOQSoundSettingsComponent(VOQDelegate& delegate);
   ~VOQSoundSettingsComponent() override;
+
+  // Shows the record: a column for each preset it holds, no more.
+  void update(const voq_presets& presets);
 
   VOQPresetControlComponent& presetControls() { return row; }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "VOQControlsComponent.h"
+#include "base/clock.h"
 #include "tab_test_support.h"
 #include "testsupport/user_input.h"
 
@@ -44,6 +45,28 @@ class MiscTab : public ConfigurationApp {
     EXPECT_EQ(addresses.front(), "(0,0)");
     EXPECT_EQ(countOf(addresses, "(0,0)"), 1);
     EXPECT_EQ(addresses.back(), "(2,14)");
+  }
+  // Selects what the field holds and types the text one key at a time,
+  // the message loop running between the keys as it does for a user; hands
+  // back how far the project clock moved at each key. Starts again (with
+  // the box's logs cleared) when the window's late focus event took the
+  // focus away.
+  std::vector<uint64_t> typeKeyByKey(juce::TextEditor& editor, const juce::String& text) {
+    testsupport::UserInput input;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!input.clickToFocus(editor)) continue;
+      box.clearLogs();
+      input.press(editor, juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+      std::vector<uint64_t> waits;
+      for (auto key : text) {
+        const uint64_t before = base_clock_now_us();
+        input.press(editor, juce::KeyPress(0, {}, key));
+        waits.push_back(base_clock_now_us() - before);
+      }
+      if (editor.hasKeyboardFocus(false) && editor.getText() == text) return waits;
+    }
+    ADD_FAILURE() << "the keys did not reach the field";
+    return {};
   }
   // A two-room loudspeaker format: "2" with FL and FR copied to outputs 3, 4.
   void useTwoRooms() {
@@ -183,11 +206,12 @@ TEST_F(MiscTab, NamesAreCommittedByReturnOrFocusLossNotByEscape) {
   EXPECT_EQ(std::string(stored.begin(), stored.begin() + 15), std::string("A ROOM NAME OF\0", 15));
 }
 
-TEST_F(MiscTab, RemoteIdIsSentAtEveryChangeAndShownAsStored) {
+TEST_F(MiscTab, RemoteIdIsStoredAtEveryChangeAndShownAsStored) {
   startOn();
   auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
   tabtest::type(editor, "12");
   EXPECT_EQ(state().currentSetup.remote_id, 12);
+  tabtest::pressReturn(editor);
   EXPECT_EQ(head(box.value(0, 3), 2)[1], 12);
 
   editor.selectAll();
@@ -207,7 +231,78 @@ TEST_F(MiscTab, RemoteIdIsSentAtEveryChangeAndShownAsStored) {
   tabtest::pump();
   EXPECT_EQ(editor.getText(), "7");
   EXPECT_EQ(state().currentSetup.remote_id, 7);
+  tabtest::pressReturn(editor);
   EXPECT_EQ(head(box.value(0, 3), 2)[1], 7);
+}
+
+// The box takes a second to answer the setup's last write ("forget
+// changes"). Keys typed into Remote ID never wait for it: the box gets the
+// number once typing pauses, in one whole setup write.
+TEST_F(MiscTab, RemoteIdTypedKeyByKeyNeverWaitsForTheBox) {
+  startOn();
+  auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
+  for (const uint64_t wait_us : typeKeyByKey(editor, "200"))
+    EXPECT_EQ(wait_us, 0u) << "a key waited for the box";
+  EXPECT_EQ(editor.getText(), "200");
+  EXPECT_EQ(state().currentSetup.remote_id, 200);
+  EXPECT_TRUE(box.writeLog().empty()) << "sent while typing";
+
+  // Typing pauses.
+  base_sleep_us(VOQDeferredWrite::typingPause_us);
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([this] { return !box.writeLog().empty(); }, 10000));
+  expectOneSetupWrite();
+  EXPECT_EQ(head(box.value(0, 3), 2)[1], 200);
+  EXPECT_TRUE(editor.hasKeyboardFocus(false));
+}
+
+// Leaving the field sends at once; so does any other transfer or command,
+// after which the box holds what was typed before what came later.
+TEST_F(MiscTab, ATypedRemoteIdGoesOutBeforeAnythingElse) {
+  startOn();
+  auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
+  testsupport::UserInput input;
+  typeKeyByKey(editor, "42");
+  input.press(editor, juce::KeyPress(juce::KeyPress::tabKey));
+  EXPECT_FALSE(editor.hasKeyboardFocus(false));
+  expectOneSetupWrite();
+  EXPECT_EQ(head(box.value(0, 3), 2)[1], 42);
+
+  // Saving with Ctrl+S from the field: the box and the file hold the same.
+  typeKeyByKey(editor, "43");
+  const auto path = scratch.path("home/typed.voq");
+  ui->answerChooser(juce::File(path));
+  input.press(editor, juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0));
+  EXPECT_EQ(head(box.value(0, 3), 2)[1], 43);
+  voq_setup saved;
+  ASSERT_EQ(voq_config_load_setup(&saved, path.c_str(), VOQ_MODEL_VOQ08A), VOQ_OK);
+  EXPECT_EQ(saved.remote_id, 43);
+
+  // A balance dragged right after typing reaches the box after the setup.
+  typeKeyByKey(editor, "44");
+  auto& balance = misc().adhoc().balanceSlider();
+  input.drag(balance, {balance.getWidth() / 2, balance.getHeight() / 2},
+             {balance.getWidth() - 2, balance.getHeight() / 2});
+  const auto addresses = tabtest::writeAddresses(box);
+  const auto setupAt = std::find(addresses.begin(), addresses.end(), "(0,3)");
+  const auto balanceAt = std::find(addresses.begin(), addresses.end(), "(1,11)");
+  ASSERT_NE(setupAt, addresses.end());
+  ASSERT_NE(balanceAt, addresses.end());
+  EXPECT_LT(setupAt, balanceAt);
+  EXPECT_EQ(head(box.value(0, 3), 2)[1], 44);
+}
+
+// A typed edit that cannot reach the box brings up the communication-error
+// dialog as every write does; after "Retry" the box gets what was typed.
+TEST_F(MiscTab, ATypedRemoteIdThatFailsToArriveIsSentAgainAfterRetry) {
+  startOn();
+  auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
+  box.injectFault(sim::Fault::onAddress(sim::FaultKind::FailedWrite, 0, 3));
+  ui->expectAlert(communicationError, "*", "Retry", [this](juce::Component*) { box.clearFaults(); });
+  testsupport::UserInput input;
+  ASSERT_TRUE(input.typeInto(editor, "31"));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  ASSERT_TRUE(state().connected());
+  EXPECT_EQ(head(box.value(0, 3), 2)[1], 31);
 }
 
 // Typed with real key events: select all, then 9. Only 9 reaches the box,
@@ -217,6 +312,7 @@ TEST_F(MiscTab, RemoteIdTypedOverASelectionReplacesIt) {
   auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
   editor.selectAll();
   tabtest::type(editor, "200");
+  tabtest::pressReturn(editor);
   ASSERT_EQ(state().currentSetup.remote_id, 200);
   box.clearLogs();
 

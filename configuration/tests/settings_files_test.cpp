@@ -3,7 +3,9 @@
 
 #include "VOQOpenSettingsDialog.h"
 #include "VOQPreferences.h"
+#include "VOQSoundSettingsComponent.h"
 #include "app_fixture.h"
+#include "testsupport/user_input.h"
 
 namespace {
 
@@ -250,12 +252,31 @@ TEST_P(RefusedFiles, KeepTheCurrentFile) {
 }
 
 const std::vector<RefusedFile> refusedFiles = {
-    // Under the sentence: what the reader found wrong, with the line.
+    // Under the sentence: what the reader found wrong, with the line and a
+    // printable excerpt of it, in the program's own words.
     {"not a settings file",
-     [](const std::string& path) { ASSERT_TRUE(testsupport::writeFile(path, "GIF89a\n")); },
+     [](const std::string& path) {
+       ASSERT_TRUE(testsupport::writeFile(path, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\x01\n", 17)));
+     },
      {{"Error",
-       "Unable to load the file.\n\niniparser: syntax error in {path} (1):\n-> GIF89a\nError: could not "
-       "load config file.\n"}}},
+       "Unable to load the file.\n\nError: line 1 of the file is not a setting: \"?PNG\".\nError: one more "
+       "line of the file is not a setting either.\nError: could not load config file.\n"}}},
+    {"an unknown model",
+     [](const std::string& path) {
+       FileRecords::of(voqState()).save(path, VOQ_MODEL_VOQ08A);
+       replaceIn(path, "VOQ08A", "FOO");
+     },
+     {{"Error",
+       "Unable to load the file.\n\nError: the file is for the model \"FOO\", which this program does not "
+       "know.\n"}}},
+    {"a file format this program does not read",
+     [](const std::string& path) {
+       FileRecords::of(voqState()).save(path, VOQ_MODEL_VOQ08A);
+       replaceIn(path, "file_format                    = 5", "file_format                    = 6");
+     },
+     {{"Error",
+       "Unable to load the file.\n\nIt is a settings file of format 6, which this program does not read (it "
+       "reads formats 3 to 5)."}}},
     {"an empty file",
      [](const std::string& path) { ASSERT_TRUE(testsupport::writeFile(path, "")); },
      {{"Error", "Unable to load the file.\n\nError: the file has no version section.\n"}}},
@@ -322,6 +343,92 @@ TEST_F(SettingsFiles, ReplacedValuesAreShownWithTheWarning) {
     dialogOf(content).loudspeakerSetup.setToggleState(false, juce::dontSendNotification);
   });
   ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+}
+
+// Text that is no value of its field loads as the field's default, never as
+// a 0 read from nothing, and the window says so as for a number out of
+// range; a name cut to its field is named.
+TEST_F(SettingsFiles, ValuesOfAnotherKindAreReplacedWithTheWarning) {
+  start();
+  const auto path = file("hand edited.voq");
+  const auto records = FileRecords::of(state());
+  records.save(path, VOQ_MODEL_VOQ08A);
+  replaceIn(path, "remote_id                      = 0", "remote_id                      = abc");
+  replaceIn(path, "input_3_gain_dB                = +0.0", "input_3_gain_dB                = nan");
+  replaceIn(path, "preset_2_gain_dB               = +0.00", "preset_2_gain_dB               = inf");
+  replaceIn(path, "input_1_name                   = ANALOG",
+            "input_1_name                   = LIVING ROOM HIFI");
+  voq_setup edited = state().currentSetup;
+  edited.remote_id = 9;
+  delegate().setSetupNoSpkFmt(edited);
+
+  ui->answerChooser(juce::File(path));
+  ui->expectAlert("Open Settings", "", "Continue");
+  ui->expectAlert("Warning",
+                  "Invalid settings in this file were replaced by valid values. Saving writes the replaced "
+                  "values.\n\n"
+                  "Warning: Invalid settings found in the setup section.\nReplaced by valid values.\n"
+                  "Warning: The name \"LIVING ROOM HIFI\" (input_1_name) is cut to 14 characters: "
+                  "\"LIVING ROOM HI\".\n"
+                  "Warning: Invalid settings found in the inputs section.\nReplaced by valid values.\n"
+                  "Warning: Invalid settings found in the presets section.\nReplaced by valid values.\n",
+                  "OK");
+  ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  // The model's defaults: the box's records of a VOQ08A as it started.
+  voq_setup setupDefaults;
+  voq_setup_defaults(&setupDefaults, VOQ_MODEL_VOQ08A);
+  voq_inputs inputDefaults;
+  voq_inputs_defaults(&inputDefaults, VOQ_MODEL_VOQ08A);
+  voq_presets presetDefaults;
+  voq_presets_defaults(&presetDefaults);
+  EXPECT_EQ(state().currentSetup.remote_id, setupDefaults.remote_id);
+  EXPECT_EQ(state().currentInputs.inputs[2].gain_dB, inputDefaults.inputs[2].gain_dB);
+  EXPECT_EQ(state().currentPresets.presets[1].gain_dB, presetDefaults.presets[1].gain_dB);
+  EXPECT_STREQ(state().currentInputs.inputs[0].name, "LIVING ROOM HI");
+}
+
+// A count out of its range is replaced like any value: a file of no presets
+// gives its first one, with the warning, and the window shows one column,
+// the one the record holds, whose edits reach the box.
+TEST_F(SettingsFiles, APresetCountOfNoneLoadsOnePresetAndTheWindowShowsIt) {
+  start();
+  const auto path = file("none.voq");
+  auto records = FileRecords::of(state());
+  std::strcpy(records.presets.presets[0].name, "FIRST");
+  records.save(path, VOQ_MODEL_VOQ08A);
+  replaceIn(path, "num_presets                    = 10", "num_presets                    = 0");
+  ui->answerChooser(juce::File(path));
+  ui->expectAlert("Open Settings", "", "Continue");
+  ui->expectAlert("Warning",
+                  "Invalid settings in this file were replaced by valid values. Saving writes the replaced "
+                  "values.\n\nWarning: Invalid settings found in the presets section.\nReplaced by valid "
+                  "values.\n",
+                  "OK");
+  ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+  ASSERT_EQ(state().currentPresets.num_presets, 1u);
+  EXPECT_STREQ(state().currentPresets.presets[0].name, "FIRST");
+
+  mainComponent().setCurrentTabIndex(VOQMainComponent::soundSettingsIndex);
+  auto& row = mainComponent().soundSettings().presetControls();
+  ASSERT_EQ(row.columnCount(), 1);
+  EXPECT_EQ(row.getWidth(), 319);
+  juce::ToggleButton* hide = nullptr;
+  for (auto* c : row.column(0).getChildren())
+    if (c->getName() == "Hide") hide = dynamic_cast<juce::ToggleButton*>(c);
+  ASSERT_NE(hide, nullptr);
+  box.clearLogs();
+  testsupport::UserInput input;
+  input.click(*hide);
+  EXPECT_EQ(state().currentPresets.presets[0].hide, 1);
+  EXPECT_FALSE(box.writeLog().empty());
+
+  // A file of ten presets brings the ten columns back.
+  const auto ten = file("ten.voq");
+  records.save(ten, VOQ_MODEL_VOQ08A);
+  openWith(ten);
+  EXPECT_EQ(row.columnCount(), 10);
+  EXPECT_EQ(row.getWidth(), 3199);
 }
 
 TEST_F(SettingsFiles, AnOlderFormatIsConvertedAndNeverOverwritten) {

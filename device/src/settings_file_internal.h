@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "voq_records.h"
 
@@ -65,8 +66,19 @@ void writeCalibrationComment(FILE* file);
 // Prints a message on standard error and hands it to the calling thread's
 // sink (voq_config_set_message_sink).
 void reportFileMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Makes iniparser's complaints take the same way; once per process.
-void routeParserErrors();
+// While it lives, iniparser's complaints about the file this thread parses
+// take the same way, in this library's words: the first line it cannot
+// read, with its number and a printable excerpt, and how many more follow.
+class ParserComplaints {
+ public:
+  ParserComplaints();
+  ~ParserComplaints();
+  ParserComplaints(const ParserComplaints&) = delete;
+  ParserComplaints& operator=(const ParserComplaints&) = delete;
+};
+// At most `limit` characters of the text for a message: bytes outside
+// printable ASCII become '?', and "..." marks a cut.
+std::string printableExcerpt(const char* text, size_t limit);
 
 // ---- Reading
 
@@ -82,25 +94,42 @@ struct DictionaryFree {
 };
 using Dictionary = std::unique_ptr<dictionary, DictionaryFree>;
 
-// version:file_format, 0 when absent.
+// version:file_format, 0 when absent or no integer.
 int voq_config_get_file_format(const dictionary* dict);
 
 // The model of the version section (see voq_config_read_version); 0 when
 // the name is not known.
 int readModel(const dictionary* dict);
+// The model as the version section writes it; empty when it has none.
+const char* readModelName(const dictionary* dict);
 
 // True when the file holds the key with a value.
 bool hasKey(const dictionary* dict, const char* key);
 
 // Value readers; a key is section:name, compared without regard to case.
-// A key present without value (a section line) counts as missing.
-int readInteger(const dictionary* dict, const char* key, int missing);
-float readNumber(const dictionary* dict, const char* key, float missing);
+// A key present without value (a section line) counts as missing. Text that
+// is no value of the field's kind (not wholly a number of it, a word the
+// field does not know, an empty text) leaves the field as it holds it (the
+// defaults, when a loader reads) and sets `replaced`.
+
+// An integer with automatic base (0x hexadecimal, leading 0 octal, else
+// decimal); one beyond the int range is held to it and sets `replaced`;
+// `missing` when the key is missing.
+void readInteger(const dictionary* dict, const char* key, int& field, int missing, bool& replaced);
+// A decimal number; one beyond the float range is held to it and sets
+// `replaced`; `missing` when the key is missing.
+void readNumber(const dictionary* dict, const char* key, float& field, float missing, bool& replaced);
+// The index of the word, or -1 for a missing key or an unknown word.
 int readWord(const dictionary* dict, const char* key, const WordTable& table);
 // The index in 0..count-1 whose name the value is, or -1.
 int readWord(const dictionary* dict, const char* key, NameFunction name, int count);
+// A word the field may lack: `otherwise` for a missing key, and also for an
+// unknown word, which sets `replaced`.
+int readOptionalWord(const dictionary* dict, const char* key, const WordTable& table, int otherwise,
+                     bool& replaced);
 // The first 14 characters, terminated, into name[size]; false when missing.
-bool readName(const dictionary* dict, const char* key, char* name, size_t size);
+// A longer name is cut with a warning that names it, and sets `replaced`.
+bool readName(const dictionary* dict, const char* key, char* name, size_t size, bool& replaced);
 
 // Lists: the count, or kListFailed when the key is missing or the list holds
 // more than capacity items.
@@ -115,14 +144,14 @@ int voq_config_read_eq_cells(const dictionary* dict, const char* section, const 
                              voq_eq_cell* cells, int count);
 
 // Section readers: store what the keys of the file format hold over the
-// record; false when a mandatory key is invalid.
-bool readControl(const dictionary* dict, voq_control& control, int format);
-// `replaced` (when given) is set when a number was outside its field's
-// range and was held to it.
-bool readSetup(const dictionary* dict, voq_setup& setup, int format, bool* replaced = nullptr);
-bool readInputs(const dictionary* dict, voq_inputs& inputs, int format);
-bool readPresets(const dictionary* dict, voq_presets& presets, int format);
-bool readCalibration(const dictionary* dict, voq_calibration& calibration, int format);
+// record; false when a mandatory key is invalid. `replaced` is set when a
+// value the file holds could not be taken as it is (see the value readers,
+// and numbers outside their field's range that were held to it).
+bool readControl(const dictionary* dict, voq_control& control, int format, bool& replaced);
+bool readSetup(const dictionary* dict, voq_setup& setup, int format, bool& replaced);
+bool readInputs(const dictionary* dict, voq_inputs& inputs, int format, bool& replaced);
+bool readPresets(const dictionary* dict, voq_presets& presets, int format, bool& replaced);
+bool readCalibration(const dictionary* dict, voq_calibration& calibration, int format, bool& replaced);
 
 // Key text "section:name" in a buffer that lives as long as the object.
 class Key {

@@ -41,8 +41,9 @@ void warnReplaced(const char* section) {
 // it; false when the section cannot be used.
 template <typename Record, typename Read, typename Normalise>
 bool loadSection(const File& file, Record& record, const char* section, Read read, Normalise normalise) {
-  if (!file.formatKnown() || !read(file.dict.get(), record, file.format)) return false;
-  if (normalise(record)) warnReplaced(section);
+  bool replaced = false;
+  if (!file.formatKnown() || !read(file.dict.get(), record, file.format, replaced)) return false;
+  if (normalise(record) || replaced) warnReplaced(section);
   return true;
 }
 
@@ -121,7 +122,14 @@ int voq_config_read_version(int* file_format, int* model_code, const char* path)
   }
   *file_format = voq::voq_config_get_file_format(dict.get());
   *model_code = voq::readModel(dict.get());
-  return *model_code != 0 ? VOQ_OK : VOQ_FAILED;
+  if (*model_code != 0) return VOQ_OK;
+  const char* name = voq::readModelName(dict.get());
+  if (*name)
+    voq::reportFileMessage("Error: the file is for the model \"%s\", which this program does not know.\n",
+                           voq::printableExcerpt(name, 40).c_str());
+  else
+    voq::reportFileMessage("Error: the file names no VOQ model.\n");
+  return VOQ_FAILED;
 }
 
 int voq_config_read_speaker_fmt(int* speaker_fmt, const char* path) {
@@ -150,10 +158,6 @@ int voq_config_load_setup(voq_setup* setup, const char* path, int model_code) {
   const File file(path);
   if (!file.readable()) return VOQ_FAILED;
   voq_setup_defaults(setup, model_code);
-  bool outOfRange = false;
-  const auto read = [&outOfRange](const dictionary* dict, voq_setup& s, int format) {
-    return voq::readSetup(dict, s, format, &outOfRange);
-  };
   const auto normalise = [&](voq_setup& s) {
     voq_speaker_format& format = s.speaker_format;
     // The sub output moves to this model's; other maps are limited by the
@@ -161,9 +165,9 @@ int voq_config_load_setup(voq_setup* setup, const char* path, int model_code) {
     if (file.model != model_code && format.sub > 0)
       format.sub_map = (format.sub_map & ~voq::subOutputMask(file.model)) | voq::subOutputMask(model_code);
     const bool renamed = voq::sanitizeNames(s);
-    return (voq_setup_validate(&s, &s, model_code) != 0) || renamed || outOfRange;
+    return (voq_setup_validate(&s, &s, model_code) != 0) || renamed;
   };
-  return loadSection(file, *setup, "setup", read, normalise) ? VOQ_OK : VOQ_FAILED;
+  return loadSection(file, *setup, "setup", voq::readSetup, normalise) ? VOQ_OK : VOQ_FAILED;
 }
 
 int voq_config_load_inputs(voq_inputs* inputs, const char* path, int model_code) {
@@ -195,7 +199,8 @@ int voq_config_load_calibration(voq_calibration* calibration, const char* path, 
   const File file(path);
   if (!file.readable()) return VOQ_FAILED;
   voq_calibration_defaults(calibration, model_code);
-  if (!file.formatKnown() || !voq::readCalibration(file.dict.get(), *calibration, file.format))
+  bool replaced = false;
+  if (!file.formatKnown() || !voq::readCalibration(file.dict.get(), *calibration, file.format, replaced))
     return VOQ_FAILED;
 
   voq_calibration& c = *calibration;
@@ -208,7 +213,7 @@ int voq_config_load_calibration(voq_calibration* calibration, const char* path, 
 
   c.num_channels = static_cast<uint32_t>(voq_model_output_count(model_code));
   c.num_eq = VOQ_MAX_EQ_CELLS;
-  if (voq_calibration_validate(&c, &c) != 0) warnReplaced("calibration");
+  if (voq_calibration_validate(&c, &c) != 0 || replaced) warnReplaced("calibration");
   return VOQ_OK;
 }
 

@@ -3,7 +3,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "settings_file_internal.h"
 #include "voq_file.h"
@@ -17,6 +19,11 @@ struct Sink {
 
 thread_local Sink threadSink;
 
+// While this thread parses a settings file (ParserComplaints): the lines
+// iniparser could not read.
+thread_local bool parsingSettingsFile = false;
+thread_local int unreadableLines = 0;
+
 __attribute__((format(printf, 1, 0))) void vreport(const char* format, va_list arguments) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, arguments);
@@ -25,11 +32,34 @@ __attribute__((format(printf, 1, 0))) void vreport(const char* format, va_list a
 }
 
 // iniparser's complaints (a syntax error with the file's line, a line too
-// long, a file that cannot be opened) take the same way.
+// long, a file that cannot be opened) take the same way, in our own words:
+// the line's number and a printable excerpt of it, never its raw bytes.
 __attribute__((format(printf, 1, 2))) int parserError(const char* format, ...) {
+  auto startsWith = [format](const char* prefix) {
+    return std::strncmp(format, prefix, std::strlen(prefix)) == 0;
+  };
   va_list arguments;
   va_start(arguments, format);
-  vreport(format, arguments);
+  // Other files the programs parse with iniparser keep its own words.
+  if (!parsingSettingsFile) {
+    vreport(format, arguments);
+  } else if (startsWith("iniparser: syntax error in %s (%d)")) {
+    // The first is shown; ParserComplaints counts the others.
+    if (unreadableLines++ == 0) {
+      static_cast<void>(va_arg(arguments, const char*));  // the path
+      const int line = va_arg(arguments, int);
+      const char* text = va_arg(arguments, const char*);
+      voq::reportFileMessage("Error: line %d of the file is not a setting: \"%s\".\n", line,
+                             voq::printableExcerpt(text, 40).c_str());
+    }
+  } else if (startsWith("iniparser: input line too long in %s (%d)")) {
+    static_cast<void>(va_arg(arguments, const char*));  // the path
+    voq::reportFileMessage("Error: line %d of the file is too long.\n", va_arg(arguments, int));
+  } else if (startsWith("iniparser: cannot open")) {
+    voq::reportFileMessage("Error: the file cannot be opened.\n");
+  } else {
+    voq::reportFileMessage("Error: the file cannot be read.\n");
+  }
   va_end(arguments);
   return 0;
 }
@@ -45,9 +75,29 @@ void reportFileMessage(const char* format, ...) {
   va_end(arguments);
 }
 
-void routeParserErrors() {
+std::string printableExcerpt(const char* text, size_t limit) {
+  std::string excerpt;
+  for (size_t i = 0; text[i] != '\0'; ++i) {
+    if (i == limit) return excerpt + "...";
+    const auto c = static_cast<unsigned char>(text[i]);
+    excerpt += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  return excerpt;
+}
+
+ParserComplaints::ParserComplaints() {
   static std::once_flag routed;
   std::call_once(routed, [] { iniparser_set_error_callback(parserError); });
+  parsingSettingsFile = true;
+  unreadableLines = 0;
+}
+
+ParserComplaints::~ParserComplaints() {
+  if (unreadableLines == 2) reportFileMessage("Error: one more line of the file is not a setting either.\n");
+  if (unreadableLines > 2)
+    reportFileMessage("Error: %d more lines of the file are not settings either.\n", unreadableLines - 1);
+  parsingSettingsFile = false;
+  unreadableLines = 0;
 }
 
 }  // namespace voq

@@ -1,7 +1,7 @@
 // The section readers of file formats 3, 4 and 5. Older formats lack many
 // keys and know fewer words; fields a format does not read keep what the
-// record holds. Counts are cut to the record's capacity before entries are
-// read; the stored count is left for the validator to cut, with its warning.
+// record holds. Counts of inputs and presets are held to their records'
+// ranges before entries are read, so the entries read are those kept.
 
 #include <algorithm>
 #include <cstdint>
@@ -24,60 +24,76 @@ int readWordOr(const dictionary* dict, const char* key, const WordTable& table, 
   return hasKey(dict, key) ? readWord(dict, key, table) : missing;
 }
 
-int nonNegative(int word) { return word < 0 ? 0 : word; }
-
 uint32_t capped(uint32_t count, uint32_t capacity) { return std::min(count, capacity); }
 
-void readClarityList(const dictionary* dict, const char* key, float (&values)[VOQ_CLARITY_BANDS],
-                     const float (&otherwise)[VOQ_CLARITY_BANDS]) {
-  float read[VOQ_CLARITY_BANDS];
-  const bool complete = voq_config_get_float_list(dict, key, read, VOQ_CLARITY_BANDS) == VOQ_CLARITY_BANDS;
+// A list of one number per band or room; a list that does not hold exactly
+// that many numbers gives `otherwise`, and sets `replaced` when present.
+template <size_t Count>
+void readFixedList(const dictionary* dict, const char* key, float (&values)[Count],
+                   const float (&otherwise)[Count], bool& replaced) {
+  float read[Count];
+  const bool complete = voq_config_get_float_list(dict, key, read, Count) == static_cast<int>(Count);
+  if (!complete && hasKey(dict, key)) replaced = true;
   std::copy(std::begin(complete ? read : otherwise), std::end(complete ? read : otherwise), values);
 }
 
 // The clarity tuning and the rooms, which only format 5 carries.
-void readSetupRooms(const dictionary* dict, voq_setup& s) {
+void readSetupRooms(const dictionary* dict, voq_setup& s, bool& replaced) {
   // An unknown word is taken as off, the device's reading of anything but 1.
-  s.clarity_tuning = nonNegative(readWord(dict, "setup:clarity_tuning", kSwitchWords));
-  readClarityList(dict, "setup:clarity_er_ms", s.clarity_er_ms, {60.0f, 40.0f, 30.0f, 20.0f});
-  readClarityList(dict, "setup:clarity_r_gain_dB", s.clarity_r_gain_dB, {-3.0f, -3.0f, -3.0f, -3.0f});
-  readClarityList(dict, "setup:clarity_rt60_ms", s.clarity_rt60_ms, {600.0f, 400.0f, 300.0f, 200.0f});
+  s.clarity_tuning = readOptionalWord(dict, "setup:clarity_tuning", kSwitchWords, 0, replaced);
+  readFixedList(dict, "setup:clarity_er_ms", s.clarity_er_ms, {60.0f, 40.0f, 30.0f, 20.0f}, replaced);
+  readFixedList(dict, "setup:clarity_r_gain_dB", s.clarity_r_gain_dB, {-3.0f, -3.0f, -3.0f, -3.0f}, replaced);
+  readFixedList(dict, "setup:clarity_rt60_ms", s.clarity_rt60_ms, {600.0f, 400.0f, 300.0f, 200.0f}, replaced);
   int mutes[VOQ_ROOMS];
   const bool mutesRead =
       voq_config_get_choice_list(dict, "setup:room_mute", kSwitchWords, mutes, VOQ_ROOMS) == VOQ_ROOMS;
-  float gains[VOQ_ROOMS];
-  const bool gainsRead = voq_config_get_float_list(dict, "setup:room_gain_dB", gains, VOQ_ROOMS) == VOQ_ROOMS;
+  if (!mutesRead && hasKey(dict, "setup:room_mute")) replaced = true;
+  readFixedList(dict, "setup:room_gain_dB", s.room_gain_dB, {0.0f, 0.0f, 0.0f, 0.0f}, replaced);
   for (int room = 0; room < VOQ_ROOMS; ++room) {
     s.room_mute[room] = mutesRead ? mutes[room] : 0;
-    s.room_gain_dB[room] = gainsRead ? gains[room] : 0.0f;
-    if (!readName(dict, Key("setup", "room_", room + 1, "_name"), s.room_name[room], VOQ_ROOM_NAME_SIZE))
+    if (!readName(dict, Key("setup", "room_", room + 1, "_name"), s.room_name[room], VOQ_ROOM_NAME_SIZE,
+                  replaced))
       std::snprintf(s.room_name[room], VOQ_ROOM_NAME_SIZE, "ROOM %d", room + 1);
   }
 }
 
-bool readMap(const dictionary* dict, const char* key, uint32_t& map) {
-  const int value = readInteger(dict, key, -1);
+bool readMap(const dictionary* dict, const char* key, uint32_t& map, bool& replaced) {
+  int value = static_cast<int>(map);
+  readInteger(dict, key, value, -1, replaced);
   if (value < 0) return false;
   map = static_cast<uint32_t>(value);
   return true;
 }
 
-bool readInput(const dictionary* dict, int number, voq_input& input) {
+// A count of entries held to 1..capacity before the entries are read, so
+// the entries read are those the record keeps; false when it is missing or
+// negative.
+bool readCount(const dictionary* dict, const char* key, uint32_t& count, uint32_t capacity, bool& replaced) {
+  int value = static_cast<int>(count);
+  readInteger(dict, key, value, -1, replaced);
+  if (value < 0) return false;
+  const uint32_t held = std::clamp<uint32_t>(static_cast<uint32_t>(value), 1, capacity);
+  if (held != static_cast<uint32_t>(value)) replaced = true;
+  count = held;
+  return true;
+}
+
+bool readInput(const dictionary* dict, int number, voq_input& input, bool& replaced) {
   const auto key = [number](const char* field) { return Key("inputs", "input_", number, field); };
-  if (!readName(dict, key("_name"), input.name, sizeof input.name)) return false;
+  if (!readName(dict, key("_name"), input.name, sizeof input.name, replaced)) return false;
   input.physical = readWord(dict, key("_physical"), voq_physical_input_name, VOQ_PHYSICAL_INPUTS);
   input.hide = readWord(dict, key("_hide"), kSwitchWords);
   input.preset = readWord(dict, key("_preset"), kPresetWords);
-  input.gain_dB = readNumber(dict, key("_gain_dB"), kMissingLevel_dB);
-  input.delay_ms = readNumber(dict, key("_delay_ms"), kMissingValue);
+  readNumber(dict, key("_gain_dB"), input.gain_dB, kMissingLevel_dB, replaced);
+  readNumber(dict, key("_delay_ms"), input.delay_ms, kMissingValue, replaced);
   input.hdmi_show = readWord(dict, key("_hdmi_show"), kHdmiShowWords);
   return input.physical >= 0 && input.hide >= 0 && input.preset >= 0 && input.gain_dB != kMissingLevel_dB &&
          input.delay_ms != kMissingValue && input.hdmi_show >= 0;
 }
 
-bool readPreset(const dictionary* dict, int number, voq_preset& p, int format) {
+bool readPreset(const dictionary* dict, int number, voq_preset& p, int format, bool& replaced) {
   const auto key = [number](const char* field) { return Key("presets", "preset_", number, field); };
-  bool valid = readName(dict, key("_name"), p.name, sizeof p.name);
+  bool valid = readName(dict, key("_name"), p.name, sizeof p.name, replaced);
   const struct {
     const char* field;
     int32_t& value;
@@ -105,31 +121,39 @@ bool readPreset(const dictionary* dict, int number, voq_preset& p, int format) {
   // Formats 3 and 4 know the first five.
   const size_t requiredCount = format >= 5 ? std::size(required) : 5;
   for (size_t i = 0; i < requiredCount; ++i) {
-    required[i].value = readNumber(dict, key(required[i].field), required[i].missing);
+    readNumber(dict, key(required[i].field), required[i].value, required[i].missing, replaced);
     valid = valid && required[i].value != required[i].missing;
   }
   if (format < 5) return valid;
-  p.clarity = readNumber(dict, key("_clarity"), 0.0f);
-  p.dynamic_range = readNumber(dict, key("_dynamic_range"), 1.0f);
-  p.lowcut_Hz = readNumber(dict, key("_lowcut_Hz"), 0.0f);
-  p.center_dB = readNumber(dict, key("_center_dB"), 0.0f);
-  p.gain_dB = readNumber(dict, key("_gain_dB"), 0.0f);
-  p.broadcast = nonNegative(readWord(dict, key("_broadcast"), kSwitchWords));
-  p.wide_stereo = nonNegative(readWord(dict, key("_wide_stereo"), kSwitchWords));
-  const int mode = readInteger(dict, key("_mode"), -1);
+  const struct {
+    const char* field;
+    float& value;
+    float missing;
+  } optional[] = {{"_clarity", p.clarity, 0.0f},
+                  {"_dynamic_range", p.dynamic_range, 1.0f},
+                  {"_lowcut_Hz", p.lowcut_Hz, 0.0f},
+                  {"_center_dB", p.center_dB, 0.0f},
+                  {"_gain_dB", p.gain_dB, 0.0f}};
+  for (const auto& number : optional)
+    readNumber(dict, key(number.field), number.value, number.missing, replaced);
+  p.broadcast = readOptionalWord(dict, key("_broadcast"), kSwitchWords, 0, replaced);
+  p.wide_stereo = readOptionalWord(dict, key("_wide_stereo"), kSwitchWords, 0, replaced);
+  int mode = -1;
+  readInteger(dict, key("_mode"), mode, -1, replaced);
   if (mode >= 0) {
     p.orientation = mode;
   } else {
-    const int orientation = readInteger(dict, key("_orientation"), 0);
+    int orientation = 0;
+    readInteger(dict, key("_orientation"), orientation, 0, replaced);
     p.orientation = orientation >= 5 ? 0 : orientation;
   }
   return valid;
 }
 
-bool readXover(const dictionary* dict, int number, voq_xover& xover, int format) {
+bool readXover(const dictionary* dict, int number, voq_xover& xover, int format, bool& replaced) {
   const auto key = [number](const char* field) { return Key("calibration", "xover_", number, field); };
   xover.order = readWord(dict, key("_order"), kXoverOrderWords);
-  xover.cutoff_Hz = readNumber(dict, key("_cutoff_Hz"), kMissingValue);
+  readNumber(dict, key("_cutoff_Hz"), xover.cutoff_Hz, kMissingValue, replaced);
   if (format >= 5) {
     const struct {
       const char* field;
@@ -155,38 +179,40 @@ bool readOutputList(voq_calibration& c, int channels, Item voq_output::*field, R
 
 }  // namespace
 
-bool readControl(const dictionary* dict, voq_control& control, int) {
+bool readControl(const dictionary* dict, voq_control& control, int, bool& replaced) {
   bool valid = true;
-  const int input = readInteger(dict, "control:input", -1);
+  int input = static_cast<int>(control.input) + 1;
+  readInteger(dict, "control:input", input, -1, replaced);
   if (input > 0)
     control.input = static_cast<uint32_t>(input - 1);
   else
     valid = false;
-  control.volume_dB = readNumber(dict, "control:volume_dB", kMissingLevel_dB);
+  readNumber(dict, "control:volume_dB", control.volume_dB, kMissingLevel_dB, replaced);
   control.mute = readWord(dict, "control:mute", kSwitchWords);
   return valid && control.volume_dB != kMissingLevel_dB && control.mute >= 0;
 }
 
-bool readSetup(const dictionary* dict, voq_setup& s, int format, bool* replaced) {
+bool readSetup(const dictionary* dict, voq_setup& s, int format, bool& replaced) {
   const bool v3 = format == 3;
   voq_speaker_format& f = s.speaker_format;
   bool valid = true;
 
-  s.display_brightness = readNumber(dict, "setup:display_brightness", kMissingValue);
+  readNumber(dict, "setup:display_brightness", s.display_brightness, kMissingValue, replaced);
   s.display_sleep = readWord(dict, "setup:display_sleep", kSwitchWords);
-  s.display_osd = nonNegative(readWord(dict, "setup:display_osd", kSwitchWords));
+  s.display_osd = readOptionalWord(dict, "setup:display_osd", kSwitchWords, 0, replaced);
   if (!v3) s.lock_settings = readWord(dict, "setup:lock_settings", kSwitchWords);
   if (format >= 5) {
-    s.output_digital = nonNegative(readWord(dict, "setup:output_digital", kSwitchWords));
-    s.volume_off = nonNegative(readWord(dict, "setup:volume_off", kSwitchWords));
-    s.save_off = nonNegative(readWord(dict, "setup:save_off", kSwitchWords));
+    s.output_digital = readOptionalWord(dict, "setup:output_digital", kSwitchWords, 0, replaced);
+    s.volume_off = readOptionalWord(dict, "setup:volume_off", kSwitchWords, 0, replaced);
+    s.save_off = readOptionalWord(dict, "setup:save_off", kSwitchWords, 0, replaced);
   }
-  s.standby_led = readNumber(dict, "setup:standby_led", kMissingValue);
+  readNumber(dict, "setup:standby_led", s.standby_led, kMissingValue, replaced);
   s.remote_pairing = readWord(dict, "setup:remote_pairing", kSwitchWords);
   // Held to the byte's range before it is stored, so 999 cannot wrap to 231.
-  const int remoteId = readInteger(dict, "setup:remote_id", -1);
+  int remoteId = s.remote_id;
+  readInteger(dict, "setup:remote_id", remoteId, -1, replaced);
   s.remote_id = static_cast<uint8_t>(std::clamp(remoteId, 0, UINT8_MAX));
-  if (replaced && s.remote_id != remoteId) *replaced = true;
+  if (s.remote_id != remoteId) replaced = true;
   s.measurement_mode = 0;
   f.speaker_fmt = readWord(dict, "setup:speaker_fmt", voq_speaker_format_name, VOQ_SPEAKER_FORMATS);
   if (v3) {
@@ -198,52 +224,49 @@ bool readSetup(const dictionary* dict, voq_setup& s, int format, bool* replaced)
     f.multi_room = readWordOr(dict, "setup:multi_room", kSwitchWords, 0);
     valid = f.multi_room >= 0;
   }
-  valid = readMap(dict, "setup:fl_map", f.fl_map) && valid;
-  valid = readMap(dict, "setup:fr_map", f.fr_map) && valid;
+  valid = readMap(dict, "setup:fl_map", f.fl_map, replaced) && valid;
+  valid = readMap(dict, "setup:fr_map", f.fr_map, replaced) && valid;
   if (!v3) {
-    valid = readMap(dict, "setup:fc_map", f.fc_map) && valid;
-    valid = readMap(dict, "setup:rl_map", f.rl_map) && valid;
-    valid = readMap(dict, "setup:rr_map", f.rr_map) && valid;
+    valid = readMap(dict, "setup:fc_map", f.fc_map, replaced) && valid;
+    valid = readMap(dict, "setup:rl_map", f.rl_map, replaced) && valid;
+    valid = readMap(dict, "setup:rr_map", f.rr_map, replaced) && valid;
   }
-  valid = readMap(dict, "setup:sub_map", f.sub_map) && valid;
+  valid = readMap(dict, "setup:sub_map", f.sub_map, replaced) && valid;
   // Format 3 had no sub switch: a sub map tells.
   if (v3 && f.sub_map != 0) f.sub = 1;
   s.line_level = readWord(dict, "setup:line_level", kLineLevelWords);
   valid = valid && s.line_level >= 0;
 
-  if (format >= 5 && valid) readSetupRooms(dict, s);
+  if (format >= 5 && valid) readSetupRooms(dict, s, replaced);
   return valid;
 }
 
-bool readInputs(const dictionary* dict, voq_inputs& in, int format) {
-  const int count = readInteger(dict, "inputs:num_inputs", -1);
-  if (count < 0) return false;
-  in.num_inputs = static_cast<uint32_t>(count);
+bool readInputs(const dictionary* dict, voq_inputs& in, int format, bool& replaced) {
+  if (!readCount(dict, "inputs:num_inputs", in.num_inputs, VOQ_MAX_INPUTS, replaced)) return false;
   in.phono_type = readWord(dict, "inputs:phono_type", format >= 5 ? kPhonoWords : kPhonoWordsOld);
   in.analog_filter =
-      format >= 4 ? nonNegative(readWord(dict, "inputs:analog_filter", kAnalogFilterWords)) : 0;
+      format >= 4 ? readOptionalWord(dict, "inputs:analog_filter", kAnalogFilterWords, 0, replaced) : 0;
   in.usb_audio_class = readWord(dict, "inputs:usb_audio_class", kUsbClassWords);
   bool valid = in.phono_type >= 0 && in.usb_audio_class >= 0;
-  valid = readName(dict, "inputs:dlna_name", in.dlna_name, sizeof in.dlna_name) && valid;
-  const uint32_t entries = capped(in.num_inputs, VOQ_MAX_INPUTS);
-  for (uint32_t i = 0; i < entries && valid; ++i)
-    valid = readInput(dict, static_cast<int>(i) + 1, in.inputs[i]);
+  valid = readName(dict, "inputs:dlna_name", in.dlna_name, sizeof in.dlna_name, replaced) && valid;
+  for (uint32_t i = 0; i < in.num_inputs && valid; ++i)
+    valid = readInput(dict, static_cast<int>(i) + 1, in.inputs[i], replaced);
   return valid;
 }
 
-bool readPresets(const dictionary* dict, voq_presets& p, int format) {
-  const int count = readInteger(dict, "presets:num_presets", -1);
-  bool valid = count >= 0;
-  if (valid) p.num_presets = static_cast<uint32_t>(count);
-  const uint32_t entries = capped(p.num_presets, VOQ_MAX_PRESETS);
-  for (uint32_t i = 0; i < entries; ++i)
-    valid = readPreset(dict, static_cast<int>(i) + 1, p.presets[i], format) && valid;
-  return valid;
+bool readPresets(const dictionary* dict, voq_presets& p, int format, bool& replaced) {
+  const bool valid = readCount(dict, "presets:num_presets", p.num_presets, VOQ_MAX_PRESETS, replaced);
+  bool presetsValid = true;
+  for (uint32_t i = 0; i < capped(p.num_presets, VOQ_MAX_PRESETS); ++i)
+    presetsValid = readPreset(dict, static_cast<int>(i) + 1, p.presets[i], format, replaced) && presetsValid;
+  return valid && presetsValid;
 }
 
-bool readCalibration(const dictionary* dict, voq_calibration& c, int format) {
-  const int numChannels = readInteger(dict, "calibration:num_channels", -1);
-  const int numEq = readInteger(dict, "calibration:num_eq", -1);
+bool readCalibration(const dictionary* dict, voq_calibration& c, int format, bool& replaced) {
+  int numChannels = static_cast<int>(c.num_channels);
+  int numEq = static_cast<int>(c.num_eq);
+  readInteger(dict, "calibration:num_channels", numChannels, -1, replaced);
+  readInteger(dict, "calibration:num_eq", numEq, -1, replaced);
   if (numChannels < 0) return false;
   c.num_channels = static_cast<uint32_t>(numChannels);
   if (numEq < 0) return false;
@@ -252,7 +275,7 @@ bool readCalibration(const dictionary* dict, voq_calibration& c, int format) {
 
   c.limiter = readWord(dict, "calibration:limiter", kLimiterWords);
   bool valid = c.limiter >= 0;
-  if (format >= 5) c.eq_on_gain_dB = readNumber(dict, "calibration:eq_on_gain_dB", 0.0f);
+  if (format >= 5) readNumber(dict, "calibration:eq_on_gain_dB", c.eq_on_gain_dB, 0.0f, replaced);
   const auto numbers = [&](const char* key) {
     return [=](float* items) { return voq_config_get_float_list(dict, key, items, channels); };
   };
@@ -272,12 +295,12 @@ bool readCalibration(const dictionary* dict, voq_calibration& c, int format) {
     for (int i = 0; i < channels; ++i) c.outputs[i].gain_dB = std::max(c.outputs[i].gain_dB, kLowestGain_dB);
   for (int i = channels; i < VOQ_MAX_OUTPUTS; ++i) c.outputs[i].spk_size = 0;
 
-  valid = readXover(dict, 1, c.xover[0], format) && valid;
-  valid = readXover(dict, 2, c.xover[1], format) && valid;
-  c.subsonic_freq_Hz = readNumber(dict, "calibration:subsonic_freq_Hz", kMissingValue);
-  c.sub_overhead_dB = readNumber(dict, "calibration:sub_overhead_dB", kMissingLevel_dB);
-  c.bass_trim_dB = readNumber(dict, "calibration:bass_trim_dB", kMissingLevel_dB);
-  c.lfe_gain_dB = readNumber(dict, "calibration:lfe_gain_dB", kMissingLfe_dB);
+  valid = readXover(dict, 1, c.xover[0], format, replaced) && valid;
+  valid = readXover(dict, 2, c.xover[1], format, replaced) && valid;
+  readNumber(dict, "calibration:subsonic_freq_Hz", c.subsonic_freq_Hz, kMissingValue, replaced);
+  readNumber(dict, "calibration:sub_overhead_dB", c.sub_overhead_dB, kMissingLevel_dB, replaced);
+  readNumber(dict, "calibration:bass_trim_dB", c.bass_trim_dB, kMissingLevel_dB, replaced);
+  readNumber(dict, "calibration:lfe_gain_dB", c.lfe_gain_dB, kMissingLfe_dB, replaced);
   valid = valid && c.subsonic_freq_Hz != kMissingValue && c.sub_overhead_dB != kMissingLevel_dB &&
           c.bass_trim_dB != kMissingLevel_dB && c.lfe_gain_dB != kMissingLfe_dB;
 
@@ -293,17 +316,15 @@ bool readCalibration(const dictionary* dict, voq_calibration& c, int format) {
 
 namespace {
 
+// The readers alone do not tell which values they replaced.
 template <typename Record>
-int readFile(Record* record, const char* path, bool (*read)(const dictionary*, Record&, int), int format) {
+int readFile(Record* record, const char* path, bool (*read)(const dictionary*, Record&, int, bool&),
+             int format) {
   if (!record) return VOQ_BAD_ARGUMENT;
   const voq::Dictionary dict(voq::loadDictionary(path));
   if (!dict) return VOQ_FAILED;
-  return read(dict.get(), *record, format) ? VOQ_OK : VOQ_FAILED;
-}
-
-// The readers alone do not tell which numbers they held to their range.
-bool readSetupAlone(const dictionary* dict, voq_setup& setup, int format) {
-  return voq::readSetup(dict, setup, format);
+  bool replaced = false;
+  return read(dict.get(), *record, format, replaced) ? VOQ_OK : VOQ_FAILED;
 }
 
 }  // namespace
@@ -319,9 +340,9 @@ int voq_config_read_control_v4(voq_control* c, const char* path) {
 int voq_config_read_control_v5(voq_control* c, const char* path) {
   return readFile(c, path, voq::readControl, 5);
 }
-int voq_config_read_setup_v3(voq_setup* s, const char* path) { return readFile(s, path, readSetupAlone, 3); }
-int voq_config_read_setup_v4(voq_setup* s, const char* path) { return readFile(s, path, readSetupAlone, 4); }
-int voq_config_read_setup_v5(voq_setup* s, const char* path) { return readFile(s, path, readSetupAlone, 5); }
+int voq_config_read_setup_v3(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 3); }
+int voq_config_read_setup_v4(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 4); }
+int voq_config_read_setup_v5(voq_setup* s, const char* path) { return readFile(s, path, voq::readSetup, 5); }
 int voq_config_read_inputs_v3(voq_inputs* in, const char* path) {
   return readFile(in, path, voq::readInputs, 3);
 }

@@ -50,12 +50,19 @@ size_t decimalLength(const char* text) {
   return i;
 }
 
-// The number of `length` characters; held to the float range.
-float decimalValue(const char* text, size_t length) {
-  const double value = std::strtod(std::string(text, length).c_str(), nullptr);
-  if (!(std::fabs(value) <= FLT_MAX)) return value < 0 ? -FLT_MAX : FLT_MAX;
-  return static_cast<float>(value);
+// The number of `length` characters; false when it lies beyond the float
+// range, which holds it.
+bool decimalValue(const char* text, size_t length, float& value) {
+  const double read = std::strtod(std::string(text, length).c_str(), nullptr);
+  if (!(std::fabs(read) <= FLT_MAX)) {
+    value = read < 0 ? -FLT_MAX : FLT_MAX;
+    return false;
+  }
+  value = static_cast<float>(read);
+  return true;
 }
+
+bool onlyBlanksFrom(const char* text) { return *skipBlanks(text) == '\0'; }
 
 // The longest word the text starts with (the first of equally long ones),
 // or -1; its length in *length.
@@ -76,15 +83,23 @@ int longestWord(const char* text, const WordTable& table, size_t* length) {
 }  // namespace
 
 dictionary* loadDictionary(const char* path) {
-  routeParserErrors();
-  dictionary* dict = path ? iniparser_load(path) : nullptr;
+  dictionary* dict = nullptr;
+  if (path) {
+    const ParserComplaints complaints;
+    dict = iniparser_load(path);
+  }
   if (!dict) reportFileMessage("Error: could not load config file.\n");
   return dict;
 }
 
 bool hasVersionSection(const dictionary* dict) { return iniparser_find_entry(dict, "version") != 0; }
 
-int voq_config_get_file_format(const dictionary* dict) { return readInteger(dict, "version:file_format", 0); }
+int voq_config_get_file_format(const dictionary* dict) {
+  int format = 0;
+  bool replaced = false;
+  readInteger(dict, "version:file_format", format, 0, replaced);
+  return format;
+}
 
 int readModel(const dictionary* dict) {
   // A file without one (an empty file, say) cannot tell what it is for.
@@ -95,22 +110,42 @@ int readModel(const dictionary* dict) {
   return voq_model_code_of(model);
 }
 
-bool hasKey(const dictionary* dict, const char* key) { return valueOf(dict, key) != nullptr; }
-
-int readInteger(const dictionary* dict, const char* key, int missing) {
-  const char* text = valueOf(dict, key);
-  if (!text) return missing;
-  const long value = std::strtol(text, nullptr, 0);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+const char* readModelName(const dictionary* dict) {
+  const char* model = valueOf(dict, "version:model");
+  return model ? model : "";
 }
 
-float readNumber(const dictionary* dict, const char* key, float missing) {
+bool hasKey(const dictionary* dict, const char* key) { return valueOf(dict, key) != nullptr; }
+
+void readInteger(const dictionary* dict, const char* key, int& field, int missing, bool& replaced) {
   const char* text = valueOf(dict, key);
-  if (!text) return missing;
-  text += std::strspn(text, " \t");
-  return decimalValue(text, decimalLength(text));
+  if (!text) {
+    field = missing;
+    return;
+  }
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 0);
+  if (end == text || !onlyBlanksFrom(end)) {
+    replaced = true;
+    return;
+  }
+  field = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+  if (field != value) replaced = true;
+}
+
+void readNumber(const dictionary* dict, const char* key, float& field, float missing, bool& replaced) {
+  const char* text = valueOf(dict, key);
+  if (!text) {
+    field = missing;
+    return;
+  }
+  text = skipBlanks(text);
+  const size_t length = decimalLength(text);
+  if (length == 0 || !onlyBlanksFrom(text + length)) {
+    replaced = true;
+    return;
+  }
+  if (!decimalValue(text, length, field)) replaced = true;
 }
 
 int readWord(const dictionary* dict, const char* key, const WordTable& table) {
@@ -123,12 +158,29 @@ int readWord(const dictionary* dict, const char* key, NameFunction name, int cou
   return voq_config_choice_index(text ? text : "", name, 0, count);
 }
 
-bool readName(const dictionary* dict, const char* key, char* name, size_t size) {
+int readOptionalWord(const dictionary* dict, const char* key, const WordTable& table, int otherwise,
+                     bool& replaced) {
+  if (!hasKey(dict, key)) return otherwise;
+  const int index = readWord(dict, key, table);
+  if (index >= 0) return index;
+  replaced = true;
+  return otherwise;
+}
+
+bool readName(const dictionary* dict, const char* key, char* name, size_t size, bool& replaced) {
   const char* text = valueOf(dict, key);
   if (!text) return false;
-  const size_t length = strnlen(text, std::min<size_t>(size - 1, VOQ_NAME_MAX_LENGTH));
+  const size_t kept = std::min<size_t>(size - 1, VOQ_NAME_MAX_LENGTH);
+  const size_t length = strnlen(text, kept);
   std::memset(name, 0, size);
   std::memcpy(name, text, length);
+  if (text[length] != '\0') {
+    const char* field = std::strchr(key, ':');
+    reportFileMessage("Warning:    The name \"%s\" (%s) is cut to %zu characters: \"%s\".\n",
+                      printableExcerpt(text, 64).c_str(), field ? field + 1 : key, kept,
+                      printableExcerpt(name, kept).c_str());
+    replaced = true;
+  }
   return true;
 }
 
@@ -156,7 +208,7 @@ int voq_config_get_float_list(const dictionary* dict, const char* key, float* va
     const size_t length = decimalLength(text);
     if (length == 0) break;
     if (count == capacity) return kListFailed;
-    values[count++] = decimalValue(text, length);
+    decimalValue(text, length, values[count++]);
     text = skipBlanks(text + length);
   }
   return count;

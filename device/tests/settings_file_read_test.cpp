@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -675,7 +676,7 @@ const KeyCase kKeyCases[] = {
        const float expected[VOQ_CLARITY_BANDS] = {60, 40, 30, 20};
        EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), setup.clarity_er_ms));
      },
-     nullptr},
+     "setup"},
     // An unknown clarity switch is off, as the device reads any value but 1.
     {"an unknown clarity switch",
      "VOQ16A",
@@ -683,7 +684,7 @@ const KeyCase kKeyCases[] = {
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(setup.clarity_tuning, 0); },
-     nullptr},
+     "setup"},
     {"an unknown loudspeaker format in format 5",
      "VOQ16A",
      {{"speaker_fmt", "12.2"}},
@@ -720,13 +721,6 @@ const KeyCase kKeyCases[] = {
      VOQ_OK,
      [] { EXPECT_STREQ(setup.room_name[1], "KITCHEN  1 "); },
      "setup"},
-    {"a room name longer than 14",
-     "VOQ16A",
-     {{"room_2_name", "ABCDEFGHIJKLMNOPQRST"}},
-     loadSetup(VOQ_MODEL_VOQ16A),
-     VOQ_OK,
-     [] { EXPECT_STREQ(setup.room_name[1], "ABCDEFGHIJKLMN"); },
-     nullptr},
     {"a preset name with foreign characters",
      "VOQ16A",
      {{"preset_2_name", "\"Living-room #2\""}},
@@ -788,13 +782,6 @@ const KeyCase kKeyCases[] = {
      VOQ_OK,
      [] { EXPECT_EQ(control.volume_dB, 10.0f); },
      "control"},
-    {"a number that is no decimal",
-     "VOQ16A",
-     {{"volume_dB", "nan"}},
-     loadControl,
-     VOQ_OK,
-     [] { EXPECT_EQ(control.volume_dB, 0.0f); },
-     nullptr},
 };
 
 TEST_F(SettingsFileTest, SingleKeysLoadAsTheirSectionsAllow) {
@@ -810,6 +797,135 @@ TEST_F(SettingsFileTest, SingleKeysLoadAsTheirSectionsAllow) {
     if (result != VOQ_OK) continue;
     if (c.check) c.check();
     EXPECT_EQ(messages, c.warned ? warning(c.warned) : "");
+  }
+}
+
+// Text that is no value of its field's kind is replaced as a number out of
+// range is, with its section's warning: the field keeps the model's
+// default, never a 0 read from nothing. A name cut to its field is named.
+struct InvalidValueCase {
+  const char* label;
+  std::vector<std::pair<const char*, const char*>> keys;  // of the VOQ16A defaults file
+  std::function<int(const char* path)> load;
+  std::function<void(const Settings& defaults)> check;
+  std::string messages;
+};
+
+const InvalidValueCase kInvalidValues[] = {
+    {"byte: letters",
+     {{"remote_id", "abc"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     [](const Settings& d) { EXPECT_EQ(setup.remote_id, d.setup.remote_id); },
+     warning("setup")},
+    {"byte: empty",
+     {{"remote_id", ""}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     [](const Settings& d) { EXPECT_EQ(setup.remote_id, d.setup.remote_id); },
+     warning("setup")},
+    {"byte: trailing letters",
+     {{"remote_id", "12abc"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     [](const Settings& d) { EXPECT_EQ(setup.remote_id, d.setup.remote_id); },
+     warning("setup")},
+    {"byte: a fraction",
+     {{"remote_id", "2.5"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     [](const Settings& d) { EXPECT_EQ(setup.remote_id, d.setup.remote_id); },
+     warning("setup")},
+    {"short: letters",
+     {{"fc_map", "abc"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     [](const Settings& d) { EXPECT_EQ(setup.speaker_format.fc_map, d.setup.speaker_format.fc_map); },
+     warning("setup")},
+    {"short: a digit beyond hexadecimal",
+     {{"rr_map", "0x00G2"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     [](const Settings& d) { EXPECT_EQ(setup.speaker_format.rr_map, d.setup.speaker_format.rr_map); },
+     warning("setup")},
+    {"float: nan",
+     {{"input_3_gain_dB", "nan"}},
+     loadInputs,
+     [](const Settings& d) { EXPECT_EQ(inputs.inputs[2].gain_dB, d.inputs.inputs[2].gain_dB); },
+     warning("inputs")},
+    {"float: inf",
+     {{"preset_2_gain_dB", "inf"}},
+     loadPresets,
+     [](const Settings& d) { EXPECT_EQ(presets.presets[1].gain_dB, d.presets.presets[1].gain_dB); },
+     warning("presets")},
+    {"float: letters",
+     {{"volume_dB", "abc"}},
+     loadControl,
+     [](const Settings& d) { EXPECT_EQ(control.volume_dB, d.control.volume_dB); },
+     warning("control")},
+    {"float: empty",
+     {{"volume_dB", ""}},
+     loadControl,
+     [](const Settings& d) { EXPECT_EQ(control.volume_dB, d.control.volume_dB); },
+     warning("control")},
+    {"float: a unit after the number",
+     {{"volume_dB", "-20 dB"}},
+     loadControl,
+     [](const Settings& d) { EXPECT_EQ(control.volume_dB, d.control.volume_dB); },
+     warning("control")},
+    {"float: hexadecimal",
+     {{"bass_trim_dB", "0x10"}},
+     loadCalibration(VOQ_MODEL_VOQ16A),
+     [](const Settings& d) { EXPECT_EQ(calibration.bass_trim_dB, d.calibration.bass_trim_dB); },
+     warning("calibration")},
+    {"float beyond the float range, in a field no validator holds",
+     {{"eq_on_gain_dB", "-1e300"}},
+     loadCalibration(VOQ_MODEL_VOQ16A),
+     [](const Settings&) { EXPECT_EQ(calibration.eq_on_gain_dB, -FLT_MAX); },
+     warning("calibration")},
+    {"switch: a word it does not know",
+     {{"display_osd", "MAYBE"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     [](const Settings&) { EXPECT_EQ(setup.display_osd, 0); },
+     warning("setup")},
+    {"switch of a preset: a word it does not know",
+     {{"preset_3_broadcast", "YES"}},
+     loadPresets,
+     [](const Settings&) { EXPECT_EQ(presets.presets[2].broadcast, 0); },
+     warning("presets")},
+    {"count: letters",
+     {{"num_presets", "abc"}},
+     loadPresets,
+     [](const Settings& d) { EXPECT_EQ(presets.num_presets, d.presets.num_presets); },
+     warning("presets")},
+    {"name: 20 characters",
+     {{"room_2_name", "ABCDEFGHIJKLMNOPQRST"}},
+     loadSetup(VOQ_MODEL_VOQ16A),
+     [](const Settings&) { EXPECT_STREQ(setup.room_name[1], "ABCDEFGHIJKLMN"); },
+     "Warning:    The name \"ABCDEFGHIJKLMNOPQRST\" (room_2_name) is cut to 14 characters: "
+     "\"ABCDEFGHIJKLMN\".\n" +
+         warning("setup")},
+    {"name: 16 characters, one of them a control character",
+     {{"input_1_name", "LIVING\x01ROOM HIFI"}},
+     loadInputs,
+     [](const Settings&) { EXPECT_STREQ(inputs.inputs[0].name, "LIVING ROOM HI"); },
+     "Warning:    The name \"LIVING?ROOM HIFI\" (input_1_name) is cut to 14 characters: "
+     "\"LIVING?ROOM HI\".\n" +
+         warning("inputs")},
+    {"name: 14 characters",
+     {{"dlna_name", "ABCDEFGHIJKLMN"}},
+     loadInputs,
+     [](const Settings&) { EXPECT_STREQ(inputs.dlna_name, "ABCDEFGHIJKLMN"); },
+     ""},
+};
+
+TEST_F(SettingsFileTest, ValuesOfAnotherKindKeepTheDefaultWithAWarning) {
+  const Settings defaults = Settings::defaults(VOQ_MODEL_VOQ16A);
+  for (const InvalidValueCase& c : kInvalidValues) {
+    SCOPED_TRACE(c.label);
+    std::string text = golden("VOQ16A");
+    for (const auto& key : c.keys) text = withKey(text, key.first, key.second);
+    const std::string path = file("case.voq", text);
+    CaptureStderr();
+    const int result = c.load(path.c_str());
+    const std::string messages = GetCapturedStderr();
+    ASSERT_EQ(result, VOQ_OK);
+    c.check(defaults);
+    EXPECT_EQ(messages, c.messages);
   }
 }
 
@@ -1007,6 +1123,11 @@ TEST_F(SettingsFileTest, DamagedFilesAreRefused) {
     } else {
       EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
     }
+    // In the library's own words, printable.
+    EXPECT_EQ(messages.find("iniparser"), std::string::npos) << messages;
+    EXPECT_TRUE(std::all_of(messages.begin(), messages.end(), [](char ch) {
+      return ch == '\n' || (ch >= 0x20 && ch < 0x7F);
+    })) << messages;
   }
 }
 
@@ -1046,7 +1167,7 @@ TEST_F(SettingsFileTest, MessagesReachTheThreadsSink) {
   CaptureStderr();
   EXPECT_EQ(voq_config_read_version(&format, &model, broken.c_str()), VOQ_FAILED);
   EXPECT_EQ(collected, GetCapturedStderr());
-  EXPECT_NE(collected.find("(3)"), std::string::npos) << collected;
+  EXPECT_NE(collected.find("line 3"), std::string::npos) << collected;
   EXPECT_NE(collected.find("this line is wrong"), std::string::npos) << collected;
 
   collected.clear();

@@ -26,6 +26,9 @@ class UserInput {
   // A key with its modifiers (Ctrl+S: {'s', ModifierKeys::commandModifier, 0})
   // to the window that holds the component.
   bool press(juce::Component& inWindow, const juce::KeyPress& key);
+  // The window that holds the component loses the keyboard focus, as when
+  // the user turns to another program.
+  void leaveWindow(juce::Component& inWindow);
   // Clicks the text field (or the label whose click opens an editor),
   // waits for its keyboard focus, selects what it holds and types the
   // characters, one key each, then Return. When the focus went elsewhere

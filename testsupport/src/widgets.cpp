@@ -50,11 +50,14 @@ class TestWindow {
 void typeInto(juce::Label& label, const juce::String& text, EditEnd end) {
   TestWindow window(label);
   ASSERT_TRUE(label.isShowing()) << "typing into a hidden label: " << label.getName();
+  ASSERT_TRUE(label.isEnabled()) << "typing into a disabled label: " << label.getName();
   auto& peer = *label.getPeer();
   peer.grabFocus();
   ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return peer.isFocused(); }))
       << "the window takes no keyboard focus";
 
+  // The program is idle when the user starts typing.
+  testsupport::UserInput::settle();
   label.showEditor();
   juce::Component::SafePointer<juce::TextEditor> editor(label.getCurrentTextEditor());
   ASSERT_NE(editor, nullptr) << "the label opens no editor: " << label.getName();

@@ -46,6 +46,10 @@ class UserInput {
   // and chooses the item the same way, from no highlighted item.
   bool choosePopupItem(juce::Component& opener, const juce::PopupMenu& menu, const juce::String& item);
 
+  // Runs the messages waiting and those they post in turn: what the program
+  // does before the user's next step.
+  static void settle();
+
   // How long a step waits for its outcome (on a loaded machine too)
   // before it counts as failed.
   static constexpr int patienceMs = 30000;
@@ -63,8 +67,6 @@ class UserInput {
   // Presses on the component and waits for its menu; false when none opens.
   bool openByClick(juce::Component& owner);
   juce::int64 nextTime(juce::ModifierKeys buttons);
-  // Runs the messages the last step posted and those they post in turn.
-  static void settle();
 
   juce::int64 time_ = juce::Time::currentTimeMillis();
 };

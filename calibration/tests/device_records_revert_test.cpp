@@ -10,9 +10,9 @@
 #include <functional>
 #include <vector>
 
-#include "BMGTCrossoversPanel.h"
 #include "CALDelegateInternals.h"
 #include "ClarityComponent.h"
+#include "ToneControlPanel.h"
 #include "auralization_params.h"
 #include "clarity_plot.h"
 #include "mixer_panel_rig.h"
@@ -99,12 +99,13 @@ class DeviceRecordsCommands : public MixerPanelRig {
     delegate->setMixerSettings(working(), true);
   }
 
-  // The bass trim typed into the bass-management panel.
-  void editBassTrimOnThePage() {
-    BMGTCrossoversPanel panel(*delegate);
+  // The bass level typed into the tone-control panel (the bass-management
+  // panel takes no typing here: the project has no Small loudspeaker).
+  void editToneBassOnThePage() {
+    ToneControlPanel panel(*delegate);
     panel.refreshFromDelegate();
-    typeInto(dynamic_cast<juce::Slider&>(panel.getControl("bass gain slider")), "4");
-    ASSERT_EQ(live().dsp.bass_gain_dB, 4.0f);
+    typeInto(panel.getBassGainSlider(), "4");
+    ASSERT_EQ(live().dsp.bass_gain, 4.0f);
   }
 
   bool run(juce::CommandID command) {
@@ -162,7 +163,7 @@ TEST_F(DeviceRecordsCommands, AnEditAfterTheCommandKeepsTheValuesItBrought) {
     EXPECT_TRUE(copiesAgree()) << "the working copy equals the live record";
     EXPECT_EQ(erWrites(), std::vector<int>{c.brought.erByte()});
 
-    editBassTrimOnThePage();
+    editToneBassOnThePage();
     EXPECT_EQ(erWrites(), std::vector<int>{}) << "no clarity write after the edit";
     EXPECT_EQ(box.value(2, 19, {erSubIndex}), std::vector<uint8_t>{c.brought.erByte()});
     EXPECT_EQ(live().dsp.er_ms[0], c.brought.er_ms);

@@ -12,6 +12,7 @@
 #include "calibration_fixture.h"
 #include "measurement_page_fixture.h"
 #include "registered_page.h"
+#include "testsupport/user_input.h"
 #include "testsupport/widgets.h"
 
 namespace {
@@ -595,6 +596,33 @@ TEST_F(ProgramMeasurementPage, StartAndMeasureUseTheProgramsCommandManager) {
   EXPECT_EQ(commandOf(measureButtonChild), CALDelegate::measureCommand);
   stop();
   EXPECT_EQ(getCommandManager(), nullptr);
+}
+
+// Typed into the window with the keyboard and Return, text that is no
+// number leaves the sweep length and the input offset as they were: the
+// measurement stays and nothing is asked.
+TEST_F(ProgramMeasurementPage, TextThatIsNoNumberChangesNoSetting) {
+  start();
+  auto& page = registeredPageIn<MeasurementComponent>(delegate().measurementComponent);
+  auto& sweepLength = dynamic_cast<juce::Slider&>(*page.getChildComponent(sweepLengthSlider));
+  juce::Label* sweepLengthBox = nullptr;
+  for (auto* child : sweepLength.getChildren())
+    if (auto* box = dynamic_cast<juce::Label*>(child)) sweepLengthBox = box;
+  auto& inputOffset = dynamic_cast<juce::Label&>(*page.getChildComponent(inputOffsetValue));
+  ASSERT_NE(sweepLengthBox, nullptr);
+  testsupport::UserInput input;
+  ASSERT_TRUE(input.typeInto(inputOffset, "2"));
+  ASSERT_EQ(programState().live.measurement.input_offset, 2);
+  programState().measurementData.assign(64, 0.01f);
+  const MeasurementSettings before = programState().live.measurement;
+  const double sweepBefore = sweepLength.getValue();
+
+  ASSERT_TRUE(input.typeInto(*sweepLengthBox, "abc"));
+  ASSERT_TRUE(input.typeInto(inputOffset, "abc"));
+  EXPECT_EQ(sweepLength.getValue(), sweepBefore);
+  EXPECT_EQ(inputOffset.getText(), "2");
+  EXPECT_EQ(std::memcmp(&programState().live.measurement, &before, sizeof before), 0);
+  EXPECT_EQ(programState().measurementData.size(), 64u);
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ TEST_F(MixerPanels, CrossoverOrderItemsAreTheStoredCodes) {
 
 TEST_F(MixerPanels, BassGainIsStoredInWholeDecibels) {
   takeProject();
+  working().spk_size[2] = 1;  // a Small loudspeaker: the controls take typing
   BMGTCrossoversPanel panel(*delegate);
   panel.refreshFromDelegate();
   const struct {

@@ -571,3 +571,22 @@ TEST_F(ConfigurationApp, OfflineMiscEditsChangeTheRecordsAndSendNothing) {
   EXPECT_TRUE(box.requestLog().empty());
   EXPECT_EQ(count("task", "Saving VOQ settings permanently..."), 0);
 }
+
+// Typed into the window with the keyboard and Return, text that is no
+// number leaves the gain, the record and the box as they were.
+TEST_F(MiscTab, TextThatIsNoNumberChangesNoGain) {
+  startOn();
+  auto& gain = misc().clarity().band(0).reverbGain;
+  auto* valueBox = tabtest::childOfType<juce::Label>(gain);
+  ASSERT_NE(valueBox, nullptr);
+  testsupport::UserInput input;
+  ASSERT_TRUE(input.typeInto(*valueBox, "-7.5"));
+  ASSERT_FLOAT_EQ(state().currentSetup.clarity_r_gain_dB[0], -7.5f);
+  const voq_setup before = state().currentSetup;
+  box.clearLogs();
+
+  ASSERT_TRUE(input.typeInto(*valueBox, "abc"));
+  EXPECT_EQ(gain.getValue(), -7.5);
+  EXPECT_EQ(std::memcmp(&state().currentSetup, &before, sizeof before), 0);
+  EXPECT_TRUE(box.writeLog().empty());
+}

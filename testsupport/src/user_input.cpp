@@ -116,6 +116,11 @@ bool UserInput::press(juce::Component& inWindow, const juce::KeyPress& key) {
   return used;
 }
 
+void UserInput::leaveWindow(juce::Component& inWindow) {
+  peerOf(inWindow).handleFocusLoss();
+  settle();
+}
+
 bool UserInput::clickToFocus(juce::Component& target) {
   for (const int focusMs : {firstFocusMs, patienceMs}) {
     click(target);

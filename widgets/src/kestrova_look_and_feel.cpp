@@ -63,18 +63,15 @@ constexpr double readableContrast = 4.5;
 
 }  // namespace
 
-KESTROVALookAndFeel::SliderLabelComp::SliderLabelComp() : juce::Label({}, {}) {}
+KESTROVALookAndFeel::SliderLabelComp::SliderLabelComp() : NumberEntryLabel({}, {}) {}
 
-void KESTROVALookAndFeel::SliderLabelComp::editorAboutToBeHidden(juce::TextEditor* editor) {
+bool KESTROVALookAndFeel::SliderLabelComp::takesTypedText(const juce::String& typed) {
+  if (startsWithNumber(typed)) return true;
   auto* slider = dynamic_cast<juce::Slider*>(getParentComponent());
-  if (editor != nullptr && slider != nullptr) {
-    const auto typed = editor->getText().trim();
-    const bool endWord = typed.equalsIgnoreCase(slider->getTextFromValue(slider->getMinimum()).trim()) ||
-                         typed.equalsIgnoreCase(slider->getTextFromValue(slider->getMaximum()).trim());
-    // The label then sees no edit, and the slider hears of none.
-    if (!startsWithNumber(typed) && !endWord) editor->setText(getText(), false);
-  }
-  juce::Label::editorAboutToBeHidden(editor);
+  if (slider == nullptr) return false;
+  const auto word = typed.trim();
+  return word.equalsIgnoreCase(slider->getTextFromValue(slider->getMinimum()).trim()) ||
+         word.equalsIgnoreCase(slider->getTextFromValue(slider->getMaximum()).trim());
 }
 
 KESTROVALookAndFeel::KESTROVALookAndFeel() { setScheme(true); }

@@ -176,20 +176,40 @@ void KESTROVALookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar,
 
 namespace {
 
-// The window's own components (text boxes, combo boxes, progress bars,
-// custom components) begin here, with the name line the window draws above
-// each; the icon must end above it so that it covers none of their text.
-int topOfExtraComponents(const juce::AlertWindow& alert) {
+// The icon keeps this distance from the window's edges, from the text on its
+// right and from the components below it.
+constexpr int alertMargin = 10;
+constexpr int largestAlertIcon = 110;
+// Where the text starts right of textArea's left edge when there is an icon.
+constexpr int alertIconSpace = 60;
+constexpr int alertTextIndent = alertIconSpace + 40;
+
+// The top of the window's buttons and other components (text boxes, combo
+// boxes, progress bars, custom components) that lie under the icon's
+// column, with the name line the window draws above each text box and
+// combo box; the window's bottom when there are none.
+int topOfComponentsBelow(const juce::AlertWindow& alert, juce::Range<int> column) {
   constexpr int nameLineHeight = 14;
   int top = alert.getHeight();
   for (const auto* child : alert.getChildren()) {
-    if (!child->isVisible() || dynamic_cast<const juce::Button*>(child) != nullptr) continue;
+    if (!child->isVisible() || !column.intersects({child->getX(), child->getRight()})) continue;
     // The window's invisible copy of its message, for screen readers.
     const auto* label = dynamic_cast<const juce::Label*>(child);
     if (label != nullptr && label->findColour(juce::Label::textColourId).isTransparent()) continue;
-    top = juce::jmin(top, child->getY() - nameLineHeight);
+    const bool named = dynamic_cast<const juce::TextEditor*>(child) != nullptr ||
+                       dynamic_cast<const juce::ComboBox*>(child) != nullptr;
+    top = juce::jmin(top, child->getY() - (named ? nameLineHeight : 0));
   }
-  return juce::jmax(0, top);
+  return top;
+}
+
+// The icon's square at the top-left corner: as large as fits inside the
+// window with the margin, left of the text and above the components.
+juce::Rectangle<int> alertIconArea(const juce::AlertWindow& alert, const juce::Rectangle<int>& textArea) {
+  const int right = juce::jmin(textArea.getX() + alertTextIndent, alert.getWidth()) - alertMargin;
+  const int bottom = topOfComponentsBelow(alert, {alertMargin, right}) - alertMargin;
+  const int size = juce::jmax(0, juce::jmin(largestAlertIcon, right - alertMargin, bottom - alertMargin));
+  return {alertMargin, alertMargin, size, size};
 }
 
 }  // namespace
@@ -197,17 +217,11 @@ int topOfExtraComponents(const juce::AlertWindow& alert) {
 void KESTROVALookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert,
                                        const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout) {
   g.fillAll(alert.findColour(juce::AlertWindow::backgroundColourId));
+  const auto iconRect = alertIconArea(alert, textArea);
 
-  int iconSize = juce::jmin(110, alert.getHeight() + 20);
-  if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
-    iconSize = juce::jmin(iconSize, textArea.getHeight() + 50, (10 * topOfExtraComponents(alert)) / 9);
-  // The icon stands over the top-left corner by a tenth of its size: the
-  // window cuts it there by design.
-  const juce::Rectangle<int> iconRect(iconSize / -10, iconSize / -10, iconSize, iconSize);
-
-  int iconSpace = 0;
   const auto type = alert.getAlertType();
-  if (type != juce::MessageBoxIconType::NoIcon) {
+  const int iconSpace = type != juce::MessageBoxIconType::NoIcon ? alertIconSpace : 0;
+  if (iconSpace > 0 && !iconRect.isEmpty()) {
     juce::Path icon;
     juce::uint32 colour = accentBlue;
     char character = type == juce::MessageBoxIconType::QuestionIcon ? '?' : 'i';
@@ -230,12 +244,11 @@ void KESTROVALookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& ale
     icon.setUsingNonZeroWinding(false);
     g.setColour(juce::Colour(colour));
     g.fillPath(icon);
-    iconSpace = 60;
   }
 
   g.setColour(alert.findColour(juce::AlertWindow::textColourId));
   const auto area = iconSpace > 0
-                        ? juce::Rectangle<int>(textArea.getX() + iconSpace + 40, textArea.getY() + 20,
+                        ? juce::Rectangle<int>(textArea.getX() + alertTextIndent, textArea.getY() + 20,
                                                textArea.getWidth() - iconSpace, textArea.getHeight())
                         : textArea.translated(0, 20);
   textLayout.draw(g, area.toFloat());

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "widgets/number_text.h"
-
 namespace {
 
 // Whole numbers round half to even; -0 shows as 0. Values beyond the 32-bit
@@ -18,7 +16,7 @@ juce::String wholeNumberText(double value) {
 }  // namespace
 
 LabelValue::LabelValue(const juce::String& componentName, const juce::String& initialText)
-    : juce::Label(componentName, initialText) {}
+    : NumberEntryLabel(componentName, initialText) {}
 
 LabelValue::~LabelValue() = default;
 
@@ -79,12 +77,6 @@ juce::String LabelValue::formatValue(double value) const {
   const double shown = value * scale_;
   if (decimals_ < 1) return wholeNumberText(shown) + suffix_;
   return juce::String(shown, decimals_) + suffix_;
-}
-
-void LabelValue::editorAboutToBeHidden(juce::TextEditor* editor) {
-  // With the old text back in the editor the label sees no edit.
-  if (editor != nullptr && !startsWithNumber(editor->getText())) editor->setText(getText(), false);
-  juce::Label::editorAboutToBeHidden(editor);
 }
 
 void LabelValue::textWasEdited() { updateText(); }

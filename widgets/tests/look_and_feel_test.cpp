@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -390,20 +391,110 @@ TEST(LookAndFeel, AlertBoxesOfBothVariants) {
   ConfigurationLookAndFeel configuration;
   for (juce::LookAndFeel* lnf :
        {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
-    // A tall box: a blue circle of 110 reaching 11 pixels past the corner.
+    // A tall box: a blue circle of 100 from (10, 10), left of the text.
     for (auto icon : {juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::QuestionIcon}) {
       const auto image = paintAlert(*lnf, icon, 150);
-      EXPECT_TRUE(pixelNear(image, 10, 44, accent));
-      EXPECT_TRUE(pixelNear(image, 80, 20, accent));
+      EXPECT_TRUE(pixelNear(image, 15, 60, accent));
+      EXPECT_TRUE(pixelNear(image, 85, 40, accent));
+      EXPECT_TRUE(pixelNear(image, 5, 60, background));
       EXPECT_TRUE(pixelNear(image, 0, 140, background));  // no outline
     }
     const auto warning = paintAlert(*lnf, juce::MessageBoxIconType::WarningIcon, 150);
-    EXPECT_TRUE(pixelNear(warning, 20, 90, over(background, juce::Colour(0x55ff5555u))));
-    EXPECT_TRUE(pixelNear(paintAlert(*lnf, juce::MessageBoxIconType::NoIcon, 150), 10, 44, background));
-    // A box 30 high: an icon of 50.
+    EXPECT_TRUE(pixelNear(warning, 30, 100, over(background, juce::Colour(0x55ff5555u))));
+    EXPECT_TRUE(pixelNear(paintAlert(*lnf, juce::MessageBoxIconType::NoIcon, 150), 15, 60, background));
+    // A box 30 high: the icon shrinks to stay inside it.
     const auto small = paintAlert(*lnf, juce::MessageBoxIconType::InfoIcon, 30);
-    EXPECT_TRUE(pixelNear(small, 5, 20, accent));
+    EXPECT_TRUE(pixelNear(small, 5, 20, background));
     EXPECT_TRUE(pixelNear(small, 80, 20, background));
+  }
+}
+
+struct AlertShape {
+  const char* label;
+  juce::MessageBoxIconType icon;
+  const char* message;
+  juce::StringArray buttons;
+  bool textBox;
+  int customHeight;  // 0: no custom component
+};
+
+// Where the alert's icon shows when the window paints itself over a border
+// of its own background, its buttons and components see-through: the
+// bounds of the coloured pixels (the background, the text and the names of
+// text boxes are grey), in window coordinates.
+juce::Rectangle<int> paintedIconBounds(juce::AlertWindow& alert) {
+  constexpr int border = 40;
+  juce::Image image(juce::Image::ARGB, alert.getWidth() + 2 * border, alert.getHeight() + 2 * border, true);
+  for (auto* child : alert.getChildren()) child->setAlpha(0.0f);
+  {
+    juce::Graphics g(image);
+    g.setOrigin(border, border);
+    alert.paintEntireComponent(g, true);
+  }
+  for (auto* child : alert.getChildren()) child->setAlpha(1.0f);
+  juce::Rectangle<int> bounds;
+  for (int y = 0; y < image.getHeight(); ++y)
+    for (int x = 0; x < image.getWidth(); ++x) {
+      const auto c = image.getPixelAt(x, y);
+      const int spread = std::max({c.getRed(), c.getGreen(), c.getBlue()}) -
+                         std::min({c.getRed(), c.getGreen(), c.getBlue()});
+      if (spread > 24) bounds = bounds.getUnion({x - border, y - border, 1, 1});
+    }
+  return bounds;
+}
+
+// The alert windows of both programs as the framework lays them out: the
+// icon lies wholly inside the window with a margin, and covers none of the
+// window's buttons and components.
+TEST(LookAndFeel, AlertIconsLieInsideTheWindow) {
+  constexpr int margin = 10;
+  const AlertShape shapes[] = {
+      {"short information", juce::MessageBoxIconType::InfoIcon, "All sent.", {"OK"}, false, 0},
+      {"warning, two buttons",
+       juce::MessageBoxIconType::WarningIcon,
+       "An error occured while communicating with VOQ.\nCheck the cable and try again.",
+       {"Retry", "Cancel"},
+       false,
+       0},
+      {"question, three buttons",
+       juce::MessageBoxIconType::QuestionIcon,
+       "Do you want to save the changes?",
+       {"Save", "Don't Save", "Cancel"},
+       false,
+       0},
+      {"text box", juce::MessageBoxIconType::InfoIcon, "Name the preset.", {"OK", "Cancel"}, true, 0},
+      {"custom component", juce::MessageBoxIconType::InfoIcon, "", {"Continue", "Cancel"}, false, 68},
+      {"tall custom component", juce::MessageBoxIconType::QuestionIcon, "Choose.", {"OK"}, false, 300},
+  };
+  KESTROVALookAndFeel calibration;
+  ConfigurationLookAndFeel configuration;
+  for (juce::LookAndFeel* lnf :
+       {static_cast<juce::LookAndFeel*>(&calibration), static_cast<juce::LookAndFeel*>(&configuration)}) {
+    juce::LookAndFeel::setDefaultLookAndFeel(lnf);
+    for (const auto& shape : shapes) {
+      SCOPED_TRACE(shape.label);
+      juce::Component custom;
+      juce::AlertWindow alert("Title", shape.message, shape.icon);
+      for (int i = 0; i < shape.buttons.size(); ++i) alert.addButton(shape.buttons[i], i + 1);
+      if (shape.textBox) alert.addTextEditor("name", {}, "Name:");
+      if (shape.customHeight > 0) {
+        custom.setSize(300, shape.customHeight);
+        alert.addCustomComponent(&custom);
+      }
+
+      const auto icon = paintedIconBounds(alert);
+      EXPECT_GE(icon.getWidth(), 30) << icon.toString();
+      EXPECT_TRUE(alert.getLocalBounds().reduced(margin).contains(icon))
+          << "icon " << icon.toString() << " in a window of " << alert.getWidth() << " x "
+          << alert.getHeight();
+      for (const auto* child : alert.getChildren()) {
+        // The window's invisible copy of its message, for screen readers, is no control.
+        if (child->findColour(juce::Label::textColourId).isTransparent() || !child->isVisible()) continue;
+        EXPECT_FALSE(icon.intersects(child->getBounds()))
+            << icon.toString() << " covers " << child->getBounds().toString();
+      }
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
   }
 }
 

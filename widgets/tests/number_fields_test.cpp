@@ -1,6 +1,7 @@
 // What each number field of both programs does with typed text: a number is
 // snapped and clamped; text that is no number leaves the value as it was,
-// and no listener hears of it.
+// and no listener hears of it. The same whichever way the user ends the
+// edit: Return, a click beside the field, or turning to another window.
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,37 @@
 
 namespace {
 
+using widgettest::EditEnd;
+
 // Typed into a field that holds 2.0 of a range 1 to 10 in steps of 0.5
 // (SliderWithEndPoints: its minimum shows "OFF").
-struct TypedIntoSliderCase {
+struct TypedIntoFieldCase {
   const char* typed;
   double value;
 };
 
-const TypedIntoSliderCase commonCases[] = {
-    {"abc", 2.0}, {"", 2.0},   {"  ", 2.0},  {"-", 2.0},    {"+", 2.0},    {".", 2.0},
-    {"nan", 2.0}, {"dB", 2.0}, {"x5", 2.0},  {"4.5", 4.5},  {"+3", 3.0},   {"7.3", 7.5},
-    {".5", 1.0},  {"-3", 1.0}, {"99", 10.0}, {"5 dB", 5.0}, {"6abc", 6.0}, {" 8", 8.0},
+const TypedIntoFieldCase commonCases[] = {
+    {"abc", 2.0}, {"", 2.0},    {"  ", 2.0},   {"-", 2.0},    {"+", 2.0},  {".", 2.0},   {"nan", 2.0},
+    {"inf", 2.0}, {"dB", 2.0},  {"x5", 2.0},   {"4.5", 4.5},  {"+3", 3.0}, {"7.3", 7.5}, {".5", 1.0},
+    {"-3", 1.0},  {"99", 10.0}, {"5 dB", 5.0}, {"6abc", 6.0}, {" 8", 8.0},
 };
 
+const struct {
+  EditEnd end;
+  const char* name;
+} editEnds[] = {{EditEnd::returnKey, "Return"},
+                {EditEnd::clickElsewhere, "click elsewhere"},
+                {EditEnd::windowFocusLost, "window focus lost"}};
+
+// Every way a field tells of a change: the label's listeners, the slider's
+// listeners and its onValueChange.
 class ChangeCounter : public juce::Slider::Listener, public juce::Label::Listener {
  public:
-  void sliderValueChanged(juce::Slider*) override { ++changes; }
-  void labelTextChanged(juce::Label*) override { ++changes; }
-  int changes = 0;
+  void sliderValueChanged(juce::Slider*) override { ++valueChanges; }
+  void labelTextChanged(juce::Label*) override { ++textChanges; }
+  int valueChanges = 0;
+  int textChanges = 0;
+  int onValueChanges = 0;
 };
 
 juce::Label& valueBoxOf(juce::Slider& slider) {
@@ -42,16 +56,26 @@ juce::Label& valueBoxOf(juce::Slider& slider) {
   return none;
 }
 
-void typeIntoSlider(juce::Slider& slider, const TypedIntoSliderCase& c) {
-  SCOPED_TRACE(c.typed);
-  slider.setValue(2.0, juce::dontSendNotification);
-  ChangeCounter counter;
-  slider.addListener(&counter);
-  widgettest::typeInto(valueBoxOf(slider), c.typed);
-  EXPECT_DOUBLE_EQ(slider.getValue(), c.value);
-  EXPECT_EQ(counter.changes, c.value != 2.0 ? 1 : 0);
-  EXPECT_EQ(valueBoxOf(slider).getText(), slider.getTextFromValue(slider.getValue()));
-  slider.removeListener(&counter);
+void typeIntoSlider(juce::Slider& slider, const TypedIntoFieldCase& c) {
+  for (const auto& e : editEnds) {
+    SCOPED_TRACE(juce::String(e.name) + ": \"" + c.typed + "\"");
+    slider.setValue(2.0, juce::dontSendNotification);
+    auto& box = valueBoxOf(slider);
+    ChangeCounter counter;
+    slider.addListener(&counter);
+    box.addListener(&counter);
+    slider.onValueChange = [&counter] { ++counter.onValueChanges; };
+    widgettest::typeInto(box, c.typed, e.end);
+    EXPECT_DOUBLE_EQ(slider.getValue(), c.value);
+    const int expectedChanges = c.value != 2.0 ? 1 : 0;
+    EXPECT_EQ(counter.valueChanges, expectedChanges);
+    EXPECT_EQ(counter.onValueChanges, expectedChanges);
+    EXPECT_EQ(counter.textChanges, expectedChanges);
+    EXPECT_EQ(box.getText(), slider.getTextFromValue(slider.getValue()));
+    slider.onValueChange = nullptr;
+    box.removeListener(&counter);
+    slider.removeListener(&counter);
+  }
 }
 
 }  // namespace
@@ -87,19 +111,22 @@ TEST(NumberText, TellsWhetherTextStartsWithANumber) {
 
 TEST(NumberFields, LabelValueKeepsItsValueWhenTheTextIsNoNumber) {
   for (const auto& c : commonCases) {
-    SCOPED_TRACE(c.typed);
-    LabelValue label;
-    label.setEditable(true, true, false);
-    label.setRange(1, 10, 0.5, 1, 1);
-    label.setSuffix(" dB");
-    label.setValue(2.0);
-    ChangeCounter counter;
-    label.addListener(&counter);
-    widgettest::typeInto(label, c.typed);
-    EXPECT_DOUBLE_EQ(label.getValue(), c.value);
-    EXPECT_EQ(label.getText(), label.formatValue(c.value));
-    EXPECT_EQ(counter.changes, c.value != 2.0 ? 1 : 0);
-    label.removeListener(&counter);
+    for (const auto& e : editEnds) {
+      SCOPED_TRACE(juce::String(e.name) + ": \"" + c.typed + "\"");
+      LabelValue label;
+      label.setSize(80, 20);
+      label.setEditable(true, true, false);
+      label.setRange(1, 10, 0.5, 1, 1);
+      label.setSuffix(" dB");
+      label.setValue(2.0);
+      ChangeCounter counter;
+      label.addListener(&counter);
+      widgettest::typeInto(label, c.typed, e.end);
+      EXPECT_DOUBLE_EQ(label.getValue(), c.value);
+      EXPECT_EQ(label.getText(), label.formatValue(c.value));
+      EXPECT_EQ(counter.textChanges, c.value != 2.0 ? 1 : 0);
+      label.removeListener(&counter);
+    }
   }
 }
 
@@ -110,6 +137,7 @@ TEST(NumberFields, SliderValueBoxesKeepTheValueWhenTheTextIsNoNumber) {
   for (juce::LookAndFeel* look : {static_cast<juce::LookAndFeel*>(&calibrationLook),
                                   static_cast<juce::LookAndFeel*>(&configurationLook)}) {
     juce::Slider slider(juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
+    slider.setSize(200, 24);
     slider.setLookAndFeel(look);
     slider.setRange(1, 10, 0.5);
     slider.setTextValueSuffix(" dB");
@@ -119,19 +147,24 @@ TEST(NumberFields, SliderValueBoxesKeepTheValueWhenTheTextIsNoNumber) {
 }
 
 TEST(NumberFields, SliderWithEndPointsKeepsTheValueButTakesItsEndWords) {
-  KESTROVALookAndFeel look;
-  SliderWithEndPoints slider;
-  slider.setLookAndFeel(&look);
-  slider.setRange(1, 10, 0.5);
-  slider.setMinValueText("OFF");
-  slider.setMaxValueText("FULL");
-  for (const auto& c : commonCases) typeIntoSlider(slider, c);
-  for (const TypedIntoSliderCase& c :
-       {TypedIntoSliderCase{"off", 1.0}, TypedIntoSliderCase{" Full ", 10.0}, TypedIntoSliderCase{"OF", 2.0}})
-    typeIntoSlider(slider, c);
+  KESTROVALookAndFeel calibrationLook;
+  ConfigurationLookAndFeel configurationLook;
+  for (juce::LookAndFeel* look : {static_cast<juce::LookAndFeel*>(&calibrationLook),
+                                  static_cast<juce::LookAndFeel*>(&configurationLook)}) {
+    SliderWithEndPoints slider;
+    slider.setSize(200, 24);
+    slider.setLookAndFeel(look);
+    slider.setRange(1, 10, 0.5);
+    slider.setMinValueText("OFF");
+    slider.setMaxValueText("FULL");
+    for (const auto& c : commonCases) typeIntoSlider(slider, c);
+    for (const TypedIntoFieldCase& c :
+         {TypedIntoFieldCase{"off", 1.0}, TypedIntoFieldCase{" Full ", 10.0}, TypedIntoFieldCase{"OF", 2.0}})
+      typeIntoSlider(slider, c);
 
-  slider.setValue(4.0, juce::dontSendNotification);
-  EXPECT_DOUBLE_EQ(slider.getValueFromText("abc"), 4.0);
-  EXPECT_DOUBLE_EQ(slider.getValueFromText("-2"), -2.0);  // the slider clamps it
-  slider.setLookAndFeel(nullptr);
+    slider.setValue(4.0, juce::dontSendNotification);
+    EXPECT_DOUBLE_EQ(slider.getValueFromText("abc"), 4.0);
+    EXPECT_DOUBLE_EQ(slider.getValueFromText("-2"), -2.0);  // the slider clamps it
+    slider.setLookAndFeel(nullptr);
+  }
 }

@@ -26,6 +26,9 @@ class UserInput {
   // A key with its modifiers (Ctrl+S: {'s', ModifierKeys::commandModifier, 0})
   // to the window that holds the component.
   bool press(juce::Component& inWindow, const juce::KeyPress& key);
+  // The window that holds the component loses the keyboard focus, as when
+  // the user turns to another program.
+  void leaveWindow(juce::Component& inWindow);
   // Clicks the text field (or the label whose click opens an editor),
   // waits for its keyboard focus, selects what it holds and types the
   // characters, one key each, then Return. When the focus went elsewhere
@@ -42,6 +45,10 @@ class UserInput {
   // Clicks a component whose click opens the menu (a list that ticks items)
   // and chooses the item the same way, from no highlighted item.
   bool choosePopupItem(juce::Component& opener, const juce::PopupMenu& menu, const juce::String& item);
+
+  // Runs the messages waiting and those they post in turn: what the program
+  // does before the user's next step.
+  static void settle();
 
   // How long a step waits for its outcome (on a loaded machine too)
   // before it counts as failed.
@@ -60,8 +67,6 @@ class UserInput {
   // Presses on the component and waits for its menu; false when none opens.
   bool openByClick(juce::Component& owner);
   juce::int64 nextTime(juce::ModifierKeys buttons);
-  // Runs the messages the last step posted and those they post in turn.
-  static void settle();
 
   juce::int64 time_ = juce::Time::currentTimeMillis();
 };

@@ -1,6 +1,7 @@
 #pragma once
-// Working widgets in GUI tests: synthetic mouse events, typing into a label,
-// painting into an image and comparing colours.
+// Working widgets in GUI tests: synthetic mouse events, typing into a label
+// (testsupport/src/widgets.cpp), painting into an image and comparing
+// colours.
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,14 +24,19 @@ inline void drag(juce::Component& component, juce::Point<float> from, juce::Poin
   component.mouseUp(mouseAt(component, to, from));
 }
 
-// Types text into the label's editor and finishes with Return, as a user does.
-inline void typeInto(juce::Label& label, const juce::String& text) {
-  label.showEditor();
-  auto* editor = label.getCurrentTextEditor();
-  ASSERT_NE(editor, nullptr);
-  editor->setText(text, false);
-  label.hideEditor(false);
-}
+// How a user ends the edit of a label's text.
+enum class EditEnd {
+  returnKey,        // presses Return
+  clickElsewhere,   // clicks beside the field, in the same window
+  windowFocusLost,  // turns to another window
+};
+
+// Opens the label's editor and types the text with key events through its
+// window, as a user does: the old text selected and deleted, then one key
+// per character; then ends the edit. A label on no window is shown for the
+// while in a test window of its own, with a free margin around it where a
+// click elsewhere lands; clickElsewhere needs such a label.
+void typeInto(juce::Label& label, const juce::String& text, EditEnd end = EditEnd::returnKey);
 
 // The component and its children painted over an opaque background.
 inline juce::Image paintToImage(juce::Component& component, juce::Colour background = juce::Colours::black) {

@@ -12,6 +12,8 @@
 
 #include <array>
 
+#include "widgets/number_text.h"
+
 class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
  public:
   static constexpr juce::uint32 accentBlue = 0xff63a8ff;
@@ -22,15 +24,16 @@ class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
 
   // The slider value box: a label that ignores the mouse wheel, so turning
   // it over the box changes nothing. Typed text that is no number, nor the
-  // word the slider shows at an end of its range, is dropped when the editor
-  // closes, so the slider keeps its value.
-  class SliderLabelComp : public juce::Label {
+  // word the slider shows at an end of its range, is dropped as the edit
+  // ends (NumberEntryLabel), so the slider keeps its value and hears of no
+  // edit.
+  class SliderLabelComp : public NumberEntryLabel {
    public:
     SliderLabelComp();
     void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
 
    protected:
-    void editorAboutToBeHidden(juce::TextEditor* editor) override;
+    bool takesTypedText(const juce::String& typed) override;
   };
 
   KESTROVALookAndFeel();

@@ -3,14 +3,17 @@
 // formatted from a range, a step, a scale, a number of decimals and a suffix
 // (3.5 dB, 120 ms, 12.3 kHz). Typed text is snapped, clamped and re-formatted
 // before the label's listeners hear of the edit; typed text that is no
-// number is dropped, so the value stays and no listener hears of it. The
-// text is the only store of the value: getValue parses it each time.
+// number is dropped (NumberEntryLabel), so the value stays and no listener
+// hears of it, however the edit ends. The text is the only store of the
+// value: getValue parses it each time.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <limits>
 
-class LabelValue : public juce::Label {
+#include "widgets/number_text.h"
+
+class LabelValue : public NumberEntryLabel {
  public:
   // Forwards both to juce::Label. The owner sets font, justification,
   // colours and editability itself, then the number format.
@@ -44,7 +47,6 @@ class LabelValue : public juce::Label {
   const juce::String& getSuffix() const { return suffix_; }
 
  protected:
-  void editorAboutToBeHidden(juce::TextEditor* editor) override;
   void textWasEdited() override;
 
  private:

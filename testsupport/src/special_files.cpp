@@ -31,7 +31,9 @@ bool makeSpecialFile(const std::string& path, SpecialFile kind) {
 }
 
 HangGuard::HangGuard(std::string what, int limitSeconds)
-    : what_(std::move(what)), report_(dup(STDERR_FILENO)), watcher_([this, limitSeconds] { watch(limitSeconds); }) {}
+    : what_(std::move(what)),
+      report_(dup(STDERR_FILENO)),
+      watcher_([this, limitSeconds] { watch(limitSeconds); }) {}
 
 HangGuard::~HangGuard() {
   {
@@ -46,7 +48,8 @@ HangGuard::~HangGuard() {
 void HangGuard::watch(int limitSeconds) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (left_.wait_for(lock, std::chrono::seconds(limitSeconds), [this] { return done_; })) return;
-  dprintf(report_ >= 0 ? report_ : STDERR_FILENO, "%s did not return within %d s\n", what_.c_str(), limitSeconds);
+  dprintf(report_ >= 0 ? report_ : STDERR_FILENO, "%s did not return within %d s\n", what_.c_str(),
+          limitSeconds);
   std::_Exit(1);
 }
 

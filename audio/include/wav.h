@@ -65,8 +65,9 @@ typedef struct WavFile {
 /* mode 0 opens path for reading and fills format; mode 1 creates or
  * truncates it for writing with the caller's format and writes the header.
  * Afterwards the file position is at the first sample. Returns null, with
- * nothing left allocated or open, when the file cannot be opened, is no
- * RIFF/WAVE file, has an unsupported format or is damaged (truncated
+ * nothing left allocated or open, when the file cannot be opened, is not a
+ * regular file when read (a FIFO or a device is refused without waiting), is
+ * no RIFF/WAVE file, has an unsupported format or is damaged (truncated
  * headers, no format or data chunk, no channels, a block align of 0 or one
  * that does not fit the sample format). A data chunk that claims more bytes
  * than the file holds (0xFFFFFFFF from a streaming writer, or a file cut

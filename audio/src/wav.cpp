@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/regular_file.h"
+
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "float samples are copied as they stand in the file");
 
@@ -128,7 +130,7 @@ int64_t file_size(FILE* f) {
 WavFile* open_for_reading(const char* path, WavFormat* format) {
   WavFile* wav = new_handle(0);
   if (!wav) return nullptr;
-  wav->file = std::fopen(path, "rb");
+  wav->file = base_regular_file_fopen(path, "rb");
   if (!wav->file) return discard(wav);
   FILE* f = wav->file;
   WavHeader* h = &wav->header;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testsupport/scratch.h"
+#include "testsupport/special_files.h"
 
 namespace {
 
@@ -430,6 +431,25 @@ TEST(WavRead, NonWaveFilesFailQuietly) {
   EXPECT_EQ(wav_open(path.c_str(), 0, &format), nullptr);
   EXPECT_EQ(wav_open(env.path("missing.wav").c_str(), 0, &format), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Refused like a file that cannot be opened: at once, quietly, with the
+// format untouched.
+TEST(WavRead, OnlyRegularFilesAreRead) {
+  ScratchEnvironment env;
+  for (const auto& special : testsupport::specialFiles()) {
+    SCOPED_TRACE(special.label);
+    const std::string path = env.path(std::string(special.label) + ".wav");
+    ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
+    WavFormat format{-1, -1, -1.0f, -1, -1};
+    {
+      const testsupport::HangGuard guard("reading " + path);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(wav_open(path.c_str(), 0, &format), nullptr);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    EXPECT_EQ(format.frames, -1);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "command_rig.h"
 #include "report.h"
 #include "testsupport/scratch.h"
+#include "testsupport/special_files.h"
 #include "udp_ports.h"
 #include "voq.h"
 #include "voq_export.h"
@@ -423,6 +424,39 @@ TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesChangesNothing) {
   ui->answerChooser(std::nullopt);
   EXPECT_TRUE(run(C::importVoqCommand));
   EXPECT_EQ(announced(), (std::vector<int>{3, 2})) << "also after a cancelled chooser";
+}
+
+// A FIFO or a link to /dev/zero chosen by mistake is refused at once with
+// the import's alert; the device records stay as they were.
+TEST_F(VoqFiles, ImportOfAFileThatIsNotRegularChangesNothing) {
+  startOffline();
+  fillProject();
+  CALProgramState& state = programState();
+  state.deviceSettingsSource = CALProgramState::settingsReadFromBox;
+  const voq_control control = state.currentControl;
+  const voq_setup setup = state.currentSetup;
+  const voq_inputs inputs = state.currentInputs;
+  const voq_presets presets = state.currentPresets;
+  const voq_calibration calibration = state.currentCalibration;
+  for (const auto& special : testsupport::specialFiles()) {
+    if (special.kind == testsupport::SpecialFile::folder) continue;  // no file chooser lists one
+    SCOPED_TRACE(special.label);
+    const std::string path = scratch.path(std::string(special.label) + ".voq");
+    ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
+    ui->answerChooser(juce::File(path));
+    ui->expectAlert("ERROR!", "Could not read .voq file.", "OK");
+    {
+      const testsupport::HangGuard guard("importing " + path);
+      EXPECT_TRUE(run(C::importVoqCommand));
+    }
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(state.deviceSettingsSource, CALProgramState::settingsReadFromBox);
+    EXPECT_EQ(std::memcmp(&state.currentControl, &control, sizeof control), 0);
+    EXPECT_EQ(std::memcmp(&state.currentSetup, &setup, sizeof setup), 0);
+    EXPECT_EQ(std::memcmp(&state.currentInputs, &inputs, sizeof inputs), 0);
+    EXPECT_EQ(std::memcmp(&state.currentPresets, &presets, sizeof presets), 0);
+    EXPECT_EQ(std::memcmp(&state.currentCalibration, &calibration, sizeof calibration), 0);
+  }
 }
 
 // ==== Mixer commands ====

@@ -12,6 +12,7 @@
 #include "calibration_fixture.h"
 #include "measurement_page_fixture.h"
 #include "registered_page.h"
+#include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
 #include "testsupport/widgets.h"
 
@@ -410,6 +411,39 @@ TEST_F(WithPreferences, ACancelledChooserChangesNothing) {
   click(loadMicCalButton);
   EXPECT_EQ(std::memcmp(&live(), &before, sizeof before), 0);
   EXPECT_FALSE(folderStored());
+}
+
+// A FIFO or a link to /dev/zero chosen by mistake is refused at once with
+// the alert; the curve in use and its switch stay.
+TEST_F(WithPreferences, AFileThatIsNotRegularKeepsTheCurveInUse) {
+  build();
+  const juce::File curve(scratch.path("mic.txt"));
+  ASSERT_TRUE(curve.replaceWithText("20 1.5\n1000 0\n20000 -2\n"));
+  ui->answerChooser(curve);
+  click(loadMicCalButton);
+  button(useMicCalToggle).setToggleState(true, juce::dontSendNotification);
+  click(useMicCalToggle);
+  ASSERT_EQ(live().mic_cal_loaded, 1);
+  ASSERT_EQ(live().mic_cal_on, 1);
+  const MeasurementSettings liveBefore = live(), workingBefore = working();
+  for (const auto& special : testsupport::specialFiles()) {
+    if (special.kind == testsupport::SpecialFile::folder) continue;  // no file chooser lists one
+    SCOPED_TRACE(special.label);
+    const juce::String name = juce::String(special.label) + ".txt";
+    const std::string path = scratch.path(name.toStdString());
+    ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
+    ui->answerChooser(juce::File(path));
+    ui->expectAlert("ERROR!", name + " could not be read. The microphone calibration data stay as they were.",
+                    "OK");
+    {
+      const testsupport::HangGuard guard("loading " + path);
+      click(loadMicCalButton);
+    }
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(std::memcmp(&live(), &liveBefore, sizeof liveBefore), 0);
+    EXPECT_EQ(std::memcmp(&working(), &workingBefore, sizeof workingBefore), 0);
+    EXPECT_TRUE(button(useMicCalToggle).getToggleState());
+  }
 }
 
 TEST_F(WithPreferences, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {

@@ -8,18 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "calibration_fixture.h"
 #include "project_text.h"
+#include "testsupport/special_files.h"
 
 namespace {
 
@@ -298,36 +295,6 @@ bool resetsPresets(const Key& key, Outside kind) {
   return std::string(key.section).rfind("preset_", 0) == 0 && key.real && !isNumber(kind);
 }
 
-// Ends the run when an opening does not return in time: a hang then fails
-// the tests instead of blocking them.
-class HangGuard {
- public:
-  explicit HangGuard(std::string what) : what_(std::move(what)), watcher_([this] { watch(); }) {}
-  ~HangGuard() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    returned_.notify_one();
-    watcher_.join();
-  }
-
- private:
-  void watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (returned_.wait_for(lock, std::chrono::seconds(120), [this] { return done_; })) return;
-    std::fprintf(stderr, "%s did not return within 120 s\n", what_.c_str());
-    std::fflush(stderr);
-    std::_Exit(1);
-  }
-
-  std::string what_;
-  std::mutex mutex_;
-  std::condition_variable returned_;
-  bool done_ = false;
-  std::thread watcher_;
-};
-
 class OpenedValueLimits : public CalibrationApp {
  protected:
   void SetUp() override {
@@ -346,7 +313,7 @@ class OpenedValueLimits : public CalibrationApp {
   }
 
   bool open(const std::string& path) {
-    const HangGuard guard("opening " + path);
+    const testsupport::HangGuard guard("opening " + path);
     const bool opened = delegate().openMeasurementProject(juce::File(path));
     settle();
     return opened;

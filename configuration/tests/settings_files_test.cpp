@@ -2,9 +2,11 @@
 #include <filesystem>
 
 #include "VOQOpenSettingsDialog.h"
+#include "VOQOutputsComponent.h"
 #include "VOQPreferences.h"
 #include "VOQSoundSettingsComponent.h"
 #include "app_fixture.h"
+#include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
 
 namespace {
@@ -23,6 +25,13 @@ struct FileRecords {
   static FileRecords of(const VOQDeviceState& state) {
     return {state.currentControl, state.currentSetup, state.currentInputs, state.currentPresets,
             state.currentCalibration};
+  }
+  bool sameAs(const FileRecords& other) const {
+    return std::memcmp(&control, &other.control, sizeof control) == 0 &&
+           std::memcmp(&setup, &other.setup, sizeof setup) == 0 &&
+           std::memcmp(&inputs, &other.inputs, sizeof inputs) == 0 &&
+           std::memcmp(&presets, &other.presets, sizeof presets) == 0 &&
+           std::memcmp(&calibration, &other.calibration, sizeof calibration) == 0;
   }
   void save(const std::string& path, int model) const {
     ASSERT_EQ(voq_config_save_file(path.c_str(), model, &control, &setup, &inputs, &presets, &calibration),
@@ -317,6 +326,77 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedFiles, ::testing::ValuesIn(refusedFiles),
                                .retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
                                .toStdString();
                          });
+
+// A FIFO or a link to /dev/zero, chosen by mistake, is refused at once with
+// the reason: nothing is applied or sent and the program's file stays.
+TEST_F(SettingsFiles, OnlyRegularFilesAreOpened) {
+  start();
+  const auto good = file("good.voq");
+  saveTo(good);
+  const auto held = FileRecords::of(state());
+  for (const auto& special : testsupport::specialFiles()) {
+    if (special.kind == testsupport::SpecialFile::folder) continue;  // no file chooser lists one
+    SCOPED_TRACE(special.label);
+    const auto path = file(std::string(special.label) + ".voq");
+    ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
+    box.clearLogs();
+    ui->answerChooser(juce::File(path));
+    ui->expectAlert(
+        "Error",
+        "Unable to load the file.\n\nError: the file is not a regular file.\nError: could not load "
+        "config file.\n",
+        "OK");
+    {
+      const testsupport::HangGuard guard("opening " + path);
+      ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+    }
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_TRUE(box.writeLog().empty());
+    EXPECT_TRUE(held.sameAs(FileRecords::of(state())));
+    EXPECT_EQ(window().getName(), "VOQ Configuration  -  good");
+    EXPECT_EQ(delegate().getFilePath(), juce::String(good));
+  }
+}
+
+// The Outputs tab's EQ gain slider holds -6..+6 dB: a file's gain beyond it
+// is held to the nearer end with the loader's warning, and the box, the
+// record and the slider get that.
+TEST_F(SettingsFiles, AnEqualiserOnGainBeyondItsSliderIsHeldToIt) {
+  start();
+  const auto path = file("gain.voq");
+  FileRecords::of(state()).save(path, VOQ_MODEL_VOQ08A);
+  const auto saved = testsupport::readFile(path);
+  const std::string line = "eq_on_gain_dB                  = +0.0";
+  ASSERT_NE(saved.find(line), std::string::npos);
+  const struct {
+    const char* text;
+    float loaded;
+    bool warned;
+  } rows[] = {{"-1e300", -6.0f, true}, {"+40.0", 6.0f, true}, {"-6.5", -6.0f, true}, {"-2.5", -2.5f, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    auto text = saved;
+    text.replace(text.find(line), line.size(), std::string("eq_on_gain_dB = ") + row.text);
+    ASSERT_TRUE(testsupport::writeFile(path, text));
+    ui->answerChooser(juce::File(path));
+    ui->expectAlert("Open Settings", "", "Continue");
+    if (row.warned)
+      ui->expectAlert(
+          "Warning",
+          "Invalid settings in this file were replaced by valid values. Saving writes the replaced "
+          "values.\n\nWarning: Invalid settings found in the calibration section.\nReplaced by "
+          "valid values.\n",
+          "OK");
+    ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(state().currentCalibration.eq_on_gain_dB, row.loaded);
+    voq_calibration onBox{};
+    ASSERT_EQ(voq_get_calibration(state().deviceHandle, &onBox), VOQ_OK);
+    EXPECT_FLOAT_EQ(onBox.eq_on_gain_dB, row.loaded);
+    mainComponent().setCurrentTabIndex(VOQMainComponent::outputsIndex);
+    EXPECT_FLOAT_EQ(static_cast<float>(mainComponent().outputs().eqGainSlider().getValue()), row.loaded);
+  }
+}
 
 // A number outside its field's range is replaced, not wrapped (999 would be
 // 231), and the window says so with the loader's warning.

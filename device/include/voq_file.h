@@ -20,7 +20,13 @@
  * the keys of the file's format, convert from the file's model, normalise
  * and, when anything had to be replaced (a number outside its field's range
  * too), print the section's warning on standard error. They return VOQ_OK when the record holds the section,
- * else VOQ_FAILED: the record then holds partial data that must not be used. */
+ * else VOQ_FAILED: the record then holds partial data that must not be used.
+ * The calibration loader also holds the equaliser-on gain of a format 5
+ * file to -6..+6 dB, the range of the programs' controls.
+ *
+ * Readers and loaders open only a regular file (links are followed): a
+ * FIFO, a device or a folder fails at once with "Error: the file is not a
+ * regular file." before "Error: could not load config file.". */
 
 #include <stdio.h>
 

@@ -47,6 +47,18 @@ bool loadSection(const File& file, Record& record, const char* section, Read rea
   return true;
 }
 
+// What the programs' equaliser-on gain controls hold. Only a value read from
+// a file is held to it: the box's own value stays as the box reports it.
+constexpr float kEqOnGainLimit_dB = 6.0f;
+
+// True when the gain was outside the range and is now held to it.
+bool holdEqOnGain(float& gain_dB) {
+  const float held = std::clamp(gain_dB, -kEqOnGainLimit_dB, kEqOnGainLimit_dB);
+  if (held == gain_dB) return false;
+  gain_dB = held;
+  return true;
+}
+
 void resetCell(voq_eq_cell& cell) { cell = voq_eq_cell{0, 150.0f, 0.0f, 1.0f}; }
 
 void resetOutput(voq_output& output) {
@@ -204,6 +216,8 @@ int voq_config_load_calibration(voq_calibration* calibration, const char* path, 
     return VOQ_FAILED;
 
   voq_calibration& c = *calibration;
+  // Formats 3 and 4 leave the gain as the caller had it.
+  if (file.format >= 5 && holdEqOnGain(c.eq_on_gain_dB)) replaced = true;
   const uint32_t fileOutputs = std::min<uint32_t>(c.num_channels, VOQ_MAX_OUTPUTS);
   for (uint32_t i = 0; i < fileOutputs; ++i)
     for (uint32_t cell = std::min<uint32_t>(c.num_eq, VOQ_MAX_EQ_CELLS); cell < VOQ_MAX_EQ_CELLS; ++cell)

@@ -1,6 +1,8 @@
 // Reading values from a parsed settings file: integers, numbers, choice
 // words, names, lists and equaliser cells.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/regular_file.h"
 #include "device_internal.h"
 #include "settings_file_internal.h"
 
@@ -84,9 +87,17 @@ int longestWord(const char* text, const WordTable& table, size_t* length) {
 
 dictionary* loadDictionary(const char* path) {
   dictionary* dict = nullptr;
-  if (path) {
+  // The parser opens the path itself and would wait on a FIFO or read
+  // /dev/zero forever: only a regular file gets there.
+  const int checked = base_regular_file_open(path);
+  if (checked == BASE_NOT_REGULAR_FILE) {
+    reportFileMessage("Error: the file is not a regular file.\n");
+  } else if (checked < 0) {
+    reportFileMessage("Error: the file cannot be opened.\n");
+  } else {
     const ParserComplaints complaints;
     dict = iniparser_load(path);
+    close(checked);
   }
   if (!dict) reportFileMessage("Error: could not load config file.\n");
   return dict;

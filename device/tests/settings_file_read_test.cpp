@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "settings_file_fixture.h"
+#include "testsupport/special_files.h"
 
 namespace {
 
@@ -872,10 +873,10 @@ const InvalidValueCase kInvalidValues[] = {
      loadCalibration(VOQ_MODEL_VOQ16A),
      [](const Settings& d) { EXPECT_EQ(calibration.bass_trim_dB, d.calibration.bass_trim_dB); },
      warning("calibration")},
-    {"float beyond the float range, in a field no validator holds",
+    {"float beyond the float range: held to its controls' range",
      {{"eq_on_gain_dB", "-1e300"}},
      loadCalibration(VOQ_MODEL_VOQ16A),
-     [](const Settings&) { EXPECT_EQ(calibration.eq_on_gain_dB, -FLT_MAX); },
+     [](const Settings&) { EXPECT_EQ(calibration.eq_on_gain_dB, -6.0f); },
      warning("calibration")},
     {"switch: a word it does not know",
      {{"display_osd", "MAYBE"}},
@@ -927,6 +928,39 @@ TEST_F(SettingsFileTest, ValuesOfAnotherKindKeepTheDefaultWithAWarning) {
     c.check(defaults);
     EXPECT_EQ(messages, c.messages);
   }
+}
+
+// The programs' controls hold -6..+6 dB: a file's equaliser-on gain beyond
+// them is held to the nearer end with the section's warning, as other
+// values out of range are, instead of reaching the box.
+TEST_F(SettingsFileTest, TheEqualiserOnGainIsHeldToItsControlsRange) {
+  const struct {
+    const char* text;
+    float loaded;
+    bool warned;
+  } rows[] = {
+      {"-1e300", -6.0f, true}, {"1e300", 6.0f, true},  {"-40.0", -6.0f, true}, {"-6.1", -6.0f, true},
+      {"+6.05", 6.0f, true},   {"-6.0", -6.0f, false}, {"+6.0", 6.0f, false},  {"-2.5", -2.5f, false},
+      {"0", 0.0f, false},      {"nan", 1.5f, true},  // no number: the caller's value stays
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::string path = file("gain.voq", withKey(golden("VOQ16A"), "eq_on_gain_dB", row.text));
+    voq_calibration loaded{};
+    loaded.eq_on_gain_dB = 1.5f;
+    CaptureStderr();
+    ASSERT_EQ(voq_config_load_calibration(&loaded, path.c_str(), VOQ_MODEL_VOQ16A), VOQ_OK);
+    EXPECT_EQ(GetCapturedStderr(), row.warned ? warning("calibration") : "");
+    EXPECT_EQ(loaded.eq_on_gain_dB, row.loaded);
+  }
+  // A format without the key leaves the caller's value, whatever it is.
+  voq_calibration loaded{};
+  loaded.eq_on_gain_dB = 9.0f;
+  CaptureStderr();
+  ASSERT_EQ(voq_config_load_calibration(&loaded, file("old.voq", kFormat3).c_str(), VOQ_MODEL_VOQ04A),
+            VOQ_OK);
+  GetCapturedStderr();
+  EXPECT_EQ(loaded.eq_on_gain_dB, 9.0f);
 }
 
 // The loudspeaker format as the file names it, before the model's
@@ -1215,6 +1249,28 @@ TEST_F(SettingsFileTest, AKeyWithoutValueIsMissing) {
   EXPECT_EQ(r.control, VOQ_FAILED);
   EXPECT_EQ(r.calibration, VOQ_FAILED);
   EXPECT_EQ(r.setup + r.inputs + r.presets, VOQ_OK);
+}
+
+// A FIFO would keep the parser waiting for a writer and /dev/zero would
+// feed it forever: every reader refuses them at once, with the reason.
+TEST_F(SettingsFileTest, OnlyRegularFilesAreParsed) {
+  std::string refused;
+  for (int reader = 0; reader < 6; ++reader)
+    refused += "Error: the file is not a regular file.\nError: could not load config file.\n";
+  for (const auto& special : testsupport::specialFiles()) {
+    SCOPED_TRACE(special.label);
+    const std::string path = scratch_.path(std::string(special.label) + ".voq");
+    ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
+    std::string messages;
+    Results r{};
+    {
+      const testsupport::HangGuard guard("loading " + path);
+      r = loadEverything(path, &messages);
+    }
+    EXPECT_EQ(r.version, VOQ_FAILED);
+    EXPECT_EQ(r.control + r.setup + r.inputs + r.presets + r.calibration, 5 * VOQ_FAILED);
+    EXPECT_EQ(messages, refused);
+  }
 }
 
 TEST_F(SettingsFileTest, AMissingFileCannotBeLoaded) {

@@ -6,7 +6,9 @@
 // Lines are read in pieces of at most 999 characters. A line whose first
 // character is '"', '#' or ';' is a comment; every other line, an empty one
 // included, is a data line parsed as "%lf %lf": a line without two numbers
-// still gives a point, with 0 for what it lacks. At most 1023 data lines.
+// still gives a point, with 0 for what it lacks; a value that is not a
+// finite number (nan, inf, 1e999) counts as not read, and so does what
+// follows it. At most 1023 data lines.
 
 #include "project_state.h"
 
@@ -26,7 +28,8 @@ enum class MicCalReading {
 // at least one data line gave two numbers, mic_cal_Hz gets the grid,
 // mic_cal_dB the level of the point nearest to each grid frequency (of
 // equally near points the earlier one) and mic_cal_loaded 1. A file that
-// cannot be opened or read, or has more than 1023 data lines, sets
+// cannot be opened or read, is not a regular file (a FIFO or a device is
+// refused without waiting), or has more than 1023 data lines, sets
 // mic_cal_loaded to 0 and changes nothing else; a file without a readable
 // data line changes nothing. mic_cal_on is never touched. Writes each point
 // read, or "Could not read line %d in mic cal file!", and "Error opening mic

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/regular_file.h"
 #include "numbers.h"
 
 namespace {
@@ -20,6 +21,19 @@ struct FileClose {
 
 bool isComment(const char* line) { return line[0] == '"' || line[0] == '#' || line[0] == ';'; }
 
+// Parses a data line as "%lf %lf" into the point and says whether both
+// numbers were read. A value that is not a finite number is not read, like
+// text that is no number: the reading ends there and the rest stays 0.
+bool readPoint(const char* line, Point& point) {
+  double hz = 0.0, dB = 0.0;
+  const int read = std::sscanf(line, "%lf %lf", &hz, &dB);
+  if (read < 1 || !std::isfinite(hz)) return false;
+  point.hz = hz;
+  if (read < 2 || !std::isfinite(dB)) return false;
+  point.dB = dB;
+  return true;
+}
+
 // The data lines of the file and how many of them gave two numbers; false
 // when there are more than fit.
 bool readPoints(FILE* file, std::vector<Point>& points, int& readable) {
@@ -29,7 +43,7 @@ bool readPoints(FILE* file, std::vector<Point>& points, int& readable) {
     if (isComment(line)) continue;
     if (points.size() == MIC_CAL_MAX_LINES) return false;
     Point point;
-    if (std::sscanf(line, "%lf %lf", &point.hz, &point.dB) == 2) {
+    if (readPoint(line, point)) {
       std::printf("%lf Hz %lf dB\n", point.hz, point.dB);
       ++readable;
     } else {
@@ -62,7 +76,7 @@ float micCalibrationGridHz(int j) {
 }
 
 MicCalReading readMicCalibration(const char* path, MeasurementSettings& measurement) {
-  const std::unique_ptr<FILE, FileClose> file(path ? std::fopen(path, "r") : nullptr);
+  const std::unique_ptr<FILE, FileClose> file(base_regular_file_fopen(path, "r"));
   if (!file) {
     measurement.mic_cal_loaded = 0;
     std::printf("Error opening mic data file.\n");
@@ -74,7 +88,6 @@ MicCalReading readMicCalibration(const char* path, MeasurementSettings& measurem
     measurement.mic_cal_loaded = 0;
     return MicCalReading::tooManyLines;
   }
-  // A folder opens but cannot be read.
   if (std::ferror(file.get())) {
     measurement.mic_cal_loaded = 0;
     std::printf("Error reading mic data file.\n");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "project_file_fixture.h"
+#include "testsupport/special_files.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST_F(MicCalibration, ReadsAtMost1023DataLines) {
   EXPECT_EQ(std::memcmp(measurement_.mic_cal_dB, loaded.mic_cal_dB, sizeof loaded.mic_cal_dB), 0);
 }
 
-// A folder opens as a file but gives a read error, as root too.
+// A folder is no file to read, as root too.
 TEST_F(MicCalibration, AFileThatCannotBeOpenedOrReadUnloadsTheCurve) {
   const std::string folder = scratch_.path("folder.txt");
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
@@ -144,7 +145,7 @@ TEST_F(MicCalibration, AFileThatCannotBeOpenedOrReadUnloadsTheCurve) {
     std::string path;
     const char* printed;
   } rows[] = {{scratch_.path("absent.txt"), "Error opening mic data file.\n"},
-              {folder, "Error reading mic data file.\n"}};
+              {folder, "Error opening mic data file.\n"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path);
     measurement_.mic_cal_loaded = 1;
@@ -169,6 +170,55 @@ TEST_F(MicCalibration, AFileWithoutAReadableDataLineChangesNothing) {
   EXPECT_EQ(read("junk\n100 4\n"), MicCalReading::loaded);
   EXPECT_EQ(measurement_.mic_cal_dB[0], 0.0f);   // 10 Hz: the junk line's point at 0 Hz
   EXPECT_EQ(measurement_.mic_cal_dB[59], 4.0f);  // 20 kHz: 100 Hz
+}
+
+// A FIFO would wait for a writer and /dev/zero never ends: each is refused
+// at once as a file that cannot be opened.
+TEST_F(MicCalibration, OnlyRegularFilesAreOpened) {
+  for (const auto& special : testsupport::specialFiles()) {
+    SCOPED_TRACE(special.label);
+    const std::string path = scratch_.path(std::string(special.label) + ".txt");
+    ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
+    testing::internal::CaptureStdout();
+    {
+      const testsupport::HangGuard guard("reading " + path);
+      EXPECT_EQ(readMicCalibration(path.c_str(), measurement_), MicCalReading::notOpened);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening mic data file.\n");
+    EXPECT_EQ(measurement_.mic_cal_on, 1);
+    expectPreviousCurve();
+  }
+}
+
+// nan, an infinity or a number beyond the double range is no number read:
+// the line is one that cannot be read, a point with 0 from that value on,
+// and the curve holds only finite levels of the points that are left.
+TEST_F(MicCalibration, ValuesThatAreNotFiniteNumbersAreNotRead) {
+  const struct {
+    const char* line;
+    double pointHz;  // the point the line gives, at 0 dB
+  } rows[] = {
+      {"nan 3", 0.0},         {"-nan 3", 0.0},        {"inf 3", 0.0},       {"-infinity 3", 0.0},
+      {"1e999 3", 0.0},       {"nan nan", 0.0},       {"1000 nan", 1000.0}, {"1000 -inf", 1000.0},
+      {"1000 1e999", 1000.0}, {"1000 INF 7", 1000.0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    std::string output;
+    ASSERT_EQ(read(std::string(row.line) + "\n10000 4\n", &output), MicCalReading::loaded);
+    EXPECT_EQ(output, "Could not read line 0 in mic cal file!\n10000.000000 Hz 4.000000 dB\n");
+    const std::vector<Point> points = {{row.pointHz, 0.0}, {10000.0, 4.0}};
+    for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {
+      ASSERT_TRUE(std::isfinite(measurement_.mic_cal_dB[j])) << j;
+      EXPECT_EQ(measurement_.mic_cal_dB[j],
+                static_cast<float>(nearestInSortedList(points, micCalibrationGridHz(j))))
+          << j;
+    }
+  }
+  // Nothing but such lines: no line holds a frequency and a level.
+  const MeasurementSettings before = measurement_;
+  EXPECT_EQ(read("nan 3\n1000 inf\n"), MicCalReading::noDataLine);
+  EXPECT_EQ(std::memcmp(&measurement_, &before, sizeof before), 0);
 }
 
 // Garbage and very long lines read as points without ever overrunning.

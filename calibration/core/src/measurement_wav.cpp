@@ -1,10 +1,11 @@
 #include "measurement_wav.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <limits>
 #include <stdexcept>
 
+#include "base/regular_file.h"
 #include "cal_setup.h"
 #include "project_fitting.h"
 
@@ -58,8 +59,9 @@ ProjectFileNames projectFileNames(const std::string& projectPath) {
 
 std::string projectFilesRefusal(const std::string& projectPath, const ProjectFileNames& names) {
   for (const std::string* path : {&projectPath, &names.excitation, &names.measurement}) {
-    struct stat info {};
-    if (stat(path->c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return *path + " is not a regular file.";
+    const int fd = base_regular_file_open(path->c_str());
+    if (fd == BASE_NOT_REGULAR_FILE) return *path + " is not a regular file.";
+    if (fd >= 0) close(fd);
   }
   return {};
 }

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "CALDelegateInternals.h"
 #include "CALPreferences.h"
 #include "ProgramCommands.h"
 #include "calibration_fixture.h"
 #include "measurement_page_fixture.h"
+#include "project_file.h"
 #include "registered_page.h"
 #include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
@@ -278,6 +282,40 @@ TEST_F(PageEvents, CountsAndInputOffsetAreApplied) {
   EXPECT_FALSE(changes.contains(CALDelegate::channelLayoutChanged));
   EXPECT_EQ(live().input_offset, 3);
   EXPECT_EQ(working().input_offset, 3);
+}
+
+// Fewer positions typed: what the project no longer has is no longer
+// selected in a view or on the Testing page, so that what a save writes
+// opens without a replaced value.
+TEST_F(PageEvents, FewerPositionsLeaveNothingSelectedBeyondThem) {
+  build();
+  DistortionSettings distortion = programState().live.distortion;
+  distortion.mic = 2;
+  delegate->setDistortionSettings(distortion);
+  NoiseSettings noise = programState().live.noise;
+  noise.mic_L[0] = 2;
+  noise.mic_R[9] = 1;
+  delegate->setNoiseSettings(noise);
+  page->updateGUI();
+
+  widgettest::typeInto(label(micCountValue), "2");
+  ASSERT_EQ(live().nchan_mic, 2);
+  const ProjectState& project = programState().live;
+  EXPECT_EQ(project.distortion.mic, 0);
+  EXPECT_EQ(project.noise.mic_L[0], 0);
+  EXPECT_EQ(project.noise.mic_R[9], 1);
+  EXPECT_EQ(internals(*delegate).workingState.noise.mic_L[0], 0);
+
+  const std::string path = scratch.path("fewer.voqc");
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(writeProjectSettings(project, file), 0);
+  std::fclose(file);
+  auto read = std::make_unique<ProjectState>(project);
+  ProjectReadNotes notes;
+  ASSERT_EQ(readProjectSettings(path.c_str(), *read, &notes), 0);
+  for (const char* key : {"distortion:mic", "noise:mic_L_1"})
+    EXPECT_EQ(std::count(notes.replaced.begin(), notes.replaced.end(), key), 0) << key;
 }
 
 // ==== Name editors ====

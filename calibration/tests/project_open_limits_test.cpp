@@ -691,6 +691,14 @@ TEST_F(OpenedValueLimits, NamesCutToTheirSlotAreNamedInTheWarning) {
                   .getText()
                   .startsWith(juce::String::fromUTF8(
                       "Listening position on th, Canap\xc3\xa9 (\xc3\xa0 gauche) apr, ")));
+
+  // A change of tab reads the names from the editor again: they stay whole.
+  const size_t shown = ui->shown().size();
+  mainComponent().setCurrentTabIndex(0);
+  mainComponent().setCurrentTabIndex(1);
+  input.settle();
+  EXPECT_EQ(ui->shown().size(), shown);
+  EXPECT_STREQ(programState().live.measurement.names_mic[0], "Listening position on th");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "MeasurementSupport.h"
 #include "cal_setup.h"
 #include "measurement_settings.h"
+#include "project_file.h"
 
 namespace {
 
@@ -64,7 +65,9 @@ void CALDelegate::setMeasurementSettings(const MeasurementSettings& settings) {
   if (block.mic_calibrator[0] < kLowestCalibratorDbfs) live.main.spl = workingState.main.spl = 0;
   // The preset's count is a new count too.
   if (presetChosen) applyMicPositionPreset(preset, block);
-  if (block.nchan_mic != live.measurement.nchan_mic || block.nchan_spk != live.measurement.nchan_spk) {
+  const bool countsChanged =
+      block.nchan_mic != live.measurement.nchan_mic || block.nchan_spk != live.measurement.nchan_spk;
+  if (countsChanged) {
     resetSelections(live, block);
     resetSelections(workingState, block);
   }
@@ -73,6 +76,12 @@ void CALDelegate::setMeasurementSettings(const MeasurementSettings& settings) {
   live.measurement = block;
   if (noSubOverhead) live.measurement.sub_overhead_dB = kNoSubOverheadDb;
   workingState.measurement = live.measurement;
+  // Nothing stays selected, or marked a subwoofer or a copy, that the new
+  // counts do not have: a save writes what an opening takes as it stands.
+  if (countsChanged) {
+    holdProjectSettings(live);
+    holdProjectSettings(workingState);
+  }
 
   if (freshSetUp) {
     updateExcitationFilters();

@@ -243,15 +243,29 @@ void reportReason(const juce::String& reason) {
   std::fprintf(stderr, "%s: %s\n", controllersupport::programName().toRawUTF8(), reason.toRawUTF8());
 }
 
-// The alert after an opening that replaced values no control can hold.
-void showReplacedValues(const std::vector<std::string>& keys) {
+// The alert after an opening that replaced values no control can hold, or
+// cut names to fit their slots: the replaced keys, then a line for each
+// name cut.
+void showOpeningWarnings(const std::vector<std::string>& keys, const std::vector<std::string>& cutNames) {
   constexpr size_t kListed = 8;
-  juce::StringArray listed;
-  for (size_t i = 0; i < keys.size() && i < kListed; ++i) listed.add(juce::String(keys[i]));
-  juce::String text = "Values outside what the program can set were replaced: " + listed.joinIntoString(", ");
-  if (keys.size() > kListed) text << " and " << static_cast<int>(keys.size() - kListed) << " more";
-  reportReason(text);
-  showInfo("Warning!", text + ".");
+  juce::StringArray lines;
+  if (!keys.empty()) {
+    juce::StringArray listed;
+    for (size_t i = 0; i < keys.size() && i < kListed; ++i) listed.add(juce::String(keys[i]));
+    juce::String text =
+        "Values outside what the program can set were replaced: " + listed.joinIntoString(", ");
+    if (keys.size() > kListed) text << " and " << static_cast<int>(keys.size() - kListed) << " more";
+    reportReason(text);
+    lines.add(text + ".");
+  }
+  for (size_t i = 0; i < cutNames.size(); ++i) {
+    const juce::String cut = juce::String::fromUTF8(cutNames[i].c_str());
+    reportReason(cut);
+    if (i < kListed) lines.add(cut);
+  }
+  if (cutNames.size() > kListed)
+    lines.add(juce::String(static_cast<int>(cutNames.size() - kListed)) + " more names are cut.");
+  if (!lines.isEmpty()) showInfo("Warning!", lines.joinIntoString("\n"));
 }
 
 // What the program held before an opening, beyond the live state and the
@@ -286,6 +300,7 @@ class ProjectOpening {
     if (readProjectSettings(path.c_str(), live, &notes) != 0)
       return refuse(Refusal::fileUnreadable, notes.problem);
     replaced = notes.replaced;
+    cutNames = notes.cutNames;
     if (readProjectMixer(path.c_str(), live, &notes) != 0)
       return refuse(Refusal::fileUnreadable, notes.problem);
     replaced.insert(replaced.end(), notes.replaced.begin(), notes.replaced.end());
@@ -396,7 +411,6 @@ class ProjectOpening {
       delegate.updateExcitationFilters();
       return setUpCalLibrary(delegate, nullptr, 0, 1);
     }
-    m.sfreq_Hz = pair.fs_Hz;
     delegate.updateExcitationFilters();
     state.excitation = std::move(pair.excitation);
     state.measurementData = std::move(pair.measurement);
@@ -420,7 +434,7 @@ class ProjectOpening {
     showProjectTitle(names.base);
     delegate.markAnalysisViewsDirty();
     storeSavedCopy(state);
-    if (!replaced.empty()) showReplacedValues(replaced);
+    showOpeningWarnings(replaced, cutNames);
     if (delegate.programType() != fileType) {
       live.format.software_type = delegate.programType();
       internals(delegate).hasProjectFile = false;
@@ -502,6 +516,7 @@ class ProjectOpening {
   DspParams backupMainConfiguration{};
   HeldProject held;
   std::vector<std::string> replaced;  // the keys of values read outside their limits
+  std::vector<std::string> cutNames;  // a warning for each name cut to its slot
   int32_t fileType = 0;
   bool wavPairRead = false;
 };

@@ -39,7 +39,8 @@ class MeasurementComponent final : public juce::Component,
   void showPeakLevel(int meterKind, float peakDbfs) override;
 
   // The name editors, split at commas into the working names (the counts
-  // stay); the loudspeaker names then notify positionsChanged.
+  // stay); the loudspeaker names then notify positionsChanged. A warning
+  // names each name cut to fit its slot.
   void parseLoudspeakerNames();
   void parseMicrophoneNames();
   // The working names joined by ", " into the editors.

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "CALPreferences.h"
 #include "MeasurementComponent.h"
 #include "MicCalibrationFile.h"
+#include "name_slot.h"
 #include "ui/services.h"
 
 namespace {
@@ -49,18 +51,33 @@ juce::String measurementLevelText(int kind, float peak) {
 }
 
 // Splits the text at commas into trimmed names stored from slot 0, as many
-// as there are slots; each slot gets at most 23 bytes of whole UTF-8
-// characters. Slots past the last name keep their text.
+// as there are slots; a name longer than its slot is cut before the first
+// character that does not fit. Slots past the last name keep their text.
+// The warnings of the names cut, each named as the `entry` ("position",
+// "loudspeaker") of its number.
 template <size_t slots>
-void parseNames(const juce::String& text, char (&names)[slots][PROJECT_NAME_SIZE]) {
+juce::StringArray parseNames(const juce::String& text, char (&names)[slots][PROJECT_NAME_SIZE],
+                             const std::string& entry) {
+  juce::StringArray cuts;
   juce::String rest = text;
   for (size_t i = 0; rest.isNotEmpty() && i < slots; ++i) {
     const int comma = rest.indexOfChar(',');
-    const auto name = (comma < 0 ? rest : rest.substring(0, comma)).trim();
-    std::memset(names[i], 0, PROJECT_NAME_SIZE);
-    name.copyToUTF8(names[i], PROJECT_NAME_SIZE - 1);
+    const std::string name = (comma < 0 ? rest : rest.substring(0, comma)).trim().toStdString();
+    if (storeNameInSlot(names[i], name.c_str(), name.size())) {
+      // Trimmed again, as the editor's text would be when next read.
+      for (size_t end = strnlen(names[i], PROJECT_NAME_SIZE); end > 0 && names[i][end - 1] == ' ';)
+        names[i][--end] = '\0';
+      cuts.add(juce::String::fromUTF8(
+          nameCutWarning(name, entry + " " + std::to_string(i + 1), names[i]).c_str()));
+    }
     rest = comma < 0 ? juce::String() : rest.substring(comma + 1);
   }
+  return cuts;
+}
+
+// Said once the names are stored and shown.
+void showCutNames(const juce::StringArray& cuts) {
+  if (!cuts.isEmpty()) ui::showMessage(ui::Icon::warning, "Warning", cuts.joinIntoString("\n"));
 }
 
 // Why a microphone calibration file is not taken.
@@ -312,16 +329,18 @@ void MeasurementComponent::textEditorFocusLost(juce::TextEditor& editor) {
 
 void MeasurementComponent::parseMicrophoneNames() {
   MeasurementSettings m = settings();
-  parseNames(micNames.getText(), m.names_mic);
+  const juce::StringArray cuts = parseNames(micNames.getText(), m.names_mic, "position");
   controller.setWorkingMicrophoneNames(m.names_mic);
   updateMicrophoneNamesText();
+  showCutNames(cuts);
 }
 
 void MeasurementComponent::parseLoudspeakerNames() {
   MeasurementSettings m = settings();
-  parseNames(speakerNames.getText(), m.names_spk);
+  const juce::StringArray cuts = parseNames(speakerNames.getText(), m.names_spk, "loudspeaker");
   controller.setWorkingLoudspeakerNames(m.names_spk);
   updateLoudspeakerNamesText();
   updateGUI();
   controller.notifyListeners(CALDelegate::positionsChanged);
+  showCutNames(cuts);
 }

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "CALDelegateInternals.h"
 #include "CALPreferences.h"
 #include "ProgramCommands.h"
 #include "calibration_fixture.h"
 #include "measurement_page_fixture.h"
+#include "project_file.h"
 #include "registered_page.h"
 #include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
@@ -280,12 +284,46 @@ TEST_F(PageEvents, CountsAndInputOffsetAreApplied) {
   EXPECT_EQ(working().input_offset, 3);
 }
 
+// Fewer positions typed: what the project no longer has is no longer
+// selected in a view or on the Testing page, so that what a save writes
+// opens without a replaced value.
+TEST_F(PageEvents, FewerPositionsLeaveNothingSelectedBeyondThem) {
+  build();
+  DistortionSettings distortion = programState().live.distortion;
+  distortion.mic = 2;
+  delegate->setDistortionSettings(distortion);
+  NoiseSettings noise = programState().live.noise;
+  noise.mic_L[0] = 2;
+  noise.mic_R[9] = 1;
+  delegate->setNoiseSettings(noise);
+  page->updateGUI();
+
+  widgettest::typeInto(label(micCountValue), "2");
+  ASSERT_EQ(live().nchan_mic, 2);
+  const ProjectState& project = programState().live;
+  EXPECT_EQ(project.distortion.mic, 0);
+  EXPECT_EQ(project.noise.mic_L[0], 0);
+  EXPECT_EQ(project.noise.mic_R[9], 1);
+  EXPECT_EQ(internals(*delegate).workingState.noise.mic_L[0], 0);
+
+  const std::string path = scratch.path("fewer.voqc");
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(writeProjectSettings(project, file), 0);
+  std::fclose(file);
+  auto read = std::make_unique<ProjectState>(project);
+  ProjectReadNotes notes;
+  ASSERT_EQ(readProjectSettings(path.c_str(), *read, &notes), 0);
+  for (const char* key : {"distortion:mic", "noise:mic_L_1"})
+    EXPECT_EQ(std::count(notes.replaced.begin(), notes.replaced.end(), key), 0) << key;
+}
+
 // ==== Name editors ====
 
 TEST_F(PageEvents, NameEditorsSplitTrimAndCutTheNames) {
   build();
   const std::string thirty(30, 'n');
-  const std::string twoByteAt23 = std::string(22, 'a') + "\xc3\xa9" + "b";  // é at bytes 23 and 24
+  const std::string twoByteAt24 = std::string(23, 'a') + "\xc3\xa9";  // é at bytes 24 and 25
   std::string forty;
   for (int i = 0; i < 40; ++i) forty += (i ? "," : "") + std::to_string(i);
   const struct {
@@ -293,14 +331,24 @@ TEST_F(PageEvents, NameEditorsSplitTrimAndCutTheNames) {
     std::string typed;
     std::vector<std::string> names;  // from slot 0
     std::string lastSlot;            // then the last slot the editor may fill
+    std::string cut;                 // the warning of a name cut to its slot
   } rows[] = {
-      {micNamesEditor, " FL , FR ,C ", {"FL", "FR", "C", "L"}, "R"},  // slot 3 keeps its name
-      {micNamesEditor, "A,,B", {"A", "", "B"}, "R"},
-      {micNamesEditor, thirty, {std::string(23, 'n'), "SL"}, "R"},
-      {micNamesEditor, twoByteAt23, {std::string(22, 'a')}, "R"},
-      {micNamesEditor, forty, {"0", "1", "2"}, "31"},
-      {speakerNamesEditor, " L ,R", {"L", "R", "FC"}, "FRH"},
-      {speakerNamesEditor, forty, {"0", "1", "2"}, "15"},
+      {micNamesEditor, " FL , FR ,C ", {"FL", "FR", "C", "L"}, "R", ""},  // slot 3 keeps its name
+      {micNamesEditor, "A,,B", {"A", "", "B"}, "R", ""},
+      {micNamesEditor,
+       thirty,
+       {std::string(24, 'n'), "SL"},
+       "R",
+       "The name \"" + thirty + "\" (position 1) is cut to 24 characters: \"" + std::string(24, 'n') + "\"."},
+      {micNamesEditor,
+       twoByteAt24,
+       {std::string(23, 'a')},
+       "R",
+       "The name \"" + twoByteAt24 + "\" (position 1) is cut to 23 characters: \"" + std::string(23, 'a') +
+           "\"."},
+      {micNamesEditor, forty, {"0", "1", "2"}, "31", ""},
+      {speakerNamesEditor, " L ,R", {"L", "R", "FC"}, "FRH", ""},
+      {speakerNamesEditor, forty, {"0", "1", "2"}, "15", ""},
   };
   const MeasurementSettings original = live();
   for (const auto& row : rows) {
@@ -309,8 +357,10 @@ TEST_F(PageEvents, NameEditorsSplitTrimAndCutTheNames) {
     page->updateGUI();
     const bool microphones = row.editor == micNamesEditor;
     ChangeLog changes(*delegate);
-    editor(row.editor).setText(row.typed, false);
+    if (!row.cut.empty()) ui->expectAlert("Warning", juce::String::fromUTF8(row.cut.c_str()), "OK");
+    editor(row.editor).setText(juce::String::fromUTF8(row.typed.c_str()), false);
     page->textEditorFocusLost(editor(row.editor));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
     // New loudspeaker names are announced by the page, then by applying them.
     EXPECT_EQ(std::count(changes.types.begin(), changes.types.end(), CALDelegate::positionsChanged),
               microphones ? 1 : 2);
@@ -324,6 +374,36 @@ TEST_F(PageEvents, NameEditorsSplitTrimAndCutTheNames) {
               std::string(names[0]) + ", " + names[1] + ", " + names[2]);
   }
   EXPECT_EQ(itemTexts(comboBox(speakerBoxChild)), juce::StringArray({"0", "1", "2"}));
+}
+
+// Position names typed and ended with Return that do not fit their slot
+// keep the whole characters of their first 24 bytes, without a blank at the
+// end, and the warning names each once the editor shows them cut.
+TEST_F(PageEvents, TypedNamesLongerThanTheirSlotAreCutWithAWarning) {
+  buildOnScreen();
+  const juce::String sofa = juce::String::fromUTF8("Canap\xc3\xa9 (\xc3\xa0 gauche) apr\xc3\xa8s le mur");
+  const juce::String sofaCut = juce::String::fromUTF8("Canap\xc3\xa9 (\xc3\xa0 gauche) apr");
+  ui->expectAlert("Warning",
+                  "The name \"Listening position on the left\" (position 1) is cut to 24 characters: "
+                  "\"Listening position on th\".\n"
+                  "The name \"Rear wall near the door left\" (position 2) is cut to 23 characters: "
+                  "\"Rear wall near the door\".\n"
+                  "The name \"" +
+                      sofa + "\" (position 3) is cut to 21 characters: \"" + sofaCut + "\".",
+                  "OK");
+  ASSERT_TRUE(input.typeInto(editor(micNamesEditor),
+                             "Listening position on the left, Rear wall near the door left, " + sofa));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_STREQ(live().names_mic[0], "Listening position on th");
+  EXPECT_STREQ(live().names_mic[1], "Rear wall near the door");  // the blank at its end dropped
+  EXPECT_STREQ(live().names_mic[2], "Canap\xc3\xa9 (\xc3\xa0 gauche) apr");
+  EXPECT_EQ(editor(micNamesEditor).getText(),
+            "Listening position on th, Rear wall near the door, " + sofaCut);
+
+  // Names that fit say nothing.
+  ASSERT_TRUE(input.typeInto(editor(micNamesEditor), "S, SL, SR"));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_STREQ(live().names_mic[0], "S");
 }
 
 TEST_F(PageEvents, AnEmptyNameEditorChangesNoName) {

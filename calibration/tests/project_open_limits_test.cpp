@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "calibration_fixture.h"
+#include "measurement_page_fixture.h"
 #include "project_text.h"
+#include "registered_page.h"
 #include "testsupport/special_files.h"
+#include "testsupport/user_input.h"
+#include "wav.h"
 
 namespace {
 
@@ -25,8 +29,9 @@ using Field = std::function<double(const ProjectState&)>;
 // What a value outside its range does to the opening.
 enum class Refuses {
   never,       // replaced: held to its range or set to its default
-  nonNumbers,  // a required real: NaN or an infinity refuses the file
+  nonNumbers,  // a required key: a text that is no number refuses the file
   outside,     // a value beyond either end refuses the file
+  always,      // both
 };
 
 // One key of the project: its section and name as the program writes them,
@@ -47,11 +52,12 @@ struct Key {
 
 constexpr double kAny = 1e30;  // a real of any finite value
 
-// Selections of loudspeakers and positions hold any of those a project can
-// have; the fixture project has 5 loudspeakers and 3 positions.
+// Selections of loudspeakers and positions hold those of the project, and
+// outputs those of its box: the fixture project has 5 loudspeakers and 3
+// positions of a VOQ08A, and one room.
 const std::vector<Key>& keys() {
   static const std::vector<Key> table = {
-      {"format", "voq_speaker_fmt", false, 0, 83, AT(format.speaker_format.speaker_fmt)},
+      {"format", "voq_speaker_fmt", false, 0, 83, AT(format.speaker_format.speaker_fmt), Refuses::nonNumbers},
       {"format", "voq_multi_room", false, 0, 1, AT(format.speaker_format.multi_room)},
       {"gui", "selected_tab_1", false, 0, 4, AT(gui.selected_tab_1)},
       {"gui", "selected_tab_2", false, 0, 5, AT(gui.selected_tab_2)},
@@ -60,29 +66,29 @@ const std::vector<Key>& keys() {
       {"measurement", "input_offset", false, 0, 128, AT(measurement.input_offset)},
       {"measurement", "measurement_wav", false, 0, 1, AT(measurement.measurement_wav)},
       {"measurement", "mic_pos_preset", false, 0, 6, AT(measurement.mic_pos_preset)},
-      {"measurement", "chmap_spk_1", false, 0, 15, AT(measurement.chmap_spk[0]), Refuses::outside},
+      {"measurement", "chmap_spk_1", false, 0, 7, AT(measurement.chmap_spk[0]), Refuses::always},
       {"measurement", "low_cut_spk_Hz_1", true, 0, 4000, AT(measurement.low_cut_spk_Hz[0])},
       {"measurement", "gain_spk_dB_1", true, -30, 10, AT(measurement.gain_spk_dB[0])},
-      {"measurement", "gain_mic_idx", false, 0, 31, AT(measurement.gain_mic_idx)},
+      {"measurement", "gain_mic_idx", false, 0, 2, AT(measurement.gain_mic_idx)},
       {"measurement", "gain_mic_dB_1", true, -6, 6, AT(measurement.gain_mic_dB[0])},
       {"measurement", "gain_out_dB", true, -60, 0, AT(measurement.gain_out_dB)},
       {"measurement", "gain_sweep_dB", true, -40, 6, AT(measurement.gain_sweep_dB)},
-      {"measurement", "ch_cp_src_1", false, 0, 15, AT(measurement.ch_cp_src[0])},
+      {"measurement", "ch_cp_src_1", false, 0, 4, AT(measurement.ch_cp_src[0])},
       {"measurement", "wait", true, 0, 10, AT(measurement.wait)},
       {"measurement", "spl_calibrator", true, 90, 110, AT(measurement.spl_calibrator)},
       {"measurement", "mic_calibrator_1", true, -kAny, kAny, AT(measurement.mic_calibrator[0])},
       {"measurement", "mic_cal_on", false, 0, 1, AT(measurement.mic_cal_on)},
       {"measurement", "mic_cal_Hz_1", true, -kAny, kAny, AT(measurement.mic_cal_Hz[0])},
       {"measurement", "wait_test_sweep", true, 0, 10, AT(measurement.wait_test_sweep)},
-      {"measurement", "spk_test_sweep", false, 0, 15, AT(measurement.spk_test_sweep)},
+      {"measurement", "spk_test_sweep", false, 0, 4, AT(measurement.spk_test_sweep), Refuses::nonNumbers},
       {"measurement", "mic_each_position", false, 0, 8, AT(measurement.mic_each_position)},
       {"measurement", "spk_each_position", false, 0, 2, AT(measurement.spk_each_position)},
       {"measurement", "sub_overhead_dB", true, -kAny, kAny, AT(measurement.sub_overhead_dB)},
-      {"measurement", "room", false, 0, 3, AT(measurement.room)},
+      {"measurement", "room", false, 0, 0, AT(measurement.room)},
       {"measurement", "time_drift_correction", false, 0, 1, AT(measurement.time_drift_correction)},
       {"measurement", "time_drift_ms_1", true, -kAny, kAny, AT(measurement.time_drift_ms[0])},
       {"main", "apply_bm_xo", false, 0, 1, AT(main.apply_bm_xo)},
-      {"main", "spk_select", false, 0, 15, AT(main.spk_select)},
+      {"main", "spk_select", false, 0, 4, AT(main.spk_select)},
       {"main", "eq_select", false, -1, 19, AT(main.eq_select)},
       {"main", "ir_start_ms", true, -1000, 4000, AT(main.ir_start_ms)},
       {"main", "ir_stop_ms", true, -1000, 4000, AT(main.ir_stop_ms)},
@@ -91,7 +97,7 @@ const std::vector<Key>& keys() {
       {"main", "max_dB", true, -40, 20, AT(main.max_dB)},
       {"main", "range_dB", true, 10, 50, AT(main.range_dB)},
       {"main", "normalize_dB", true, -10, 30, AT(main.normalize_dB)},
-      {"main", "smoothing", false, 0, 5, AT(main.smoothing)},
+      {"main", "smoothing", false, 0, 5, AT(main.smoothing), Refuses::nonNumbers},
       {"main", "spl", false, 0, 1, AT(main.spl)},
       {"main", "lock", false, 0, 1, AT(main.lock)},
       {"main", "spk_auto_link_on", false, 0, 12, AT(main.spk_auto_link_on)},
@@ -104,15 +110,15 @@ const std::vector<Key>& keys() {
       {"main", "gui_preset_on_1", false, 0, 1, AT(main.gui_preset_on[0])},
       {"main", "gui_preset_mic_group_1", false, 0, 27, AT(main.gui_preset_mic_group[0])},
       {"main", "gui_preset_mean_1", false, 0, 1, AT(main.gui_preset_mean[0])},
-      {"main", "gui_preset_ref_1", false, -1, 31, AT(main.gui_preset_ref[0])},
-      {"overview", "mic", false, 0, 32, AT(overview.mic)},
+      {"main", "gui_preset_ref_1", false, -1, 2, AT(main.gui_preset_ref[0])},
+      {"overview", "mic", false, 0, 3, AT(overview.mic), Refuses::nonNumbers},
       {"overview", "mean_type", false, 0, 5, AT(overview.mean_type)},
       {"overview", "eq_show", false, 0, 1, AT(overview.eq_show)},
       {"overview", "legend", false, 0, 63, AT(overview.legend)},
-      {"detail", "eq_plot", false, 0, 1, AT(detail.eq_plot)},
+      {"detail", "eq_plot", false, 0, 1, AT(detail.eq_plot), Refuses::nonNumbers},
       {"detail", "legend", false, 0, 63, AT(detail.legend)},
-      {"distortion", "mic", false, 0, 31, AT(distortion.mic)},
-      {"distortion", "spk", false, 0, 15, AT(distortion.spk)},
+      {"distortion", "mic", false, 0, 2, AT(distortion.mic)},
+      {"distortion", "spk", false, 0, 4, AT(distortion.spk)},
       {"distortion", "ds_start_ms", true, -20, 200, AT(distortion.ds_start_ms)},
       {"distortion", "ds_stop_ms", true, -20, 200, AT(distortion.ds_stop_ms)},
       {"distortion", "ds_y_range_dB", true, -100, 6, AT(distortion.ds_y_range_dB)},
@@ -124,7 +130,7 @@ const std::vector<Key>& keys() {
       {"distortion", "type", false, 0, 4, AT(distortion.type)},
       {"distortion", "n_harmonics", false, 0, 6, AT(distortion.n_harmonics)},
       {"distortion", "legend", false, 0, 63, AT(distortion.legend)},
-      {"waterfall", "mic", false, 0, 32, AT(waterfall.mic)},
+      {"waterfall", "mic", false, 0, 3, AT(waterfall.mic)},
       {"waterfall", "eq", false, 0, 1, AT(waterfall.eq)},
       {"waterfall", "normalize", false, 0, 1, AT(waterfall.normalize)},
       {"waterfall", "ds_start_ms", true, -20, 200, AT(waterfall.ds_start_ms)},
@@ -133,7 +139,7 @@ const std::vector<Key>& keys() {
       {"waterfall", "range_dB", true, 10, 80, AT(waterfall.range_dB)},
       {"waterfall", "range_idx", false, 0, 5, AT(waterfall.range_idx)},
       {"waterfall", "legend", false, 0, 63, AT(waterfall.legend)},
-      {"timedomain", "mic", false, 0, 31, AT(time_domain.mic)},
+      {"timedomain", "mic", false, 0, 2, AT(time_domain.mic), Refuses::nonNumbers},
       {"timedomain", "ir_start_ms", true, -1000, 4000, AT(time_domain.ir_start_ms)},
       {"timedomain", "ir_stop_ms", true, -1000, 4000, AT(time_domain.ir_stop_ms)},
       {"timedomain", "ir_y_range_dB", true, -100, 6, AT(time_domain.ir_y_range_dB)},
@@ -145,7 +151,7 @@ const std::vector<Key>& keys() {
       {"timedomain", "ir_lio_stop_ms", true, -1000, 4000, AT(time_domain.ir_lio_stop_ms)},
       {"timedomain", "ir_lio_y_range_dB", true, -100, 6, AT(time_domain.ir_lio_y_range_dB)},
       {"timedomain", "legend", false, 0, 63, AT(time_domain.legend)},
-      {"clarity", "mic", false, 0, 32, AT(clarity.mic)},
+      {"clarity", "mic", false, 0, 3, AT(clarity.mic)},
       {"clarity", "band", false, 0, 3, AT(clarity.band)},
       {"clarity", "sort", false, 0, 1, AT(clarity.sort)},
       {"clarity", "dB_lin", false, 0, 1, AT(clarity.dB_lin)},
@@ -170,7 +176,7 @@ const std::vector<Key>& keys() {
       {"kestrova", "center_xo_Hz", true, -kAny, kAny, AT(dsp.center_xo_Hz)},
       {"kestrova", "clarity_res", false, 0, 1, AT(dsp.clarity_res)},
       {"noise", "mode", false, 0, 2, AT(noise.mode)},
-      {"noise", "type", false, 0, 20, AT(noise.type)},
+      {"noise", "type", false, 0, 20, AT(noise.type), Refuses::nonNumbers},
       {"noise", "freq_Hz", true, 20, 16000, AT(noise.freq_Hz)},
       {"noise", "bandwidth_oct", true, 0, 5, AT(noise.bandwidth_oct)},
       {"noise", "time_ms", true, 200, 5000, AT(noise.time_ms)},
@@ -182,14 +188,14 @@ const std::vector<Key>& keys() {
       {"noise", "brir_1", false, 0, 1, AT(noise.brir[0])},
       {"noise", "spk_azi_1_1", true, -180, 180, AT(noise.spk_azi[0][0])},
       {"noise", "spk_ele_1_1", true, -180, 180, AT(noise.spk_ele[0][0])},
-      {"noise", "mic_L_1", false, 0, 31, AT(noise.mic_L[0])},
-      {"noise", "mic_R_1", false, 0, 31, AT(noise.mic_R[0])},
+      {"noise", "mic_L_1", false, 0, 2, AT(noise.mic_L[0])},
+      {"noise", "mic_R_1", false, 0, 2, AT(noise.mic_R[0])},
       {"noise", "mic_R_delay_1", true, -10, 10, AT(noise.mic_R_delay[0])},
       {"noise", "mic_LR_dist_1", true, 0, 400, AT(noise.mic_LR_dist[0])},
       {"noise", "tracking_range_deg_1", true, 0, 180, AT(noise.tracking_range_deg[0])},
       {"noise", "tracking_tuning_1", true, 0, 1, AT(noise.tracking_tuning[0])},
       {"noise", "spk_gain_1", true, -20, 6, AT(dsp.spk_gain[0])},
-      {"noise", "spk_select", false, 0, 15, AT(noise.spk_select)},
+      {"noise", "spk_select", false, 0, 4, AT(noise.spk_select)},
       {"noise", "reference_gain_dB", true, -30, 10, AT(noise.reference_gain_dB)},
       {"noise", "make_mono", false, 0, 1, AT(noise.make_mono)},
       {"noise", "balance_dB", true, -90, 90, AT(noise.balance_dB)},
@@ -219,9 +225,9 @@ const std::vector<Key>& keys() {
       {"mixer", "treble_gain", true, -12, 12, AT(dsp.treble_gain)},
       {"mixer", "apply_eq_gain", true, -6, 6, AT(dsp.apply_eq_gain)},
       {"bmgt", "apply_bm", false, 0, 1, AT(dsp.apply_bm)},
-      {"bmgt", "spk_size_ch1", false, 0, 2, AT(dsp.spk_size[0])},
+      {"bmgt", "spk_size_ch1", false, 0, 2, AT(dsp.spk_size[0]), Refuses::nonNumbers},
       {"bmgt", "limiter", false, 0, 2, AT(dsp.limiter)},
-      {"bmgt", "cross_over_1_order", false, 0, 5, AT(dsp.cross_over_1.order)},
+      {"bmgt", "cross_over_1_order", false, 0, 5, AT(dsp.cross_over_1.order), Refuses::nonNumbers},
       {"bmgt", "cross_over_2_f_Hz", true, 20, 300, AT(dsp.cross_over_2.f_Hz), Refuses::nonNumbers},
       {"bmgt", "cross_over_1_hp_off", false, 0, 1, AT(dsp.cross_over_1.hp_off)},
       {"bmgt", "bass_gain_dB", true, -10, 10, AT(dsp.bass_gain_dB), Refuses::nonNumbers},
@@ -274,10 +280,6 @@ std::string valueText(const Key& key, Outside kind) {
   return {};
 }
 
-// Whether the value is one the key tells for (an int key reads a non-number
-// as 0, which says nothing).
-bool applies(const Key& key, Outside kind) { return key.real || isNumber(kind); }
-
 bool refusedBy(const Key& key, Outside kind) {
   switch (key.refuses) {
     case Refuses::never:
@@ -286,13 +288,18 @@ bool refusedBy(const Key& key, Outside kind) {
       return !isNumber(kind);
     case Refuses::outside:
       return isNumber(kind);
+    case Refuses::always:
+      return true;
   }
   return false;
 }
 
-// A preset key whose value is no number makes that preset incomplete.
+// A preset key whose value is no number makes that preset incomplete, but
+// for the keys of its cells, which have defaults.
 bool resetsPresets(const Key& key, Outside kind) {
-  return std::string(key.section).rfind("preset_", 0) == 0 && key.real && !isNumber(kind);
+  const std::string name = key.key;
+  const bool cellKey = name.rfind("type_", 0) == 0 || name.rfind("qfct_", 0) == 0;
+  return std::string(key.section).rfind("preset_", 0) == 0 && !cellKey && !isNumber(kind);
 }
 
 class OpenedValueLimits : public CalibrationApp {
@@ -318,6 +325,27 @@ class OpenedValueLimits : public CalibrationApp {
     settle();
     return opened;
   }
+
+  // File > Open Measurement ..., the file chosen, as a user opens a
+  // project; whether the program holds it then.
+  bool openFromMenu(const std::string& path) {
+    const testsupport::HangGuard guard("opening " + path);
+    ui->answerChooser(juce::File(path));
+    auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+    EXPECT_TRUE(input.chooseMenuItem(bar, "File", "Open Measurement ..."));
+    input.settle();
+    return delegate().projectFilePath() == juce::String(path);
+  }
+
+  MeasurementComponent& measurementPage() {
+    return registeredPageIn<MeasurementComponent>(delegate().measurementComponent);
+  }
+  template <typename Widget>
+  Widget& measurementPageChild(PageChild index) {
+    return dynamic_cast<Widget&>(*measurementPage().getChildComponent(index));
+  }
+
+  testsupport::UserInput input;
 
   // Lets posted messages and timers run, as the window would between
   // events.
@@ -364,7 +392,7 @@ TEST_F(OpenedValueLimits, ValuesBeyondTheirRangeAreReplacedWithAWarning) {
     bool presetsReset = false;
     const std::string path = project(std::string("beyond-") + bad.label, [&](std::string text) {
       for (const Key& key : keys()) {
-        if (!applies(key, bad.kind) || refusedBy(key, bad.kind)) continue;
+        if (refusedBy(key, bad.kind)) continue;
         text = withKey(text, key.section, key.key, valueText(key, bad.kind).c_str());
         taken.push_back(&key);
         presetsReset = presetsReset || resetsPresets(key, bad.kind);
@@ -391,7 +419,7 @@ TEST_F(OpenedValueLimits, ValuesWithoutReplacementRefuseTheProject) {
   ASSERT_TRUE(open(current));
   for (const Key& key : keys())
     for (const BadValue& bad : kBadValues) {
-      if (!applies(key, bad.kind) || !refusedBy(key, bad.kind)) continue;
+      if (!refusedBy(key, bad.kind)) continue;
       SCOPED_TRACE(std::string(key.section) + ":" + key.key + " " + bad.label);
       const std::string path = project("refused", [&](std::string text) {
         return withKey(text, key.section, key.key, valueText(key, bad.kind).c_str());
@@ -403,7 +431,7 @@ TEST_F(OpenedValueLimits, ValuesWithoutReplacementRefuseTheProject) {
       EXPECT_TRUE(box.requestLog().empty());
       const juce::String full = juce::String(key.section) + ":" + key.key;
       const juce::String reason = errorsShown().back().fromFirstOccurrenceOf("\n", false, false);
-      if (key.refuses == Refuses::nonNumbers)
+      if (!isNumber(bad.kind))
         EXPECT_EQ(reason, "The key \"" + full + "\" is not a number.");
       else
         EXPECT_TRUE(reason.contains(juce::String(key.key)) || reason.contains("preset")) << reason;
@@ -448,6 +476,229 @@ TEST_F(OpenedValueLimits, OnlyRegularFilesAreOpened) {
     EXPECT_EQ(delegate().projectFilePath(), juce::String(current));
     std::remove(special.c_str());
   }
+}
+
+// A number is read only in base 10 and only when it is the whole text, and
+// selections and masks only as the project's own counts and its box's
+// outputs allow: anything else gives the key's default, or is held, with
+// the warning naming the key; the views and the box get the value held.
+// Opened from the menu over the project of the row before.
+TEST_F(OpenedValueLimits, TextsThatAreNoNumberAndSelectionsBeyondTheProjectAreReplacedWithAWarning) {
+  struct Edit {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const ProjectState& live = programState().live;
+  const auto offsetShown = [this] { return measurementPageChild<juce::Label>(inputOffsetValue).getText(); };
+  const struct {
+    const char* label;
+    std::vector<Edit> edits;
+    const char* replaced;  // the keys the warning names; null: none
+    std::function<void()> check;
+  } rows[] = {
+      {"an offset of 010 is ten",
+       {{"measurement", "input_offset", "010"}},
+       nullptr,
+       [&] {
+         EXPECT_EQ(live.measurement.input_offset, 10);
+         EXPECT_EQ(offsetShown(), "10");
+       }},
+      {"an offset of abc",
+       {{"measurement", "input_offset", "abc"}},
+       "measurement:input_offset",
+       [&] {
+         EXPECT_EQ(live.measurement.input_offset, 0);
+         EXPECT_EQ(offsetShown(), "0");
+       }},
+      {"an offset of 12x",
+       {{"measurement", "input_offset", "12x"}},
+       "measurement:input_offset",
+       [&] { EXPECT_EQ(offsetShown(), "0"); }},
+      {"an offset of 0x10",
+       {{"measurement", "input_offset", "0x10"}},
+       "measurement:input_offset",
+       [&] { EXPECT_EQ(offsetShown(), "0"); }},
+      {"an offset of 1e3",
+       {{"measurement", "input_offset", "1e3"}},
+       "measurement:input_offset",
+       [&] { EXPECT_EQ(offsetShown(), "0"); }},
+      {"a gain of 1,5 dB",
+       {{"measurement", "gain_spk_dB_2", "1,5"}},
+       "measurement:gain_spk_dB_2",
+       [&] { EXPECT_EQ(live.measurement.gain_spk_dB[1], 0.0f); }},
+      {"the left ear at position 6 of 3",
+       {{"noise", "mic_L_1", "5"}},
+       "noise:mic_L_1",
+       [&] { EXPECT_EQ(live.noise.mic_L[0], 0); }},
+      {"loudspeaker 16 of 5 on the Testing page",
+       {{"noise", "spk_select", "15"}},
+       "noise:spk_select",
+       [&] { EXPECT_EQ(live.noise.spk_select, 0); }},
+      {"loudspeaker 6 of 5 in the distortion view",
+       {{"distortion", "spk", "5"}},
+       "distortion:spk",
+       [&] { EXPECT_EQ(live.distortion.spk, 0); }},
+      {"the test sweep to loudspeaker 6 of 5",
+       {{"measurement", "spk_test_sweep", "5"}},
+       "measurement:spk_test_sweep",
+       [&] {
+         EXPECT_EQ(live.measurement.spk_test_sweep, 0);
+         EXPECT_EQ(measurementPageChild<juce::ComboBox>(speakerBoxChild).getSelectedId(), 1);
+       }},
+      {"a subwoofer beyond a lowered loudspeaker count",
+       {{"measurement", "nchan_spk", "4"}, {"measurement", "subs", "16"}},
+       "measurement:subs",
+       [&] { EXPECT_EQ(live.measurement.subs, 0u); }},
+      {"no position included",
+       {{"main", "mic_include", "8"}},
+       "main:mic_include",
+       [&] { EXPECT_EQ(live.main.mic_include, 7u); }},
+      {"every loudspeaker of the group \"All\" included",
+       {{"main", "spk_include", "18446744073709551615"}},
+       nullptr,
+       [&] { EXPECT_EQ(live.main.spk_include, ~uint64_t{0}); }},
+      // The box is put in the measurement mode of the selected
+      // loudspeaker's output for a test signal.
+      {"loudspeaker 8 of 5 selected among all",
+       {{"main", "spk_include", "18446744073709551615"}, {"main", "spk_select", "7"}},
+       "main:spk_select",
+       [&] {
+         EXPECT_EQ(live.main.spk_select, 0);
+         ASSERT_TRUE(invoke(CALDelegate::startStopCommand));
+         input.settle();
+         EXPECT_EQ(box.measurementMode().mode, 2 + live.measurement.chmap_spk[0]);
+         ASSERT_TRUE(invoke(CALDelegate::startStopCommand));
+         input.settle();
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string path = project("row", [&](std::string text) {
+      for (const Edit& edit : row.edits) text = withKey(text, edit.section, edit.key, edit.value);
+      return text;
+    });
+    if (std::string(row.label).find("lowered") != std::string::npos)
+      ui->expectAlert("Warning", "*", "OK");  // the recordings of five loudspeakers are left aside
+    if (row.replaced)
+      ui->expectAlert(
+          "Warning!",
+          "Values outside what the program can set were replaced: " + juce::String(row.replaced) + ".", "OK");
+    ASSERT_TRUE(openFromMenu(path));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    row.check();
+  }
+}
+
+// An output the project's box does not have, and a required key that is no
+// number, refuse the project before anything reaches the box; the one
+// held stays.
+TEST_F(OpenedValueLimits, AnOutputBeyondTheBoxOrARequiredKeyThatIsNoNumberRefusesTheProject) {
+  const std::string current = project("current", [](std::string text) { return text; });
+  ASSERT_TRUE(openFromMenu(current));
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* reason;
+  } rows[] = {
+      {"measurement", "chmap_spk_1", "10", "The key \"measurement:chmap_spk_1\" must be 0 to 7."},
+      {"measurement", "chmap_spk_2", "1x", "The key \"measurement:chmap_spk_2\" is not a number."},
+      {"measurement", "nchan_mic", "3.0", "The key \"measurement:nchan_mic\" is not a number."},
+      {"main", "smoothing", "0x1", "The key \"main:smoothing\" is not a number."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason);
+    const std::string path =
+        project("refused", [&](std::string text) { return withKey(text, row.section, row.key, row.value); });
+    box.clearLogs();
+    ui->expectAlert("ERROR!", "Could not open measurement project.\n" + juce::String(row.reason), "OK");
+    EXPECT_FALSE(openFromMenu(path));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_TRUE(box.requestLog().empty());
+    EXPECT_EQ(delegate().projectFilePath(), juce::String(current));
+  }
+}
+
+// The pair relabelled as 44.1 kHz would make the 48 kHz project 44.1 kHz
+// with another sweep length: it is left aside with the warning naming both
+// rates, the project keeps its own, and a save writes them and leaves the
+// pair as it was.
+TEST_F(OpenedValueLimits, APairAtAnotherRateIsLeftAsideWithAWarning) {
+  const std::string path = project("relabelled", [](std::string text) { return text; });
+  const ProjectFileNames names = projectFileNames(path);
+  for (const std::string& file : {names.excitation, names.measurement}) {
+    WavFormat format{};
+    WavFile* in = wav_open(file.c_str(), 0, &format);
+    ASSERT_NE(in, nullptr);
+    std::vector<float> samples(static_cast<size_t>(format.frames));
+    wav_read_float(in, samples.data(), format.frames);
+    wav_close(in);
+    ASSERT_EQ(format.fs, 48000.0f);
+    format.fs = 44100.0f;
+    WavFile* out = wav_open(file.c_str(), 1, &format);
+    ASSERT_NE(out, nullptr);
+    wav_write_float(out, samples.data(), format.frames);
+    ASSERT_EQ(wav_close(out), 0);
+  }
+  const std::string excitation = testsupport::readFile(names.excitation);
+  const std::string recordings = testsupport::readFile(names.measurement);
+
+  ui->expectAlert("Warning",
+                  "The measurement data (" + juce::String(names.excitation) + " and " +
+                      juce::String(names.measurement) +
+                      " files) could not be read: the excitation's sample rate (44100 Hz) is not the "
+                      "project's (48000 Hz).",
+                  "OK");
+  ASSERT_TRUE(openFromMenu(path));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  const MeasurementSettings& m = programState().live.measurement;
+  EXPECT_EQ(m.sfreq_Hz, 48000.0f);
+  EXPECT_EQ(m.sweep_len_s, fixture::kSweepLenS);
+  EXPECT_EQ(measurementPageChild<juce::Slider>(sweepLengthSlider).getValue(), fixture::kSweepLenS);
+  EXPECT_TRUE(programState().measurementData.empty());
+
+  input.press(window(), juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0));
+  input.settle();
+  const std::string saved = testsupport::readFile(path);
+  EXPECT_NE(saved.find("sfreq_Hz                       = 48000.000000"), std::string::npos);
+  EXPECT_NE(saved.find("sweep_len_s                    = 1.000000"), std::string::npos);
+  EXPECT_EQ(testsupport::readFile(names.excitation), excitation);
+  EXPECT_EQ(testsupport::readFile(names.measurement), recordings);
+}
+
+// Names longer than their slot are cut before the first character that
+// does not fit, and the warning says so after the opening.
+TEST_F(OpenedValueLimits, NamesCutToTheirSlotAreNamedInTheWarning) {
+  const char* sofa = "Canap\xc3\xa9 (\xc3\xa0 gauche) apr\xc3\xa8s le mur";  // è at bytes 24 and 25
+  const std::string path = project("long names", [sofa](std::string text) {
+    text = withKey(text, "measurement", "names_mic_1", "Listening position on the left");
+    return withKey(text, "measurement", "names_mic_2", sofa);
+  });
+  ui->expectAlert(
+      "Warning!",
+      juce::String::fromUTF8("The name \"Listening position on the left\" (measurement:names_mic_1) is "
+                             "cut to 24 characters: \"Listening position on th\".\n"
+                             "The name \"Canap\xc3\xa9 (\xc3\xa0 gauche) apr\xc3\xa8s le mur\" "
+                             "(measurement:names_mic_2) is cut to 21 characters: \"Canap\xc3\xa9 "
+                             "(\xc3\xa0 gauche) apr\"."),
+      "OK");
+  ASSERT_TRUE(openFromMenu(path));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_STREQ(programState().live.measurement.names_mic[0], "Listening position on th");
+  EXPECT_STREQ(programState().live.measurement.names_mic[1], "Canap\xc3\xa9 (\xc3\xa0 gauche) apr");
+  EXPECT_TRUE(measurementPageChild<juce::TextEditor>(micNamesEditor)
+                  .getText()
+                  .startsWith(juce::String::fromUTF8(
+                      "Listening position on th, Canap\xc3\xa9 (\xc3\xa0 gauche) apr, ")));
+
+  // A change of tab reads the names from the editor again: they stay whole.
+  const size_t shown = ui->shown().size();
+  mainComponent().setCurrentTabIndex(0);
+  mainComponent().setCurrentTabIndex(1);
+  input.settle();
+  EXPECT_EQ(ui->shown().size(), shown);
+  EXPECT_STREQ(programState().live.measurement.names_mic[0], "Listening position on th");
 }
 
 }  // namespace

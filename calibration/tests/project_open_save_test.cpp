@@ -590,7 +590,7 @@ TEST_F(ProjectFiles, EveryRefusalPutsBackWhatTheOpeningChanged) {
        {},
        [](const std::string&) {
          return juce::String(
-             "Could not open measurement project.\nThe key \"measurement:chmap_spk_2\" must be 0 to 15.");
+             "Could not open measurement project.\nThe key \"measurement:chmap_spk_2\" must be 0 to 7.");
        }},
       {"more loudspeakers than the model had",
        {},
@@ -699,12 +699,14 @@ TEST_F(ProjectFiles, ALibrarySetUpThatFailsRefusesTheProjectAndKeepsTheCurrentOn
 TEST_F(ProjectFiles, MoreLoudspeakersThanTheModelHadAreFailureB) {
   connectProgram();
   openFixture();
-  // Projects of other loudspeaker counts, saved without recordings.
+  // Projects of other loudspeaker counts on the outputs of the project's
+  // VOQ08A, saved without recordings.
   state.measurementData.clear();
   internals(*delegate).wavFilesCurrent = false;
   for (int32_t count : {2, 3, 5, 9}) {
     state.live.measurement.nchan_spk = count;
-    for (int32_t s = 0; s < count; ++s) state.live.measurement.chmap_spk[s] = s;
+    for (int32_t s = 0; s < count; ++s) state.live.measurement.chmap_spk[s] = s % 8;
+    holdProjectSettings(state.live);
     ASSERT_TRUE(saveAs(dataPath("count" + std::to_string(count) + ".voqc")));
   }
   const struct {
@@ -845,6 +847,7 @@ TEST_F(ProjectFiles, AProjectOfAFourOutputModelMovesItsSubwooferAndAsksForANewNa
   connectProgram();
   const std::string path = editedFixture("small", [](std::string text) {
     text = withKey(text, "format", "software_type", "4000");
+    text = withKey(text, "measurement", "chmap_spk_5", "3");  // its subwoofer on its last output
     return withKey(text, "format", "voq_sub_map", "8");
   });
   ui->expectAlert(kModelAlertTitle, kModelAlertMessage, "OK");

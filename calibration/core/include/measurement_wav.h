@@ -70,10 +70,11 @@ struct WavPair {
   std::string problem;             // why the pair is unusable
 };
 
-// Reads the pair when both files are mono, the excitation's rate is 44100,
-// 48000 or 96000 Hz, its length less the project's pad is a sweep length the
-// Measurement page can set, the measurement holds exactly nchan_mic x N x nchan_spk
-// samples, the calibration library would take a segment of N samples with
-// the project's pad (cal_checkparams), and the buffers can be had; sizes are
-// computed in size_t.
+// Reads the pair when both files are mono at the project's rate (sfreq_Hz),
+// which is 44100, 48000 or 96000 Hz, the excitation's length less the
+// project's pad is a sweep length the Measurement page can set, the
+// measurement holds exactly nchan_mic x N x nchan_spk samples, the
+// calibration library would take a segment of N samples with the project's
+// pad (cal_checkparams), and the buffers can be had; sizes are computed in
+// size_t. A pair at another rate is unusable, its problem naming both rates.
 WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& project, WavPair& pair);

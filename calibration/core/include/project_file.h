@@ -9,12 +9,15 @@
 // place and return 0 when the file was read, 1 when it cannot be loaded, a
 // required key is missing or invalid, or a count in the file does not fit
 // the record's arrays (fields read before the failure stay written; nothing
-// is written past an array). A value is invalid when it is no number a
-// 32-bit field can hold (nan, inf, beyond the float range); each key has
-// the range of the control or field it goes to, and a value outside it is
-// held to the nearer end (a level, a time, a frequency), replaced by the
-// key's default (a choice, an index, a switch) or, for a value that would
-// send the box's settings elsewhere, refuses the file.
+// is written past an array). A value is a number only when its whole text
+// (blanks around it aside) is one in base 10: digits with an optional sign,
+// for a real also a fraction and an exponent; it is invalid when it is no
+// number or none its field can hold (nan, inf, beyond the field's type).
+// Each key has the range of the control or field it goes to, the project's
+// own counts for a selection; a value outside it is held to the nearer end
+// (a level, a time, a frequency), replaced by the key's default (a choice,
+// an index, a switch) or, for a value that would send the box's settings
+// elsewhere, refuses the file.
 
 #include <stdio.h>
 
@@ -30,11 +33,17 @@
 struct ProjectReadNotes {
   std::string problem;  // one sentence; empty when the reading did not fail
   std::vector<std::string> replaced;
+  std::vector<std::string> cutNames;  // a warning for each name cut to its slot
 };
 
 // Sections "format" to "noise".
 int writeProjectSettings(const ProjectState& state, FILE* file);
 int readProjectSettings(const char* path, ProjectState& state, ProjectReadNotes* notes = nullptr);
+// The values of these sections held as the reader holds what it reads
+// (the selections of loudspeakers and positions to the counts among them),
+// without a file and without a note; a value that would refuse a file
+// stays.
+void holdProjectSettings(ProjectState& state);
 
 // Sections "mixer" and "bmgt": the current DspParams of the main
 // configuration, for the state's nchan_spk loudspeakers. The reader refuses

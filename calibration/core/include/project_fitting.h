@@ -12,6 +12,10 @@
 // 0x8000; 0 for 2000 and any other type.
 uint32_t lastOutputBit(int32_t programType);
 
+// The outputs of a program type's box: 2, 4, 8 or 16 for 2000, 4000, 8000
+// and 16000; as many as a box can have for any other type.
+int32_t outputsOfProgramType(int32_t programType);
+
 // More loudspeakers than a program of this type has outputs: 9 or more on
 // 8000, 5 or more on 4000, 3 or more on 2000; 16000 and other types take
 // every count.

@@ -1,11 +1,13 @@
 #include "ini_walk.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
+#include "name_slot.h"
 #include "numbers.h"
 
 namespace projectfile {
@@ -21,9 +23,43 @@ bool sectionKey(char (&full)[2 * kTextSize], const char* section, const char* ke
   return length > 0 && static_cast<size_t>(length) < sizeof full;
 }
 
-void copyName(char (&slot)[PROJECT_NAME_SIZE], const char* text) {
-  std::memset(slot, 0, sizeof slot);
-  std::memcpy(slot, text, strnlen(text, PROJECT_NAME_SIZE - 1));
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+const char* skipBlanks(const char* text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  return text;
+}
+
+// Where the number starts when it makes up the whole text (blanks around
+// it aside), in base 10: digits with an optional sign, for a real also with
+// a fraction and an exponent. Null for anything else ("12x", "0x10", "inf").
+const char* decimalNumber(const char* text, bool real) {
+  const char* start = skipBlanks(text);
+  const char* end = start;
+  if (*end == '+' || *end == '-') ++end;
+  int digits = 0;
+  for (; isDigit(*end); ++end) ++digits;
+  if (real && *end == '.')
+    for (++end; isDigit(*end); ++end) ++digits;
+  if (digits == 0) return nullptr;
+  if (real && (*end == 'e' || *end == 'E')) {
+    const char* exponent = end + 1;
+    if (*exponent == '+' || *exponent == '-') ++exponent;
+    if (!isDigit(*exponent)) return nullptr;
+    while (isDigit(*exponent)) ++exponent;
+    end = exponent;
+  }
+  return *skipBlanks(end) == '\0' ? start : nullptr;
+}
+
+// A whole number in base 10 that makes up the text; false beyond the range
+// of a long long.
+bool wholeInteger(const char* text, long long& value) {
+  const char* number = decimalNumber(text, false);
+  if (!number) return false;
+  errno = 0;
+  value = std::strtoll(number, nullptr, 10);
+  return errno != ERANGE;
 }
 
 }  // namespace
@@ -137,14 +173,17 @@ const char* IniReader::text(const char* key) const {
 std::string IniReader::fullKey(const char* key) const { return std::string(section_) + ":" + key; }
 
 bool IniReader::parse(const char* text, int32_t& x) {
-  const long long value = std::strtoll(text, nullptr, 0);
-  x = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+  long long value = 0;
+  if (!wholeInteger(text, value) || value < INT32_MIN || value > INT32_MAX) return false;
+  x = static_cast<int32_t>(value);
   return true;
 }
 
+// An output map is written as a signed int, and read as one or as its
+// unsigned value.
 bool IniReader::parse(const char* text, uint32_t& x) {
-  int32_t value = 0;
-  parse(text, value);
+  long long value = 0;
+  if (!wholeInteger(text, value) || value < INT32_MIN || value > UINT32_MAX) return false;
   x = static_cast<uint32_t>(value);
   return true;
 }
@@ -152,14 +191,21 @@ bool IniReader::parse(const char* text, uint32_t& x) {
 // nan, inf and values beyond the float range are no value a real field
 // holds.
 bool IniReader::parse(const char* text, float& x) {
-  const double value = std::strtod(text, nullptr);
+  const char* number = decimalNumber(text, true);
+  if (!number) return false;
+  const double value = std::strtod(number, nullptr);
   if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return false;
   x = narrowToFloat(value);
   return true;
 }
 
 bool IniReader::parse(const char* text, uint64_t& x) {
-  x = std::strtoull(text, nullptr, 0);
+  const char* number = decimalNumber(text, false);
+  if (!number || *number == '-') return false;
+  errno = 0;
+  const unsigned long long value = std::strtoull(number, nullptr, 10);
+  if (errno == ERANGE) return false;
+  x = value;
   return true;
 }
 
@@ -205,11 +251,12 @@ bool IniReader::boolean(const char* key, int32_t& x) {
 bool IniReader::name(const char* key, char (&slot)[PROJECT_NAME_SIZE], const char* fallback) {
   const char* found = text(key);
   if (found) {
-    copyName(slot, found);
+    if (storeNameInSlot(slot, found, std::strlen(found)))
+      notes_.cutNames.push_back(nameCutWarning(found, fullKey(key), slot));
     return true;
   }
   if (fallback)
-    copyName(slot, fallback);
+    storeNameInSlot(slot, fallback, std::strlen(fallback));
   else
     fail(key, "is missing");
   return false;

@@ -6,12 +6,14 @@
 // and the reader as writable, so one function is the key table of both.
 //
 // Forms follow the field's type: int32_t and uint32_t "%d", float "%f",
-// uint64_t "%llu", a name slot its text. Keys are given without their
+// uint64_t "%llu", a name slot its text. The reader takes a number only in
+// base 10 and only when it is the whole text. Keys are given without their
 // section; the writer keeps their case, the reader matches them without
 // regard to case.
 
 #include <iniparser/iniparser.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -30,8 +32,10 @@ constexpr int kMissingMark = -1000;
 
 // What a key's control or field can hold, and what becomes of a value read
 // outside it: held to the nearer end, replaced by the key's default or by a
-// fallback, or the file is refused.
-enum class Outside { heldToEnd, replacedByDefault, replacedByFallback, refused };
+// fallback, or the file is refused. A mask of entries (`highest` holds a bit
+// for each) may instead lose the bits beyond them, or take the fallback
+// when it holds none of them.
+enum class Outside { heldToEnd, replacedByDefault, replacedByFallback, refused, bitsDropped, noneReplaced };
 struct Limits {
   double lowest, highest;
   Outside outside;
@@ -55,6 +59,72 @@ constexpr Limits kSwitch{0.0, 1.0, Outside::replacedByFallback, 1.0};
 // A value with no sound replacement.
 constexpr Limits refusedOutside(double lowest, double highest) {
   return {lowest, highest, Outside::refused, 0.0};
+}
+// A mask of the first `count` entries (loudspeakers, positions), of at
+// most as many as a project can have, so that a double holds it exactly.
+constexpr double entryBits(int32_t count) {
+  return count <= 0 ? 0.0
+                    : static_cast<double>(~uint64_t{0} >>
+                                          (64 - (count < PROJECT_MAX_MICS ? count : PROJECT_MAX_MICS)));
+}
+// The bits beyond the first `count` entries are dropped.
+constexpr Limits bitsOfEntries(int32_t count) { return {0.0, entryBits(count), Outside::bitsDropped, 0.0}; }
+// A mask that holds none of the first `count` entries holds them all;
+// without entries any mask stays.
+constexpr Limits someOfEntries(int32_t count) {
+  return count <= 0 ? kAnyValue : Limits{0.0, entryBits(count), Outside::noneReplaced, entryBits(count)};
+}
+
+// A real is compared in its own precision, so that -20.1 read back is
+// within a range from -20.1.
+template <class T>
+bool inside(T x, const Limits& limits) {
+  if constexpr (std::is_same_v<T, uint64_t>) {
+    if (limits.outside == Outside::bitsDropped) return (x & ~static_cast<uint64_t>(limits.highest)) == 0;
+    if (limits.outside == Outside::noneReplaced) return (x & static_cast<uint64_t>(limits.highest)) != 0;
+  }
+  if constexpr (std::is_floating_point_v<T>)
+    return x >= static_cast<T>(limits.lowest) && x <= static_cast<T>(limits.highest);
+  else
+    return static_cast<double>(x) >= limits.lowest && static_cast<double>(x) <= limits.highest;
+}
+
+// What the limits make of a number: it stays (inside), is held to them
+// (held), gives way to the default or the fallback (replaced), or refuses
+// the file and leaves the field as it was (refused).
+enum class Fit { inside, held, replaced, refused };
+template <class T>
+Fit fitToLimits(T value, T& x, const Limits& limits, T otherwise) {
+  if (inside(value, limits)) {
+    x = value;
+    return Fit::inside;
+  }
+  if constexpr (std::is_floating_point_v<T>)
+    if (std::isnan(value)) {
+      x = otherwise;
+      return Fit::replaced;
+    }
+  switch (limits.outside) {
+    case Outside::refused:
+      return Fit::refused;
+    case Outside::heldToEnd:
+      x = static_cast<T>(static_cast<double>(value) < limits.lowest ? limits.lowest : limits.highest);
+      return Fit::held;
+    case Outside::bitsDropped:
+      if constexpr (std::is_same_v<T, uint64_t>) {
+        x = value & static_cast<uint64_t>(limits.highest);
+        return Fit::held;
+      }
+      break;
+    case Outside::replacedByFallback:
+    case Outside::noneReplaced:
+      x = static_cast<T>(limits.fallback);
+      return Fit::replaced;
+    case Outside::replacedByDefault:
+      break;
+  }
+  x = otherwise;
+  return Fit::replaced;
 }
 
 // A key, or a default name, printed from a pattern and its indices.
@@ -222,8 +292,9 @@ class IniReader {
   // Required 0 or 1 by the first character (0 F N f n, 1 T Y t y); any
   // other value counts as missing.
   bool boolean(const char* key, int32_t& x);
-  // At most 24 characters, cut at ";" or "#" by the loader. Missing: the
-  // fallback, or without one the reading fails.
+  // At most 24 bytes, cut at ";" or "#" by the loader and before a
+  // character that does not fit, which is noted. Missing: the fallback, or
+  // without one the reading fails.
   bool name(const char* key, char (&slot)[PROJECT_NAME_SIZE], const char* fallback = nullptr);
   // Written as a whole number, read as a real; required.
   bool wholeHz(const char* key, float& hz, const Limits& limits = kAnyValue) {
@@ -268,35 +339,29 @@ class IniReader {
     if (!found) return Found::missing;
     return parse(found, x) ? Found::number : Found::notANumber;
   }
-  // The value in its limits, or what the limits make of it.
+  // The value in its limits, or what the limits make of it; noted when
+  // it is not kept.
   template <class T>
   bool take(const char* key, Found found, T read, T& x, const Limits& limits, T otherwise) {
-    if (found == Found::number && inside(read, limits)) {
-      x = read;
-      return true;
-    }
-    if (found == Found::number && limits.outside == Outside::refused) {
-      refuseOutside(key, limits);
+    if (found == Found::notANumber) {
+      noteReplaced(key);
+      x = otherwise;
       return false;
     }
-    noteReplaced(key);
-    if (found == Found::number && limits.outside == Outside::heldToEnd) {
-      x = static_cast<T>(static_cast<double>(read) < limits.lowest ? limits.lowest : limits.highest);
-      return true;
+    switch (fitToLimits(read, x, limits, otherwise)) {
+      case Fit::inside:
+        return true;
+      case Fit::held:
+        noteReplaced(key);
+        return true;
+      case Fit::replaced:
+        noteReplaced(key);
+        return false;
+      case Fit::refused:
+        refuseOutside(key, limits);
+        return false;
     }
-    x = found == Found::number && limits.outside == Outside::replacedByFallback
-            ? static_cast<T>(limits.fallback)
-            : otherwise;
     return false;
-  }
-  // A real is compared in its own precision, so that -20.1 read back is
-  // within a range from -20.1.
-  template <class T>
-  static bool inside(T x, const Limits& limits) {
-    if constexpr (std::is_floating_point_v<T>)
-      return x >= static_cast<T>(limits.lowest) && x <= static_cast<T>(limits.highest);
-    else
-      return static_cast<double>(x) >= limits.lowest && static_cast<double>(x) <= limits.highest;
   }
   static bool parse(const char* text, int32_t& x);
   static bool parse(const char* text, uint32_t& x);
@@ -315,6 +380,38 @@ class IniReader {
   bool failed_ = false;
   bool refused_ = false;
   ProjectReadNotes notes_;
+};
+
+// Holds the values of a record to their keys' limits as the reader holds
+// what it reads, without a file and without a note: what the reader would
+// replace takes the key's default or fallback, what would refuse a file
+// stays. After the program changes a count, what a save then writes reads
+// back as it stands.
+class LimitsHolder {
+ public:
+  static constexpr bool reading = false;
+
+  void section(const char*) {}
+  template <class T>
+  bool value(const char*, T& x, Default<T> otherwise, const Limits& limits = kAnyValue) {
+    return fitToLimits(x, x, limits, otherwise) != Fit::replaced;
+  }
+  template <class T>
+  bool required(const char*, T& x, const Limits& limits = kAnyValue) {
+    return fitToLimits(x, x, limits, static_cast<T>(limits.fallback)) != Fit::replaced;
+  }
+  template <class T>
+  bool kept(const char*, T& x, const Limits& limits = kAnyValue) {
+    return fitToLimits(x, x, limits, x) != Fit::replaced;
+  }
+  bool boolean(const char*, int32_t&) { return true; }
+  bool name(const char*, char (&)[PROJECT_NAME_SIZE], const char* = nullptr) { return true; }
+  bool count(const char*, int32_t&, int) { return true; }
+  bool count(const char*, int32_t&, int, int32_t) { return true; }
+  template <class T>
+  void written(const char*, T) {}
+  int entries(int count, int capacity) { return count < 0 || count > capacity ? 0 : count; }
+  bool failed() const { return false; }
 };
 
 }  // namespace projectfile

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -35,7 +36,14 @@ struct OpenPair {
   }
 };
 
-WavPairStatus unusable(WavPair& pair, const char* problem) {
+// "44100 Hz", "44100.5 Hz".
+std::string hertz(float rate) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%g Hz", static_cast<double>(rate));
+  return text;
+}
+
+WavPairStatus unusable(WavPair& pair, const std::string& problem) {
   pair.problem = problem;
   pair.excitation = {};
   pair.measurement = {};
@@ -113,10 +121,17 @@ WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& pro
   const WavFormat& excitation = files.excitationFormat;
   const WavFormat& measurement = files.measurementFormat;
   if (excitation.channels != 1 || measurement.channels != 1) return unusable(pair, "a file is not mono");
+  const MeasurementSettings& m = project.measurement;
+  // Another rate would change the project's rate and sweep length.
+  for (const WavFormat* file : {&excitation, &measurement})
+    if (file->fs != m.sfreq_Hz) {
+      const std::string which = file == &excitation ? "the excitation's" : "the measurement's";
+      return unusable(pair, which + " sample rate (" + hertz(file->fs) + ") is not the project's (" +
+                                hertz(m.sfreq_Hz) + ")");
+    }
   if (!supportedRate(excitation.fs)) return unusable(pair, "the excitation's sample rate is not supported");
   if (excitation.frames < 1 || excitation.frames > std::numeric_limits<int32_t>::max())
     return unusable(pair, "the excitation's length is not supported");
-  const MeasurementSettings& m = project.measurement;
   if (!sweepLengthAllowed(static_cast<float>(excitation.frames) / excitation.fs - m.sweep_pad_s))
     return unusable(pair, "the excitation's length gives a sweep the program cannot set");
   size_t samples = 0;
@@ -127,10 +142,8 @@ WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& pro
     return unusable(pair, "the measurement does not hold one segment per position and loudspeaker");
 
   const auto frames = static_cast<int32_t>(excitation.frames);
-  MeasurementSettings opened = m;
-  opened.sfreq_Hz = excitation.fs;
-  const float* anySweep = &opened.sfreq_Hz;  // only its presence counts for the check
-  const CalInitParams params = calInitParamsFor(opened, project.main, project.dsp, anySweep, frames);
+  const float* anySweep = &m.sfreq_Hz;  // only its presence counts for the check
+  const CalInitParams params = calInitParamsFor(m, project.main, project.dsp, anySweep, frames);
   if (cal_checkparams(&params) != CAL_OK)
     return unusable(pair, "the calibration library cannot take the excitation");
 

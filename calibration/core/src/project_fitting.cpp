@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "voq.h"
+
 namespace {
 
 constexpr uint64_t kAllBits = ~uint64_t{0};
@@ -39,17 +41,20 @@ uint32_t lastOutputBit(int32_t programType) {
   }
 }
 
-bool tooManyLoudspeakers(int32_t loudspeakers, int32_t programType) {
+int32_t outputsOfProgramType(int32_t programType) {
   switch (programType) {
-    case 8000:
-      return loudspeakers >= 9;
-    case 4000:
-      return loudspeakers >= 5;
     case 2000:
-      return loudspeakers >= 3;
+    case 4000:
+    case 8000:
+    case 16000:
+      return programType / 1000;
     default:
-      return false;
+      return VOQ_MAX_OUTPUTS;
   }
+}
+
+bool tooManyLoudspeakers(int32_t loudspeakers, int32_t programType) {
+  return loudspeakers > outputsOfProgramType(programType);
 }
 
 const char* projectIndexRefusal(const ProjectState& state) {

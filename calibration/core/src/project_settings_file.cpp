@@ -11,6 +11,7 @@
 #include "dsp_params_keys.h"
 #include "ini_walk.h"
 #include "project_file.h"
+#include "project_fitting.h"
 
 namespace projectfile {
 
@@ -18,14 +19,14 @@ namespace {
 
 constexpr uint64_t kAllBits = ~uint64_t{0};
 
-// A selection of one of the entries a record can have (loudspeakers,
-// positions, rooms); a selection beyond the entries in use stays, as it
-// does when the user makes fewer of them.
-constexpr Limits indexBelow(int32_t capacity) { return oneOf(0, capacity - 1.0); }
+// A selection of one of the `count` entries of the project (loudspeakers,
+// positions, rooms), or of a list of fixed length; the first when there are
+// none.
+constexpr Limits selectionOf(int32_t count) { return oneOf(0, std::max(count, 1) - 1.0); }
 // The same for a key without a default: the first entry.
-constexpr Limits requiredIndexBelow(int32_t capacity) { return oneOf(0, capacity - 1.0, 0); }
+constexpr Limits requiredSelectionOf(int32_t count) { return oneOf(0, std::max(count, 1) - 1.0, 0); }
 // A position, or the mean of the positions after the last one.
-constexpr Limits kPositionOrMean = oneOf(0, PROJECT_MAX_MICS);
+constexpr Limits positionOrMean(int32_t positions) { return oneOf(0, std::max(positions, 0)); }
 // A time window of the analysis: the missing mark of older files up to the
 // longest impulse response a project can have.
 constexpr Limits kWindowMs = within(kMissingMark, 4000.0);
@@ -75,23 +76,26 @@ void measurementSection(Io& io, State& s) {
   io.value("mic_pos_preset", m.mic_pos_preset, 0, oneOf(0, 6));
   io.count("nchan_mic", m.nchan_mic, PROJECT_MAX_MICS);
   io.count("nchan_spk", m.nchan_spk, PROJECT_MAX_SPEAKERS);
-  // Stops at the first missing entry. An output the box does not have
-  // would send a loudspeaker's settings nowhere, or to another's output.
+  // Stops at the first missing entry. An output the project's box does not
+  // have would send a loudspeaker's settings nowhere, or to another's
+  // output.
+  const int32_t outputs = outputsOfProgramType(s.format.software_type);
   for (int i = 0; i < speakers(); ++i)
-    io.required(Text("chmap_spk_%d", i + 1), m.chmap_spk[i], refusedOutside(0, VOQ_MAX_OUTPUTS - 1));
+    io.required(Text("chmap_spk_%d", i + 1), m.chmap_spk[i], refusedOutside(0, outputs - 1));
   for (int i = 0; i < speakers(); ++i)
     io.value(Text("low_cut_spk_Hz_%d", i + 1), m.low_cut_spk_Hz[i], 0.0f, within(0.0, 4000.0));
   for (int i = 0; i < speakers(); ++i)
     io.value(Text("gain_spk_dB_%d", i + 1), m.gain_spk_dB[i], 0.0f, within(-30.0, 10.0));
-  io.value("gain_mic_idx", m.gain_mic_idx, 0, indexBelow(PROJECT_MAX_MICS));
+  io.value("gain_mic_idx", m.gain_mic_idx, 0, selectionOf(m.nchan_mic));
   for (int i = 0; i < mics(); ++i)
     io.value(Text("gain_mic_dB_%d", i + 1), m.gain_mic_dB[i], 0.0f, within(-6.0, 6.0));
   io.value("gain_out_dB", m.gain_out_dB, 0.0f, within(-60.0, 0.0));
   io.value("gain_sweep_dB", m.gain_sweep_dB, 0.0f, within(-40.0, 6.0));
-  io.required("subs", m.subs);
+  io.required("subs", m.subs, bitsOfEntries(m.nchan_spk));
   for (int i = 0; i < PROJECT_CHANNEL_COPIES; ++i)
-    io.value(Text("ch_cp_src_%d", i + 1), m.ch_cp_src[i], 0, indexBelow(PROJECT_MAX_SPEAKERS));
-  for (int i = 0; i < PROJECT_CHANNEL_COPIES; ++i) io.value(Text("ch_cp_%d", i + 1), m.ch_cp[i], uint64_t{0});
+    io.value(Text("ch_cp_src_%d", i + 1), m.ch_cp_src[i], 0, selectionOf(m.nchan_spk));
+  for (int i = 0; i < PROJECT_CHANNEL_COPIES; ++i)
+    io.value(Text("ch_cp_%d", i + 1), m.ch_cp[i], uint64_t{0}, bitsOfEntries(m.nchan_spk));
   io.required("sweep_len_s", m.sweep_len_s);
   io.value("sweep_pad_s", m.sweep_pad_s, 1.0f);
   io.value("wait", m.wait, 0.0f, within(0.0, 10.0));
@@ -116,14 +120,14 @@ void measurementSection(Io& io, State& s) {
   io.written("bypass_trim", 1);
   io.written("bypass_eq", 1);
   io.written("bypass_bm", 1);
-  io.required("spk_test_sweep", m.spk_test_sweep, requiredIndexBelow(PROJECT_MAX_SPEAKERS));
+  io.required("spk_test_sweep", m.spk_test_sweep, requiredSelectionOf(m.nchan_spk));
   // One microphone, one at each position, or 2, 4, 6 or 8 microphones.
   io.value("mic_each_position", m.mic_each_position, 0, oneOf(0, 8));
   io.value("spk_each_position", m.spk_each_position, 1, oneOf(0, 2));
   // Above 96 it is the mark of an overhead to be taken from the box.
   io.value("sub_overhead_dB", m.sub_overhead_dB, 0.0f);
   io.count("nrooms", m.nrooms, PROJECT_MAX_ROOMS, 0);
-  io.value("room", m.room, 0, indexBelow(PROJECT_MAX_ROOMS));
+  io.value("room", m.room, 0, selectionOf(m.nrooms));
   for (int i = 0; i < io.entries(m.nrooms, PROJECT_MAX_ROOMS); ++i)
     io.value(Text("rooms_%d", i + 1), m.rooms[i], kAllBits);
   io.value("time_drift_correction", m.time_drift_correction, 0, kSwitch);
@@ -159,11 +163,13 @@ void windowKeys(Io& io, Real& start, Real& stop) {
 template <class Io, class State>
 void mainSection(Io& io, State& s) {
   auto& m = s.main;
+  const int32_t loudspeakers = s.measurement.nchan_spk, positions = s.measurement.nchan_mic;
   io.section("main");
-  io.required("spk_include", m.spk_include);
-  io.required("mic_include", m.mic_include);
+  // A selection that includes more (the group "All") stays.
+  io.required("spk_include", m.spk_include, someOfEntries(loudspeakers));
+  io.required("mic_include", m.mic_include, someOfEntries(positions));
   io.value("apply_bm_xo", m.apply_bm_xo, 0, kSwitch);
-  io.value("spk_select", m.spk_select, 0, indexBelow(PROJECT_MAX_SPEAKERS));
+  io.value("spk_select", m.spk_select, 0, selectionOf(loudspeakers));
   // A cell of the cells a mixer record can have in use, or -1 for none.
   io.value("eq_select", m.eq_select, -1, oneOf(-1, DSP_MAX_EQ_CELLS - 3));
   if constexpr (Io::reading) m.eq_edit = 0;
@@ -186,8 +192,9 @@ void mainSection(Io& io, State& s) {
   // No link, a link set, or the on/off and solo modes.
   io.value("spk_auto_link_on", m.spk_auto_link_on, 0, oneOf(0, 12));
   for (int k = 0; k < PROJECT_PRESETS; ++k) {
-    // A loudspeaker's link group: 0 none, or one of as many groups as
-    // there are loudspeakers.
+    // A loudspeaker's link group: 0 none, or the group's number, of at most
+    // as many groups as a record has loudspeakers (a number names a group;
+    // it stays when the loudspeakers become fewer).
     for (int i = 0; i < io.entries(s.measurement.nchan_spk, PROJECT_MAX_SPEAKERS); ++i)
       io.value(Text("spk_auto_link_%d_%d", k + 1, i + 1), m.spk_auto_link[k][i], 0,
                oneOf(0, PROJECT_MAX_SPEAKERS));
@@ -214,10 +221,10 @@ void mainSection(Io& io, State& s) {
     io.name(Text("gui_preset_name_%d", k + 1), m.gui_preset_name[k], Text("Selection %d", k + 1));
     io.value(Text("gui_preset_spk_groups_%d", k + 1), m.gui_preset_spk_groups[k], uint64_t{0});
     io.value(Text("gui_preset_mic_group_%d", k + 1), m.gui_preset_mic_group[k], 0,
-             indexBelow(PROJECT_GROUPS));
+             selectionOf(PROJECT_GROUPS));
     io.value(Text("gui_preset_mean_%d", k + 1), m.gui_preset_mean[k], 0, kSwitch);
     // A reference position, or -1 for none.
-    io.value(Text("gui_preset_ref_%d", k + 1), m.gui_preset_ref[k], 0, oneOf(-1, PROJECT_MAX_MICS - 1));
+    io.value(Text("gui_preset_ref_%d", k + 1), m.gui_preset_ref[k], 0, oneOf(-1, positions - 1.0));
   }
 }
 
@@ -226,7 +233,7 @@ void overviewSection(Io& io, State& s) {
   auto& o = s.overview;
   io.section("overview");
   // A position, or their mean after the last one.
-  io.required("mic", o.mic, oneOf(0, PROJECT_MAX_MICS, 0));
+  io.required("mic", o.mic, oneOf(0, std::max(s.measurement.nchan_mic, 0), 0));
   io.boolean("mean", o.mean);
   io.value("mean_type", o.mean_type, 0, oneOf(0, 5));
   io.boolean("phantom", o.phantom);
@@ -254,8 +261,8 @@ template <class Io, class State>
 void distortionSection(Io& io, State& s) {
   auto& d = s.distortion;
   io.section("distortion");
-  io.value("mic", d.mic, 0, indexBelow(PROJECT_MAX_MICS));
-  io.value("spk", d.spk, 0, indexBelow(PROJECT_MAX_SPEAKERS));
+  io.value("mic", d.mic, 0, selectionOf(s.measurement.nchan_mic));
+  io.value("spk", d.spk, 0, selectionOf(s.measurement.nchan_spk));
   io.value("ds_start_ms", d.ds_start_ms, 0.0f, kDirectSoundMs);
   io.value("ds_stop_ms", d.ds_stop_ms, 6.0f, kDirectSoundMs);
   io.value("ds_y_range_dB", d.ds_y_range_dB, -6.0f, within(-100.0, 6.0));
@@ -275,7 +282,7 @@ void waterfallSection(Io& io, State& s) {
   io.section("waterfall");
   io.written("spk", s.main.spk_select);
   io.written("mean_type", 0);
-  io.value("mic", w.mic, 0, kPositionOrMean);
+  io.value("mic", w.mic, 0, positionOrMean(s.measurement.nchan_mic));
   io.value("eq", w.eq, 1, kSwitch);
   io.value("normalize", w.normalize, 0, kSwitch);
   io.value("ds_start_ms", w.ds_start_ms, 0.0f, kDirectSoundMs);
@@ -292,7 +299,7 @@ template <class Io, class State>
 void timeDomainSection(Io& io, State& s) {
   auto& t = s.time_domain;
   io.section("timedomain");
-  io.required("mic", t.mic, requiredIndexBelow(PROJECT_MAX_MICS));
+  io.required("mic", t.mic, requiredSelectionOf(s.measurement.nchan_mic));
   windowKeys(io, t.ir_start_ms, t.ir_stop_ms);
   io.written("ir_y_range", 1.0f);
   io.value("ir_y_range_dB", t.ir_y_range_dB, 0.0f, within(-100.0, 6.0));
@@ -312,7 +319,7 @@ void claritySection(Io& io, State& s) {
   auto& c = s.clarity;
   io.section("clarity");
   io.value("spk_include", c.spk_include, uint64_t{3});
-  io.value("mic", c.mic, 0, kPositionOrMean);
+  io.value("mic", c.mic, 0, positionOrMean(s.measurement.nchan_mic));
   io.value("band", c.band, 0, oneOf(0, DSP_CLARITY_BANDS - 1));
   io.value("sort", c.sort, 1, kSwitch);
   io.value("dB_lin", c.dB_lin, 1, kSwitch);
@@ -373,8 +380,8 @@ void noiseSection(Io& io, State& s) {
       io.kept(Text("spk_azi_%d_%d", i + 1, k + 1), n.spk_azi[i][k], within(-180.0, 180.0));
     for (int i = 0; i < speakers(); ++i)
       io.kept(Text("spk_ele_%d_%d", i + 1, k + 1), n.spk_ele[i][k], within(-180.0, 180.0));
-    io.value(Text("mic_L_%d", k + 1), n.mic_L[k], 0, indexBelow(PROJECT_MAX_MICS));
-    io.value(Text("mic_R_%d", k + 1), n.mic_R[k], 0, indexBelow(PROJECT_MAX_MICS));
+    io.value(Text("mic_L_%d", k + 1), n.mic_L[k], 0, selectionOf(s.measurement.nchan_mic));
+    io.value(Text("mic_R_%d", k + 1), n.mic_R[k], 0, selectionOf(s.measurement.nchan_mic));
     io.value(Text("mic_R_delay_%d", k + 1), n.mic_R_delay[k], 0.0f, within(-10.0, 10.0));
     io.value(Text("mic_LR_dist_%d", k + 1), n.mic_LR_dist[k], 0.0f, within(0.0, 400.0));
     io.value(Text("tracking_range_deg_%d", k + 1), n.tracking_range_deg[k], 30.0f, within(0.0, 180.0));
@@ -384,7 +391,7 @@ void noiseSection(Io& io, State& s) {
   for (int i = 0; i < speakers(); ++i)
     io.value(Text("spk_gain_%d", i + 1), s.dsp.spk_gain[i], 0.0f, kSpeakerHeadphoneGainDb);
   io.written("mic", 0);
-  io.value("spk_select", n.spk_select, 0, indexBelow(PROJECT_MAX_SPEAKERS));
+  io.value("spk_select", n.spk_select, 0, selectionOf(s.measurement.nchan_spk));
   io.value("spk_L", s.dsp.spk_L, uint64_t{1});
   io.value("spk_R", s.dsp.spk_R, uint64_t{2});
   io.value("reference", n.reference, 0, kSwitch);
@@ -452,4 +459,9 @@ int readProjectSettings(const char* path, ProjectState& state, ProjectReadNotes*
   const bool read = reader.loaded() && projectfile::walkSettings(reader, state);
   if (notes) *notes = reader.notes();
   return read ? 0 : 1;
+}
+
+void holdProjectSettings(ProjectState& state) {
+  projectfile::LimitsHolder holder;
+  projectfile::walkSettings(holder, state);
 }

@@ -89,7 +89,7 @@ class MeasurementWav : public ::testing::Test {
     MeasurementSettings& m = project->measurement;
     m.nchan_mic = 2;
     m.nchan_spk = 3;
-    m.sfreq_Hz = 44100.0f;  // the excitation's rate counts
+    m.sfreq_Hz = kRate;
     m.sweep_pad_s = 1.0f;
     project->main.ir_len_max_ms = 20.0f;
     project->dsp.neq = 10;
@@ -211,6 +211,31 @@ TEST_F(MeasurementWav, APairThatDoesNotFitTheProjectIsNotRead) {
     WavPair pair;
     EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::unusable);
     EXPECT_FALSE(pair.problem.empty());
+    EXPECT_TRUE(pair.excitation.empty());
+    EXPECT_TRUE(pair.measurement.empty());
+  }
+}
+
+// A pair at another rate than the project's would change the project's
+// rate and sweep length: it is left aside, and the problem names both
+// rates. The 96 kHz excitation is 1 s of sweep and 1 s of pad there too.
+TEST_F(MeasurementWav, APairAtAnotherRateThanTheProjectsIsNotRead) {
+  const struct {
+    float excitationRate, measurementRate;
+    const char* problem;
+  } rows[] = {
+      {44100.0f, kRate, "the excitation's sample rate (44100 Hz) is not the project's (48000 Hz)"},
+      {kRate, 44100.0f, "the measurement's sample rate (44100 Hz) is not the project's (48000 Hz)"},
+      {96000.0f, 96000.0f, "the excitation's sample rate (96000 Hz) is not the project's (48000 Hz)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.problem);
+    const auto frames = static_cast<int32_t>(2.0f * row.excitationRate);
+    writeWave(names.excitation, 1, row.excitationRate, ramp(static_cast<size_t>(frames), 0.5f));
+    writeWave(names.measurement, 1, row.measurementRate, ramp(2 * 3 * static_cast<size_t>(frames), 0.25f));
+    WavPair pair;
+    EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::unusable);
+    EXPECT_EQ(pair.problem, row.problem);
     EXPECT_TRUE(pair.excitation.empty());
     EXPECT_TRUE(pair.measurement.empty());
   }

@@ -97,10 +97,10 @@ void fillMeasurement(MeasurementSettings& m) {
     m.gain_spk_dB[i] = -1.5f + 1.75f * i;
   }
   m.bm_xo_spk = -1;
-  m.subs = kBit63 | 4;
+  m.subs = 4;  // a mask of loudspeakers holds none beyond the count
   m.ch_cp_src[0] = 1;
   m.ch_cp_src[1] = 2;
-  m.ch_cp[0] = kBit63 | 1;
+  m.ch_cp[0] = 1;
   m.ch_cp[1] = 6;
   m.sub_overhead_dB = 9.5f;
   for (int i = 0; i < PROJECT_MAX_MICS; ++i) {

@@ -107,10 +107,6 @@ const ReaderRule kReaderRules[] = {
        EXPECT_EQ(s.format.software_type, 16000);
        EXPECT_FLOAT_EQ(s.dsp.gain_dB, -6.0f);
      }},
-    {"leading zero is octal", [](IniText& f) { f.set("format:voq_multi_room", "010"); }, 0,
-     [](const ProjectState& s) { EXPECT_EQ(s.format.speaker_format.multi_room, 8); }},
-    {"leading 0x is hexadecimal", [](IniText& f) { f.set("format:voq_multi_room", "0x10"); }, 0,
-     [](const ProjectState& s) { EXPECT_EQ(s.format.speaker_format.multi_room, 16); }},
     {"masks read all 64 bits",
      [](IniText& f) {
        f.set("main:spk_include", "9223372036854775808").set("main:mic_include", "18446744073709551615");
@@ -120,9 +116,8 @@ const ReaderRule kReaderRules[] = {
        EXPECT_EQ(s.main.spk_include, uint64_t{1} << 63);
        EXPECT_EQ(s.main.mic_include, kAllBits);
      }},
-    {"the subwoofer switch follows the subwoofer map",
-     [](IniText& f) { f.set("format:voq_sub_map", "0x80"); }, 0,
-     [](const ProjectState& s) { EXPECT_EQ(s.format.speaker_format.sub, 1); }},
+    {"the subwoofer switch follows the subwoofer map", [](IniText& f) { f.set("format:voq_sub_map", "128"); },
+     0, [](const ProjectState& s) { EXPECT_EQ(s.format.speaker_format.sub, 1); }},
     {"no subwoofer map, no subwoofer", [](IniText&) {}, 0,
      [](const ProjectState& s) { EXPECT_EQ(s.format.speaker_format.sub, 0); }},
     {"booleans by their first character",
@@ -375,6 +370,230 @@ TEST_F(SettingsReader, FailsOnAFileItCannotLoad) {
             std::string::npos);
   EXPECT_EQ(state->format.software_type, kUntouched);
   EXPECT_EQ(notes.problem, "The file cannot be read as a project.");
+}
+
+// A number is read only when its whole text is one in base 10 (blanks
+// around it aside): anything else is no number, which gives the key's
+// default with a note, or fails the file for a required key.
+TEST_F(SettingsReader, ReadsANumberOnlyWhenItsWholeTextIsOneInBase10) {
+  using Field = std::function<double(const ProjectState&)>;
+  const Field preset = [](const ProjectState& s) { return s.main.preset; };  // an int, default -1
+  const Field map = [](const ProjectState& s) { return s.format.speaker_format.fl_map; };  // default 0
+  const Field maxDb = [](const ProjectState& s) { return s.main.max_dB; };  // -40 to 20, default 0
+  const Field group = [](const ProjectState& s) { return static_cast<double>(s.main.spk_group[0]); };
+  const struct {
+    const char* key;
+    const char* text;
+    Field field;
+    double value;
+    bool noted;
+  } rows[] = {
+      {"main:preset", "12", preset, 12, false},
+      {"main:preset", "+7", preset, 7, false},
+      {"main:preset", "\"  -1  \"", preset, -1, false},
+      {"main:preset", "010", preset, 10, false},
+      {"main:preset", "abc", preset, -1, true},
+      {"main:preset", "12x", preset, -1, true},
+      {"main:preset", "0x10", preset, -1, true},
+      {"main:preset", "1e3", preset, -1, true},
+      {"main:preset", "12.0", preset, -1, true},
+      {"main:preset", "1 2", preset, -1, true},
+      {"main:preset", "\"\"", preset, -1, true},
+      {"main:preset", "2147483648", preset, -1, true},
+      {"format:voq_fl_map", "-1", map, 4294967295.0, false},
+      {"format:voq_fl_map", "4294967295", map, 4294967295.0, false},
+      {"format:voq_fl_map", "4294967296", map, 0, true},
+      {"format:voq_fl_map", "0x10", map, 0, true},
+      {"main:max_dB", "1e1", maxDb, 10, false},
+      {"main:max_dB", "-.5", maxDb, -0.5, false},
+      {"main:max_dB", "5.", maxDb, 5, false},
+      {"main:max_dB", "1,5", maxDb, 0, true},
+      {"main:max_dB", "12dB", maxDb, 0, true},
+      {"main:max_dB", "0x10", maxDb, 0, true},
+      {"main:max_dB", "1e", maxDb, 0, true},
+      {"main:max_dB", "infinity", maxDb, 0, true},
+      {"main:spk_group_1", "18446744073709551615", group, static_cast<double>(kAllBits), false},
+      {"main:spk_group_1", "+5", group, 5, false},
+      {"main:spk_group_1", "-1", group, 3, true},
+      {"main:spk_group_1", "18446744073709551616", group, 3, true},
+      {"main:spk_group_1", "0x3", group, 3, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " = " + row.text);
+    IniText ini = minimalSettings();
+    ini.set(row.key, row.text);
+    auto state = patternedProject(kPattern);
+    ProjectReadNotes notes;
+    ASSERT_EQ(readProjectSettings(file(ini.text()).c_str(), *state, &notes), 0);
+    EXPECT_EQ(row.field(*state), row.value);
+    EXPECT_EQ(notes.replaced, row.noted ? std::vector<std::string>{row.key} : std::vector<std::string>{});
+  }
+  for (const char* text : {"abc", "12x", "010x", "0x1", "1e3"}) {
+    SCOPED_TRACE(text);
+    IniText ini = minimalSettings();
+    ini.set("main:smoothing", text);
+    auto state = patternedProject(kPattern);
+    ProjectReadNotes notes;
+    EXPECT_EQ(readProjectSettings(file(ini.text()).c_str(), *state, &notes), 1);
+    EXPECT_EQ(notes.problem, "The key \"main:smoothing\" is not a number.");
+  }
+}
+
+// Five loudspeakers on outputs 1 to 5 of an 8-output box, three positions.
+void fiveLoudspeakersThreePositions(IniText& ini) {
+  ini.set("format:software_type", "8000").set("measurement:nchan_spk", "5").set("measurement:nchan_mic", "3");
+  for (int i = 1; i <= 5; ++i)
+    ini.set("measurement:chmap_spk_" + std::to_string(i), std::to_string(i - 1))
+        .set("measurement:names_spk_" + std::to_string(i), "L" + std::to_string(i));
+  for (int i = 1; i <= 3; ++i) ini.set("measurement:names_mic_" + std::to_string(i), "P" + std::to_string(i));
+}
+
+// Selections and masks of loudspeakers and positions are held to the
+// project's own counts, outputs to its box's; the notes name each key.
+TEST_F(SettingsReader, HoldsSelectionsToTheProjectsOwnCounts) {
+  const struct {
+    const char* key;
+    const char* text;
+    std::function<double(const ProjectState&)> field;
+    double value;
+  } rows[] = {
+      {"noise:mic_L_1", "3", [](const ProjectState& s) { return s.noise.mic_L[0]; }, 0},
+      {"noise:mic_R_10", "2", [](const ProjectState& s) { return s.noise.mic_R[9]; }, 2},
+      {"noise:spk_select", "15", [](const ProjectState& s) { return s.noise.spk_select; }, 0},
+      {"noise:spk_select", "4", [](const ProjectState& s) { return s.noise.spk_select; }, 4},
+      {"distortion:spk", "5", [](const ProjectState& s) { return s.distortion.spk; }, 0},
+      {"distortion:mic", "3", [](const ProjectState& s) { return s.distortion.mic; }, 0},
+      {"main:spk_select", "5", [](const ProjectState& s) { return s.main.spk_select; }, 0},
+      {"main:gui_preset_ref_1", "3", [](const ProjectState& s) { return s.main.gui_preset_ref[0]; }, 0},
+      {"overview:mic", "3", [](const ProjectState& s) { return s.overview.mic; }, 3},  // the mean
+      {"overview:mic", "4", [](const ProjectState& s) { return s.overview.mic; }, 0},
+      {"waterfall:mic", "4", [](const ProjectState& s) { return s.waterfall.mic; }, 0},
+      {"clarity:mic", "4", [](const ProjectState& s) { return s.clarity.mic; }, 0},
+      {"timedomain:mic", "3", [](const ProjectState& s) { return s.time_domain.mic; }, 0},
+      {"measurement:gain_mic_idx", "3", [](const ProjectState& s) { return s.measurement.gain_mic_idx; }, 0},
+      {"measurement:spk_test_sweep", "5", [](const ProjectState& s) { return s.measurement.spk_test_sweep; },
+       0},
+      {"measurement:ch_cp_src_1", "5", [](const ProjectState& s) { return s.measurement.ch_cp_src[0]; }, 0},
+      {"measurement:room", "1", [](const ProjectState& s) { return s.measurement.room; }, 0},
+      // Masks: bits beyond the loudspeakers are dropped.
+      {"measurement:subs", "48", [](const ProjectState& s) { return s.measurement.subs; }, 16},
+      {"measurement:ch_cp_2", "33", [](const ProjectState& s) { return s.measurement.ch_cp[1]; }, 1},
+      // A selection of none of the entries includes them all.
+      {"main:mic_include", "8", [](const ProjectState& s) { return s.main.mic_include; }, 7},
+      {"main:spk_include", "0", [](const ProjectState& s) { return s.main.spk_include; }, 31},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " = " + row.text);
+    IniText ini = minimalSettings();
+    fiveLoudspeakersThreePositions(ini);
+    ini.set(row.key, row.text);
+    auto state = patternedProject(kPattern);
+    ProjectReadNotes notes;
+    ASSERT_EQ(readProjectSettings(file(ini.text()).c_str(), *state, &notes), 0);
+    EXPECT_EQ(row.field(*state), row.value);
+    const bool kept = std::to_string(static_cast<int64_t>(row.value)) == row.text;
+    EXPECT_EQ(notes.replaced, kept ? std::vector<std::string>{} : std::vector<std::string>{row.key});
+  }
+
+  // A selection that includes entries beyond the counts (the group "All")
+  // stays as it is.
+  IniText all = minimalSettings();
+  fiveLoudspeakersThreePositions(all);
+  all.set("main:spk_include", "18446744073709551615").set("main:mic_include", "12");
+  auto state = patternedProject(kPattern);
+  ProjectReadNotes notes;
+  ASSERT_EQ(readProjectSettings(file(all.text()).c_str(), *state, &notes), 0);
+  EXPECT_EQ(state->main.spk_include, kAllBits);
+  EXPECT_EQ(state->main.mic_include, 12u);
+  EXPECT_TRUE(notes.replaced.empty());
+
+  // An output beyond the project's box refuses the file.
+  IniText beyond = minimalSettings();
+  fiveLoudspeakersThreePositions(beyond);
+  beyond.set("measurement:chmap_spk_2", "8");
+  EXPECT_EQ(readProjectSettings(file(beyond.text()).c_str(), *state, &notes), 1);
+  EXPECT_EQ(notes.problem, "The key \"measurement:chmap_spk_2\" must be 0 to 7.");
+}
+
+// A name longer than its slot keeps the whole UTF-8 characters of its first
+// 24 bytes, and the notes say so.
+TEST_F(SettingsReader, SaysWhichNamesItCuts) {
+  const std::string euro = "\xe2\x82\xac", eAcute = "\xc3\xa9";
+  const struct {
+    const char* key;
+    std::string text;
+    std::string kept;
+    const char* warning;  // null: none
+  } rows[] = {
+      {"main:spk_group_name_3", std::string(24, 'g'), std::string(24, 'g'), nullptr},
+      {"main:spk_group_name_3", "A name of thirty characters!!!", "A name of thirty charact",
+       "The name \"A name of thirty characters!!!\" (main:spk_group_name_3) is cut to 24 characters: "
+       "\"A name of thirty charact\"."},
+      {"measurement:names_mic_1", std::string(22, 'a') + eAcute + "b", std::string(22, 'a') + eAcute,
+       "The name \"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa9"
+       "b\" (measurement:names_mic_1) is cut to 23 characters: "
+       "\"aaaaaaaaaaaaaaaaaaaaaa\xc3\xa9\"."},
+      {"measurement:names_mic_1", std::string(23, 'a') + eAcute, std::string(23, 'a'),
+       "The name \"aaaaaaaaaaaaaaaaaaaaaaa\xc3\xa9\" (measurement:names_mic_1) is cut to 23 characters: "
+       "\"aaaaaaaaaaaaaaaaaaaaaaa\"."},
+      {"measurement:names_mic_1", std::string(22, 'a') + euro, std::string(22, 'a'),
+       "The name \"aaaaaaaaaaaaaaaaaaaaaa\xe2\x82\xac\" (measurement:names_mic_1) is cut to 22 characters: "
+       "\"aaaaaaaaaaaaaaaaaaaaaa\"."},
+      {"measurement:names_mic_1", std::string(70, 'x'), std::string(24, 'x'), nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    IniText ini = minimalSettings();
+    ini.set("measurement:nchan_mic", "1").set("measurement:names_mic_1", "M").set(row.key, row.text);
+    auto state = patternedProject(kPattern);
+    ProjectReadNotes notes;
+    ASSERT_EQ(readProjectSettings(file(ini.text()).c_str(), *state, &notes), 0);
+    const char* slot = std::string(row.key) == "main:spk_group_name_3" ? state->main.spk_group_name[2]
+                                                                       : state->measurement.names_mic[0];
+    EXPECT_EQ(std::string(slot), row.kept);
+    if (row.text.size() == 70) {
+      // A long name is shown by its first 64 bytes.
+      ASSERT_EQ(notes.cutNames.size(), 1u);
+      EXPECT_EQ(notes.cutNames[0], "The name \"" + std::string(64, 'x') +
+                                       "...\" (measurement:names_mic_1) is cut to 24 characters: \"" +
+                                       std::string(24, 'x') + "\".");
+    } else {
+      EXPECT_EQ(notes.cutNames,
+                row.warning ? std::vector<std::string>{row.warning} : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(notes.replaced.empty());
+  }
+}
+
+// A project whose counts were lowered under its selections, its subwoofers
+// and its copies: the reader replaces them, and once held, the record reads
+// back as it was written, without a note.
+TEST(SettingsHolder, AHeldRecordReadsBackAsItStands) {
+  testsupport::ScratchEnvironment scratch;
+  auto project = makeProject();
+  project->measurement.nchan_spk = 2;
+  project->measurement.nchan_mic = 1;
+  const std::string path = scratch.path("lowered.voqc");
+  ASSERT_TRUE(testsupport::writeFile(path, written(writeProjectSettings, *project)));
+  auto read = patternedProject(kPattern);
+  read->dsp = project->dsp;
+  ProjectReadNotes notes;
+  ASSERT_EQ(readProjectSettings(path.c_str(), *read, &notes), 0);
+  EXPECT_FALSE(notes.replaced.empty());
+
+  holdProjectSettings(*project);
+  EXPECT_EQ(project->main.spk_select, 0);
+  EXPECT_EQ(project->noise.spk_select, 0);
+  EXPECT_EQ(project->measurement.subs, 0u);
+  EXPECT_EQ(project->measurement.ch_cp[1], 2u);
+  EXPECT_EQ(project->noise.mic_L[1], 0);
+  const std::string held = written(writeProjectSettings, *project);
+  ASSERT_TRUE(testsupport::writeFile(path, held));
+  read = patternedProject(kPattern);
+  read->dsp = project->dsp;
+  ASSERT_EQ(readProjectSettings(path.c_str(), *read, &notes), 0);
+  EXPECT_EQ(notes.replaced, std::vector<std::string>{});
+  EXPECT_EQ(projectfiletest::firstDifference(held, written(writeProjectSettings, *read)), "");
 }
 
 // Values no control or field of the program can hold: a real that is no

@@ -63,10 +63,10 @@ const CommandEntry kCommands[] = {
     {Command::computeGainsDelaysCommand, "Compute Gains & Delays",
      "Compute gain and delays for a given microphone position.", "Editing", noKey, 0},
     {Command::showMeasurementCommand, "Measurement", "Measurement Tab", "Windows", 'M', cmd},
-    {Command::showCalibrationCommand, "Calibration", "Calibration Tab", "Windows", 'K', cmd},
+    {Command::showCalibrationCommand, "Tuning", "Tuning Tab", "Windows", 'K', cmd},
     {Command::showTestingCommand, "Testing", "Testing Tab", "Windows", 'A', cmd},
     {Command::testSweepCommand, "Test Sweep", "Test Sweep", "General", 'T', cmd},
-    {Command::measureCommand, "Measure", "Measure", "General", 'M', cmd},
+    {Command::measureCommand, "Measure", "Measure", "General", noKey, 0},
     {Command::verificationCommand, "Verification", "Verification Measurement", "General", 'M', cmd | shift},
     {Command::beforeAfterCommand, "Before", "Before / After comparison", "General", '\\', 0},
     {Command::startStopCommand, "Start / Stop", "Start and stop audio playback", "General",
@@ -74,7 +74,7 @@ const CommandEntry kCommands[] = {
 };
 
 // The order the command manager registers them in; Save Report last, so the
-// others keep their places (and Measurement takes Cmd+M before Measure).
+// others keep their places.
 const juce::CommandID kRegistered[] = {
     Command::openMeasurementCommand,    Command::saveMeasurementCommand,
     Command::saveMeasurementAsCommand,  Command::aboutCommand,

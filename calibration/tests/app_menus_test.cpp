@@ -8,7 +8,12 @@
 
 #include "CALDelegateInternals.h"
 #include "CALMenuBar.h"
+#include "MeasurementComponent.h"
 #include "calibration_fixture.h"
+#include "measurement_page_fixture.h"
+#include "registered_page.h"
+#include "testsupport/gui.h"
+#include "testsupport/user_input.h"
 
 namespace {
 
@@ -46,15 +51,14 @@ TEST_F(ProgramMenus, ConnectedWithoutAProjectFile) {
                 "Open Measurement ...|" + ctrl('o'), "Save Measurement ...|" + ctrl('s'),
                 "Save Measurement As ...|" + ctrl('s', true), "Save Report ...|" + ctrl('r'), "Export .voq|",
                 "Import .voq|", "Revert to Saved|-", "---", "Quit|" + ctrl('q')}));
-  EXPECT_EQ(shown(menuBar, "Measure"),
-            (std::vector<std::string>{"Test Sweep|" + ctrl('t'), "Measure|" + ctrl('m'),
-                                      "Verification|" + ctrl('m', true) + "-"}));
+  EXPECT_EQ(shown(menuBar, "Measure"), (std::vector<std::string>{"Test Sweep|" + ctrl('t'), "Measure|",
+                                                                 "Verification|" + ctrl('m', true) + "-"}));
   EXPECT_EQ(shown(menuBar, "Mixer"),
             (std::vector<std::string>{"Compute Gains & Delays|", "---", "Reset|", "Revert to Saved|-",
                                       "Revert to VOQ|", "---", "Before|\\-"}));
-  EXPECT_EQ(shown(menuBar, "Window"),
-            (std::vector<std::string>{"Measurement|" + ctrl('m'), "Calibration|" + ctrl('k'),
-                                      "Testing|" + ctrl('a')}));
+  EXPECT_EQ(
+      shown(menuBar, "Window"),
+      (std::vector<std::string>{"Measurement|" + ctrl('m'), "Tuning|" + ctrl('k'), "Testing|" + ctrl('a')}));
   EXPECT_EQ(shown(menuBar, "Help"), std::vector<std::string>{"About ...|"});
 }
 
@@ -82,6 +86,51 @@ TEST_F(ProgramMenus, DuringTheComparisonBeforeIsTickedAndTheEditsAreGreyed) {
   internals(delegate()).workingState.main.lock = 1;
   programState().live.main.lock = 1;
   EXPECT_EQ(shown(menuBar, "File")[1], "Save Measurement ...|" + ctrl('s'));
+}
+
+// F10 and Alt with a menu's first letter open the menu bar; the arrow keys
+// go on to the neighbouring menus.
+TEST_F(ProgramMenus, TheKeyboardOpensTheMenus) {
+  start();
+  auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+  testsupport::UserInput input;
+
+  ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress(juce::KeyPress::F10Key)));
+  juce::Component* fileMenu = nullptr;
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return (fileMenu = input.openMenu(bar)) != nullptr; }));
+  input.press(*fileMenu, juce::KeyPress(juce::KeyPress::leftKey));
+  ui->expectAlert("VOQ Calibration", "*", "Close");
+  ASSERT_TRUE(input.chooseInOpenBarMenu(bar, "Help", "About ..."));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
+// Alt and a letter open the menu from a text field too, which keeps its text.
+TEST_F(ProgramMenus, AltAndALetterOpenTheMenuFromATextField) {
+  start();
+  auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+  auto& page = registeredPageIn<MeasurementComponent>(delegate().measurementComponent);
+  auto& inputOffset = dynamic_cast<juce::Label&>(*page.getChildComponent(inputOffsetValue));
+  testsupport::UserInput input;
+  ASSERT_TRUE(input.clickToFocus(inputOffset));
+  auto* field = inputOffset.getCurrentTextEditor();
+  ASSERT_NE(field, nullptr);
+  const juce::String typed = field->getText();
+
+  ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress('w', juce::ModifierKeys::altModifier, 'w')));
+  ASSERT_TRUE(input.chooseInOpenBarMenu(bar, "Window", "Tuning"));
+  EXPECT_EQ(mainComponent().getCurrentTabIndex(), 1);
+  EXPECT_EQ(inputOffset.getText(), typed);
+}
+
+// Ctrl+M shows the Measurement tab; Measure is on its menu without a key.
+TEST_F(ProgramMenus, CtrlMShowsTheMeasurementTabAndMeasuresNothing) {
+  start();
+  mainComponent().setCurrentTabIndex(2);
+  const size_t shownBefore = ui->shown().size();
+  testsupport::UserInput input;
+  input.press(window(), juce::KeyPress('m', juce::ModifierKeys::commandModifier, 0));
+  EXPECT_EQ(mainComponent().getCurrentTabIndex(), 0);
+  EXPECT_EQ(ui->shown().size(), shownBefore);
 }
 
 }  // namespace

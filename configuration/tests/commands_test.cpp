@@ -1,6 +1,7 @@
 #include "VOQControlsComponent.h"
 #include "VOQMenuBar.h"
 #include "app_fixture.h"
+#include "testsupport/gui.h"
 #include "testsupport/user_input.h"
 
 namespace {
@@ -92,6 +93,32 @@ TEST_F(Commands, CtrlOneSwitchesToTheFirstTabFromAnyField) {
   }
   EXPECT_EQ(state().currentSetup.remote_id, setupBefore.remote_id);
   EXPECT_STREQ(state().currentInputs.dlna_name, inputsBefore.dlna_name);
+}
+
+// F10 and Alt with a menu's first letter open the menu bar, from a text
+// field too, which keeps its text; the arrow keys go on to the next menus.
+TEST_F(Commands, TheKeyboardOpensTheMenus) {
+  startConnectedOn(VOQMainComponent::miscIndex);
+  auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+  auto& name = mainComponent().misc().setup().control<juce::TextEditor>(VOQSetupGroup::networkName);
+  const auto text = name.getText();
+  testsupport::UserInput input;
+
+  ASSERT_TRUE(input.clickToFocus(name));
+  ASSERT_TRUE(input.pressOnKeyboard(name, juce::KeyPress('h', juce::ModifierKeys::altModifier, 'h')));
+  ui->expectAlert("VOQ Configuration", "*", "Close");
+  ASSERT_TRUE(input.chooseInOpenBarMenu(bar, "Help", "About ..."));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(name.getText(), text);
+
+  ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress(juce::KeyPress::F10Key)));
+  for (int step = 0; step < 2; ++step) {
+    juce::Component* open = nullptr;
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return (open = input.openMenu(bar)) != nullptr; }));
+    input.press(*open, juce::KeyPress(juce::KeyPress::rightKey));
+  }
+  ASSERT_TRUE(input.chooseInOpenBarMenu(bar, "Window", "Outputs"));
+  EXPECT_EQ(mainComponent().getCurrentTabIndex(), VOQMainComponent::outputsIndex);
 }
 
 TEST_F(Commands, EnablingFollowsModelConnectionAndSavedParts) {

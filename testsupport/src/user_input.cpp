@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "testsupport/gui.h"
 
 namespace testsupport {
+
+bool pressThroughDisplay(unsigned long window, unsigned long keysym, bool shift, bool control, bool alt);
+
 namespace {
 
 // A click gives the focus at once when the window has it; when the
@@ -49,12 +53,34 @@ juce::StringArray reachableItems(const juce::PopupMenu& menu) {
   return items;
 }
 
-juce::Component* openMenu(juce::Component& owner) {
-  auto* modal = juce::Component::getCurrentlyModalComponent();
-  return modal != nullptr && modal != owner.getTopLevelComponent() ? modal : nullptr;
+// The X key symbol of the key: the named keys by their symbols, the others
+// by their characters (Latin-1 symbols are the characters).
+unsigned long keysymOf(const juce::KeyPress& key) {
+  static const std::pair<int, unsigned long> named[] = {
+      {juce::KeyPress::F10Key, 0xffc7},   {juce::KeyPress::leftKey, 0xff51},
+      {juce::KeyPress::upKey, 0xff52},    {juce::KeyPress::rightKey, 0xff53},
+      {juce::KeyPress::downKey, 0xff54},  {juce::KeyPress::returnKey, 0xff0d},
+      {juce::KeyPress::escapeKey, 0xff1b}};
+  for (const auto& [code, keysym] : named)
+    if (key.getKeyCode() == code) return keysym;
+  return static_cast<unsigned long>(juce::CharacterFunctions::toLowerCase(key.getKeyCode()));
+}
+
+// The item's place among the reachable items of the bar's named menu, or -1.
+int positionInBarMenu(juce::MenuBarComponent& bar, const juce::String& menu, const juce::String& item) {
+  auto* model = bar.getModel();
+  if (model == nullptr) return -1;
+  const int index = model->getMenuBarNames().indexOf(menu);
+  return index < 0 ? -1 : reachableItems(model->getMenuForIndex(index, menu)).indexOf(item);
 }
 
 }  // namespace
+
+juce::Component* UserInput::openMenu(juce::Component& owner) {
+  // A menu is a window of its own; a label being edited is modal too.
+  auto* modal = juce::Component::getCurrentlyModalComponent();
+  return modal != nullptr && modal->isOnDesktop() && modal != owner.getTopLevelComponent() ? modal : nullptr;
+}
 
 void UserInput::settle() {
   // Each round queues a marker behind what is waiting and runs the loop
@@ -116,6 +142,16 @@ bool UserInput::press(juce::Component& inWindow, const juce::KeyPress& key) {
   return used;
 }
 
+bool UserInput::pressOnKeyboard(juce::Component& inWindow, const juce::KeyPress& key) {
+  // What the program still had to do goes out to the server before the key.
+  settle();
+  auto& peer = peerOf(inWindow);
+  holdFocus(peer);
+  const auto modifiers = key.getModifiers();
+  return pressThroughDisplay(reinterpret_cast<unsigned long>(peer.getNativeHandle()), keysymOf(key),
+                             modifiers.isShiftDown(), modifiers.isCtrlDown(), modifiers.isAltDown());
+}
+
 void UserInput::leaveWindow(juce::Component& inWindow) {
   peerOf(inWindow).handleFocusLoss();
   settle();
@@ -149,14 +185,11 @@ bool UserInput::typeInto(juce::Component& field, const juce::String& text) {
 
 bool UserInput::chooseMenuItem(juce::MenuBarComponent& bar, const juce::String& menu,
                                const juce::String& item) {
-  auto* model = bar.getModel();
-  if (model == nullptr) return false;
-  const auto names = model->getMenuBarNames();
-  const int index = names.indexOf(menu);
-  if (index < 0) return false;
-  const int position = reachableItems(model->getMenuForIndex(index, menu)).indexOf(item);
+  const int position = positionInBarMenu(bar, menu, item);
   if (position < 0) return false;
 
+  const auto names = bar.getModel()->getMenuBarNames();
+  const int index = names.indexOf(menu);
   int x = 0;
   for (int i = 0; i < index; ++i) x += bar.getLookAndFeel().getMenuBarItemWidth(bar, i, names[i]);
   const int width = bar.getLookAndFeel().getMenuBarItemWidth(bar, index, menu);
@@ -166,6 +199,13 @@ bool UserInput::chooseMenuItem(juce::MenuBarComponent& bar, const juce::String& 
   send(bar, {x + width / 2, bar.getHeight() / 2}, {});
 
   return chooseInOpenMenu(bar, -1, position);
+}
+
+bool UserInput::chooseInOpenBarMenu(juce::MenuBarComponent& bar, const juce::String& menu,
+                                    const juce::String& item) {
+  const int position = positionInBarMenu(bar, menu, item);
+  return position >= 0 && pumpMessagesUntil([&] { return openMenu(bar) != nullptr; }, patienceMs) &&
+         chooseInOpenMenu(bar, -1, position);
 }
 
 bool UserInput::chooseComboItem(juce::ComboBox& box, const juce::String& item) {

@@ -26,6 +26,11 @@ class UserInput {
   // A key with its modifiers (Ctrl+S: {'s', ModifierKeys::commandModifier, 0})
   // to the window that holds the component.
   bool press(juce::Component& inWindow, const juce::KeyPress& key);
+  // The same key from the keyboard, through the X server, with the modifier
+  // keys held around it: the window gets it behind every event the server
+  // sent it before, and with the character the server gives it (Alt+F
+  // comes with an f). What it leads to runs later: wait for that.
+  bool pressOnKeyboard(juce::Component& inWindow, const juce::KeyPress& key);
   // The window that holds the component loses the keyboard focus, as when
   // the user turns to another program.
   void leaveWindow(juce::Component& inWindow);
@@ -40,6 +45,12 @@ class UserInput {
   // with the keyboard, as a user does; false when the item is not there or
   // cannot be chosen (greyed out).
   bool chooseMenuItem(juce::MenuBarComponent& bar, const juce::String& menu, const juce::String& item);
+  // Chooses the item with the keyboard in the menu of the bar that a key
+  // opened; false when no menu opens, the item is not in the named menu or
+  // cannot be chosen.
+  bool chooseInOpenBarMenu(juce::MenuBarComponent& bar, const juce::String& menu, const juce::String& item);
+  // The menu open from the component (a bar, a combo box), or nullptr.
+  static juce::Component* openMenu(juce::Component& owner);
   // Opens the combo box's list with a click and chooses the item the same way.
   bool chooseComboItem(juce::ComboBox& box, const juce::String& item);
   // Clicks a component whose click opens the menu (a list that ticks items)

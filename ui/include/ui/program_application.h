@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/menu_bar_keys.h"
+
 namespace sim {
 class Box;
 }
@@ -30,11 +32,15 @@ class ProgramApplication : public juce::JUCEApplication {
   virtual void installSimulators(sim::Box&) {}
 };
 
-// A program's main window: its close button asks the application to quit.
+// A program's main window: its close button asks the application to quit;
+// its menu bar opens from the keyboard too.
 class ProgramWindow : public juce::DocumentWindow {
  public:
   using DocumentWindow::DocumentWindow;
   void closeButtonPressed() override;
+
+ private:
+  MenuBarKeys menuBarKeys{*this};
 };
 
 }  // namespace ui

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "testsupport/failing_save_step.h"
 #include "testsupport/scratch.h"
 
 namespace {
 
+using testsupport::FailingSaveStep;
 using testsupport::readFile;
 using testsupport::ScratchEnvironment;
 using testsupport::writeFile;
@@ -80,26 +82,6 @@ TEST(SafeFile, MissingFolderFailsToOpen) {
 // save with its recordings is.
 class SafeFileGroup : public testing::Test {
  protected:
-  // Fails the step of this name on the target of this file name.
-  struct FailingStep {
-    FailingStep(const char* step, const char* name) {
-      failStep = step;
-      failName = name;
-      hit = false;
-      base_safe_file_set_fault(fail);
-    }
-    ~FailingStep() { base_safe_file_set_fault(nullptr); }
-    static int fail(const char* step, const char* target) {
-      const std::string path = target;
-      if (step != std::string(failStep) || path.substr(path.rfind('/') + 1) != failName) return 0;
-      hit = true;
-      return ENOSPC;
-    }
-    static inline const char* failStep = "";
-    static inline const char* failName = "";
-    static inline bool hit = false;
-  };
-
   void SetUp() override {
     for (const char* name : {"a", "b", "r"})
       ASSERT_TRUE(writeFile(env.path(name), std::string("old ") + name));
@@ -132,11 +114,11 @@ TEST_F(SafeFileGroup, AStepThatFailsLeavesEveryTargetAsItWas) {
               {"set aside", "a"}, {"replace", "a"}, {"replace", "b"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.step) + " " + row.name);
-    const FailingStep failing(row.step, row.name);
+    const FailingSaveStep failing(row.step, row.name);
     errno = 0;
     EXPECT_EQ(commit(), -1);
     EXPECT_EQ(errno, ENOSPC);
-    EXPECT_TRUE(FailingStep::hit);
+    EXPECT_TRUE(FailingSaveStep::hit());
     expectOld();
   }
 }
@@ -144,9 +126,9 @@ TEST_F(SafeFileGroup, AStepThatFailsLeavesEveryTargetAsItWas) {
 // The last replacement keeps nothing aside: nothing after it can fail.
 TEST_F(SafeFileGroup, AllStepsDoneReplaceTheTargetsAndRemoveTheRemovals) {
   {
-    const FailingStep failing("set aside", "b");
+    const FailingSaveStep failing("set aside", "b");
     EXPECT_EQ(commit(), 0);
-    EXPECT_FALSE(FailingStep::hit);
+    EXPECT_FALSE(FailingSaveStep::hit());
   }
   EXPECT_EQ(readFile(env.path("a")), "new a");
   EXPECT_EQ(readFile(env.path("b")), "new b");

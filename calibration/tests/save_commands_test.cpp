@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -15,11 +14,11 @@
 
 #include "CALDelegateInternals.h"
 #include "CALPreferences.h"
-#include "base/safe_file.h"
 #include "calibration_fixture.h"
 #include "fixture_project.h"
 #include "measurement_wav.h"
 #include "project_file.h"
+#include "testsupport/failing_save_step.h"
 #include "testsupport/scratch.h"
 #include "testsupport/user_input.h"
 #include "wave_files.h"
@@ -71,32 +70,6 @@ class SavingFromTheMenu : public CalibrationApp {
 
   std::string folder;
   testsupport::UserInput input;
-};
-
-// Fails one step of a save's commit on the file of this name with a full
-// disk, through the save seam; notes whether the step came.
-class FailingCommitStep {
- public:
-  FailingCommitStep(const char* step, const char* name) {
-    step_ = step;
-    name_ = name;
-    hit_ = false;
-    base_safe_file_set_fault(fail);
-  }
-  ~FailingCommitStep() { base_safe_file_set_fault(nullptr); }
-  FailingCommitStep(const FailingCommitStep&) = delete;
-  FailingCommitStep& operator=(const FailingCommitStep&) = delete;
-  static bool hit() { return hit_; }
-
- private:
-  static int fail(const char* step, const char* target) {
-    const std::string path = target;
-    if (step_ != step || path.substr(path.rfind('/') + 1) != name_) return 0;
-    hit_ = true;
-    return ENOSPC;
-  }
-  static inline std::string step_, name_;
-  static inline bool hit_ = false;
 };
 
 // Every file of a folder (not its sub-folders) with what it holds.
@@ -307,11 +280,11 @@ TEST_F(SavingFromTheMenu, ASaveThatFailsAtAnyStepLeavesTheOldProjectWithItsOwnRe
       openWithShortcut(otherRoom);
       ASSERT_FALSE(programState().measurementData.empty());
     }
-    const FailingCommitStep failing(row.step, row.name);
+    const testsupport::FailingSaveStep failing(row.step, row.name);
     ui->expectAlert("An error occured while saving the measurement.\n",
                     "Please try to save again in a different directory.\nNo space left on device", "OK");
     saveAsFromMenu(project);
-    EXPECT_TRUE(FailingCommitStep::hit()) << "the save has no such step";
+    EXPECT_TRUE(testsupport::FailingSaveStep::hit()) << "the save has no such step";
     EXPECT_EQ(ui->pendingExpectations(), 0u);
     EXPECT_TRUE(filesIn(folder) == before) << "the old files, byte for byte, and no other";
     EXPECT_EQ(delegate().projectFilePath(), juce::String(otherRoom));

@@ -354,11 +354,15 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // Whether a render can start: nothing plays, a file is loaded, the mode is
   // headphones or stereo and the signal plays the file.
   bool canRenderAuralization() const;
+  // How a render ended: the file it wrote, or what went wrong for the caller
+  // to show (empty when it was cancelled or the controller showed it).
+  struct RenderOutcome {
+    std::optional<juce::File> written;
+    juce::String failure;
+  };
   // Sets up the render, asks chooseOutput for the file (nothing happens
-  // without one) and renders the play range into it, safely replaced. What
-  // went wrong for the caller to show, empty when it worked, was cancelled,
-  // or the controller showed it already.
-  juce::String renderAuralization(const std::function<std::optional<juce::File>()>& chooseOutput);
+  // without one) and renders the play range into it, safely replaced.
+  RenderOutcome renderAuralization(const std::function<std::optional<juce::File>()>& chooseOutput);
   // Renders the play range into the open render file.
   void wavSave();
 

@@ -162,10 +162,12 @@ void saveReportAs(CALDelegate& d) {
   recordGuiState(d, live.gui);
   const auto file = ui::chooseFileToSave(dataFileRequest("Save report as...", "*.txt"), ".txt");
   if (!file) return;
-  rememberFolderOf(*file);
-  if (!saveReport(file->getFullPathName().toRawUTF8(), live))
+  if (!saveReport(file->getFullPathName().toRawUTF8(), live)) {
     ui::showMessage(ui::Icon::info, "An error occured while saving the report.\n",
                     "Please try to save again in a different directory.");
+    return;
+  }
+  rememberFolderOf(*file);
 }
 
 void revertToSaved(CALDelegate& d) {
@@ -194,7 +196,6 @@ int fileModelCode(const CALDelegate& d) {
 void exportVoq(CALDelegate& d) {
   const auto file = ui::chooseFileToSave(dataFileRequest("Export config data as...", "*.voq"), ".voq");
   if (!file) return;
-  rememberFolderOf(*file);
   CALProgramState& state = programState();
   const ProjectState& live = state.live;
   if (const std::string refusal = voqExportRefusal(live); !refusal.empty()) {
@@ -207,17 +208,21 @@ void exportVoq(CALDelegate& d) {
                      exportedCalibration(live, state.currentCalibration.lfe_gain_dB, modelCode)};
   records.setup.speaker_format = live.format.speaker_format;
   if (!saveVoqExport(file->getFullPathName().toRawUTF8(), modelCode, records,
-                     state.deviceSettingsSource != CALProgramState::noDeviceSettings))
+                     state.deviceSettingsSource != CALProgramState::noDeviceSettings)) {
     showError("Could not write .voq file.");
+    return;
+  }
+  rememberFolderOf(*file);
 }
 
 void importVoq(CALDelegate& d) {
   if (d.testSignalPlays()) d.stopNoise(false);
   if (const auto file =
-          ui::services().chooseFile(dataFileRequest("Please select measurement data...", "*.voq"))) {
+          ui::services().chooseFile(dataFileRequest("Import tuning parameters of a .voq file", "*.voq"))) {
     rememberFolderOf(*file);
     VoqRecords records{};
-    if (loadVoqRecords(file->getFullPathName().toRawUTF8(), fileModelCode(d), records)) {
+    std::string problem;
+    if (loadVoqRecords(file->getFullPathName().toRawUTF8(), fileModelCode(d), records, problem)) {
       CALProgramState& state = programState();
       state.deviceSettingsSource = CALProgramState::settingsHeldWithoutBox;
       state.currentControl = records.control;
@@ -227,7 +232,7 @@ void importVoq(CALDelegate& d) {
       state.currentCalibration = records.calibration;
       d.convertDeviceEqTypes(true);
     } else {
-      showError("Could not read .voq file.");
+      showError("Could not read .voq file.\n" + juce::String::fromUTF8(problem.c_str()));
     }
   }
   notifyMixerAndAnalysis(d);

@@ -1,10 +1,9 @@
 // Opening and saving measurement projects: the project file with its two
 // WAVE files, fitted to the program's model when opened, written by the save
-// rule (temporary files renamed over the targets only when all three were
-// written).
+// rule (temporary files committed as one group: the targets change only when
+// all of them can, and are put back when any step fails).
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -118,10 +117,12 @@ class SaveSteps {
 };
 
 // Writes the project file and, when asked, both WAVE files, each to a
-// temporary file beside its target; the targets are replaced only when all
-// of them were written.
+// temporary file beside its target, then commits them, with the removal of
+// an old pair when asked, as one change: every file is as before the save
+// unless all of them are in place.
 SaveSteps writeProjectFiles(const std::string& projectPath, const ProjectFileNames& names,
-                            const ProjectState& image, const DeviceSettingsRecords* device, bool withWaves) {
+                            const ProjectState& image, const DeviceSettingsRecords* device, bool withWaves,
+                            bool removesWaves) {
   const CALProgramState& state = programState();
   SaveSteps steps;
   base_safe_file project{};
@@ -145,12 +146,21 @@ SaveSteps writeProjectFiles(const std::string& projectPath, const ProjectFileNam
              recordings.write(state.measurementData.data(),
                               static_cast<int64_t>(state.measurementData.size()));
     });
-    steps.run([&] { return excitation.commit() && recordings.commit(); });
+    steps.run([&] { return excitation.close() && recordings.close(); });
   }
-  if (steps.failed())
+  if (steps.failed()) {
     base_safe_file_abort(&project);
-  else
-    steps.run([&] { return base_safe_file_commit(&project) == 0; });
+    return steps;
+  }
+  // The project last: its file is replaced only when the recordings are in place.
+  std::vector<base_safe_file*> files;
+  if (withWaves) files = {excitation.safeFile(), recordings.safeFile()};
+  files.push_back(&project);
+  std::vector<const char*> removals;
+  if (removesWaves) removals = {names.excitation.c_str(), names.measurement.c_str()};
+  steps.run([&] {
+    return base_safe_file_commit_group(files.data(), files.size(), removals.data(), removals.size()) == 0;
+  });
   return steps;
 }
 
@@ -191,7 +201,6 @@ std::optional<std::string> chooseProjectPath(bool withData) {
   if (!chosen->exists() && (withData || !leftAsideByTheOpening(names)) &&
       !ui::askToOverwrite(wavFilesThere(names)))
     return std::nullopt;
-  rememberDataFolder(chosen->getFullPathName());
   return path;
 }
 
@@ -582,7 +591,7 @@ bool CALDelegate::saveMeasurement() {
   ProjectState image = projectSaveImage(state.live, state.mainConfiguration);
   if (setsMeasurementWav) image.measurement.measurement_wav = withWaves ? 1 : 0;
   const std::unique_ptr<DeviceSettingsRecords> device = deviceSettingsToSave(state, image);
-  const SaveSteps written = writeProjectFiles(path, names, image, device.get(), withWaves);
+  const SaveSteps written = writeProjectFiles(path, names, image, device.get(), withWaves, removesWaves);
   if (written.failed()) {
     const juce::String reason = written.reason().isEmpty() ? juce::String() : "\n" + written.reason();
     ui::showMessage(ui::Icon::info, "An error occured while saving the measurement.\n",
@@ -594,11 +603,8 @@ bool CALDelegate::saveMeasurement() {
     wavFilesCurrent = true;
     if (leftAsideByTheOpening(names)) state.leftAsideWavPair.clear();
   }
-  if (!hasData) {
-    if (removesWaves)
-      for (const juce::File& file : wavFilesThere(names)) unlink(file.getFullPathName().toRawUTF8());
-    wavFilesCurrent = false;
-  }
+  if (!hasData) wavFilesCurrent = false;
+  if (!hadProjectFile) rememberDataFolder(juce::String(path));
 
   projectPath = juce::String(path);
   hasProjectFile = true;

@@ -130,7 +130,8 @@ bool CALDelegate::canRenderAuralization() const {
          noise.type >= signalTypeWavFile;
 }
 
-juce::String CALDelegate::renderAuralization(const std::function<std::optional<juce::File>()>& chooseOutput) {
+CALDelegate::RenderOutcome CALDelegate::renderAuralization(
+    const std::function<std::optional<juce::File>()>& chooseOutput) {
   if (!canRenderAuralization()) return {};
   CALProgramState& state = programState();
   const ProjectState& live = state.live;
@@ -140,7 +141,7 @@ juce::String CALDelegate::renderAuralization(const std::function<std::optional<j
   updateCalParams(false);
   if (live.noise.mode == noiseModeHeadphones) {
     if (!resources.prepareConvolvers(cal_main_state()->ir_len))
-      return "The auralization's convolvers could not be set up.";
+      return {std::nullopt, "The auralization's convolvers could not be set up."};
     if (!prepareAuralizationResponses()) return {};
     state.auralizationGate.beginUpdate();
     state.auralizationCurrent = state.auralizationResponses;
@@ -163,16 +164,17 @@ juce::String CALDelegate::renderAuralization(const std::function<std::optional<j
   playrec_main_state()->play_channels = format.channels;
 
   const juce::String notWritten = "The file " + output->getFullPathName() + " could not be written.";
-  if (base_safe_file_open(&resources.target, output->getFullPathName().toRawUTF8()) != 0) return notWritten;
+  if (base_safe_file_open(&resources.target, output->getFullPathName().toRawUTF8()) != 0)
+    return {std::nullopt, notWritten};
   // The WAVE writer writes the temporary file by its path; the safe file's
   // own handle stays open until the commit syncs and renames it.
   resources.renderFile = wav_open(resources.target.temp, kWavWrite, &format);
-  if (resources.renderFile == nullptr) return notWritten;
+  if (resources.renderFile == nullptr) return {std::nullopt, notWritten};
   if (live.noise.mode == noiseModeStereoPlayback) {
     const int result = cal_audiocalibrate_frame();
     if (result != 0)
-      return juce::String::formatted("%s: Error in cal_audiocalibrate_frame (err = %d)!",
-                                     controllersupport::programName().toRawUTF8(), result);
+      return {std::nullopt, juce::String::formatted("%s: Error in cal_audiocalibrate_frame (err = %d)!",
+                                                    controllersupport::programName().toRawUTF8(), result)};
   }
   resources.engines = true;
   if (!initDepthImmersion()) return {};
@@ -181,10 +183,10 @@ juce::String CALDelegate::renderAuralization(const std::function<std::optional<j
   state.renderFile = nullptr;
   WavFile* file = std::exchange(resources.renderFile, nullptr);
   if (wav_close(file) != 0 || framesIn(resources.target.temp) < renderedFrames(state.renderBlock))
-    return "The file " + output->getFullPathName() + " could not be written completely.";
-  if (base_safe_file_commit(&resources.target) != 0) return notWritten;
+    return {std::nullopt, "The file " + output->getFullPathName() + " could not be written completely."};
+  if (base_safe_file_commit(&resources.target) != 0) return {std::nullopt, notWritten};
   resources.target = base_safe_file{};
-  return {};
+  return {output, {}};
 }
 
 void CALDelegate::wavSave() {

@@ -35,17 +35,16 @@ void AudioComponent::startOrStop(bool on) {
 }
 
 void AudioComponent::saveAuralization() {
-  const juce::String failure = delegate.renderAuralization([]() -> std::optional<juce::File> {
+  const CALDelegate::RenderOutcome outcome = delegate.renderAuralization([] {
     ui::FileRequest request;
     request.title = TRANS("Save Auralization data...");
     request.initial = auralizationFolder();
     request.patterns = "*.wav";
-    const auto chosen = ui::chooseFileToSave(request, ".wav");
-    if (!chosen) return std::nullopt;
-    if (CALPreferences* preferences = getPreferences())
-      preferences->setValue(CALPreferences::lastAuralizationFileDirectoryKey,
-                            chosen->getParentDirectory().getFullPathName());
-    return chosen;
+    return ui::chooseFileToSave(request, ".wav");
   });
-  if (failure.isNotEmpty()) showError(failure);
+  if (outcome.failure.isNotEmpty()) showError(outcome.failure);
+  CALPreferences* preferences = getPreferences();
+  if (outcome.written && preferences)
+    preferences->setValue(CALPreferences::lastAuralizationFileDirectoryKey,
+                          outcome.written->getParentDirectory().getFullPathName());
 }

@@ -347,7 +347,8 @@ TEST_F(VoqFiles, ExportOfHeldDeviceSettingsImportsBackIntoTheSameRecords) {
   ASSERT_EQ(voq_config_read_version(&format, &model, path.c_str()), VOQ_OK);
   EXPECT_EQ(model, kModel) << "the open box's model, whatever the program type";
   VoqRecords read{};
-  ASSERT_TRUE(loadVoqRecords(path.c_str(), kModel, read));
+  std::string problem;
+  ASSERT_TRUE(loadVoqRecords(path.c_str(), kModel, read, problem)) << problem;
   EXPECT_FLOAT_EQ(read.control.volume_dB, -20.0f);
 
   CALProgramState& state = programState();
@@ -381,6 +382,7 @@ TEST_F(VoqFiles, ExportRefusesWhatTheBoxCannotHoldAndWritesNoFile) {
   const std::string kept = scratch.path("kept.voq"), fresh = scratch.path("fresh.voq");
   testsupport::writeFile(kept, "old settings\n");
   fillProject();
+  const juce::String folder = lastDataFileDirectory();
   const auto good = std::make_unique<ProjectState>(programState().live);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
@@ -398,28 +400,57 @@ TEST_F(VoqFiles, ExportRefusesWhatTheBoxCannotHoldAndWritesNoFile) {
   ui->expectAlert("ERROR!", "Could not write .voq file.", "OK");
   exportTo(scratch.path("missing/folder.voq"));
   EXPECT_FALSE(juce::File(scratch.path("missing")).exists());
+  EXPECT_EQ(lastDataFileDirectory(), folder) << "no folder of a file not written is remembered";
 }
 
-TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesChangesNothing) {
+// The refusal says why under its sentence: what the settings-file reader
+// said, or the section the file lacks.
+TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesSaysWhyAndChangesNothing) {
+  const std::string golden =
+      testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_VOQ08A.voq");
+  ASSERT_NE(golden.find("[calibration]"), std::string::npos);
+  const struct {
+    const char* label;
+    std::string text;
+    const char* reason;
+  } rows[] = {
+      {"an unknown model", "[version]\nmodel = nonsense\n[control]\n",
+       "Error: the file is for the model \"nonsense\", which this program does not know."},
+      {"a format too new", "[version]\nmodel = VOQ08A\nfile_format = 9\n",
+       "It is a settings file of format 9, which this program does not read (it reads formats 3 to 5)."},
+      {"no control section", "[version]\nmodel = VOQ08A\nfile_format = 5\n",
+       "The file has no control section this program reads."},
+      {"no calibration section", golden.substr(0, golden.find("[calibration]")),
+       "The file has no calibration section this program reads."},
+      {"a line that is no setting", "[version]\nmodel = VOQ08A\n[control\n",
+       "Error: line 3 of the file is not a setting: \"[control\".\nError: could not load config file."},
+  };
   startOffline();
   fillProject();
   CALProgramState& state = programState();
   state.deviceSettingsSource = CALProgramState::settingsReadFromBox;
   const voq_calibration calibration = state.currentCalibration;
   const voq_setup setup = state.currentSetup;
-  const std::string path = scratch.path("broken/file.voq");
   juce::File(scratch.path("broken")).createDirectory();
-  testsupport::writeFile(path, "[version]\nmodel = nonsense\n[control]\n");
   internals(*delegate).projectPath = scratch.path("elsewhere/project.voqc");
-
-  ui->answerChooser(juce::File(path));
-  ui->expectAlert("ERROR!", "Could not read .voq file.", "OK");
-  EXPECT_TRUE(run(C::importVoqCommand));
-  EXPECT_EQ(announced(), (std::vector<int>{3, 2}));
-  EXPECT_EQ(state.deviceSettingsSource, CALProgramState::settingsReadFromBox);
-  EXPECT_EQ(std::memcmp(&state.currentCalibration, &calibration, sizeof calibration), 0);
-  EXPECT_EQ(std::memcmp(&state.currentSetup, &setup, sizeof setup), 0);
-  EXPECT_EQ(lastDataFileDirectory(), juce::String(scratch.path("broken"))) << "the chosen file's folder";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string path = scratch.path("broken/file.voq");
+    testsupport::writeFile(path, row.text);
+    ui->answerChooser(juce::File(path));
+    ui->expectAlert("ERROR!", "Could not read .voq file.\n" + juce::String(row.reason), "OK");
+    EXPECT_TRUE(run(C::importVoqCommand));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    const auto shown = ui->shown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2].kind, "open");
+    EXPECT_EQ(shown[shown.size() - 2].title, "Import tuning parameters of a .voq file");
+    EXPECT_EQ(announced(), (std::vector<int>{3, 2}));
+    EXPECT_EQ(state.deviceSettingsSource, CALProgramState::settingsReadFromBox);
+    EXPECT_EQ(std::memcmp(&state.currentCalibration, &calibration, sizeof calibration), 0);
+    EXPECT_EQ(std::memcmp(&state.currentSetup, &setup, sizeof setup), 0);
+    EXPECT_EQ(lastDataFileDirectory(), juce::String(scratch.path("broken"))) << "the chosen file's folder";
+  }
 
   ui->answerChooser(std::nullopt);
   EXPECT_TRUE(run(C::importVoqCommand));
@@ -444,7 +475,10 @@ TEST_F(VoqFiles, ImportOfAFileThatIsNotRegularChangesNothing) {
     const std::string path = scratch.path(std::string(special.label) + ".voq");
     ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
     ui->answerChooser(juce::File(path));
-    ui->expectAlert("ERROR!", "Could not read .voq file.", "OK");
+    ui->expectAlert("ERROR!",
+                    "Could not read .voq file.\nError: the file is not a regular file.\n"
+                    "Error: could not load config file.",
+                    "OK");
     {
       const testsupport::HangGuard guard("importing " + path);
       EXPECT_TRUE(run(C::importVoqCommand));
@@ -721,6 +755,7 @@ TEST_F(MixerCommands, SaveReportRecordsTheTabsAndWritesTheReportWhereChosen) {
                   "Please try to save again in a different directory.", "OK");
   EXPECT_TRUE(run(C::saveReportCommand));
   EXPECT_FALSE(juce::File(scratch.path("missing")).exists());
+  EXPECT_EQ(lastDataFileDirectory(), juce::String(scratch.path("reports"))) << "not the failed save's folder";
   delegate->calibrateLayoutComponent = nullptr;
 }
 

@@ -131,6 +131,8 @@ TEST_F(GraphExport, SaveGraphAsksForTheFileAndRemembersItsFolder) {
     EXPECT_EQ(icons, std::vector<ui::Icon>{ui::Icon::warning});
   }
   EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(preferences.getValue(CALPreferences::lastDataFileDirectoryKey), folder.getFullPathName())
+      << "not the failed save's folder";
   installPreferences(nullptr);
 }
 

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "CALDelegateInternals.h"
+#include "CALPreferences.h"
 #include "calibration_fixture.h"
 #include "fixture_project.h"
 #include "measurement_wav.h"
 #include "project_file.h"
+#include "testsupport/failing_save_step.h"
 #include "testsupport/scratch.h"
 #include "testsupport/user_input.h"
 #include "wave_files.h"
@@ -61,10 +63,23 @@ class SavingFromTheMenu : public CalibrationApp {
   void saveWithShortcut() {
     input.press(window(), juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0));
   }
+  // The folder the project choosers start in, as stored.
+  static juce::String rememberedDataFolder() {
+    return getPreferences()->getValue(CALPreferences::lastDataFileDirectoryKey);
+  }
 
   std::string folder;
   testsupport::UserInput input;
 };
+
+// Every file of a folder (not its sub-folders) with what it holds.
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : testsupport::folderEntries(folder))
+    if (juce::File(folder + "/" + name).existsAsFile())
+      files[name] = testsupport::readFile(folder + "/" + name);
+  return files;
+}
 
 // A dot in the name is part of it: "Room v1.2" gets ".voqc" and recordings
 // of its own, which another project saved as "Room v1.3" without recordings
@@ -193,6 +208,7 @@ TEST_F(SavingFromTheMenu, AFailedSaveAsKeepsTheProjectAndSaysWhy) {
   for (ProjectState* copy : {&programState().live, &internals(delegate()).workingState})
     copy->dsp.gain_trim[1] = 4.0f;
   const auto saved = std::make_unique<ProjectState>(programState().saved);
+  const juce::String rememberedFolder = rememberedDataFolder();
 
   const struct {
     const char* label;
@@ -214,6 +230,7 @@ TEST_F(SavingFromTheMenu, AFailedSaveAsKeepsTheProjectAndSaysWhy) {
     EXPECT_EQ(window().getName(), juce::String(kTitlePrefix) + "fixture");
     EXPECT_EQ(std::memcmp(&programState().saved, saved.get(), sizeof(ProjectState)), 0);
     EXPECT_EQ(entries(), before) << "nothing written, no temporary file left";
+    EXPECT_EQ(rememberedDataFolder(), rememberedFolder) << "not the failed save's folder";
   }
 
   saveWithShortcut();
@@ -223,6 +240,64 @@ TEST_F(SavingFromTheMenu, AFailedSaveAsKeepsTheProjectAndSaysWhy) {
   ASSERT_EQ(readProjectSettings(project.c_str(), *written), 0);
   ASSERT_EQ(readProjectMixer(project.c_str(), *written), 0);
   EXPECT_EQ(written->dsp.gain_trim[1], 4.0f);
+}
+
+// A save over a project that fails at any step of its commit (a full disk
+// at a file's last flush, a rename refused) leaves the project's three
+// files as they were, byte for byte, and nothing beside them: saved without
+// recordings (which removes the old pair) and with recordings of another
+// room. Opened, the project has its own recordings.
+TEST_F(SavingFromTheMenu, ASaveThatFailsAtAnyStepLeavesTheOldProjectWithItsOwnRecordings) {
+  const std::string project = fixture::copyProject(folder);
+  ASSERT_FALSE(project.empty());
+  const auto before = filesIn(folder);
+  ASSERT_EQ(before.size(), 3u);
+  const juce::String startTitle = window().getName();
+  const struct {
+    bool withRecordings;
+    const char* step;
+    const char* name;
+  } rows[] = {
+      {false, "set aside", "fixture_excitation.wav"},
+      {false, "set aside", "fixture_measurement.wav"},
+      {false, "close", "fixture.voqc"},
+      {false, "replace", "fixture.voqc"},
+      {true, "close", "fixture_excitation.wav"},
+      {true, "close", "fixture_measurement.wav"},
+      {true, "close", "fixture.voqc"},
+      {true, "set aside", "fixture_excitation.wav"},
+      {true, "set aside", "fixture_measurement.wav"},
+      {true, "replace", "fixture_excitation.wav"},
+      {true, "replace", "fixture_measurement.wav"},
+      {true, "replace", "fixture.voqc"},
+  };
+  std::string otherRoom;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.withRecordings ? "with" : "without") + " recordings, " + row.step + " " +
+                 row.name);
+    if (row.withRecordings && otherRoom.empty()) {
+      otherRoom = fixture::copyProject(path("anechoic"), fixture::Variant::anechoic);
+      openWithShortcut(otherRoom);
+      ASSERT_FALSE(programState().measurementData.empty());
+    }
+    const testsupport::FailingSaveStep failing(row.step, row.name);
+    ui->expectAlert("An error occured while saving the measurement.\n",
+                    "Please try to save again in a different directory.\nNo space left on device", "OK");
+    saveAsFromMenu(project);
+    EXPECT_TRUE(testsupport::FailingSaveStep::hit()) << "the save has no such step";
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_TRUE(filesIn(folder) == before) << "the old files, byte for byte, and no other";
+    EXPECT_EQ(delegate().projectFilePath(), juce::String(otherRoom));
+    EXPECT_EQ(window().getName(), row.withRecordings ? juce::String(kTitlePrefix) + "fixture" : startTitle);
+  }
+
+  openWithShortcut(project);
+  EXPECT_EQ(delegate().projectFilePath(), juce::String(project));
+  const std::vector<float> own = readFloatWave(
+      fixture::folder().getChildFile(fixture::kMeasurementName).getFullPathName().toStdString());
+  ASSERT_FALSE(own.empty());
+  EXPECT_TRUE(programState().measurementData == own);
+  EXPECT_FALSE(readFloatWave(projectFileNames(otherRoom).measurement) == own) << "the rooms differ";
 }
 
 }  // namespace

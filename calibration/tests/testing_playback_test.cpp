@@ -458,6 +458,8 @@ TEST_F(AuralizationRendering, FailuresLeaveNoFile) {
   save();
   EXPECT_FALSE(renders().getChildFile("missing").exists());
   EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
+  EXPECT_FALSE(preferences.containsKey(CALPreferences::lastAuralizationFileDirectoryKey))
+      << "no folder of a file not written is remembered";
 }
 
 // A write that falls short (the file-size limit) is reported and leaves no

@@ -172,9 +172,11 @@ void CalibrateComponent::saveGraph() {
   request.patterns = "*.png";
   const auto chosen = ui::chooseFileToSave(request, ".png");
   if (!chosen) return;
-  if (preferences) preferences->setLastDataFileDirectory(chosen->getParentDirectory().getFullPathName());
-  if (!writeGraphImage(*graph, *chosen))
+  if (!writeGraphImage(*graph, *chosen)) {
     ui::showMessage(ui::Icon::warning, "ERROR!", "Could not save the graph.");
+    return;
+  }
+  if (preferences) preferences->setLastDataFileDirectory(chosen->getParentDirectory().getFullPathName());
 }
 
 // ==== Speaker-microphone selections ====

@@ -216,7 +216,8 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   // Names the file in the title: the application name, "  -  " and fileName.
   void showFileInTitle();
   void rememberFolderOf(const juce::File& file);
-  bool writeSettingsFile(const juce::String& path) const;
+  // Writes the settings into the file; false after saying why it failed.
+  bool saveTo(const juce::File& file);
 
   juce::DocumentWindow& window;
 

@@ -1,5 +1,8 @@
 // VOQDelegate: opening, saving and reverting settings files.
 
+#include <cerrno>
+#include <cstring>
+
 #include "VOQControllerApplication.h"
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
@@ -258,38 +261,37 @@ void VOQDelegate::openSettings() {
 
 // ==== Save ====
 
-bool VOQDelegate::writeSettingsFile(const juce::String& path) const {
+// Only a save that worked makes the file the program's, names it in the
+// title and marks every part saved; a failure leaves all of them as they
+// were and says why.
+bool VOQDelegate::saveTo(const juce::File& file) {
   const auto& s = voqState();
-  return voq_config_save_file(path.toRawUTF8(), s.modelCode(), &s.currentControl, &s.currentSetup,
-                              &s.currentInputs, &s.currentPresets, &s.currentCalibration) == VOQ_OK;
+  errno = 0;
+  if (voq_config_save_file(file.getFullPathName().toRawUTF8(), s.modelCode(), &s.currentControl,
+                           &s.currentSetup, &s.currentInputs, &s.currentPresets,
+                           &s.currentCalibration) != VOQ_OK) {
+    showError(withReason("Could not save VOQ Configuration settings.",
+                         errno != 0 ? juce::String(std::strerror(errno)) : juce::String()));
+    return false;
+  }
+  filePath = file.getFullPathName();
+  fileName = file.getFileNameWithoutExtension();
+  saved = SettingsCopy::ofCurrent();
+  setAllSavedFlags(true);
+  showFileInTitle();
+  return true;
 }
 
 void VOQDelegate::saveSettings() {
-  if (filePath.isEmpty()) {
-    const auto chosen = chooseFileToSave();
-    if (!chosen) return;
-    filePath = chosen->getFullPathName();
-    fileName = chosen->getFileNameWithoutExtension();
-    rememberFolderOf(*chosen);
-  }
-  if (writeSettingsFile(filePath)) {
-    saved = SettingsCopy::ofCurrent();
-    setAllSavedFlags(true);
-    showFileInTitle();
-    return;
-  }
-  showError("Could not save VOQ Configuration settings.");
-  filePath.clear();
-  setAllSavedFlags(false);
+  if (filePath.isEmpty())
+    saveSettingsAs();
+  else
+    saveTo(juce::File(filePath));
 }
 
 void VOQDelegate::saveSettingsAs() {
   const auto chosen = chooseFileToSave();
-  if (!chosen) return;
-  filePath = chosen->getFullPathName();
-  fileName = chosen->getFileNameWithoutExtension();
-  saveSettings();
-  rememberFolderOf(*chosen);
+  if (chosen && saveTo(*chosen)) rememberFolderOf(*chosen);
 }
 
 // ==== Revert ====

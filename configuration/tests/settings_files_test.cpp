@@ -531,16 +531,57 @@ TEST_F(SettingsFiles, AnOlderFormatIsConvertedAndNeverOverwritten) {
   EXPECT_FALSE(testsupport::readFile(fresh).empty());
 }
 
-TEST_F(SettingsFiles, AFailedSaveForgetsTheFileAndTheSavedCopies) {
+// A save that fails says why and leaves the file, the title, the saved
+// copies (Revert To Saved) and the chooser's folder as they were: Ctrl+S
+// tries the same file again, and works once its folder is back.
+TEST_F(SettingsFiles, AFailedSaveKeepsTheFileTheTitleTheSavedCopiesAndTheFolder) {
   start();
-  saveTo(file("fine.voq"));
-  ASSERT_TRUE(testsupport::writeFile(scratch.path("home/plain"), "a file, not a folder"));
-  ui->answerChooser(juce::File(scratch.path("home/plain/settings.voq")));
-  ui->expectAlert("Error", "Could not save VOQ Configuration settings.", "OK");
+  const std::string folder = scratch.path("home/sub");
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/a.voq";
+  FileRecords::of(state()).save(path, VOQ_MODEL_VOQ08A);
+  openWith(path);
+  const float savedVolume = state().currentControl.volume_dB;
+  voq_control control = state().currentControl;
+  control.volume_dB = savedVolume - 10.0f;
+  delegate().setControl(control, false);
+  std::filesystem::remove_all(folder);
+
+  testsupport::UserInput input;
+  const auto expectKept = [&] {
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(window().getName(), "VOQ Configuration  -  a");
+    EXPECT_EQ(delegate().getFilePath(), juce::String(path));
+    EXPECT_TRUE(isEnabled(VOQDelegate::revertToSavedCommand));
+  };
+  const juce::String failure = "Could not save VOQ Configuration settings.\nNo such file or directory";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ui->expectAlert("Error", failure, "OK");
+    input.press(window(), juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0));
+    expectKept();
+  }
+  for (const auto& shown : ui->shown()) EXPECT_NE(shown.kind, "save") << "Ctrl+S asked for a file";
+
+  // Save As into a folder that is not there: the chooser stays where it was.
+  ui->answerChooser(juce::File(scratch.path("home/missing/b.voq")));
+  ui->expectAlert("Error", failure, "OK");
   ASSERT_TRUE(invoke(VOQDelegate::saveSettingsAsCommand));
-  EXPECT_FALSE(isEnabled(VOQDelegate::revertToSavedCommand));
-  EXPECT_TRUE(delegate().getFilePath().isEmpty());
-  EXPECT_FALSE(std::filesystem::exists(scratch.path("home/plain/settings.voq")));
+  expectKept();
+  std::filesystem::create_directories(folder);
+  ui->answerChooser(std::nullopt);
+  ASSERT_TRUE(invoke(VOQDelegate::saveSettingsAsCommand));
+  EXPECT_EQ(ui->shown().back().message, juce::String(folder));
+
+  // Revert To Saved goes back to the file's settings; then, with the folder
+  // back, Ctrl+S writes the file.
+  ASSERT_TRUE(invoke(VOQDelegate::revertToSavedCommand));
+  EXPECT_FLOAT_EQ(state().currentControl.volume_dB, savedVolume - 9.0f) << "one decibel up at most";
+  input.press(window(), juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  voq_control written;
+  ASSERT_EQ(voq_config_load_control(&written, path.c_str()), VOQ_OK);
+  EXPECT_FLOAT_EQ(written.volume_dB, state().currentControl.volume_dB);
 }
 
 TEST_F(SettingsFiles, RevertToSavedRaisesTheVolumeByOneDecibelAtMost) {

@@ -33,7 +33,8 @@ ProjectFileNames projectFileNames(const std::string& projectPath);
 std::string projectFilesRefusal(const std::string& projectPath, const ProjectFileNames& names);
 
 // A mono 16-bit WAVE file on its way to its target. Destroying it before
-// commit() removes the temporary file and leaves the target as it was.
+// its file was committed removes the temporary file and leaves the target as
+// it was.
 class PendingWav {
  public:
   PendingWav() = default;
@@ -45,9 +46,11 @@ class PendingWav {
   bool open(const std::string& target, float fs_Hz);
   // True when every frame was written.
   bool write(const float* samples, int64_t frames);
-  // Closes the WAVE file (header rewritten) and renames it over the target;
-  // false, with the target unchanged, when anything failed.
-  bool commit();
+  // Closes the WAVE file (header rewritten): its safe file then waits for a
+  // commit, alone or with the project's other files. False, with the
+  // temporary file removed, when anything failed.
+  bool close();
+  base_safe_file* safeFile() { return &file_; }
   void abort();
 
  private:

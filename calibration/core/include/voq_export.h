@@ -41,5 +41,7 @@ bool saveVoqExport(const char* path, int modelCode, const VoqRecords& records, b
 
 // Reads control, setup, inputs, presets and calibration for the model,
 // converting a file of another model; false at the first section that
-// cannot be read (the records then hold partial data).
-bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records);
+// cannot be read (the records then hold partial data), with why in problem:
+// what the settings-file reader said (a line each), or which section the
+// file lacks.
+bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records, std::string& problem);

@@ -92,7 +92,7 @@ bool PendingWav::write(const float* samples, int64_t frames) {
   return !failed_;
 }
 
-bool PendingWav::commit() {
+bool PendingWav::close() {
   if (!wav_) return false;
   const bool closed = wav_close(wav_) == 0;
   wav_ = nullptr;
@@ -100,9 +100,9 @@ bool PendingWav::commit() {
     base_safe_file_abort(&file_);
     return false;
   }
-  // The temporary file was written through its own handle: the commit syncs
-  // the file and renames it.
-  return base_safe_file_commit(&file_) == 0;
+  // The WAVE writer wrote the temporary file through a handle of its own;
+  // the safe file's handle stays open for the commit to sync.
+  return true;
 }
 
 void PendingWav::abort() {

@@ -121,7 +121,8 @@ TEST_F(MeasurementWav, ACommittedFileIsMono16BitPcmOfTheSamples) {
     ASSERT_TRUE(pending.open(names.measurement, kRate));
     ASSERT_TRUE(pending.write(samples.data(), 600));
     ASSERT_TRUE(pending.write(samples.data() + 600, 400));
-    ASSERT_TRUE(pending.commit());
+    ASSERT_TRUE(pending.close());
+    ASSERT_EQ(base_safe_file_commit(pending.safeFile()), 0);
   }
   const PlainWave wave = parse(testsupport::readFile(names.measurement));
   EXPECT_EQ(wave.rate, 48000u);
@@ -159,7 +160,7 @@ TEST_F(MeasurementWav, AFailedWriteIsNotCommitted) {
     ASSERT_TRUE(pending.open(names.measurement, kRate));
     const std::vector<float> samples = ramp(20000, 0.5f);
     pending.write(samples.data(), 20000);
-    committed = pending.commit();
+    committed = pending.close() && base_safe_file_commit(pending.safeFile()) == 0;
   }
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);

@@ -181,6 +181,7 @@ void revertToSaved(CALDelegate& d) {
     internals(d).workingState = state.live;
     d.markAnalysisViewsDirty();
     CALDelegate::sendToVOQ(true);
+    d.followLiveMixer(true);
   }
   refreshMeasurementPage(d);
   notifyMixerAndAnalysis(d);

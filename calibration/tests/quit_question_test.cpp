@@ -16,6 +16,7 @@
 #include "registered_page.h"
 #include "testsupport/scratch.h"
 #include "testsupport/user_input.h"
+#include "voq_export.h"
 
 namespace {
 
@@ -116,15 +117,24 @@ TEST_F(QuitQuestion, OnlyWhatASaveWritesCounts) {
   }
 }
 
-// Import .voq replaces the device settings sections a save writes.
-TEST_F(QuitQuestion, DeviceSettingsASaveWritesCount) {
+// Import .voq replaces the device settings sections a save writes; here
+// only those: the file holds the box's own calibration.
+TEST_F(QuitQuestion, ImportedDeviceSettingsCount) {
   CALProgramState& program = programState();
-  ASSERT_EQ(program.deviceSettingsSource, CALProgramState::settingsReadFromBox);
-  program.currentControl.volume_dB -= 6.0f;
+  VoqRecords records{program.currentControl, program.currentSetup, program.currentInputs,
+                     program.currentPresets, program.currentCalibration};
+  records.control.volume_dB -= 6.0f;
+  const std::string file = scratch.path("settings.voq");
+  ASSERT_TRUE(saveVoqExport(file.c_str(), program.currentModelCode, records, true));
+  const auto mixer = std::make_unique<ProjectState>(program.live);
+  ui->answerChooser(juce::File(file));
+  ASSERT_TRUE(invoke(CALDelegate::importVoqCommand));
+  ASSERT_EQ(program.currentControl.volume_dB, records.control.volume_dB);
+  ASSERT_EQ(std::memcmp(&mixer->dsp, &program.live.dsp, sizeof(DspParams)), 0) << "the same mixer record";
+
   ui->expectAlert(saveQuestion, saveMessage, "Cancel");
   EXPECT_FALSE(mayQuit());
-  program.currentControl.volume_dB += 6.0f;
-  EXPECT_TRUE(mayQuit());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
 }
 
 // While a preset is active the live mixer record is the preset's and the

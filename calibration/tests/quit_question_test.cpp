@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "CALDelegateInternals.h"

@@ -170,19 +170,33 @@ void saveReportAs(CALDelegate& d) {
   rememberFolderOf(*file);
 }
 
+// The saved copy over the live project, with a selected preset's record
+// current and the main configuration held aside.
+void restoreSavedCopy(CALDelegate& d) {
+  CALProgramState& state = programState();
+  state.setLive(state.saved);
+  const int preset = state.live.main.preset;
+  if (preset >= 0 && preset < PROJECT_PRESETS) {
+    state.mainConfiguration = state.live.dsp;
+    state.setLiveDsp(state.live.presets[preset]);
+  }
+  internals(d).workingState = state.live;
+  d.markAnalysisViewsDirty();
+  CALDelegate::sendToVOQ(true);
+}
+
+// The saved copy holds no recordings: when those in memory are no longer
+// the saved ones (a new measurement), the saved project comes back from its
+// files, recordings included.
 void revertToSaved(CALDelegate& d) {
   if (!d.comparing()) {
     if (d.testSignalPlays()) d.stopNoise(false);
-    CALProgramState& state = programState();
-    state.setLive(state.saved);
-    const int preset = state.live.main.preset;
-    if (preset >= 0 && preset < PROJECT_PRESETS) {
-      state.mainConfiguration = state.live.dsp;
-      state.setLiveDsp(state.live.presets[preset]);
-    }
-    internals(d).workingState = state.live;
-    d.markAnalysisViewsDirty();
-    CALDelegate::sendToVOQ(true);
+    const CALProgramState& state = programState();
+    if (state.measurementSerial != state.savedMeasurementSerial)
+      d.openMeasurementProject(juce::File(d.projectFilePath()));
+    else
+      restoreSavedCopy(d);
+    d.followLiveMixer(true);
   }
   refreshMeasurementPage(d);
   notifyMixerAndAnalysis(d);

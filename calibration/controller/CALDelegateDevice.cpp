@@ -10,6 +10,7 @@
 #include "MinimisedMixer.h"
 #include "MixerPane.h"
 #include "ProgramWindows.h"
+#include "UnsavedChanges.h"
 #include "device_calibration.h"
 #include "eq_disable.h"
 #include "loudspeaker_list.h"
@@ -283,8 +284,7 @@ void CALDelegate::readFromVOQ() {
     workingState.clarity = state.live.clarity;
   }
 
-  state.saved = state.live;
-  state.savedMeasurementSerial = state.measurementSerial;
+  storeSavedCopy(state);
   if (state.live.main.lock == 0 && comparisonActive) {
     comparisonActive = false;
     if (eqPaneComponent) eqPaneComponent->refreshFromDelegate();

@@ -63,15 +63,16 @@ void showInfo(const juce::String& title, const juce::String& message) {
 
 // ==== Saving ====
 
-// The device settings sections the project carries, or none.
-std::unique_ptr<DeviceSettingsRecords> deviceSettingsToSave(CALProgramState& state,
-                                                            const ProjectState& image) {
+// The device settings sections the project carries, or none; the set-up
+// section is written from `setup`, which takes the live clarity.
+std::unique_ptr<DeviceSettingsRecords> deviceSettingsToSave(const CALProgramState& state,
+                                                            const ProjectState& image, voq_setup& setup) {
   if (state.deviceSettingsSource == CALProgramState::noDeviceSettings) return nullptr;
   auto records = std::make_unique<DeviceSettingsRecords>();
   records->modelCode =
       state.connected() ? state.currentModelCode : modelCodeForSoftwareType(image.format.software_type);
   records->control = state.currentControl;
-  records->setup = projectSetupRecord(state.currentSetup, state.live);
+  records->setup = projectSetupRecord(setup, state.live);
   records->inputs = state.currentInputs;
   records->presets = state.currentPresets;
   return records;
@@ -202,15 +203,6 @@ std::optional<std::string> chooseProjectPath(bool withData) {
       !ui::askToOverwrite(wavFilesThere(names)))
     return std::nullopt;
   return path;
-}
-
-// The saved copy holds the main configuration in its current record; a
-// selected preset's record takes the live current record.
-void storeSavedCopy(CALProgramState& state) {
-  const int32_t preset = state.live.main.preset;
-  if (preset >= 0 && preset < PROJECT_PRESETS) state.live.presets[preset] = state.live.dsp;
-  state.saved = projectSaveImage(state.live, state.mainConfiguration);
-  state.savedMeasurementSerial = state.measurementSerial;
 }
 
 // ==== Opening ====
@@ -532,12 +524,25 @@ class ProjectOpening {
 
 }  // namespace
 
+// The saved copy holds the main configuration in its current record; a
+// selected preset's record takes the live current record.
+void storeSavedCopy(CALProgramState& state) {
+  const int32_t preset = state.live.main.preset;
+  if (preset >= 0 && preset < PROJECT_PRESETS) state.live.presets[preset] = state.live.dsp;
+  state.saved = projectSaveImage(state.live, state.mainConfiguration);
+  state.savedMeasurementSerial = state.measurementSerial;
+  voq_setup setup = state.currentSetup;
+  state.savedDeviceSettings = deviceSettingsToSave(state, state.saved, setup);
+}
+
 bool projectUnchangedSinceSaved() {
   const CALProgramState& program = programState();
   if (program.measurementSerial != program.savedMeasurementSerial) return false;
   const auto stored =
       std::make_unique<ProjectState>(projectSaveImage(program.live, program.mainConfiguration));
-  return projectsEqualFromDspParams(*stored, program.saved);
+  voq_setup setup = program.currentSetup;
+  const std::unique_ptr<DeviceSettingsRecords> device = deviceSettingsToSave(program, *stored, setup);
+  return savesTheSameProject(*stored, device.get(), program.saved, program.savedDeviceSettings.get());
 }
 
 bool mayDropChanges(CALDelegate& delegate) {
@@ -590,7 +595,7 @@ bool CALDelegate::saveMeasurement() {
   const bool setsMeasurementWav = withWaves || (!wavFilesCurrent && removesWaves);
   ProjectState image = projectSaveImage(state.live, state.mainConfiguration);
   if (setsMeasurementWav) image.measurement.measurement_wav = withWaves ? 1 : 0;
-  const std::unique_ptr<DeviceSettingsRecords> device = deviceSettingsToSave(state, image);
+  const std::unique_ptr<DeviceSettingsRecords> device = deviceSettingsToSave(state, image, state.currentSetup);
   const SaveSteps written = writeProjectFiles(path, names, image, device.get(), withWaves, removesWaves);
   if (written.failed()) {
     const juce::String reason = written.reason().isEmpty() ? juce::String() : "\n" + written.reason();

@@ -29,6 +29,7 @@
 #include "kv.h"
 #include "m2n.h"
 #include "playrec.h"
+#include "project_save.h"
 #include "project_state.h"
 #include "test_signal_block.h"
 #include "test_signal_settings.h"
@@ -85,6 +86,9 @@ struct CALProgramState {
   DspParams comparisonBackup{};   // the edited mixer record while Before / After shows the saved one
   DspParams deviceCopy{};         // what the box was last given
   DspParams sendBackup{};         // the live record as it was before a send
+  // The box's settings sections as a save wrote them with the saved copy;
+  // none when it wrote none.
+  std::unique_ptr<DeviceSettingsRecords> savedDeviceSettings;
 
   // ---- The box
   voq_device* deviceHandle = nullptr;  // points to deviceRecord while connected

@@ -4,10 +4,17 @@
 // user answered the save question.
 
 class CALDelegate;
+struct CALProgramState;
+
+// The project as it now is becomes the saved one (opened, saved, read from
+// the box): the saved copy, its measurement and the device settings a save
+// writes with it.
+void storeSavedCopy(CALProgramState& state);
 
 // The same measurement as the saved copy's, and the live project in its
 // saved form (a mixer preset's record in its slot, the main configuration in
-// front) equal to the saved copy from its DspParams on.
+// front) with the device settings written as the saved copy was: everything
+// a save writes but the window's state.
 bool projectUnchangedSinceSaved();
 
 // True at once for a locked or unchanged project; otherwise asks "Do you

@@ -1,8 +1,8 @@
 // Mixer > Revert to VOQ and Import .voq rebuild the mixer from the held
-// device records: afterwards the working copy equals the live record, so an
-// ordinary edit on a page never sends the clarity values from before; the
-// Clarity view's room levels and the running upmix engine take the values
-// brought.
+// device records, and File > Revert to Saved brings back the saved project:
+// afterwards the working copy equals the live record, so an ordinary edit
+// on a page never sends the clarity values from before; the Clarity view's
+// room levels and the running upmix engine take the values brought.
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +36,7 @@ struct Clarity {
 const Clarity onTheBox{20.0f, -6.0f, 500.0f};
 const Clarity edited{60.0f, -2.0f, 900.0f};
 const Clarity inTheFile{30.0f, -9.0f, 700.0f};
+const Clarity whenSaved{40.0f, -4.0f, 600.0f};
 
 // The level of a band's room model in closed form: the direct block less
 // the reverberation left after the r early blocks, g l^r (1 + q + q^2 ...)
@@ -127,7 +128,8 @@ class DeviceRecordsCommands : public MixerPanelRig {
   }
 
   // Revert to VOQ brings the box's values; Import .voq those of a file
-  // written from the held records with other clarity values.
+  // written from the held records with other clarity values; Revert to
+  // Saved those of the project as the user saved it before the last edit.
   std::vector<BringingCommand> bringingCommands() {
     return {{"Revert to VOQ", [] {}, CALDelegate::revertMixerToVoqCommand, onTheBox},
             {"Import .voq",
@@ -144,7 +146,16 @@ class DeviceRecordsCommands : public MixerPanelRig {
                ASSERT_TRUE(saveVoqExport(voqFile.c_str(), VOQ_MODEL_VOQ08A, records, true));
                ui->answerChooser(juce::File(voqFile));
              },
-             CALDelegate::importVoqCommand, inTheFile}};
+             CALDelegate::importVoqCommand, inTheFile},
+            {"Revert to Saved",
+             [this] {
+               editClarity(whenSaved);
+               ui->answerChooser(juce::File(scratch.path("project.voqc")));
+               ASSERT_TRUE(delegate->saveMeasurement());
+               editClarity(edited);
+               box.clearLogs();
+             },
+             CALDelegate::revertToSavedCommand, whenSaved}};
   }
 };
 

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "CALDelegateInternals.h"
+#include "MeasurementSupport.h"
+#include "UnsavedChanges.h"
 #include "cal.h"
 #include "measurement_wav.h"
 #include "project_file.h"
@@ -216,6 +218,33 @@ TEST_F(ProjectFiles, ASecondSaveWithoutNewDataLeavesTheWavesAlone) {
   EXPECT_NE(inodeOf(names.measurement), recorded);
   EXPECT_EQ(testsupport::folderEntries(dataFolder()),
             (std::vector<std::string>{"fixture.voqc", "fixture_excitation.wav", "fixture_measurement.wav"}));
+}
+
+// The saved copy holds no recordings: after a new measurement File > Revert
+// to Saved brings the saved ones back from the files, so that a save then
+// leaves them as they were.
+TEST_F(ProjectFiles, RevertToSavedAfterANewMeasurementBringsBackTheSavedRecordings) {
+  connectProgram();
+  const std::string project = openFixture();
+  const ProjectFileNames names = projectFileNames(project);
+  const std::string recordings = testsupport::readFile(names.measurement);
+  const std::vector<float> saved = state.measurementData;
+  const float savedNormalizeDb = state.live.main.normalize_dB;
+  // What a new measurement of the same positions leaves.
+  for (float& x : state.measurementData) x *= 0.5f;
+  controllersupport::noteNewMeasurementData();
+  state.live.main.normalize_dB = internals(*delegate).workingState.main.normalize_dB =
+      savedNormalizeDb + 6.0f;
+  internals(*delegate).wavFilesCurrent = false;
+
+  ASSERT_TRUE(
+      delegate->perform(juce::ApplicationCommandTarget::InvocationInfo(CALDelegate::revertToSavedCommand)));
+  EXPECT_TRUE(state.measurementData == saved);
+  EXPECT_EQ(state.live.main.normalize_dB, savedNormalizeDb);
+  EXPECT_EQ(delegate->projectFilePath(), juce::String(project));
+  EXPECT_TRUE(projectUnchangedSinceSaved());
+  ASSERT_TRUE(delegate->saveMeasurement());
+  EXPECT_EQ(testsupport::readFile(names.measurement), recordings);
 }
 
 // Asked about first, as no project of that name is replaced.

@@ -3,8 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
 #include "CALDelegateInternals.h"
+#include "MeasurementComponent.h"
+#include "UnsavedChanges.h"
 #include "calibration_fixture.h"
+#include "fixture_project.h"
+#include "measurement_page_fixture.h"
+#include "project_text.h"
+#include "registered_page.h"
+#include "testsupport/scratch.h"
+#include "testsupport/user_input.h"
+#include "voq_export.h"
 
 namespace {
 
@@ -15,8 +30,7 @@ class QuitQuestion : public CalibrationApp {
  protected:
   void SetUp() override {
     start();
-    // As saved: the live project.
-    programState().saved = programState().live;
+    storeSavedCopy(programState());
   }
   bool mayQuit() { return app->mayQuit(); }
 };
@@ -75,26 +89,70 @@ TEST_F(QuitQuestion, ANewMeasurementCountsAsAChange) {
   EXPECT_FALSE(mayQuit());
 }
 
-TEST_F(QuitQuestion, FieldsBeforeTheMixerRecordTakeNoPart) {
+// What only mirrors the window, and what a save does not write, takes no
+// part; the format and measurement blocks in front of the mixer record do.
+TEST_F(QuitQuestion, OnlyWhatASaveWritesCounts) {
   auto& live = programState().live;
   live.gui.selected_tab_1 = 2;
-  live.format.software_type = 16000;
-  live.measurement.nchan_mic = 5;
+  live.gui.eq_pane_minimized = 1;
   live.ir_origin_ms = -3;
+  live.measurement.headphone_list_index = 3;
   EXPECT_TRUE(mayQuit());
+  EXPECT_TRUE(alertTitles().isEmpty());
+
+  const struct {
+    const char* label;
+    std::function<void(ProjectState&)> edit;
+  } rows[] = {
+      {"the format", [](ProjectState& p) { p.format.software_type = 16000; }},
+      {"the positions", [](ProjectState& p) { p.measurement.nchan_mic += 1; }},
+      {"a position's name", [](ProjectState& p) { p.measurement.names_mic[0][0] ^= 1; }},
+      {"the microphone curve switched on", [](ProjectState& p) { p.measurement.mic_cal_on ^= 1; }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const auto before = std::make_unique<ProjectState>(live);
+    row.edit(live);
+    ui->expectAlert(saveQuestion, saveMessage, "Cancel");
+    EXPECT_FALSE(mayQuit());
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    live = *before;
+  }
+}
+
+// Import .voq replaces the device settings sections a save writes; here
+// only those: the file holds the box's own calibration.
+TEST_F(QuitQuestion, ImportedDeviceSettingsCount) {
+  CALProgramState& program = programState();
+  VoqRecords records{program.currentControl, program.currentSetup, program.currentInputs,
+                     program.currentPresets, program.currentCalibration};
+  records.control.volume_dB -= 6.0f;
+  const std::string file = scratch.path("settings.voq");
+  ASSERT_TRUE(saveVoqExport(file.c_str(), program.currentModelCode, records, true));
+  const auto mixer = std::make_unique<ProjectState>(program.live);
+  ui->answerChooser(juce::File(file));
+  ASSERT_TRUE(invoke(CALDelegate::importVoqCommand));
+  ASSERT_EQ(program.currentControl.volume_dB, records.control.volume_dB);
+  ASSERT_EQ(std::memcmp(&mixer->dsp, &program.live.dsp, sizeof(DspParams)), 0) << "the same mixer record";
+
+  ui->expectAlert(saveQuestion, saveMessage, "Cancel");
+  EXPECT_FALSE(mayQuit());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
 }
 
 // While a preset is active the live mixer record is the preset's and the
 // main configuration is held aside; it is compared in its saved form.
 TEST_F(QuitQuestion, EditingOnlyTheActivePresetCountsAsAChange) {
   auto& program = programState();
-  program.saved.main.preset = 3;
-  program.saved.dsp.gain_trim[1] = -1.0f;         // the main configuration
-  program.saved.presets[3].gain_trim[1] = -4.0f;  // preset 3
+  // Saved while preset 3 is active.
   program.live.main.preset = 3;
-  program.mainConfiguration = program.saved.dsp;
-  program.live.dsp = program.saved.presets[3];
-  program.live.presets[3] = program.saved.presets[3];
+  program.mainConfiguration = program.live.dsp;
+  program.mainConfiguration.gain_trim[1] = -1.0f;
+  program.live.dsp = program.live.presets[3];
+  program.live.dsp.gain_trim[1] = -4.0f;
+  storeSavedCopy(program);
+  ASSERT_EQ(program.saved.dsp.gain_trim[1], -1.0f);
+  ASSERT_EQ(program.saved.presets[3].gain_trim[1], -4.0f);
   EXPECT_TRUE(mayQuit());
 
   program.live.dsp.gain_trim[1] = -5.0f;
@@ -118,6 +176,172 @@ TEST_F(QuitQuestion, SavingDuringTheComparisonAppliesTheHeldTuningFirst) {
   mayQuit();
   EXPECT_EQ(program.live.dsp.gain_trim[2], -4.0f);
   EXPECT_EQ(delegate().working().dsp.gain_trim[2], -4.0f) << "the working copy follows the mixer setter";
+}
+
+// ==== The Measurement page in the program's window
+
+// Each edit of the Measurement page, made as a user makes it, and then
+// Ctrl+Q: the question comes, and "Cancel" keeps the program; Ctrl+O then
+// asks it too before the project opens again for the next edit. The
+// project is the fixture's settings without its recordings, so that no
+// edit deletes a measurement: only the settings differ from the file.
+class MeasurementEditsAndQuit : public CalibrationApp {
+ protected:
+  void SetUp() override {
+    project = scratch.path("data/project.voqc");
+    const std::string text = testsupport::readFile(fixture::projectPath());
+    ASSERT_FALSE(text.empty());
+    ASSERT_TRUE(juce::File(scratch.path("data")).createDirectory());
+    // Custom positions, whose names and count the page shows.
+    ASSERT_TRUE(testsupport::writeFile(project, withKey(withKey(text, "measurement", "measurement_wav", "0"),
+                                                        "measurement", "mic_pos_preset", "0")));
+    micCalibration = scratch.path("mic.txt");
+    ASSERT_TRUE(testsupport::writeFile(micCalibration, "20 1.5\n1000 0\n20000 -2.5\n"));
+    start();
+    expectNoQuestion("after the start-up");
+    openWithCtrlO(nullptr);
+    expectNoQuestion("after the opening");
+  }
+
+  MeasurementComponent& page() {
+    return registeredPageIn<MeasurementComponent>(delegate().measurementComponent);
+  }
+  template <typename Widget>
+  Widget& child(PageChild index) {
+    return dynamic_cast<Widget&>(*page().getChildComponent(index));
+  }
+  juce::Label& valueBox(PageChild slider) {
+    for (auto* c : child<juce::Slider>(slider).getChildren())
+      if (auto* box = dynamic_cast<juce::Label*>(c)) return *box;
+    throw std::logic_error("a slider without a value box");
+  }
+
+  void press(juce::juce_wchar key) {
+    ASSERT_TRUE(input.press(window(), juce::KeyPress(key, juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+  }
+  // Ctrl+O on the project; `answer` to the save question, none when it
+  // must not come. The Measurement page is shown again.
+  void openWithCtrlO(const char* answer) {
+    ui->answerChooser(juce::File(project));
+    if (answer) ui->expectAlert(saveQuestion, saveMessage, answer);
+    press('o');
+    ASSERT_EQ(delegate().projectFilePath(), juce::String(project));
+    mainComponent().showMainTab(0);
+  }
+  // Ctrl+Q, answered "Cancel". Where it would quit without the question,
+  // the test fails first: a quit would end the test program's message loop.
+  void quitCancelled() {
+    ASSERT_FALSE(projectUnchangedSinceSaved()) << "Ctrl+Q would quit without asking";
+    ui->expectAlert(saveQuestion, saveMessage, "Cancel");
+    press('q');
+    ASSERT_NE(app->getMainWindow(), nullptr) << "the program goes on";
+  }
+  void expectNoQuestion(const char* when) {
+    SCOPED_TRACE(when);
+    const size_t shown = ui->shown().size();
+    EXPECT_TRUE(app->mayQuit());
+    EXPECT_EQ(ui->shown().size(), shown) << "no question";
+  }
+
+  void typeIntoSlider(PageChild slider, const char* text) {
+    ASSERT_TRUE(input.typeInto(valueBox(slider), text));
+  }
+  void typeIntoLabel(PageChild label, const char* text) {
+    ASSERT_TRUE(input.typeInto(child<juce::Label>(label), text));
+  }
+  void typeNames(const char* names) {
+    ASSERT_TRUE(input.typeInto(child<juce::TextEditor>(micNamesEditor), names));
+  }
+  void chooseItem(PageChild box, const juce::String& item) {
+    ASSERT_TRUE(input.chooseComboItem(child<juce::ComboBox>(box), item)) << item;
+  }
+  void loadMicCalibration() {
+    ui->answerChooser(juce::File(micCalibration));
+    testing::internal::CaptureStdout();
+    input.click(child<juce::Button>(loadMicCalButton));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(programState().live.measurement.mic_cal_loaded, 1);
+  }
+
+  std::string project, micCalibration;
+  testsupport::UserInput input;
+};
+
+// An edit put back, and a choice a save does not write, ask nothing.
+TEST_F(MeasurementEditsAndQuit, EveryEditAsksBeforeQuitAndOpenDropIt) {
+  constexpr bool asks = true, asksNothing = false;
+  const juce::String sweepLength = valueBox(sweepLengthSlider).getText();
+  const juce::String names = child<juce::TextEditor>(micNamesEditor).getText();
+  const struct {
+    const char* label;
+    std::function<void()> edit;
+    bool asked;
+  } edits[] = {
+      {"the position preset", [&] { chooseItem(positionsBoxChild, "Standard"); }, asks},
+      {"the number of positions", [&] { typeIntoLabel(micCountValue, "4"); }, asks},
+      {"a position renamed", [&] { typeNames("Sofa, SL, SR"); }, asks},
+      {"the input channel offset", [&] { typeIntoLabel(inputOffsetValue, "1"); }, asks},
+      {"the sweep length", [&] { typeIntoSlider(sweepLengthSlider, "3"); }, asks},
+      {"the sweep pad", [&] { typeIntoSlider(sweepPadSlider, "2"); }, asks},
+      {"the wait before the test sweep", [&] { typeIntoSlider(waitTestSweepSlider, "3"); }, asks},
+      {"the sub overhead", [&] { typeIntoSlider(subOverheadSlider, "-3"); }, asks},
+      {"the test sweep's loudspeaker",
+       [&] { chooseItem(speakerBoxChild, child<juce::ComboBox>(speakerBoxChild).getItemText(1)); }, asks},
+      {"a loudspeaker's low cut", [&] { typeIntoSlider(lowCutSlider, "120"); }, asks},
+      {"a loudspeaker's gain",
+       [&] {
+         ui->expectAlert("Individual Loudspeaker Gains", "*", "Continue");
+         typeIntoSlider(speakerGainSlider, "-3");
+       },
+       asks},
+      {"the wait before measuring", [&] { typeIntoSlider(waitSlider, "2"); }, asks},
+      {"a microphone calibration loaded", [&] { loadMicCalibration(); }, asks},
+      {"a microphone calibration loaded and used",
+       [&] {
+         loadMicCalibration();
+         input.click(child<juce::Button>(useMicCalToggle));
+         ASSERT_EQ(programState().live.measurement.mic_cal_on, 1);
+       },
+       asks},
+      {"a position renamed and named back",
+       [&] {
+         typeNames("Sofa, SL, SR");
+         typeNames(names.toRawUTF8());
+       },
+       asksNothing},
+      {"a position renamed, then File > Revert to Saved",
+       [&] {
+         typeNames("Sofa, SL, SR");
+         auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+         ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Revert to Saved"));
+         ASSERT_EQ(child<juce::TextEditor>(micNamesEditor).getText(), names);
+       },
+       asksNothing},
+      {"the sweep length typed and typed back",
+       [&] {
+         typeIntoSlider(sweepLengthSlider, "3");
+         typeIntoSlider(sweepLengthSlider, sweepLength.toRawUTF8());
+       },
+       asksNothing},
+      {"other headphones", [&] { chooseItem(headphoneBoxChild, "Sim Headphones"); }, asksNothing},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.label);
+    const auto before = std::make_unique<MeasurementSettings>(programState().live.measurement);
+    e.edit();
+    if (HasFatalFailure()) return;
+    if (!e.asked) {
+      expectNoQuestion(e.label);
+      continue;
+    }
+    EXPECT_NE(std::memcmp(before.get(), &programState().live.measurement, sizeof(MeasurementSettings)), 0)
+        << "the edit reached the project";
+    quitCancelled();
+    openWithCtrlO("Don't Save");
+    expectNoQuestion("after opening the project again");
+  }
+  EXPECT_EQ(child<juce::ComboBox>(headphoneBoxChild).getText(), "Sim Headphones");
 }
 
 }  // namespace

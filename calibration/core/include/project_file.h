@@ -38,6 +38,10 @@ struct ProjectReadNotes {
 
 // Sections "format" to "noise".
 int writeProjectSettings(const ProjectState& state, FILE* file);
+// The text writeProjectSettings writes, made without a dictionary (in far
+// less time, for comparing what two states would write); empty when the
+// writer would fail.
+std::string projectSettingsText(const ProjectState& state);
 int readProjectSettings(const char* path, ProjectState& state, ProjectReadNotes* notes = nullptr);
 // The values of these sections held as the reader holds what it reads
 // (the selections of loudspeakers and positions to the counts among them),

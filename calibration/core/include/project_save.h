@@ -42,6 +42,16 @@ struct ProjectWriteResult {
 ProjectWriteResult writeProjectFile(FILE* file, const ProjectState& image,
                                     const DeviceSettingsRecords* device);
 
+// The quit and open questions' comparison: true when a save of each image
+// with its device settings (none: null) writes the same project, the
+// window's own state (the "gui" section) aside. The settings sections are
+// compared as written, so that fields a save does not write there (the
+// sound-card choice, entries past the project's counts) take no part, and
+// an image whose settings the writer refuses differs from every other; the
+// mixer records and the device settings count byte for byte.
+bool savesTheSameProject(const ProjectState& a, const DeviceSettingsRecords* deviceA, const ProjectState& b,
+                         const DeviceSettingsRecords* deviceB);
+
 // Loads the four device settings sections of a project file for the model
 // into `loaded` (zeroed first): control, setup, inputs, presets, stopping at
 // the first that fails. True only when all four were loaded.

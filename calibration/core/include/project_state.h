@@ -330,9 +330,3 @@ typedef struct ProjectState {
   NoiseSettings noise;
   DspParams presets[PROJECT_PRESETS]; /* mixer presets 1 to 10 */
 } ProjectState;
-
-// The quit question's comparison: true when the two records are equal byte
-// for byte from the current DspParams to the end of the record (the device
-// lists, ir_origin_ms and the format, gui and measurement blocks in front of
-// it never count).
-bool projectsEqualFromDspParams(const ProjectState& a, const ProjectState& b);

@@ -84,20 +84,34 @@ IniWriter::IniWriter() : dict_(dictionaryFunctions.create(128)) {
   }
 }
 
+IniWriter::IniWriter(std::string& text) : text_(&text) { text.clear(); }
+
+// The dump's form: a blank line, "[section]", its keys, a blank line.
 void IniWriter::section(const char* name) {
   if (failed()) return;
+  const bool first = section_[0] == '\0';
   const int length = std::snprintf(section_, sizeof section_, "%s", name);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof section_ ||
-      dictionaryFunctions.set(dict_.get(), section_, nullptr) != 0)
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof section_) return fail();
+  if (text_) {
+    text_->append(first ? "\n[" : "\n\n[").append(section_).append("]\n");
+  } else if (dictionaryFunctions.set(dict_.get(), section_, nullptr) != 0) {
     fail();
+  }
 }
 
 bool IniWriter::putText(const char* key, const char* text) {
   if (failed()) return true;
   char full[2 * kTextSize];
-  // dictionary_set keeps the key's case; iniparser_set would lower it.
-  if (!*key || !sectionKey(full, section_, key) || dictionaryFunctions.set(dict_.get(), full, text) != 0)
+  if (!*key || !sectionKey(full, section_, key)) {
     fail();
+  } else if (text_) {
+    char line[3 * kTextSize];
+    std::snprintf(line, sizeof line, "%-30s = %s\n", key, text);
+    text_->append(line);
+  } else if (dictionaryFunctions.set(dict_.get(), full, text) != 0) {
+    // dictionary_set keeps the key's case; iniparser_set would lower it.
+    fail();
+  }
   return true;
 }
 
@@ -146,9 +160,18 @@ int IniWriter::entries(int count, int capacity) {
 }
 
 int IniWriter::dump(FILE* file) const {
-  if (result_ != 0) return result_;
+  if (result_ != 0 || !dict_) return result_;
   iniparser_dump_ini(dict_.get(), file);
   return 0;
+}
+
+int IniWriter::finish() {
+  if (!text_) return result_;
+  if (result_ != 0)
+    text_->clear();
+  else
+    text_->append(section_[0] == '\0' ? "\n" : "\n\n");
+  return result_;
 }
 
 // ---- Reading

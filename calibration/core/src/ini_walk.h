@@ -165,6 +165,10 @@ class IniWriter {
   static constexpr bool reading = false;
 
   IniWriter();
+  // Writes the dump's text into `text` as the keys are named, without the
+  // dictionary, whose dump looks every key up again: the same text while
+  // each section is named once and each key once. finish() ends it.
+  explicit IniWriter(std::string& text);
 
   void section(const char* name);
 
@@ -209,6 +213,9 @@ class IniWriter {
   // Dumps the dictionary into the stream: 0; 5 when the dictionary could
   // not be created, 1 when a key could not be stored (nothing written).
   int dump(FILE* file) const;
+  // Ends the text of the second constructor as a dump ends: 0; 1 when a
+  // key could not be stored (the text is then cleared).
+  int finish();
 
  private:
   bool put(const char* key, int32_t x);
@@ -221,6 +228,7 @@ class IniWriter {
   }
 
   Dictionary dict_;
+  std::string* text_ = nullptr;
   char section_[32] = {};
   int result_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "project_save.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "project_file.h"
 #include "voq_export.h"
@@ -37,6 +39,40 @@ ProjectWriteResult writeProjectFile(FILE* file, const ProjectState& image,
   if (code == VOQ_OK) code = voq_config_save_presets(&device->presets, file);
   if (code != VOQ_OK) return failed(code, ProjectWriteStage::deviceSettings);
   return {};
+}
+
+namespace {
+
+// The settings sections a save writes, the window's state as in a zero
+// record; empty when the writer fails.
+std::string settingsText(const ProjectState& image) {
+  const auto copy = std::make_unique<ProjectState>(image);
+  copy->gui = GuiSettings{};
+  return projectSettingsText(*copy);
+}
+
+template <typename Record>
+bool sameBytes(const Record& a, const Record& b) {
+  return std::memcmp(&a, &b, sizeof(Record)) == 0;
+}
+
+bool sameDeviceSettings(const DeviceSettingsRecords* a, const DeviceSettingsRecords* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return a->modelCode == b->modelCode && sameBytes(a->control, b->control) && sameBytes(a->setup, b->setup) &&
+         sameBytes(a->inputs, b->inputs) && sameBytes(a->presets, b->presets);
+}
+
+}  // namespace
+
+// The mixer records and the device records are compared byte for byte;
+// the settings sections as a save writes them, which leaves out what it
+// does not write. The records go first: they cost least.
+bool savesTheSameProject(const ProjectState& a, const DeviceSettingsRecords* deviceA, const ProjectState& b,
+                         const DeviceSettingsRecords* deviceB) {
+  if (!sameBytes(a.dsp, b.dsp) || !sameBytes(a.presets, b.presets) || !sameDeviceSettings(deviceA, deviceB))
+    return false;
+  const std::string text = settingsText(a);
+  return !text.empty() && text == settingsText(b);
 }
 
 bool loadDeviceSettings(const char* path, int32_t modelCode, DeviceSettingsRecords& loaded) {

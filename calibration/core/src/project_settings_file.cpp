@@ -454,6 +454,14 @@ int writeProjectSettings(const ProjectState& state, FILE* file) {
   return writer.dump(file);
 }
 
+std::string projectSettingsText(const ProjectState& state) {
+  std::string text;
+  projectfile::IniWriter writer(text);
+  projectfile::walkSettings(writer, state);
+  writer.finish();
+  return text;
+}
+
 int readProjectSettings(const char* path, ProjectState& state, ProjectReadNotes* notes) {
   projectfile::IniReader reader(path);
   const bool read = reader.loaded() && projectfile::walkSettings(reader, state);

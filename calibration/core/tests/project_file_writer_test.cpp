@@ -59,6 +59,25 @@ TEST(ProjectFileWriters, WriteTheGoldenFiles) {
   EXPECT_EQ(result, 0);
 }
 
+// The text made without the dictionary is the dump's, for the small project
+// and for one with every position, loudspeaker and room in use; a state the
+// writer refuses gives none.
+TEST(ProjectFileWriters, TheSettingsTextIsTheDumpsText) {
+  const auto state = makeProject();
+  const auto full = makeProject();
+  full->measurement.nchan_mic = PROJECT_MAX_MICS;
+  full->measurement.nchan_spk = PROJECT_MAX_SPEAKERS;
+  full->measurement.nrooms = PROJECT_MAX_ROOMS;
+  for (const ProjectState* s : {state.get(), full.get()}) {
+    int result = -1;
+    const std::string dump = written(writeProjectSettings, *s, &result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(firstDifference(dump, projectSettingsText(*s)), "");
+  }
+  full->measurement.nchan_mic = PROJECT_MAX_MICS + 1;
+  EXPECT_EQ(projectSettingsText(*full), "");
+}
+
 // The spellings that differ on purpose between the project file and the
 // dsp_params section, and the whole-number forms of the project file.
 TEST(ProjectFileWriters, KeepTheFormsOfEachFile) {

@@ -215,6 +215,13 @@ class InCarOsc : public InCarRig {
     buildPage();
     scan();
   }
+  // The Testing page's button that renders the song the in-car page
+  // loaded, auralized on headphones.
+  static juce::Button& renderButton(AudioComponent& testing) {
+    testing.child<juce::ComboBox>(AudioComponent::modeBox).setSelectedId(2, juce::sendNotificationSync);
+    testing.child<juce::ComboBox>(AudioComponent::signalBox).setSelectedId(14, juce::sendNotificationSync);
+    return testing.child<juce::Button>(AudioComponent::saveButton);
+  }
   // The replies to everyCommand() that show nothing changed: those of the
   // index commands that answer, for the first items, then the full sync's.
   std::vector<Message> unchangedReplies() {
@@ -814,11 +821,8 @@ TEST_F(InCarOsc, WhileARenderRunsTheRemoteChangesNothing) {
   readyToRender();
   const std::vector<Message> unchanged = unchangedReplies();
 
-  // The song the in-car page loaded, auralized on headphones from the Testing page.
   AudioComponent testing(*delegate);
-  testing.child<juce::ComboBox>(AudioComponent::modeBox).setSelectedId(2, juce::sendNotificationSync);
-  testing.child<juce::ComboBox>(AudioComponent::signalBox).setSelectedId(14, juce::sendNotificationSync);
-  juce::Button& save = testing.child<juce::Button>(AudioComponent::saveButton);
+  juce::Button& save = renderButton(testing);
   ASSERT_TRUE(save.isEnabled());
 
   answered = "the render never set its progress";
@@ -842,9 +846,7 @@ TEST_F(InCarOsc, WhileARenderRunsTheRemoteChangesNothing) {
 TEST_F(InCarOsc, WhileABoxIsUpTheRemoteChangesNothing) {
   readyToRender();
   AudioComponent testing(*delegate);
-  testing.child<juce::ComboBox>(AudioComponent::modeBox).setSelectedId(2, juce::sendNotificationSync);
-  testing.child<juce::ComboBox>(AudioComponent::signalBox).setSelectedId(14, juce::sendNotificationSync);
-  juce::Button& render = testing.child<juce::Button>(AudioComponent::saveButton);
+  juce::Button& render = renderButton(testing);
   const juce::String overwriteMeasurement = "Are you sure you want to overwrite existing measurement?";
   const juce::String carFile = delegate->projectFilePath();
 

@@ -424,6 +424,81 @@ TEST_F(InCarOsc, TheSecondCarLoadsOnRequest) {
   EXPECT_EQ(page->carIndex, 1);
   EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C2 Van.voqc");
   EXPECT_EQ(page->carReady, 1);
+  EXPECT_TRUE(alertTitles().isEmpty()) << "nothing to save, nothing asked";
+}
+
+// Another car over unsaved edits asks the save question first. Save saves
+// them into the first car's file and opens the other; Don't Save opens it
+// and leaves the file as it was; Cancel, and a Save whose chooser is
+// cancelled, keep the edited project, the selection and the files, and the
+// reply shows the car unchanged.
+TEST_F(InCarOsc, AnotherCarOverUnsavedEditsAsksTheSaveQuestionFirst) {
+  ready();
+  const std::string sedan = inFolder("C1 Sedan.voqc");
+  std::vector<std::pair<std::string, std::string>> onDisk;
+  for (const juce::File& file : juce::File(folder()).findChildFiles(juce::File::findFiles, false, "C*"))
+    onDisk.emplace_back(file.getFullPathName().toStdString(),
+                        testsupport::readFile(file.getFullPathName().toStdString()));
+  ASSERT_EQ(onDisk.size(), 6u);
+  const float savedGain = delegate->working().dsp.gain_trim[0];
+  const float editedGain = savedGain - 1.5f;
+  const auto gainInFile = [](const std::string& path) {
+    auto read = std::make_unique<ProjectState>();
+    EXPECT_EQ(readProjectSettings(path.c_str(), *read), 0);
+    EXPECT_EQ(readProjectMixer(path.c_str(), *read), 0);
+    return read->dsp.gain_trim[0];
+  };
+
+  const struct {
+    const char* answer;
+    bool chooserCancelled;  // the project has no file: Save asks for a name
+    bool opened;            // the other car replaced the first
+    bool saved;             // the edit went into the first car's file
+  } rows[] = {{"Cancel", false, false, false},
+              {"Save", true, false, false},
+              {"Don't Save", false, true, false},
+              {"Save", false, true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.answer) + (row.chooserCancelled ? ", the chooser cancelled" : ""));
+    // The first car as on disk, edited.
+    for (const auto& [path, bytes] : onDisk) ASSERT_TRUE(testsupport::writeFile(path, bytes));
+    if (page->carIndex != 0) {
+      toPage(msg("/kestrova/index-car", 0));
+      replies(1);
+      ASSERT_EQ(delegate->projectFilePath(), juce::String(sedan));
+    }
+    DspParams edited = delegate->working().dsp;
+    edited.gain_trim[0] = editedGain;
+    delegate->setMixerSettings(edited, false);
+    ASSERT_FALSE(projectUnchangedSinceSaved());
+    internals(*delegate).hasProjectFile = !row.chooserCancelled;
+    const HeldState held = heldState();
+    const std::vector<Message> unchangedReply = replyC();
+
+    ui->expectAlert("Do you want to save the changes you made?",
+                    "Your changes will be lost if you don't save them.", row.answer);
+    if (row.chooserCancelled) ui->answerChooser(std::nullopt);
+    toPage(msg("/kestrova/index-car", 1));
+    const std::vector<Message> reply = replies(1);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    internals(*delegate).hasProjectFile = true;
+
+    EXPECT_EQ(reply, row.opened ? replyC() : unchangedReply);
+    for (const auto& [path, bytes] : onDisk)
+      EXPECT_EQ(testsupport::readFile(path) == bytes, !(row.saved && path == sedan)) << path;
+    EXPECT_EQ(gainInFile(sedan), row.saved ? editedGain : savedGain);
+    if (row.opened) {
+      EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C2 Van.voqc");
+      EXPECT_EQ(page->carIndex, 1);
+      EXPECT_EQ(page->carComboBox.getSelectedItemIndex(), 1);
+      EXPECT_TRUE(projectUnchangedSinceSaved());
+    } else {
+      expectSame(held, heldState());
+      EXPECT_EQ(page->carComboBox.getSelectedItemIndex(), 0);
+      EXPECT_EQ(delegate->working().dsp.gain_trim[0], editedGain);
+      EXPECT_FALSE(projectUnchangedSinceSaved());
+    }
+  }
 }
 
 TEST_F(InCarOsc, FloatValuesAreTruncatedAndReportedBack) {

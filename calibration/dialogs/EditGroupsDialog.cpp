@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EditingWindow.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -69,13 +70,37 @@ EditGroupsDialog::~EditGroupsDialog() {
 
 int EditGroupsDialog::runWindow(CALDelegate& delegate, int kind) {
   EditGroupsDialog content(delegate, kind);
-  const int result =
-      editing::runWindow(kind == 0 ? "Edit Loudspeaker Groups" : "Edit Mic Positions Groups", content);
-  if (result == editing::okResult)
+  const juce::String title = kind == 0 ? "Edit Loudspeaker Groups" : "Edit Mic Positions Groups";
+  // An active group without a name would be missing from the selections'
+  // lists, and their next edit would drop it from every selection: the
+  // window comes back with the rows as they were edited, on that group's page.
+  for (;;) {
+    const int result = editing::runWindow(title, content);
+    if (result != editing::okResult) {
+      content.restoreSnapshot();
+      return result;
+    }
     content.storePage();
-  else
-    content.restoreSnapshot();
-  return result;
+    const int unnamed = content.firstActiveGroupWithoutName();
+    if (unnamed < 0) return result;
+    content.showPage(unnamed / rows);
+    ui::showMessage(
+        ui::Icon::info, "ERROR!",
+        "Group " + juce::String(unnamed + 1) + " is ticked but has no name. Give it a name or untick it.");
+  }
+}
+
+int EditGroupsDialog::firstActiveGroupWithoutName() const {
+  MainSettings main = delegate.working().main;
+  const Groups g = groups(main);
+  for (int group = 0; group < PROJECT_GROUPS; ++group)
+    if (g.on[group] != 0 && editing::nameText(g.names[group]).trim().isEmpty()) return group;
+  return -1;
+}
+
+void EditGroupsDialog::showPage(int page) {
+  pageList.setSelectedId(page + 1, juce::dontSendNotification);
+  loadPage();
 }
 
 EditGroupsDialog::Groups EditGroupsDialog::groups(MainSettings& main) const {

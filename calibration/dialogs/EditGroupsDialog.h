@@ -25,7 +25,8 @@ class EditGroupsDialog final : public juce::Component,
   ~EditGroupsDialog() override;
 
   // The window of the kind ("Edit Loudspeaker Groups", "Edit Mic Positions
-  // Groups") run modally; returns its result (1 OK, 0 Cancel).
+  // Groups") run modally; returns its result (1 OK, 0 Cancel). OK with an
+  // active group whose name is blank is refused and the window comes back.
   static int runWindow(CALDelegate& delegate, int kind);
 
   int getKind() const { return kind; }
@@ -57,6 +58,10 @@ class EditGroupsDialog final : public juce::Component,
   };
 
   Groups groups(MainSettings& main) const;
+  // The first active group of the working copy with a blank name, or -1.
+  int firstActiveGroupWithoutName() const;
+  // Shows the rows of page 0 or 1.
+  void showPage(int page);
   int candidateCount() const;
   const char (*candidateNames() const)[PROJECT_NAME_SIZE];
   int selectedPage() const;

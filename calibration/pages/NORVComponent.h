@@ -61,7 +61,8 @@ class NORVComponent final : public juce::Component,
 
   // ---- Data folder (NORVComponentData.cpp)
   void scanDataDirectory();
-  // A position outside the family's list does nothing.
+  // A position outside the family's list does nothing. loadCar opens the
+  // car without the save question: its callers ask it.
   void loadSong(int position);
   void loadCar(int position);
   void loadRoad(int position);

@@ -4,6 +4,7 @@
 #include "CALPreferences.h"
 #include "CALProgramState.h"
 #include "NORVComponent.h"
+#include "UnsavedChanges.h"
 #include "in_car.h"
 #include "ui/services.h"
 
@@ -120,8 +121,9 @@ void NORVComponent::chooseDataDirectory() {
   request.title = "Please select input directory...";
   CALPreferences* preferences = getPreferences();
   if (preferences) request.initial = juce::File(preferences->getLastNORVDirectory());
+  // The scan opens the folder's first car over the open project.
   const auto chosen = ui::services().chooseFile(request);
-  if (!chosen) return;
+  if (!chosen || !mayDropChanges(delegate)) return;
   dataDirectory = chosen->getFullPathName();
   if (preferences) preferences->setLastNORVDirectory(dataDirectory);
   scanDataDirectory();
@@ -240,8 +242,15 @@ void NORVComponent::presetChanged() {
 }
 
 void NORVComponent::carChanged(int position) {
+  // Another car replaces the open project: unsaved edits are asked about
+  // first, and Cancel keeps the car (and whatever plays) as it was.
+  const bool otherCar = position != carIndex && position >= 0;
+  if (otherCar && !mayDropChanges(delegate)) {
+    carComboBox.setSelectedItemIndex(carIndex, juce::dontSendNotification);
+    return;
+  }
   carReady = 0;
-  if (position == carIndex || position < 0) {
+  if (!otherCar) {
     carReady = 1;
     return;
   }

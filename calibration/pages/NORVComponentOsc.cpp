@@ -64,9 +64,9 @@ void NORVComponent::selectRemotely(juce::ComboBox& box, int index, bool keepWhen
 }
 
 void NORVComponent::handleConnection1(const juce::String& address, const juce::OSCArgument& argument) {
-  // A progress window's loop delivers messages while its task uses the song,
-  // the streams and the project: then only the full sync is answered.
-  if (ui::progressTaskRunning() && address != "/kestrova/full-sync") {
+  // A box's loop delivers messages while the operation that shows it holds
+  // the project, the song or the streams: then only the full sync is answered.
+  if (ui::modalBoxUp() && address != "/kestrova/full-sync") {
     if (argument.isInt32()) answerRefusedIndex(address);
     return;
   }

@@ -13,7 +13,9 @@
 #include "CALProgramState.h"
 #include "EditGroupsDialog.h"
 #include "EditGroupsDialog2.h"
+#include "dialog_on_screen.h"
 #include "testsupport/gui.h"
+#include "testsupport/user_input.h"
 
 namespace {
 
@@ -124,6 +126,73 @@ TEST_F(GroupDialogs, NoCandidatesStoreEmptyGroups) {
   dialog.toggles[0]->setToggleState(true, juce::sendNotificationSync);
   for (int g = 0; g < 14; ++g) EXPECT_EQ(live().main.mic_group[g], 0u) << g;
   EXPECT_NE(live().main.mic_group[14], 0u);
+}
+
+// A group ticked with a blank name would be missing from the selections'
+// lists, and their next edit would drop it from every selection. OK refuses
+// it, and the window comes back on that group's page with the rows as they
+// were edited; the user names the group or cancels. Worked with the mouse
+// and the keyboard.
+TEST_F(GroupDialogs, AnActiveGroupWithoutANameIsRefusedAndTheWindowComesBack) {
+  constexpr int kGroup = 16, kRow = 2;  // "Group 17": the second page's third row
+  const juce::String firstPage = juce::CharPointer_UTF8("Show 1 \xe2\x80\x93 14");
+  const juce::String secondPage = juce::CharPointer_UTF8("Show 15 \xe2\x80\x93 28");
+  const struct {
+    int kind;
+    const char* typed;
+    const char* secondAnswer;  // when the window comes back
+  } rows[] = {{0, "", "Cancel"}, {1, "   ", "Cancel"}, {0, " ", "OK"}, {1, "", "OK"}};
+  testsupport::UserInput input;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(juce::String(row.kind) + " \"" + row.typed + "\", then " + row.secondAnswer);
+    MainSettings& main = live().main;
+    main.spk_group_on[kGroup] = main.mic_group_on[kGroup] = 1;
+    main.gui_preset_on[0] = 1;
+    main.gui_preset_spk_groups[0] = uint64_t{1} << kGroup;
+    main.gui_preset_mic_group[0] = kGroup;
+    working() = main;
+    const auto before = std::make_unique<MainSettings>(main);
+    const juce::String title = row.kind == 0 ? "Edit Loudspeaker Groups" : "Edit Mic Positions Groups";
+
+    ui->expectAlert(title, "", "OK", [&](juce::Component* content) {
+      auto& dialog = dynamic_cast<EditGroupsDialog&>(*content);
+      DialogOnScreen shown(dialog);
+      ASSERT_TRUE(input.chooseComboItem(dialog.pageList, secondPage));
+      juce::TextEditor& name = *dialog.editors[kRow];
+      ASSERT_TRUE(input.clickToFocus(name));
+      input.press(name, juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+      input.press(name, juce::KeyPress(juce::KeyPress::backspaceKey));
+      if (juce::String(row.typed).isNotEmpty()) {
+        ASSERT_TRUE(input.typeInto(name, row.typed));
+      }
+      ASSERT_TRUE(input.chooseComboItem(dialog.pageList, firstPage));
+    });
+    ui->expectAlert("ERROR!", "Group 17 is ticked but has no name. Give it a name or untick it.", "OK");
+    ui->expectAlert(title, "", row.secondAnswer, [&](juce::Component* content) {
+      auto& dialog = dynamic_cast<EditGroupsDialog&>(*content);
+      EXPECT_EQ(dialog.pageList.getSelectedId(), 2);
+      EXPECT_TRUE(dialog.toggles[kRow]->getToggleState());
+      EXPECT_EQ(dialog.editors[kRow]->getText(), row.typed);
+      DialogOnScreen shown(dialog);
+      ASSERT_TRUE(input.typeInto(*dialog.editors[kRow], "Heights"));
+    });
+    if (row.kind == 0)
+      delegate.editLoudspeakerGroups();
+    else
+      EditGroupsDialog::runWindow(delegate, 1);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+
+    if (juce::String(row.secondAnswer) == "Cancel") {
+      EXPECT_EQ(std::memcmp(&live().main, before.get(), sizeof(MainSettings)), 0);
+      continue;
+    }
+    EXPECT_STREQ(row.kind == 0 ? main.spk_group_name[kGroup] : main.mic_group_name[kGroup], "Heights");
+    // The selection keeps the group through an edit of the selections.
+    EditGroupsDialog2 selections(delegate);
+    selections.meanToggles[0]->setToggleState(true, juce::sendNotificationSync);
+    EXPECT_EQ(working().gui_preset_spk_groups[0], uint64_t{1} << kGroup);
+    EXPECT_EQ(working().gui_preset_mic_group[0], kGroup);
+  }
 }
 
 // ==== Speaker-microphone selections ====

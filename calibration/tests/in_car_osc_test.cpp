@@ -22,6 +22,7 @@
 #include "AudioComponent.h"
 #include "CALDelegateInternals.h"
 #include "CALProgramState.h"
+#include "UnsavedChanges.h"
 #include "base/locations.h"
 #include "in_car_rig.h"
 #include "project_file.h"
@@ -78,10 +79,13 @@ std::string nonLoopbackAddressOfThisMachine() {
   return found;
 }
 
-// What a render uses, and what the remote's commands would change.
-struct RenderInputs {
+// What an operation behind a box uses, and what the remote's commands
+// would change.
+struct HeldState {
   const float* songData = nullptr;
   std::vector<float> song;
+  std::vector<float> measurement, excitation;
+  uint64_t measurementSerial = 0;
   std::vector<uint8_t> playback, live;
   bool playing = false, roadNoise = false;
   size_t streams = 0;
@@ -141,11 +145,14 @@ class InCarOsc : public InCarRig {
     expected.push_back(msg("/kestrova/all-sent", 0));
     return expected;
   }
-  RenderInputs renderInputs() {
+  HeldState heldState() {
     const CALProgramState& state = programState();
-    RenderInputs in;
+    HeldState in;
     in.songData = state.wavInput.samples.data();
     in.song = state.wavInput.samples;
+    in.measurement = state.measurementData;
+    in.excitation = state.excitation;
+    in.measurementSerial = state.measurementSerial;
     in.playback = bytesOf(*playrec_main_state());
     in.live = bytesOf(state.live);
     in.playing = delegate->testSignalPlays();
@@ -165,9 +172,12 @@ class InCarOsc : public InCarRig {
     in.roll = head.rollDeg;
     return in;
   }
-  static void expectSame(const RenderInputs& before, const RenderInputs& after) {
+  static void expectSame(const HeldState& before, const HeldState& after) {
     EXPECT_EQ(after.songData, before.songData) << "the song's buffer";
     EXPECT_EQ(after.song, before.song) << "the song";
+    EXPECT_EQ(after.measurement, before.measurement) << "the measurement";
+    EXPECT_EQ(after.excitation, before.excitation) << "the excitation";
+    EXPECT_EQ(after.measurementSerial, before.measurementSerial);
     EXPECT_EQ(after.playback, before.playback) << "the play-and-record state";
     EXPECT_EQ(after.live, before.live) << "the live project state";
     EXPECT_EQ(after.playing, before.playing);
@@ -195,6 +205,54 @@ class InCarOsc : public InCarRig {
     }));
     return taken;
   }
+
+  // The example folder with a second road and a song the render can read,
+  // scanned.
+  void readyToRender() {
+    makeDataFolder();
+    writeWave(inFolder("R2 Gravel.wav"), 5, 4800);
+    ASSERT_TRUE(writeFloatWave(inFolder("S2 Pop.wav"), 2, 48000.0f, std::vector<float>(2 * 4800, 0.25f)));
+    buildPage();
+    scan();
+  }
+  // The Testing page's button that renders the song the in-car page
+  // loaded, auralized on headphones.
+  static juce::Button& renderButton(AudioComponent& testing) {
+    testing.child<juce::ComboBox>(AudioComponent::modeBox).setSelectedId(2, juce::sendNotificationSync);
+    testing.child<juce::ComboBox>(AudioComponent::signalBox).setSelectedId(14, juce::sendNotificationSync);
+    return testing.child<juce::Button>(AudioComponent::saveButton);
+  }
+  // The replies to everyCommand() that show nothing changed: those of the
+  // index commands that answer, for the first items, then the full sync's.
+  std::vector<Message> unchangedReplies() {
+    for (const Message& m : {msg("/kestrova/index-car", 0), msg("/kestrova/index-song", 0),
+                             msg("/kestrova/index-road", 0), msg("/kestrova/full-sync", 0)})
+      toPage(m);
+    return replies(4);
+  }
+  // Every command, each to another value than the current one; the full sync last.
+  static std::vector<Message> everyCommand() {
+    return {msg("/kestrova/index-car", 1),      msg("/kestrova/index-seat", 1),
+            msg("/kestrova/index-preset", 0),   msg("/kestrova/index-song", 1),
+            msg("/kestrova/index-speed", 2),    msg("/kestrova/index-road", 1),
+            msg("/kestrova/audio-start", 0),    msg("/kestrova/volume", 90.0f),
+            msg("/kestrova/balance", 3.0f),     msg("/kestrova/bass", 2.0f),
+            msg("/kestrova/treble", -2.0f),     msg("/kestrova/arnc", 1.0f),
+            msg("/kestrova/esg", 1.0f),         msg("/kestrova/skip-forwards", 0),
+            msg("/kestrova/euler-yaw", 10.0f),  msg("/kestrova/euler-pitch", 20.0f),
+            msg("/kestrova/euler-roll", 30.0f), msg("/kestrova/full-sync", 0)};
+  }
+  // Sends every command while the box is up; what the program held before
+  // and after, and the replies' mismatch ("" when they match).
+  void sendEveryCommand(const std::vector<Message>& unchanged, const sim::osc::WaitStep& wait) {
+    before = heldState();
+    for (const Message& m : everyCommand()) listener.send(m, static_cast<uint16_t>(receivePort1));
+    answered = listener.expect(unchanged, kWait, wait);
+    after = heldState();
+  }
+
+  HeldState before, after;
+  std::string answered;
 };
 
 // ==== Transmission to the DSP application
@@ -366,6 +424,81 @@ TEST_F(InCarOsc, TheSecondCarLoadsOnRequest) {
   EXPECT_EQ(page->carIndex, 1);
   EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C2 Van.voqc");
   EXPECT_EQ(page->carReady, 1);
+  EXPECT_TRUE(alertTitles().isEmpty()) << "nothing to save, nothing asked";
+}
+
+// Another car over unsaved edits asks the save question first. Save saves
+// them into the first car's file and opens the other; Don't Save opens it
+// and leaves the file as it was; Cancel, and a Save whose chooser is
+// cancelled, keep the edited project, the selection and the files, and the
+// reply shows the car unchanged.
+TEST_F(InCarOsc, AnotherCarOverUnsavedEditsAsksTheSaveQuestionFirst) {
+  ready();
+  const std::string sedan = inFolder("C1 Sedan.voqc");
+  std::vector<std::pair<std::string, std::string>> onDisk;
+  for (const juce::File& file : juce::File(folder()).findChildFiles(juce::File::findFiles, false, "C*"))
+    onDisk.emplace_back(file.getFullPathName().toStdString(),
+                        testsupport::readFile(file.getFullPathName().toStdString()));
+  ASSERT_EQ(onDisk.size(), 6u);
+  const float savedGain = delegate->working().dsp.gain_trim[0];
+  const float editedGain = savedGain - 1.5f;
+  const auto gainInFile = [](const std::string& path) {
+    auto read = std::make_unique<ProjectState>();
+    EXPECT_EQ(readProjectSettings(path.c_str(), *read), 0);
+    EXPECT_EQ(readProjectMixer(path.c_str(), *read), 0);
+    return read->dsp.gain_trim[0];
+  };
+
+  const struct {
+    const char* answer;
+    bool chooserCancelled;  // the project has no file: Save asks for a name
+    bool opened;            // the other car replaced the first
+    bool saved;             // the edit went into the first car's file
+  } rows[] = {{"Cancel", false, false, false},
+              {"Save", true, false, false},
+              {"Don't Save", false, true, false},
+              {"Save", false, true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.answer) + (row.chooserCancelled ? ", the chooser cancelled" : ""));
+    // The first car as on disk, edited.
+    for (const auto& [path, bytes] : onDisk) ASSERT_TRUE(testsupport::writeFile(path, bytes));
+    if (page->carIndex != 0) {
+      toPage(msg("/kestrova/index-car", 0));
+      replies(1);
+      ASSERT_EQ(delegate->projectFilePath(), juce::String(sedan));
+    }
+    DspParams edited = delegate->working().dsp;
+    edited.gain_trim[0] = editedGain;
+    delegate->setMixerSettings(edited, false);
+    ASSERT_FALSE(projectUnchangedSinceSaved());
+    internals(*delegate).hasProjectFile = !row.chooserCancelled;
+    const HeldState held = heldState();
+    const std::vector<Message> unchangedReply = replyC();
+
+    ui->expectAlert("Do you want to save the changes you made?",
+                    "Your changes will be lost if you don't save them.", row.answer);
+    if (row.chooserCancelled) ui->answerChooser(std::nullopt);
+    toPage(msg("/kestrova/index-car", 1));
+    const std::vector<Message> reply = replies(1);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    internals(*delegate).hasProjectFile = true;
+
+    EXPECT_EQ(reply, row.opened ? replyC() : unchangedReply);
+    for (const auto& [path, bytes] : onDisk)
+      EXPECT_EQ(testsupport::readFile(path) == bytes, !(row.saved && path == sedan)) << path;
+    EXPECT_EQ(gainInFile(sedan), row.saved ? editedGain : savedGain);
+    if (row.opened) {
+      EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C2 Van.voqc");
+      EXPECT_EQ(page->carIndex, 1);
+      EXPECT_EQ(page->carComboBox.getSelectedItemIndex(), 1);
+      EXPECT_TRUE(projectUnchangedSinceSaved());
+    } else {
+      expectSame(held, heldState());
+      EXPECT_EQ(page->carComboBox.getSelectedItemIndex(), 0);
+      EXPECT_EQ(delegate->working().dsp.gain_trim[0], editedGain);
+      EXPECT_FALSE(projectUnchangedSinceSaved());
+    }
+  }
 }
 
 TEST_F(InCarOsc, FloatValuesAreTruncatedAndReportedBack) {
@@ -751,50 +884,24 @@ TEST_F(InCarOsc, RandomDatagramsToBothPortsNeverCrashThePage) {
   EXPECT_EQ(expectReply(reply), "");
 }
 
-// ==== Commands while a progress task runs
+// ==== Commands while a box or a task is up
 
-// The progress window's loop goes on delivering the remote's messages.
-// While a render runs, every command of the listening application that
-// would change the program is refused: an index command still gets its
+// A box's loop, and a progress window's, goes on delivering the remote's
+// messages. While one is up, every command of the listening application
+// that would change the program is refused: an index command still gets its
 // reply, which shows the selection unchanged; the full sync is answered.
-// Once the render has ended the remote is obeyed again.
-TEST_F(InCarOsc, WhileARenderRunsTheRemoteChangesNothing) {
-  makeDataFolder();
-  writeWave(inFolder("R2 Gravel.wav"), 5, 4800);
-  ASSERT_TRUE(writeFloatWave(inFolder("S2 Pop.wav"), 2, 48000.0f, std::vector<float>(2 * 4800, 0.25f)));
-  buildPage();
-  scan();
-  const auto port = static_cast<uint16_t>(receivePort1);
-  for (const Message& m : {msg("/kestrova/index-car", 0), msg("/kestrova/index-song", 0),
-                           msg("/kestrova/index-road", 0), msg("/kestrova/full-sync", 0)})
-    toPage(m);
-  const std::vector<Message> unchanged = replies(4);
 
-  // The song the in-car page loaded, auralized on headphones from the Testing page.
+// While a render runs; once it has ended the remote is obeyed again.
+TEST_F(InCarOsc, WhileARenderRunsTheRemoteChangesNothing) {
+  readyToRender();
+  const std::vector<Message> unchanged = unchangedReplies();
+
   AudioComponent testing(*delegate);
-  testing.child<juce::ComboBox>(AudioComponent::modeBox).setSelectedId(2, juce::sendNotificationSync);
-  testing.child<juce::ComboBox>(AudioComponent::signalBox).setSelectedId(14, juce::sendNotificationSync);
-  juce::Button& save = testing.child<juce::Button>(AudioComponent::saveButton);
+  juce::Button& save = renderButton(testing);
   ASSERT_TRUE(save.isEnabled());
 
-  const std::vector<Message> commands = {
-      msg("/kestrova/index-car", 1),      msg("/kestrova/index-seat", 1),
-      msg("/kestrova/index-preset", 0),   msg("/kestrova/index-song", 1),
-      msg("/kestrova/index-speed", 2),    msg("/kestrova/index-road", 1),
-      msg("/kestrova/audio-start", 0),    msg("/kestrova/volume", 90.0f),
-      msg("/kestrova/balance", 3.0f),     msg("/kestrova/bass", 2.0f),
-      msg("/kestrova/treble", -2.0f),     msg("/kestrova/arnc", 1.0f),
-      msg("/kestrova/esg", 1.0f),         msg("/kestrova/skip-forwards", 0),
-      msg("/kestrova/euler-yaw", 10.0f),  msg("/kestrova/euler-pitch", 20.0f),
-      msg("/kestrova/euler-roll", 30.0f), msg("/kestrova/full-sync", 0)};
-  RenderInputs before, after;
-  std::string answered = "the render never set its progress";
-  ui->duringTask("Writing Wav File...", [&] {
-    before = renderInputs();
-    for (const Message& m : commands) listener.send(m, port);
-    answered = listener.expect(unchanged, kWait);
-    after = renderInputs();
-  });
+  answered = "the render never set its progress";
+  ui->duringTask("Writing Wav File...", [&] { sendEveryCommand(unchanged, {}); });
   const juce::File rendered(scratch.path("rendered.wav"));
   ui->answerChooser(rendered);
   save.triggerClick();
@@ -805,6 +912,87 @@ TEST_F(InCarOsc, WhileARenderRunsTheRemoteChangesNothing) {
 
   toPage(msg("/kestrova/index-song", 1));
   EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return page->loadedSongIndex == 1; }));
+}
+
+// Each box of the operations the remote could spoil, answered as the user
+// would after the remote's commands: the operation goes on with the car,
+// the measurement, the song and the streams it had. Once the boxes are
+// closed the remote is obeyed again.
+TEST_F(InCarOsc, WhileABoxIsUpTheRemoteChangesNothing) {
+  readyToRender();
+  AudioComponent testing(*delegate);
+  juce::Button& render = renderButton(testing);
+  const juce::String overwriteMeasurement = "Are you sure you want to overwrite existing measurement?";
+  const juce::String carFile = delegate->projectFilePath();
+
+  std::vector<Message> unchanged;
+  const auto whileUp = [&](juce::Component*) { sendEveryCommand(unchanged, pump()); };
+  const auto modalComponents = [] {
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents();
+  };
+  const struct {
+    const char* box;
+    std::function<void()> show;  // scripts the box, shows it and answers
+  } boxes[] = {
+      {"the render's file chooser",
+       [&] {
+         ui->answerChooser(std::nullopt, [&] { whileUp(nullptr); });
+         render.triggerClick();
+         ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+       }},
+      {"the overwrite question",
+       [&] {
+         ui->expectAlert("Measuring", overwriteMeasurement, "Cancel", whileUp);
+         delegate->newMeasurement();
+       }},
+      {"a Measuring prompt",
+       [&] {
+         ui->expectAlert("Measuring", overwriteMeasurement, "Continue");
+         ui->expectAlert("Measuring", "*", "Cancel", whileUp);
+         delegate->newMeasurement();
+       }},
+      {"File already exists",
+       [&] {
+         ASSERT_TRUE(juce::File(carFile).copyFileTo(juce::File(inFolder("Backup.voqc"))));
+         ui->answerChooser(juce::File(inFolder("Backup")));
+         ui->expectAlert("File already exists", "*", "Overwrite", whileUp);
+         delegate->perform(
+             juce::ApplicationCommandTarget::InvocationInfo(CALDelegate::saveMeasurementAsCommand));
+       }},
+      {"the quit question",
+       [&] {
+         DspParams edited = delegate->working().dsp;
+         edited.gain_trim[0] -= 1.0f;
+         delegate->setMixerSettings(edited, false);
+         ui->expectAlert("Do you want to save the changes you made?", "*", "Save", whileUp);
+         EXPECT_TRUE(mayDropChanges(*delegate));
+       }},
+      {"a menu",
+       [&] {
+         juce::PopupMenu menu;
+         menu.addItem(1, "Item");
+         menu.showMenuAsync({});
+         ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return modalComponents() > 0; }));
+         whileUp(nullptr);
+         juce::PopupMenu::dismissAllActiveMenus();
+         ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return modalComponents() == 0; }));
+       }},
+  };
+  for (const auto& row : boxes) {
+    SCOPED_TRACE(row.box);
+    unchanged = unchangedReplies();
+    answered = "the box was not shown";
+    row.show();
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(answered, "");
+    expectSame(before, after);
+  }
+  // The first car, saved under the name chosen, then with the edit.
+  EXPECT_EQ(delegate->projectFilePath(), juce::String(inFolder("Backup.voqc")));
+  EXPECT_TRUE(projectUnchangedSinceSaved());
+
+  toPage(msg("/kestrova/index-car", 1));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return page->carIndex == 1 && page->oscBusy == 0; }));
 }
 
 }  // namespace

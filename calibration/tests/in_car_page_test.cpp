@@ -180,6 +180,37 @@ TEST_F(InCarRig, FailedScansDisableThePageAndStoreTheHomeFolder) {
   EXPECT_FALSE(page->carComboBox.isEnabled());
 }
 
+// Set Data opens the chosen folder's first car over the open project: with
+// unsaved edits the save question comes after the choice, and Cancel keeps
+// the project, the folder and its lists.
+TEST_F(InCarRig, SetDataOverUnsavedEditsAsksTheSaveQuestionFirst) {
+  makeDataFolder();
+  makeDataFolder("other");
+  buildPage();
+  scan();
+  DspParams edited = delegate->working().dsp;
+  edited.gain_trim[0] -= 1.5f;
+  delegate->setMixerSettings(edited, false);
+  const auto setData = [&](const char* answer) {
+    ui->answerChooser(juce::File(folder("other")));
+    ui->expectAlert("Do you want to save the changes you made?",
+                    "Your changes will be lost if you don't save them.", answer);
+    page->setDataButton.triggerClick();
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+  };
+
+  setData("Cancel");
+  EXPECT_EQ(delegate->projectFilePath(), juce::String(inFolder("C1 Sedan.voqc")));
+  EXPECT_EQ(delegate->working().dsp.gain_trim[0], edited.gain_trim[0]);
+  EXPECT_EQ(page->dataDirectory, juce::String(folder()));
+  EXPECT_EQ(preferences.getValue(CALPreferences::lastNORVDirectoryKey), juce::String(folder()));
+  EXPECT_EQ(page->carFiles[0].getFullPathName(), juce::String(inFolder("C1 Sedan.voqc")));
+
+  setData("Don't Save");
+  EXPECT_EQ(delegate->projectFilePath(), juce::String(inFolder("C1 Sedan.voqc", "other")));
+  EXPECT_EQ(page->dataDirectory, juce::String(folder("other")));
+}
+
 TEST_F(InCarRig, FamiliesBeyondTheirCapacityKeepTheFirstInNaturalOrder) {
   addCar("C1 Sedan.voqc");
   for (int i = 1; i <= 52; ++i)

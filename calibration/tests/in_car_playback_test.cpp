@@ -36,6 +36,11 @@ class InCarPlayback : public InCarRig {
     ASSERT_EQ(page->carReady, 1);
   }
 
+  // Playing wrote the page's playback settings into the open car's project:
+  // another car asks the save question first, answered here.
+  void expectSaveQuestion() {
+    ui->expectAlert("Do you want to save the changes you made?", "*", "Don't Save");
+  }
   void chooseSpeed(int speed) { page->speedComboBox.setSelectedItemIndex(speed, juce::sendNotificationSync); }
   void setPlaying(bool on) {
     page->startStopButton.setToggleState(on, juce::dontSendNotification);
@@ -102,6 +107,7 @@ TEST_F(InCarPlayback, ACarChangeWhilePlayingRestartsThePlaybackWithTheNewCar) {
   setPlaying(true);
   playFor(4096);
   const size_t streams = card.captures().size();
+  expectSaveQuestion();
   page->carComboBox.setSelectedItemIndex(1, juce::sendNotificationSync);
   EXPECT_EQ(page->carIndex, 1);
   EXPECT_EQ(page->carReady, 1);
@@ -130,6 +136,7 @@ TEST_F(InCarPlayback, AfterACarChangeWhilePlayingThePageShowsThePlaybackAndObeys
     setPlaying(true);
     playFor(4096);
     const int other = 1 - page->carIndex;
+    expectSaveQuestion();
     if (remote) {
       ASSERT_TRUE(listener.send({"/kestrova/index-car", other}, static_cast<uint16_t>(receivePort1)));
       ASSERT_TRUE(

@@ -6,25 +6,10 @@
 #include "AuralizationDialog.h"
 #include "CALDelegateInternals.h"
 #include "calibration_fixture.h"
+#include "dialog_on_screen.h"
 #include "testsupport/user_input.h"
 
 namespace {
-
-// The dialog in a window of its own while a step works it; the scripted
-// alert does not show its content.
-class DialogOnScreen {
- public:
-  explicit DialogOnScreen(juce::Component& dialog) : dialog_(dialog) {
-    dialog_.addToDesktop(0);
-    dialog_.setVisible(true);
-  }
-  ~DialogOnScreen() { dialog_.removeFromDesktop(); }
-  DialogOnScreen(const DialogOnScreen&) = delete;
-  DialogOnScreen& operator=(const DialogOnScreen&) = delete;
-
- private:
-  juce::Component& dialog_;
-};
 
 class PresetNames : public CalibrationApp {
  protected:

@@ -17,26 +17,54 @@ Button button(const juce::String& text, int result, std::vector<juce::KeyPress> 
 const juce::KeyPress returnKey(juce::KeyPress::returnKey);
 const juce::KeyPress escapeKey(juce::KeyPress::escapeKey);
 
-std::atomic<int>& runningTasks() {
+std::atomic<int>& boxesUp() {
   static std::atomic<int> count{0};
   return count;
 }
 
-// Counts a task as running for as long as it lives.
-class RunningTask {
+// Counts a box as up for as long as it lives.
+class BoxUp {
  public:
-  RunningTask() { ++runningTasks(); }
-  ~RunningTask() { --runningTasks(); }
-  RunningTask(const RunningTask&) = delete;
-  RunningTask& operator=(const RunningTask&) = delete;
+  BoxUp() { ++boxesUp(); }
+  ~BoxUp() { --boxesUp(); }
+  BoxUp(const BoxUp&) = delete;
+  BoxUp& operator=(const BoxUp&) = delete;
 };
+
+Services& installedOrReal() {
+  auto& current = installed();
+  if (!current) current = makeRealServices();
+  return *current;
+}
+
+// What every caller reaches: the installed services, each box counted.
+class CountingServices final : public Services {
+ public:
+  int alert(const Alert& alert) override {
+    const BoxUp up;
+    return installedOrReal().alert(alert);
+  }
+  std::optional<juce::File> chooseFile(const FileRequest& request) override {
+    const BoxUp up;
+    return installedOrReal().chooseFile(request);
+  }
+  bool runTask(ProgressTask& task) override {
+    const BoxUp up;
+    return installedOrReal().runTask(task);
+  }
+};
+
+bool frameworkModalComponentUp() {
+  if (!juce::MessageManager::existsAndIsCurrentThread()) return false;
+  auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+  return modal != nullptr && modal->getNumModalComponents() > 0;
+}
 
 }  // namespace
 
 Services& services() {
-  auto& current = installed();
-  if (!current) current = makeRealServices();
-  return *current;
+  static CountingServices counting;
+  return counting;
 }
 
 std::unique_ptr<Services> install(std::unique_ptr<Services> replacement) {
@@ -86,11 +114,10 @@ ProgressTask::ProgressTask(const juce::String& title, bool hasProgressBar, bool 
 
 bool ProgressTask::runThread(juce::Thread::Priority priority) {
   priority_ = priority;
-  const RunningTask running;
   return services().runTask(*this);
 }
 
-bool progressTaskRunning() { return runningTasks().load() > 0; }
+bool modalBoxUp() { return boxesUp().load() > 0 || frameworkModalComponentUp(); }
 
 void ProgressTask::setProgress(double progress) {
   if (auto* host = host_.load()) host->progressChanged(progress);

@@ -126,11 +126,33 @@ TEST(UiServices, SaveChooserCompletesANameWithoutItsExtension) {
     EXPECT_TRUE(shown.kind == "alert" || shown.kind == "save") << shown.kind;
 }
 
+// Every box the services show counts as up while it is shown, and only
+// then; so does a modal component of the framework's own, such as a menu.
+TEST(UiServices, ABoxIsKnownToBeUpWhileItIsShown) {
+  ScriptedUiForTest script;
+  std::vector<bool> seen;
+  const auto note = [&] { seen.push_back(ui::modalBoxUp()); };
+  script->expectAlert("Sure?", "Really?", "OK", [&](juce::Component*) { note(); });
+  script->answerChooser(std::nullopt, note);
+  EXPECT_FALSE(ui::modalBoxUp());
+  EXPECT_TRUE(ui::askOkCancel(ui::Icon::warning, "Sure?", "Really?"));
+  EXPECT_FALSE(ui::modalBoxUp());
+  EXPECT_EQ(ui::services().chooseFile({}), std::nullopt);
+  EXPECT_FALSE(ui::modalBoxUp());
+  EXPECT_EQ(seen, std::vector<bool>({true, true}));
+
+  juce::Component menu;
+  menu.enterModalState(false);
+  EXPECT_TRUE(ui::modalBoxUp());
+  menu.exitModalState(0);
+  EXPECT_FALSE(ui::modalBoxUp());
+}
+
 class CountingTask final : public ui::ProgressTask {
  public:
   CountingTask() : ProgressTask("Reading VOQ", true, false) {}
   void run() override {
-    knownToRun = ui::progressTaskRunning();
+    knownToRun = ui::modalBoxUp();
     setStatusMessage("Working");
     for (int i = 0; i < 10 && !threadShouldExit(); ++i) {
       setProgress(i / 10.0);
@@ -141,21 +163,21 @@ class CountingTask final : public ui::ProgressTask {
   bool knownToRun = false;
 };
 
-// The program knows while a task runs, and only then.
+// The program knows while a task runs (its box is up), and only then.
 TEST(UiServices, TasksRunAndCanBeCancelled) {
   ScriptedUiForTest script;
-  EXPECT_FALSE(ui::progressTaskRunning());
+  EXPECT_FALSE(ui::modalBoxUp());
   CountingTask whole;
   EXPECT_TRUE(whole.runThread());
   EXPECT_EQ(whole.steps, 10);
   EXPECT_TRUE(whole.knownToRun);
-  EXPECT_FALSE(ui::progressTaskRunning());
+  EXPECT_FALSE(ui::modalBoxUp());
 
   script->cancelNextTaskAfter(3);
   CountingTask cancelled;
   EXPECT_FALSE(cancelled.runThread());
   EXPECT_EQ(cancelled.steps, 3);
-  EXPECT_FALSE(ui::progressTaskRunning());
+  EXPECT_FALSE(ui::modalBoxUp());
 
   const auto shown = script->shown();
   ASSERT_EQ(shown.size(), 2u);
@@ -207,7 +229,7 @@ TEST(RealUiServices, ProgressWindowRunsTheTask) {
   EXPECT_TRUE(task.runThread());
   EXPECT_EQ(task.steps, 10);
   EXPECT_TRUE(task.knownToRun);
-  EXPECT_FALSE(ui::progressTaskRunning());
+  EXPECT_FALSE(ui::modalBoxUp());
   ui::install(std::move(scripted));
 }
 

@@ -50,9 +50,9 @@ ScriptedUi& ScriptedUi::expectAlertKey(const juce::String& title, const juce::St
   return *this;
 }
 
-ScriptedUi& ScriptedUi::answerChooser(std::optional<juce::File> file) {
+ScriptedUi& ScriptedUi::answerChooser(std::optional<juce::File> file, std::function<void()> whileShown) {
   std::lock_guard<std::mutex> lock(mutex_);
-  choosers_.push_back(std::move(file));
+  choosers_.push_back({std::move(file), std::move(whileShown)});
   return *this;
 }
 
@@ -154,14 +154,17 @@ std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request)
               {},
               {}};
   std::optional<std::optional<juce::File>> answer;
+  std::function<void()> whileShown;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!choosers_.empty()) {
-      answer = std::move(choosers_.front());
+      answer = std::move(choosers_.front().file);
+      whileShown = std::move(choosers_.front().whileShown);
       choosers_.pop_front();
     }
   }
   if (!answer) fail("Unexpected file chooser \"" + request.title + "\"");
+  if (whileShown) whileShown();
   // An open chooser lists only the files its patterns match: a user cannot
   // pick another one.
   if (answer && *answer && request.kind == ui::FileRequest::Kind::open && request.patterns.isNotEmpty() &&

@@ -56,6 +56,8 @@ class Services {
   virtual bool runTask(ProgressTask& task) = 0;
 };
 
+// The installed services; each box they show counts as up (modalBoxUp)
+// until it closes.
 Services& services();
 // Installs the services (null: the real ones again) and hands back the ones
 // installed before. Message thread only.
@@ -128,9 +130,11 @@ class ProgressTask {
   std::atomic<Host*> host_{nullptr};
 };
 
-// True while a progress task runs. Its window's modal loop goes on
-// delivering posted messages, so a handler of outside input asks this before
-// it changes anything a task may be using.
-bool progressTaskRunning();
+// True while a box is up: an alert, question, chooser or progress window of
+// these services, or a modal component of the framework's own (a menu). Their
+// loops go on delivering posted messages, so a handler of outside input asks
+// this before it changes anything the interrupted operation may be using.
+// The framework's components are seen from the message thread only.
+bool modalBoxUp();
 
 }  // namespace ui

@@ -38,8 +38,9 @@ class ScriptedUi final : public ui::Services {
                              const juce::KeyPress& key);
   // The next file or folder chooser returns this file, or nothing (cancel).
   // An open chooser whose patterns do not match the file fails the test and
-  // returns nothing, as its list would not show the file.
-  ScriptedUi& answerChooser(std::optional<juce::File> file);
+  // returns nothing, as its list would not show the file. `whileShown` runs
+  // while the chooser is up, before it answers.
+  ScriptedUi& answerChooser(std::optional<juce::File> file, std::function<void()> whileShown = {});
   // The next task is told to stop after it has set its progress n times.
   ScriptedUi& cancelNextTaskAfter(int progressUpdates);
   // The next task of this title runs `action` on its own thread when it
@@ -70,7 +71,11 @@ class ScriptedUi final : public ui::Services {
 
   mutable std::mutex mutex_;
   std::deque<Expected> alerts_;
-  std::deque<std::optional<juce::File>> choosers_;
+  struct Chosen {
+    std::optional<juce::File> file;
+    std::function<void()> whileShown;
+  };
+  std::deque<Chosen> choosers_;
   std::optional<int> cancelAfter_;
   juce::String duringTitle_;
   std::function<void()> duringAction_;

@@ -434,8 +434,8 @@ TEST_F(SettingsFileTest, Format3LoadsWithItsNormalisation) {
   EXPECT_EQ(GetCapturedStderr(), warning("setup"));
   CaptureStderr();
   EXPECT_EQ(voq_config_load_inputs(&loaded.inputs, path.c_str(), VOQ_MODEL_VOQ04A), VOQ_OK);
-  EXPECT_EQ(GetCapturedStderr(), warning("inputs") + named("Den", "dlna_name", "DEN") +
-                                     named("Phono", "input_2_name", "PHONO"));
+  EXPECT_EQ(GetCapturedStderr(),
+            warning("inputs") + named("Den", "dlna_name", "DEN") + named("Phono", "input_2_name", "PHONO"));
   CaptureStderr();
   EXPECT_EQ(voq_config_load_presets(&loaded.presets, path.c_str()), VOQ_OK);
   EXPECT_EQ(GetCapturedStderr(), "");

@@ -82,15 +82,18 @@ void warnReplaced(const char* section, const dictionary* file, const ReplacedKey
       "Warning:    Invalid settings found in the %s section.\n"
       "            Replaced by valid values.\n",
       section);
-  NamedValues named(section);
   const dictionary* keys = used.keys();
+  // Without memory for the comparison the section's lines stand alone.
+  if (!keys || !asRead.keys()) return;
+  NamedValues named(section);
   for (ssize_t i = 0; i < keys->size; ++i) {
     const char* key = keys->key[i];
     const char* usedText = keys->val[i];
+    const char* colon = key && usedText ? std::strchr(key, ':') : nullptr;
     // Keys the file does not hold took the defaults, which need no word.
-    const char* fileText = key && usedText ? iniparser_getstring(file, key, nullptr) : nullptr;
+    const char* fileText = colon ? iniparser_getstring(file, key, nullptr) : nullptr;
     if (!fileText) continue;
-    const char* name = std::strchr(key, ':') + 1;
+    const char* name = colon + 1;
     const bool* announced = replaced.announced(key);
     const char* readText = dictionary_get(asRead.keys(), key, nullptr);
     if (announced || !readText) {

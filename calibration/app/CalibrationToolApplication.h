@@ -25,8 +25,6 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
 
   const juce::String getApplicationName() override { return "VOQ Calibration"; }
   const juce::String getApplicationVersion() override { return "9.0.0"; }
-  // Every launch is an instance of its own.
-  bool moreThanOneInstanceAllowed() override { return true; }
   void shutdown() override;
   // The quit question; quits when the program may.
   void systemRequestedQuit() override;
@@ -51,6 +49,8 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
   sim::SimulatedAudio* getSimulation() const { return simulatedAudio.get(); }
 
  private:
+  // Every launch is an instance of its own.
+  bool oneInstancePerUser() const override { return false; }
   juce::Component& startProgram() override;
   void installSimulators(sim::Box& box) override;
 

@@ -52,9 +52,20 @@ std::optional<juce::File> chooseFileToSave() {
   return ui::chooseFileToSave(request, settingsExtension);
 }
 
+// A line of the reader without the indentation meant for a terminal:
+// "Warning:    text" as "Warning: text". Spaces inside the line are kept, as
+// in the values it quotes.
+juce::String tidyLine(const juce::String& line) {
+  const auto text = line.trim();
+  for (const char* tag : {"Warning:", "Error:"})
+    if (text.startsWith(tag))
+      return juce::String(tag) + " " + text.fromFirstOccurrenceOf(tag, false, false).trim();
+  return text;
+}
+
 // What the settings-file reader reports on this thread while the object
 // lives (the same goes to standard error): each message once, its lines
-// without the indentation meant for a terminal.
+// tidied.
 class ReaderMessages {
  public:
   ReaderMessages() { voq_config_set_message_sink(&collect, this); }
@@ -67,11 +78,8 @@ class ReaderMessages {
  private:
   static void collect(void* context, const char* message) {
     juce::String tidy;
-    for (auto line : juce::StringArray::fromLines(juce::String::fromUTF8(message))) {
-      line = line.trim();
-      while (line.contains("  ")) line = line.replace("  ", " ");
-      if (line.isNotEmpty()) tidy << line << "\n";
-    }
+    for (const auto& line : juce::StringArray::fromLines(juce::String::fromUTF8(message)))
+      if (const auto text = tidyLine(line); text.isNotEmpty()) tidy << text << "\n";
     auto& self = *static_cast<ReaderMessages*>(context);
     if (!self.text_.contains(tidy)) self.text_ << tidy;
   }

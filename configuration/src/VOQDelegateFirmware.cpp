@@ -5,6 +5,7 @@
 #include "VOQDelegate.h"
 #include "VOQDeviceState.h"
 #include "VOQMainComponent.h"
+#include "VOQModelInfo.h"
 #include "base/clock.h"
 #include "ui/services.h"
 #include "voq_firmware.h"
@@ -53,6 +54,16 @@ bool hasCarriedDsp(const voq_version& version) {
 
 void tell(const juce::String& title, const juce::String& message, const juce::String& button = "OK") {
   ui::showMessage(ui::Icon::info, title, message, button);
+}
+
+// The end of an update that succeeded, with the versions the box reported
+// after it (the program's version record, just read again).
+void tellUpdated(const juce::String& title, const juce::String& update) {
+  const voq_version& version = voqState().currentVersion;
+  tell(title, "The " + update + " update has finished. VOQ now runs:\n\nPIC Version " +
+                  voq_model_info::firmwareVersionText(version) + "\nDSP Version " +
+                  voq_model_info::dspVersionText(version) + "\nHDMI Version " +
+                  voq_model_info::hdmiVersionText(version) + "\n");
 }
 
 // A question whose second button flashes. The first button declines, and so
@@ -153,7 +164,10 @@ void VOQDelegate::updateFirmware() {
   if (!state.connected()) return;
   int result = updateVOQ(fullUpdate);
   for (;;) {
-    if (result == VOQ_OK && restoreVOQ(true) == VOQ_OK && readVersionAfterUpdate()) return;
+    if (result == VOQ_OK && restoreVOQ(true) == VOQ_OK && readVersionAfterUpdate()) {
+      tellUpdated("VOQ Firmware Update", "VOQ firmware");
+      return;
+    }
     const bool retry =
         ui::askOkCancel(ui::Icon::info, "WARNING: VOQ firmware update failed!",
                         "Retry updating VOQ. If it fails repeatedly,\ncontinue and save data as a "
@@ -240,7 +254,10 @@ void VOQDelegate::updateHDMI() {
     errorCode = switchPower(box, false);
     if (errorCode == VOQ_OK) errorCode = switchPower(box, true);
   });
-  if (errorCode == VOQ_OK && readVersionAfterUpdate()) return;
+  if (errorCode == VOQ_OK && readVersionAfterUpdate()) {
+    tellUpdated("HDMI Firmware Update", "HDMI firmware");
+    return;
+  }
   tell("Error", "HDMI firmware update failed!\nRestart VOQ and VOQ Configuration and try again.\n");
 }
 

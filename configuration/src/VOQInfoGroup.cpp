@@ -52,11 +52,9 @@ void VOQInfoGroup::showVersion(const voq_version& version) {
       show(model, name + (aes ? " MK3 AES OUT" : " MK3"));
       break;
   }
-  show(firmwareVersion, juce::String::formatted("%u.%u.%u", version.firmware_major, version.firmware_minor,
-                                                version.firmware_patch));
-  show(dspVersion, juce::String::formatted("%u.%u", version.dsp_major, version.dsp_minor));
-  show(hdmiVersion, juce::String::formatted("%02X-%02X-%02X", version.hdmi_hardware,
-                                            version.hdmi_firmware_major, version.hdmi_firmware_minor));
+  show(firmwareVersion, voq_model_info::firmwareVersionText(version));
+  show(dspVersion, voq_model_info::dspVersionText(version));
+  show(hdmiVersion, voq_model_info::hdmiVersionText(version));
   show(networkModuleVersion, juce::String::formatted("%u.%u %03u %03u", version.nmr_major, version.nmr_minor,
                                                      version.nmr_build1, version.nmr_build2));
 }

@@ -10,6 +10,20 @@ juce::String modelName(int modelCode) {
   return name;
 }
 
+juce::String firmwareVersionText(const voq_version& version) {
+  return juce::String::formatted("%u.%u.%u", version.firmware_major, version.firmware_minor,
+                                 version.firmware_patch);
+}
+
+juce::String dspVersionText(const voq_version& version) {
+  return juce::String::formatted("%u.%u", version.dsp_major, version.dsp_minor);
+}
+
+juce::String hdmiVersionText(const voq_version& version) {
+  return juce::String::formatted("%02X-%02X-%02X", version.hdmi_hardware, version.hdmi_firmware_major,
+                                 version.hdmi_firmware_minor);
+}
+
 juce::String physicalInputName(unsigned physical) { return voq_physical_input_name(physical); }
 
 juce::String inputDefaultName(unsigned input) { return voq_input_default_name(input); }

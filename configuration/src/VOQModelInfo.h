@@ -12,6 +12,12 @@ namespace voq_model_info {
 // "VOQ02A", "VOQ04A", "VOQ08A", "Zumatic", "VOQ16A", else "UNKNOWN".
 juce::String modelName(int modelCode);
 
+// The versions as the Info group shows them: firmware "4.0.1", DSP "6.0",
+// HDMI hardware, major and minor in hexadecimal "38-2E-34".
+juce::String firmwareVersionText(const voq_version& version);
+juce::String dspVersionText(const voq_version& version);
+juce::String hdmiVersionText(const voq_version& version);
+
 // Name of a physical input value (0..19) and the default name of an input
 // entry (0..11: "ANALOG" .. "HDMI 4").
 juce::String physicalInputName(unsigned physical);

@@ -9,6 +9,8 @@ namespace {
 
 constexpr const char* firmwareBehind = "WARNING: VOQ Configuration is newer than VOQ's firmware version!";
 constexpr const char* updateFailed = "WARNING: VOQ firmware update failed!";
+constexpr const char* firmwareUpdate = "VOQ Firmware Update";
+constexpr const char* hdmiUpdate = "HDMI Firmware Update";
 const juce::KeyPress escape(juce::KeyPress::escapeKey);
 
 sim::Persona withVersions(uint16_t model, uint8_t patch, uint8_t dspMajor) {
@@ -71,7 +73,7 @@ class FirmwareUpdate : public ConfigurationApp {
 
 // About, "VOQ Firmware Update": standby, microcontroller and DSP flashed,
 // restart, every setting written back and stored, power on; the program
-// then knows the new versions.
+// then knows the new versions and tells them.
 TEST_F(FirmwareUpdate, FromTheAboutBoxEndToEnd) {
   startBehind();
   // The box lost a setting the program still holds: the restore brings it back.
@@ -79,8 +81,17 @@ TEST_F(FirmwareUpdate, FromTheAboutBoxEndToEnd) {
   const float programGain = state().currentCalibration.outputs[2].gain_dB;
   ASSERT_NE(programGain, -12.0f);
   box.clearLogs();
+  // The HDMI board keeps what it had, so the message names the box's own.
+  auto persona = box.persona();
+  persona.hdmiFirmwareMinor = 51;
+  box.setPersona(persona);
 
   expectAbout("VOQ Firmware Update");
+  // The versions the box reports after its restart, not the images'.
+  ui->expectAlert(firmwareUpdate,
+                  "The VOQ firmware update has finished. VOQ now runs:\n\n"
+                  "PIC Version 4.0.1\nDSP Version 6.0\nHDMI Version 38-2E-33\n",
+                  "OK");
   about();
 
   const auto flashing = tasks("VOQ Firmware");
@@ -96,7 +107,7 @@ TEST_F(FirmwareUpdate, FromTheAboutBoxEndToEnd) {
   auto& info = mainComponent().misc().info();
   EXPECT_EQ(info.value(VOQInfoGroup::firmwareVersion).getText(), "4.0.1");
   EXPECT_EQ(info.value(VOQInfoGroup::dspVersion).getText(), "6.0");
-  const auto persona = box.persona();
+  persona = box.persona();
   EXPECT_EQ(persona.firmwarePatch, 1);
   EXPECT_EQ(persona.dspMajor, 6);
   EXPECT_EQ(box.powerState(), 2);
@@ -134,6 +145,7 @@ TEST_F(FirmwareUpdate, LatestFirmwareIsOnlyReflashedOnRequest) {
 
   expectAbout("VOQ Firmware Update");
   ui->expectAlert("Notice", "*", "Update VOQ");
+  ui->expectAlert(firmwareUpdate, "*", "OK");
   about();
   EXPECT_EQ(tasks("VOQ Firmware").size(), 1u);
   EXPECT_TRUE(hasVersions(4, 0, 1, 6));
@@ -212,6 +224,7 @@ TEST_F(FirmwareUpdate, RetryRunsOnlyWithAnOpenDevice) {
     box.setPicReadBackDifference(std::nullopt);
     box.setPresence(sim::Presence::Bootloader);
   });
+  ui->expectAlert(firmwareUpdate, "*", "OK");
   about();
 
   // The full update, then microcontroller and DSP after the second "Retry".
@@ -233,6 +246,7 @@ TEST_F(FirmwareUpdate, ForgetfulBoxIsReadAgainBeforeFlashing) {
   ASSERT_EQ(state().currentSetup.save_off, 1);
   ASSERT_EQ(voq_set_output_gain(state().deviceHandle, 1, -7.0f), VOQ_OK);
   expectAbout("VOQ Firmware Update");
+  ui->expectAlert(firmwareUpdate, "*", "OK");
   about();
   EXPECT_EQ(tasks("Reading data from VOQ...").size(), 2u);
   EXPECT_FLOAT_EQ(state().currentCalibration.outputs[1].gain_dB, -7.0f);
@@ -314,6 +328,12 @@ TEST_P(HdmiUpdate, FollowsTheBoardAndItsFirmware) {
     else
       ui->expectAlert(title, "*", button);
   }
+  if (c.flashed)
+    ui->expectAlert(hdmiUpdate,
+                    "The HDMI firmware update has finished. VOQ now runs:\n\n"
+                    "PIC Version 4.0." +
+                        juce::String(c.patch) + "\nDSP Version 6.0\nHDMI Version 38-2E-34\n",
+                    "OK");
   about();
 
   const auto flashing = tasks("HDMI Firmware");
@@ -396,6 +416,7 @@ TEST_F(FirmwareUpdate, HdmiTaskAsksFromTheMessageThread) {
   ui->expectAlert("HDMI", "Could not save HDMI version to eeprom.\n", "Continue", [&](juce::Component*) {
     onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
   });
+  ui->expectAlert(hdmiUpdate, "*", "OK");
   about();
   EXPECT_TRUE(onMessageThread);
   EXPECT_EQ(state().currentVersion.hdmi_firmware_minor, 52);

@@ -371,8 +371,9 @@ TEST_F(SettingsFiles, AnEqualiserOnGainBeyondItsSliderIsHeldToIt) {
   const struct {
     const char* text;
     float loaded;
-    bool warned;
-  } rows[] = {{"-1e300", -6.0f, true}, {"+40.0", 6.0f, true}, {"-6.5", -6.0f, true}, {"-2.5", -2.5f, false}};
+    const char* used;  // as the warning names it; null without one
+  } rows[] = {
+      {"-1e300", -6.0f, "-6.0"}, {"+40.0", 6.0f, "+6.0"}, {"-6.5", -6.0f, "-6.0"}, {"-2.5", -2.5f, nullptr}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     auto text = saved;
@@ -380,12 +381,13 @@ TEST_F(SettingsFiles, AnEqualiserOnGainBeyondItsSliderIsHeldToIt) {
     ASSERT_TRUE(testsupport::writeFile(path, text));
     ui->answerChooser(juce::File(path));
     ui->expectAlert("Open Settings", "", "Continue");
-    if (row.warned)
+    if (row.used)
       ui->expectAlert(
           "Warning",
           "Invalid settings in this file were replaced by valid values. Saving writes the replaced "
           "values.\n\nWarning: Invalid settings found in the calibration section.\nReplaced by "
-          "valid values.\n",
+          "valid values.\nThe value \"" +
+              juce::String(row.text) + "\" (eq_on_gain_dB) is replaced by \"" + row.used + "\".\n",
           "OK");
     ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
     EXPECT_EQ(ui->pendingExpectations(), 0u);
@@ -410,7 +412,8 @@ TEST_F(SettingsFiles, ReplacedValuesAreShownWithTheWarning) {
   ui->expectAlert(
       "Warning",
       "Invalid settings in this file were replaced by valid values. Saving writes the replaced "
-      "values.\n\nWarning: Invalid settings found in the setup section.\nReplaced by valid values.\n",
+      "values.\n\nWarning: Invalid settings found in the setup section.\nReplaced by valid values.\n"
+      "The value \"999\" (remote_id) is replaced by \"255\".\n",
       "OK");
   ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
   EXPECT_EQ(state().currentSetup.remote_id, 255);
@@ -427,7 +430,8 @@ TEST_F(SettingsFiles, ReplacedValuesAreShownWithTheWarning) {
 
 // Text that is no value of its field loads as the field's default, never as
 // a 0 read from nothing, and the window says so as for a number out of
-// range; a name cut to its field is named.
+// range, naming each key with the text found and the value used; a name cut
+// to its field is named.
 TEST_F(SettingsFiles, ValuesOfAnotherKindAreReplacedWithTheWarning) {
   start();
   const auto path = file("hand edited.voq");
@@ -448,10 +452,13 @@ TEST_F(SettingsFiles, ValuesOfAnotherKindAreReplacedWithTheWarning) {
                   "Invalid settings in this file were replaced by valid values. Saving writes the replaced "
                   "values.\n\n"
                   "Warning: Invalid settings found in the setup section.\nReplaced by valid values.\n"
+                  "The value \"abc\" (remote_id) is replaced by \"0\".\n"
                   "Warning: The name \"LIVING ROOM HIFI\" (input_1_name) is cut to 14 characters: "
                   "\"LIVING ROOM HI\".\n"
                   "Warning: Invalid settings found in the inputs section.\nReplaced by valid values.\n"
-                  "Warning: Invalid settings found in the presets section.\nReplaced by valid values.\n",
+                  "The value \"nan\" (input_3_gain_dB) is replaced by \"+0.0\".\n"
+                  "Warning: Invalid settings found in the presets section.\nReplaced by valid values.\n"
+                  "The value \"inf\" (preset_2_gain_dB) is replaced by \"+0.00\".\n",
                   "OK");
   ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
@@ -466,6 +473,42 @@ TEST_F(SettingsFiles, ValuesOfAnotherKindAreReplacedWithTheWarning) {
   EXPECT_EQ(state().currentInputs.inputs[2].gain_dB, inputDefaults.inputs[2].gain_dB);
   EXPECT_EQ(state().currentPresets.presets[1].gain_dB, presetDefaults.presets[1].gain_dB);
   EXPECT_STREQ(state().currentInputs.inputs[0].name, "LIVING ROOM HI");
+}
+
+// Many replaced values still make a warning one can read: five per section
+// are named, the others counted; a value keeps the spaces it holds.
+TEST_F(SettingsFiles, ManyReplacedValuesStayReadable) {
+  start();
+  const auto path = file("many.voq");
+  auto records = FileRecords::of(state());
+  std::strcpy(records.inputs.inputs[1].name, "TV  2");
+  records.save(path, VOQ_MODEL_VOQ08A);
+  replaceIn(path, "input_2_name                   = TV  2", "input_2_name                   = tv  2");
+  for (int preset = 1; preset <= 7; ++preset) {
+    const auto key = "preset_" + std::to_string(preset) + "_depth_3d";
+    auto text = testsupport::readFile(path);
+    const auto at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    text.replace(at, text.find('\n', at) - at, key + " = 7");
+    ASSERT_TRUE(testsupport::writeFile(path, text));
+  }
+  juce::String presetLines;
+  for (int preset = 1; preset <= 5; ++preset)
+    presetLines << "The value \"7\" (preset_" << preset << "_depth_3d) is replaced by \"1.00\".\n";
+  ui->answerChooser(juce::File(path));
+  ui->expectAlert("Open Settings", "", "Continue");
+  ui->expectAlert("Warning",
+                  "Invalid settings in this file were replaced by valid values. Saving writes the replaced "
+                  "values.\n\n"
+                  "Warning: Invalid settings found in the inputs section.\nReplaced by valid values.\n"
+                  "The value \"tv  2\" (input_2_name) is replaced by \"TV  2\".\n"
+                  "Warning: Invalid settings found in the presets section.\nReplaced by valid values.\n" +
+                      presetLines + "2 more values of the presets section are replaced.\n",
+                  "OK");
+  ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_STREQ(state().currentInputs.inputs[1].name, "TV  2");
+  EXPECT_EQ(state().currentPresets.presets[6].depth_3d, 1.0f);
 }
 
 // A count out of its range is replaced like any value: a file of no presets
@@ -483,7 +526,7 @@ TEST_F(SettingsFiles, APresetCountOfNoneLoadsOnePresetAndTheWindowShowsIt) {
   ui->expectAlert("Warning",
                   "Invalid settings in this file were replaced by valid values. Saving writes the replaced "
                   "values.\n\nWarning: Invalid settings found in the presets section.\nReplaced by valid "
-                  "values.\n",
+                  "values.\nThe value \"0\" (num_presets) is replaced by \"1\".\n",
                   "OK");
   ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
   ASSERT_EQ(state().currentPresets.num_presets, 1u);

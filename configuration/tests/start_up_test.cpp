@@ -23,6 +23,36 @@ int lastRequest(const std::vector<Request>& requests, int group, int index) {
 
 using StartUp = ConfigurationApp;
 
+// Started again while it runs, the program hands over to the running one:
+// that one's window comes to the front, and the second start says so and
+// quits.
+TEST_F(StartUp, ASecondStartBringsTheRunningWindowToTheFront) {
+  start();
+  juce::DocumentWindow other("Other", juce::Colours::grey, 0);
+  other.setBounds(0, 0, 300, 200);
+  other.setVisible(true);
+  other.toFront(true);
+  auto& desktop = juce::Desktop::getInstance();
+  const auto topmost = [&desktop] { return desktop.getComponent(desktop.getNumComponents() - 1); };
+  ASSERT_EQ(topmost(), &other);
+
+  // The second start shares this one's user and temporary folder.
+  juce::ChildProcess second;
+  ASSERT_TRUE(second.start(juce::StringArray{VOQ_PROGRAM_PATH}, juce::ChildProcess::wantStdErr));
+  const bool finished = second.waitForProcessToFinish(30000);
+  if (!finished) second.kill();
+  ASSERT_TRUE(finished) << "the second start did not quit";
+  EXPECT_EQ(second.getExitCode(), 0u);
+  const juce::String said = second.readAllProcessOutput();
+  EXPECT_TRUE(said.contains("VOQ Configuration is already running: its window comes to the front")) << said;
+
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return topmost() == &window(); }));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] {
+    const auto* peer = window().getPeer();
+    return peer != nullptr && peer->isFocused();
+  })) << "the window takes no keyboard focus";
+}
+
 TEST_F(StartUp, ConnectedReadsEveryRecordInOneTaskAndWritesNothing) {
   start();
   ASSERT_TRUE(state().connected());
@@ -172,7 +202,8 @@ const std::vector<DialogCase> dialogCases = {
      true},
     {"firmware 4.0.0 updated at start-up",
      withFirmware(4, 0, 0),
-     {{"WARNING: VOQ Configuration is newer than VOQ's firmware version!", "Update VOQ"}},
+     {{"WARNING: VOQ Configuration is newer than VOQ's firmware version!", "Update VOQ"},
+      {"VOQ Firmware Update", "OK"}},
      true},
     {"a box in its bootloader is flashed",
      [](sim::Box& b) { b.setPresence(sim::Presence::Bootloader); },

@@ -19,7 +19,10 @@
  * Loaders parse the file, fill the record with the model's defaults, read
  * the keys of the file's format, convert from the file's model, normalise
  * and, when anything had to be replaced (a number outside its field's range
- * too), print the section's warning on standard error. They return VOQ_OK when the record holds the section,
+ * too), print the section's warning on standard error: under its two lines
+ * the replaced values, each with its key (and item of a list), the text the
+ * file holds and the value used as Save writes it; five per section, then
+ * how many more. They return VOQ_OK when the record holds the section,
  * else VOQ_FAILED: the record then holds partial data that must not be used.
  * The calibration loader also holds the equaliser-on gain of a format 5
  * file to -6..+6 dB, the range of the programs' controls.

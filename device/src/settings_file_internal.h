@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "voq_records.h"
 
@@ -80,7 +81,40 @@ class ParserComplaints {
 // printable ASCII become '?', and "..." marks a cut.
 std::string printableExcerpt(const char* text, size_t limit);
 
+// While it lives, this thread's messages are dropped: a loader that loads
+// another section of the same file for its own use repeats none of its
+// warnings.
+class QuietMessages {
+ public:
+  QuietMessages();
+  ~QuietMessages();
+  QuietMessages(const QuietMessages&) = delete;
+  QuietMessages& operator=(const QuietMessages&) = delete;
+
+ private:
+  bool wasQuiet_;
+};
+
 // ---- Reading
+
+// The keys (section:name) whose values a reader could not take as the file
+// holds them: text of another kind, a number beyond its field, a list of
+// the wrong length, a count held to its record. Each key is kept once.
+class ReplacedKeys {
+ public:
+  // `announced`: the reader named the replacement in a warning of its own.
+  void add(const char* key, bool announced = false);
+  bool any() const { return !keys_.empty(); }
+  // Null when the key (compared without regard to case) was not added.
+  const bool* announced(const char* key) const;
+
+ private:
+  struct Entry {
+    std::string key;
+    bool announced;
+  };
+  std::vector<Entry> keys_;
+};
 
 // Parses the file; null after "Error: could not load config file." when it
 // cannot be parsed.
@@ -110,26 +144,27 @@ bool hasKey(const dictionary* dict, const char* key);
 // A key present without value (a section line) counts as missing. Text that
 // is no value of the field's kind (not wholly a number of it, a word the
 // field does not know, an empty text) leaves the field as it holds it (the
-// defaults, when a loader reads) and sets `replaced`.
+// defaults, when a loader reads) and adds the key to `replaced`.
 
 // An integer with automatic base (0x hexadecimal, leading 0 octal, else
-// decimal); one beyond the int range is held to it and sets `replaced`;
-// `missing` when the key is missing.
-void readInteger(const dictionary* dict, const char* key, int& field, int missing, bool& replaced);
-// A decimal number; one beyond the float range is held to it and sets
+// decimal); one beyond the int range is held to it and adds the key to
 // `replaced`; `missing` when the key is missing.
-void readNumber(const dictionary* dict, const char* key, float& field, float missing, bool& replaced);
+void readInteger(const dictionary* dict, const char* key, int& field, int missing, ReplacedKeys& replaced);
+// A decimal number; one beyond the float range is held to it and adds the
+// key to `replaced`; `missing` when the key is missing.
+void readNumber(const dictionary* dict, const char* key, float& field, float missing, ReplacedKeys& replaced);
 // The index of the word, or -1 for a missing key or an unknown word.
 int readWord(const dictionary* dict, const char* key, const WordTable& table);
 // The index in 0..count-1 whose name the value is, or -1.
 int readWord(const dictionary* dict, const char* key, NameFunction name, int count);
 // A word the field may lack: `otherwise` for a missing key, and also for an
-// unknown word, which sets `replaced`.
+// unknown word, which adds the key to `replaced`.
 int readOptionalWord(const dictionary* dict, const char* key, const WordTable& table, int otherwise,
-                     bool& replaced);
+                     ReplacedKeys& replaced);
 // The first 14 characters, terminated, into name[size]; false when missing.
-// A longer name is cut with a warning that names it, and sets `replaced`.
-bool readName(const dictionary* dict, const char* key, char* name, size_t size, bool& replaced);
+// A longer name is cut with a warning that names it, and the key is added
+// to `replaced` as announced.
+bool readName(const dictionary* dict, const char* key, char* name, size_t size, ReplacedKeys& replaced);
 
 // Lists: the count, or kListFailed when the key is missing or the list holds
 // more than capacity items.
@@ -144,14 +179,15 @@ int voq_config_read_eq_cells(const dictionary* dict, const char* section, const 
                              voq_eq_cell* cells, int count);
 
 // Section readers: store what the keys of the file format hold over the
-// record; false when a mandatory key is invalid. `replaced` is set when a
-// value the file holds could not be taken as it is (see the value readers,
-// and numbers outside their field's range that were held to it).
-bool readControl(const dictionary* dict, voq_control& control, int format, bool& replaced);
-bool readSetup(const dictionary* dict, voq_setup& setup, int format, bool& replaced);
-bool readInputs(const dictionary* dict, voq_inputs& inputs, int format, bool& replaced);
-bool readPresets(const dictionary* dict, voq_presets& presets, int format, bool& replaced);
-bool readCalibration(const dictionary* dict, voq_calibration& calibration, int format, bool& replaced);
+// record; false when a mandatory key is invalid. `replaced` gets the keys
+// whose values could not be taken as they are (see the value readers, and
+// numbers outside their field's range that were held to it).
+bool readControl(const dictionary* dict, voq_control& control, int format, ReplacedKeys& replaced);
+bool readSetup(const dictionary* dict, voq_setup& setup, int format, ReplacedKeys& replaced);
+bool readInputs(const dictionary* dict, voq_inputs& inputs, int format, ReplacedKeys& replaced);
+bool readPresets(const dictionary* dict, voq_presets& presets, int format, ReplacedKeys& replaced);
+bool readCalibration(const dictionary* dict, voq_calibration& calibration, int format,
+                     ReplacedKeys& replaced);
 
 // Key text "section:name" in a buffer that lives as long as the object.
 class Key {

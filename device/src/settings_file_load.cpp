@@ -3,9 +3,10 @@
 // model and normalisation.
 
 #include <algorithm>
+#include <cstring>
 
 #include "device_internal.h"
-#include "settings_file_internal.h"
+#include "settings_file_section.h"
 #include "speakers_internal.h"
 #include "voq_file.h"
 
@@ -30,20 +31,28 @@ struct File {
   bool formatKnown() const { return format >= VOQ_FILE_FORMAT_OLDEST && format <= VOQ_FILE_FORMAT; }
 };
 
-void warnReplaced(const char* section) {
-  voq::reportFileMessage(
-      "Warning:    Invalid settings found in the %s section.\n"
-      "            Replaced by valid values.\n",
-      section);
+// The section's warning when the reader replaced values or the
+// normalisation changed the record.
+template <typename Record>
+void warnIfReplaced(const File& file, const char* section, const voq::ReplacedKeys& replaced,
+                    const Record& asRead, const Record& used, bool fileNumbering = true) {
+  if (!replaced.any() && std::memcmp(&asRead, &used, sizeof used) == 0) return;
+  voq::Section before(section, voq::Section::Use::comparison);
+  voq::Section after(section, voq::Section::Use::comparison);
+  voq::putKeys(before, asRead);
+  voq::putKeys(after, used);
+  voq::warnReplaced(section, file.dict.get(), replaced, before, after, fileNumbering);
 }
 
 // Reads the section with the reader of the file's format and normalises
 // it; false when the section cannot be used.
 template <typename Record, typename Read, typename Normalise>
 bool loadSection(const File& file, Record& record, const char* section, Read read, Normalise normalise) {
-  bool replaced = false;
+  voq::ReplacedKeys replaced;
   if (!file.formatKnown() || !read(file.dict.get(), record, file.format, replaced)) return false;
-  if (normalise(record) || replaced) warnReplaced(section);
+  const Record asRead = record;
+  normalise(record);
+  warnIfReplaced(file, section, replaced, asRead, record);
   return true;
 }
 
@@ -76,7 +85,12 @@ int highestOutput(uint32_t mask) { return mask ? 31 - __builtin_clz(mask) : -1; 
 // of the same file.
 bool convertCalibration(voq_calibration& c, const char* path, int fileModel, int model) {
   voq_setup setup;
-  if (voq_config_load_setup(&setup, path, model) != VOQ_OK) {
+  // The caller loads the setup itself and hears its warnings then.
+  const bool loaded = [&] {
+    const voq::QuietMessages quiet;
+    return voq_config_load_setup(&setup, path, model) == VOQ_OK;
+  }();
+  if (!loaded) {
     voq::reportFileMessage(
         "Error:  Speaker setup data not found in file.\n"
         "        Mandatory to convert between VOQ models.\n");
@@ -161,7 +175,7 @@ int voq_config_load_control(voq_control* control, const char* path) {
   if (!file.readable()) return VOQ_FAILED;
   voq_control_defaults(control);
   const bool loaded = loadSection(file, *control, "control", voq::readControl,
-                                  [](voq_control& c) { return voq_control_validate(&c, &c) != 0; });
+                                  [](voq_control& c) { voq_control_validate(&c, &c); });
   return loaded ? VOQ_OK : VOQ_FAILED;
 }
 
@@ -170,16 +184,20 @@ int voq_config_load_setup(voq_setup* setup, const char* path, int model_code) {
   const File file(path);
   if (!file.readable()) return VOQ_FAILED;
   voq_setup_defaults(setup, model_code);
-  const auto normalise = [&](voq_setup& s) {
-    voq_speaker_format& format = s.speaker_format;
+  const auto read = [&](const dictionary* dict, voq_setup& s, int format, voq::ReplacedKeys& replaced) {
+    if (!voq::readSetup(dict, s, format, replaced)) return false;
     // The sub output moves to this model's; other maps are limited by the
     // normalisation.
-    if (file.model != model_code && format.sub > 0)
-      format.sub_map = (format.sub_map & ~voq::subOutputMask(file.model)) | voq::subOutputMask(model_code);
-    const bool renamed = voq::sanitizeNames(s);
-    return (voq_setup_validate(&s, &s, model_code) != 0) || renamed;
+    voq_speaker_format& f = s.speaker_format;
+    if (file.model != model_code && f.sub > 0)
+      f.sub_map = (f.sub_map & ~voq::subOutputMask(file.model)) | voq::subOutputMask(model_code);
+    return true;
   };
-  return loadSection(file, *setup, "setup", voq::readSetup, normalise) ? VOQ_OK : VOQ_FAILED;
+  const auto normalise = [&](voq_setup& s) {
+    voq::sanitizeNames(s);
+    voq_setup_validate(&s, &s, model_code);
+  };
+  return loadSection(file, *setup, "setup", read, normalise) ? VOQ_OK : VOQ_FAILED;
 }
 
 int voq_config_load_inputs(voq_inputs* inputs, const char* path, int model_code) {
@@ -188,8 +206,8 @@ int voq_config_load_inputs(voq_inputs* inputs, const char* path, int model_code)
   if (!file.readable()) return VOQ_FAILED;
   voq_inputs_defaults(inputs, model_code);
   const auto normalise = [](voq_inputs& in) {
-    const bool renamed = voq::sanitizeNames(in);
-    return (voq_inputs_validate(&in, &in, VOQ_MAX_PRESETS) != 0) || renamed;
+    voq::sanitizeNames(in);
+    voq_inputs_validate(&in, &in, VOQ_MAX_PRESETS);
   };
   return loadSection(file, *inputs, "inputs", voq::readInputs, normalise) ? VOQ_OK : VOQ_FAILED;
 }
@@ -200,8 +218,8 @@ int voq_config_load_presets(voq_presets* presets, const char* path) {
   if (!file.readable()) return VOQ_FAILED;
   voq_presets_defaults(presets);
   const auto normalise = [](voq_presets& p) {
-    const bool renamed = voq::sanitizeNames(p);
-    return (voq_presets_validate(&p, &p) != 0) || renamed;
+    voq::sanitizeNames(p);
+    voq_presets_validate(&p, &p);
   };
   return loadSection(file, *presets, "presets", voq::readPresets, normalise) ? VOQ_OK : VOQ_FAILED;
 }
@@ -211,13 +229,13 @@ int voq_config_load_calibration(voq_calibration* calibration, const char* path, 
   const File file(path);
   if (!file.readable()) return VOQ_FAILED;
   voq_calibration_defaults(calibration, model_code);
-  bool replaced = false;
+  voq::ReplacedKeys replaced;
   if (!file.formatKnown() || !voq::readCalibration(file.dict.get(), *calibration, file.format, replaced))
     return VOQ_FAILED;
 
   voq_calibration& c = *calibration;
   // Formats 3 and 4 leave the gain as the caller had it.
-  if (file.format >= 5 && holdEqOnGain(c.eq_on_gain_dB)) replaced = true;
+  if (file.format >= 5 && holdEqOnGain(c.eq_on_gain_dB)) replaced.add("calibration:eq_on_gain_dB");
   const uint32_t fileOutputs = std::min<uint32_t>(c.num_channels, VOQ_MAX_OUTPUTS);
   for (uint32_t i = 0; i < fileOutputs; ++i)
     for (uint32_t cell = std::min<uint32_t>(c.num_eq, VOQ_MAX_EQ_CELLS); cell < VOQ_MAX_EQ_CELLS; ++cell)
@@ -227,7 +245,10 @@ int voq_config_load_calibration(voq_calibration* calibration, const char* path, 
 
   c.num_channels = static_cast<uint32_t>(voq_model_output_count(model_code));
   c.num_eq = VOQ_MAX_EQ_CELLS;
-  if (voq_calibration_validate(&c, &c) != 0 || replaced) warnReplaced("calibration");
+  const voq_calibration asRead = c;
+  voq_calibration_validate(&c, &c);
+  // Converted outputs hold other items of the file's lists.
+  warnIfReplaced(file, "calibration", replaced, asRead, c, file.model == model_code);
   return VOQ_OK;
 }
 

@@ -18,6 +18,8 @@ struct Sink {
 };
 
 thread_local Sink threadSink;
+// While a QuietMessages lives on this thread.
+thread_local bool quietThread = false;
 
 // While this thread parses a settings file (ParserComplaints): the lines
 // iniparser could not read.
@@ -25,6 +27,7 @@ thread_local bool parsingSettingsFile = false;
 thread_local int unreadableLines = 0;
 
 __attribute__((format(printf, 1, 0))) void vreport(const char* format, va_list arguments) {
+  if (quietThread) return;
   char text[1024];
   std::vsnprintf(text, sizeof text, format, arguments);
   std::fputs(text, stderr);
@@ -84,6 +87,10 @@ std::string printableExcerpt(const char* text, size_t limit) {
   }
   return excerpt;
 }
+
+QuietMessages::QuietMessages() : wasQuiet_(quietThread) { quietThread = true; }
+
+QuietMessages::~QuietMessages() { quietThread = wasQuiet_; }
 
 ParserComplaints::ParserComplaints() {
   static std::once_flag routed;

@@ -30,15 +30,15 @@ uint32_t capped(uint32_t count, uint32_t capacity) { return std::min(count, capa
 // that many numbers gives `otherwise`, and sets `replaced` when present.
 template <size_t Count>
 void readFixedList(const dictionary* dict, const char* key, float (&values)[Count],
-                   const float (&otherwise)[Count], bool& replaced) {
+                   const float (&otherwise)[Count], ReplacedKeys& replaced) {
   float read[Count];
   const bool complete = voq_config_get_float_list(dict, key, read, Count) == static_cast<int>(Count);
-  if (!complete && hasKey(dict, key)) replaced = true;
+  if (!complete && hasKey(dict, key)) replaced.add(key);
   std::copy(std::begin(complete ? read : otherwise), std::end(complete ? read : otherwise), values);
 }
 
 // The clarity tuning and the rooms, which only format 5 carries.
-void readSetupRooms(const dictionary* dict, voq_setup& s, bool& replaced) {
+void readSetupRooms(const dictionary* dict, voq_setup& s, ReplacedKeys& replaced) {
   // An unknown word is taken as off, the device's reading of anything but 1.
   s.clarity_tuning = readOptionalWord(dict, "setup:clarity_tuning", kSwitchWords, 0, replaced);
   readFixedList(dict, "setup:clarity_er_ms", s.clarity_er_ms, {60.0f, 40.0f, 30.0f, 20.0f}, replaced);
@@ -47,7 +47,7 @@ void readSetupRooms(const dictionary* dict, voq_setup& s, bool& replaced) {
   int mutes[VOQ_ROOMS];
   const bool mutesRead =
       voq_config_get_choice_list(dict, "setup:room_mute", kSwitchWords, mutes, VOQ_ROOMS) == VOQ_ROOMS;
-  if (!mutesRead && hasKey(dict, "setup:room_mute")) replaced = true;
+  if (!mutesRead && hasKey(dict, "setup:room_mute")) replaced.add("setup:room_mute");
   readFixedList(dict, "setup:room_gain_dB", s.room_gain_dB, {0.0f, 0.0f, 0.0f, 0.0f}, replaced);
   for (int room = 0; room < VOQ_ROOMS; ++room) {
     s.room_mute[room] = mutesRead ? mutes[room] : 0;
@@ -57,7 +57,7 @@ void readSetupRooms(const dictionary* dict, voq_setup& s, bool& replaced) {
   }
 }
 
-bool readMap(const dictionary* dict, const char* key, uint32_t& map, bool& replaced) {
+bool readMap(const dictionary* dict, const char* key, uint32_t& map, ReplacedKeys& replaced) {
   int value = static_cast<int>(map);
   readInteger(dict, key, value, -1, replaced);
   if (value < 0) return false;
@@ -68,17 +68,18 @@ bool readMap(const dictionary* dict, const char* key, uint32_t& map, bool& repla
 // A count of entries held to 1..capacity before the entries are read, so
 // the entries read are those the record keeps; false when it is missing or
 // negative.
-bool readCount(const dictionary* dict, const char* key, uint32_t& count, uint32_t capacity, bool& replaced) {
+bool readCount(const dictionary* dict, const char* key, uint32_t& count, uint32_t capacity,
+               ReplacedKeys& replaced) {
   int value = static_cast<int>(count);
   readInteger(dict, key, value, -1, replaced);
   if (value < 0) return false;
   const uint32_t held = std::clamp<uint32_t>(static_cast<uint32_t>(value), 1, capacity);
-  if (held != static_cast<uint32_t>(value)) replaced = true;
+  if (held != static_cast<uint32_t>(value)) replaced.add(key);
   count = held;
   return true;
 }
 
-bool readInput(const dictionary* dict, int number, voq_input& input, bool& replaced) {
+bool readInput(const dictionary* dict, int number, voq_input& input, ReplacedKeys& replaced) {
   const auto key = [number](const char* field) { return Key("inputs", "input_", number, field); };
   if (!readName(dict, key("_name"), input.name, sizeof input.name, replaced)) return false;
   input.physical = readWord(dict, key("_physical"), voq_physical_input_name, VOQ_PHYSICAL_INPUTS);
@@ -91,7 +92,7 @@ bool readInput(const dictionary* dict, int number, voq_input& input, bool& repla
          input.delay_ms != kMissingValue && input.hdmi_show >= 0;
 }
 
-bool readPreset(const dictionary* dict, int number, voq_preset& p, int format, bool& replaced) {
+bool readPreset(const dictionary* dict, int number, voq_preset& p, int format, ReplacedKeys& replaced) {
   const auto key = [number](const char* field) { return Key("presets", "preset_", number, field); };
   bool valid = readName(dict, key("_name"), p.name, sizeof p.name, replaced);
   const struct {
@@ -150,7 +151,7 @@ bool readPreset(const dictionary* dict, int number, voq_preset& p, int format, b
   return valid;
 }
 
-bool readXover(const dictionary* dict, int number, voq_xover& xover, int format, bool& replaced) {
+bool readXover(const dictionary* dict, int number, voq_xover& xover, int format, ReplacedKeys& replaced) {
   const auto key = [number](const char* field) { return Key("calibration", "xover_", number, field); };
   xover.order = readWord(dict, key("_order"), kXoverOrderWords);
   readNumber(dict, key("_cutoff_Hz"), xover.cutoff_Hz, kMissingValue, replaced);
@@ -179,7 +180,7 @@ bool readOutputList(voq_calibration& c, int channels, Item voq_output::*field, R
 
 }  // namespace
 
-bool readControl(const dictionary* dict, voq_control& control, int, bool& replaced) {
+bool readControl(const dictionary* dict, voq_control& control, int, ReplacedKeys& replaced) {
   bool valid = true;
   int input = static_cast<int>(control.input) + 1;
   readInteger(dict, "control:input", input, -1, replaced);
@@ -192,7 +193,7 @@ bool readControl(const dictionary* dict, voq_control& control, int, bool& replac
   return valid && control.volume_dB != kMissingLevel_dB && control.mute >= 0;
 }
 
-bool readSetup(const dictionary* dict, voq_setup& s, int format, bool& replaced) {
+bool readSetup(const dictionary* dict, voq_setup& s, int format, ReplacedKeys& replaced) {
   const bool v3 = format == 3;
   voq_speaker_format& f = s.speaker_format;
   bool valid = true;
@@ -212,7 +213,7 @@ bool readSetup(const dictionary* dict, voq_setup& s, int format, bool& replaced)
   int remoteId = s.remote_id;
   readInteger(dict, "setup:remote_id", remoteId, -1, replaced);
   s.remote_id = static_cast<uint8_t>(std::clamp(remoteId, 0, UINT8_MAX));
-  if (s.remote_id != remoteId) replaced = true;
+  if (s.remote_id != remoteId) replaced.add("setup:remote_id");
   s.measurement_mode = 0;
   f.speaker_fmt = readWord(dict, "setup:speaker_fmt", voq_speaker_format_name, VOQ_SPEAKER_FORMATS);
   if (v3) {
@@ -241,7 +242,7 @@ bool readSetup(const dictionary* dict, voq_setup& s, int format, bool& replaced)
   return valid;
 }
 
-bool readInputs(const dictionary* dict, voq_inputs& in, int format, bool& replaced) {
+bool readInputs(const dictionary* dict, voq_inputs& in, int format, ReplacedKeys& replaced) {
   if (!readCount(dict, "inputs:num_inputs", in.num_inputs, VOQ_MAX_INPUTS, replaced)) return false;
   in.phono_type = readWord(dict, "inputs:phono_type", format >= 5 ? kPhonoWords : kPhonoWordsOld);
   in.analog_filter =
@@ -254,7 +255,7 @@ bool readInputs(const dictionary* dict, voq_inputs& in, int format, bool& replac
   return valid;
 }
 
-bool readPresets(const dictionary* dict, voq_presets& p, int format, bool& replaced) {
+bool readPresets(const dictionary* dict, voq_presets& p, int format, ReplacedKeys& replaced) {
   const bool valid = readCount(dict, "presets:num_presets", p.num_presets, VOQ_MAX_PRESETS, replaced);
   bool presetsValid = true;
   for (uint32_t i = 0; i < capped(p.num_presets, VOQ_MAX_PRESETS); ++i)
@@ -262,7 +263,7 @@ bool readPresets(const dictionary* dict, voq_presets& p, int format, bool& repla
   return valid && presetsValid;
 }
 
-bool readCalibration(const dictionary* dict, voq_calibration& c, int format, bool& replaced) {
+bool readCalibration(const dictionary* dict, voq_calibration& c, int format, ReplacedKeys& replaced) {
   int numChannels = static_cast<int>(c.num_channels);
   int numEq = static_cast<int>(c.num_eq);
   readInteger(dict, "calibration:num_channels", numChannels, -1, replaced);
@@ -318,12 +319,12 @@ namespace {
 
 // The readers alone do not tell which values they replaced.
 template <typename Record>
-int readFile(Record* record, const char* path, bool (*read)(const dictionary*, Record&, int, bool&),
-             int format) {
+int readFile(Record* record, const char* path,
+             bool (*read)(const dictionary*, Record&, int, voq::ReplacedKeys&), int format) {
   if (!record) return VOQ_BAD_ARGUMENT;
   const voq::Dictionary dict(voq::loadDictionary(path));
   if (!dict) return VOQ_FAILED;
-  bool replaced = false;
+  voq::ReplacedKeys replaced;
   return read(dict.get(), *record, format, replaced) ? VOQ_OK : VOQ_FAILED;
 }
 

@@ -107,7 +107,7 @@ bool hasVersionSection(const dictionary* dict) { return iniparser_find_entry(dic
 
 int voq_config_get_file_format(const dictionary* dict) {
   int format = 0;
-  bool replaced = false;
+  ReplacedKeys replaced;
   readInteger(dict, "version:file_format", format, 0, replaced);
   return format;
 }
@@ -128,7 +128,7 @@ const char* readModelName(const dictionary* dict) {
 
 bool hasKey(const dictionary* dict, const char* key) { return valueOf(dict, key) != nullptr; }
 
-void readInteger(const dictionary* dict, const char* key, int& field, int missing, bool& replaced) {
+void readInteger(const dictionary* dict, const char* key, int& field, int missing, ReplacedKeys& replaced) {
   const char* text = valueOf(dict, key);
   if (!text) {
     field = missing;
@@ -137,14 +137,15 @@ void readInteger(const dictionary* dict, const char* key, int& field, int missin
   char* end = nullptr;
   const long value = std::strtol(text, &end, 0);
   if (end == text || !onlyBlanksFrom(end)) {
-    replaced = true;
+    replaced.add(key);
     return;
   }
   field = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-  if (field != value) replaced = true;
+  if (field != value) replaced.add(key);
 }
 
-void readNumber(const dictionary* dict, const char* key, float& field, float missing, bool& replaced) {
+void readNumber(const dictionary* dict, const char* key, float& field, float missing,
+                ReplacedKeys& replaced) {
   const char* text = valueOf(dict, key);
   if (!text) {
     field = missing;
@@ -153,10 +154,10 @@ void readNumber(const dictionary* dict, const char* key, float& field, float mis
   text = skipBlanks(text);
   const size_t length = decimalLength(text);
   if (length == 0 || !onlyBlanksFrom(text + length)) {
-    replaced = true;
+    replaced.add(key);
     return;
   }
-  if (!decimalValue(text, length, field)) replaced = true;
+  if (!decimalValue(text, length, field)) replaced.add(key);
 }
 
 int readWord(const dictionary* dict, const char* key, const WordTable& table) {
@@ -170,15 +171,15 @@ int readWord(const dictionary* dict, const char* key, NameFunction name, int cou
 }
 
 int readOptionalWord(const dictionary* dict, const char* key, const WordTable& table, int otherwise,
-                     bool& replaced) {
+                     ReplacedKeys& replaced) {
   if (!hasKey(dict, key)) return otherwise;
   const int index = readWord(dict, key, table);
   if (index >= 0) return index;
-  replaced = true;
+  replaced.add(key);
   return otherwise;
 }
 
-bool readName(const dictionary* dict, const char* key, char* name, size_t size, bool& replaced) {
+bool readName(const dictionary* dict, const char* key, char* name, size_t size, ReplacedKeys& replaced) {
   const char* text = valueOf(dict, key);
   if (!text) return false;
   const size_t kept = std::min<size_t>(size - 1, VOQ_NAME_MAX_LENGTH);
@@ -190,7 +191,7 @@ bool readName(const dictionary* dict, const char* key, char* name, size_t size, 
     reportFileMessage("Warning:    The name \"%s\" (%s) is cut to %zu characters: \"%s\".\n",
                       printableExcerpt(text, 64).c_str(), field ? field + 1 : key, kept,
                       printableExcerpt(name, kept).c_str());
-    replaced = true;
+    replaced.add(key, true);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "settings_file_section.h"
@@ -11,38 +12,54 @@ namespace voq {
 
 namespace {
 
-__attribute__((format(printf, 3, 0))) int setFormatV(dictionary* dict, const char* key, const char* format,
-                                                     va_list args) {
+// The formatted text into `text`; false when the format fails.
+__attribute__((format(printf, 2, 0))) bool formatV(std::string& text, const char* format, va_list args) {
   va_list measure;
   va_copy(measure, args);
   const int length = std::vsnprintf(nullptr, 0, format, measure);
   va_end(measure);
-  if (length < 0) return -1;
-  std::vector<char> text(static_cast<size_t>(length) + 1);
-  std::vsnprintf(text.data(), text.size(), format, args);
+  if (length < 0) return false;
+  std::vector<char> buffer(static_cast<size_t>(length) + 1);
+  std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  text.assign(buffer.data(), static_cast<size_t>(length));
+  return true;
+}
+
+__attribute__((format(printf, 3, 0))) int setFormatV(dictionary* dict, const char* key, const char* format,
+                                                     va_list args) {
+  std::string text;
+  if (!formatV(text, format, args)) return -1;
   // dictionary_set keeps the key's case, unlike iniparser_set.
-  return dictionary_set(dict, key, text.data()) == 0 ? 0 : -1;
+  return dictionary_set(dict, key, text.c_str()) == 0 ? 0 : -1;
+}
+
+// Items are trimmed of the padding that lines the columns up.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
 
 void ListText::add(const char* format, ...) {
-  if (!fits_) return;
   va_list args;
   va_start(args, format);
-  const int written = std::vsnprintf(text_ + length_, sizeof text_ - length_, format, args);
+  std::string item;
+  const bool formatted = formatV(item, format, args);
   va_end(args);
-  if (written < 0 || static_cast<size_t>(written) >= sizeof text_ - length_) {
-    fits_ = false;
+  if (!formatted) {
+    complete_ = false;
     return;
   }
-  length_ += static_cast<size_t>(written);
+  text_ += item;
+  items_.push_back(trimmed(item));
 }
 
 void ListText::addWord(int width, const WordTable& table, int index) {
   const char* word = table.word(index);
   if (!word) {
-    fits_ = false;
+    complete_ = false;
     return;
   }
   add("%-*s ", width, word);
@@ -61,7 +78,7 @@ void voq_config_write_choices(FILE* file, const char* label, NameFunction name, 
   std::fputc('\n', file);
 }
 
-Section::Section(const char* name) : name_(name), dict_(dictionary_new(0)) {
+Section::Section(const char* name, Use use) : name_(name), use_(use), dict_(dictionary_new(0)) {
   if (!dict_) {
     std::fprintf(stderr, "Error: could not create dictionary.\n");
     result_ = VOQ_NO_MEMORY;
@@ -98,8 +115,14 @@ void Section::name(const char* key, const char* text, size_t size) {
 }
 
 void Section::list(const char* key, const ListText& text) {
-  if (!text.fits()) return fail();
-  set(key, "%s", text.text());
+  if (use_ == Use::file) {
+    if (!text.fits()) return fail();
+    return set(key, "%s", text.text());
+  }
+  if (!text.complete()) return;
+  std::string items;
+  for (size_t i = 0; i < text.items().size(); ++i) items += (i ? "\n" : "") + text.items()[i];
+  set(key, "%s", items.c_str());
 }
 
 void Section::eqCells(int output, const voq_eq_cell* cells, int count) {

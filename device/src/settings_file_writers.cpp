@@ -29,7 +29,17 @@ int roundedInt(float value) {
   return static_cast<int>(std::lround(value));
 }
 
-void putSetupKeys(Section& s, const voq_setup& setup) {
+}  // namespace
+
+namespace voq {
+
+void putKeys(Section& s, const voq_control& control) {
+  s.set("input", "%u", control.input + 1u);
+  s.set("volume_dB", "%+.1f", text(control.volume_dB));
+  s.word("mute", voq::kSwitchWords, control.mute);
+}
+
+void putKeys(Section& s, const voq_setup& setup) {
   const voq_speaker_format& format = setup.speaker_format;
   s.set("display_brightness", "%.2f", text(setup.display_brightness));
   s.word("display_sleep", voq::kSwitchWords, setup.display_sleep);
@@ -73,6 +83,8 @@ void putSetupKeys(Section& s, const voq_setup& setup) {
     s.name(key, setup.room_name[room], VOQ_ROOM_NAME_SIZE);
   }
 }
+
+namespace {
 
 void putInputKeys(Section& s, int number, const voq_input& input) {
   char key[32];
@@ -143,7 +155,27 @@ void putXoverKeys(Section& s, int number, const voq_xover& xover) {
   s.word(named("hp_off"), voq::kSwitchWords, xover.hp_off);
 }
 
-void putCalibrationKeys(Section& s, const voq_calibration& c) {
+}  // namespace
+
+void putKeys(Section& s, const voq_inputs& inputs) {
+  if (inputs.num_inputs > VOQ_MAX_INPUTS) s.fail();
+  s.set("num_inputs", "%u", inputs.num_inputs);
+  s.word("phono_type", voq::kPhonoWords, inputs.phono_type);
+  s.word("analog_filter", voq::kAnalogFilterWords, inputs.analog_filter);
+  s.word("usb_audio_class", voq::kUsbClassWords, inputs.usb_audio_class);
+  s.name("dlna_name", inputs.dlna_name, VOQ_NAME_SIZE);
+  for (uint32_t i = 0; i < inputs.num_inputs && i < VOQ_MAX_INPUTS; ++i)
+    putInputKeys(s, static_cast<int>(i) + 1, inputs.inputs[i]);
+}
+
+void putKeys(Section& s, const voq_presets& presets) {
+  if (presets.num_presets > VOQ_MAX_PRESETS) s.fail();
+  s.set("num_presets", "%u", presets.num_presets);
+  for (uint32_t i = 0; i < presets.num_presets && i < VOQ_MAX_PRESETS; ++i)
+    putPresetKeys(s, static_cast<int>(i) + 1, presets.presets[i]);
+}
+
+void putKeys(Section& s, const voq_calibration& c) {
   if (c.num_channels > VOQ_MAX_OUTPUTS || c.num_eq > VOQ_MAX_EQ_CELLS) return s.fail();
   const int channels = static_cast<int>(c.num_channels);
   s.set("num_channels", "%u", c.num_channels);
@@ -171,7 +203,7 @@ void putCalibrationKeys(Section& s, const voq_calibration& c) {
   for (int i = 0; i < channels; ++i) s.eqCells(i + 1, c.outputs[i].eq, static_cast<int>(c.num_eq));
 }
 
-}  // namespace
+}  // namespace voq
 
 extern "C" {
 
@@ -188,47 +220,35 @@ int voq_config_write_version(FILE* file, int model_code) {
 int voq_config_write_control(const voq_control* control, FILE* file) {
   if (!control || !file) return VOQ_BAD_ARGUMENT;
   Section s("control");
-  s.set("input", "%u", control->input + 1u);
-  s.set("volume_dB", "%+.1f", text(control->volume_dB));
-  s.word("mute", voq::kSwitchWords, control->mute);
+  voq::putKeys(s, *control);
   return s.write(file, voq::writeControlComment);
 }
 
 int voq_config_write_setup(const voq_setup* setup, FILE* file) {
   if (!setup || !file) return VOQ_BAD_ARGUMENT;
   Section s("setup");
-  putSetupKeys(s, *setup);
+  voq::putKeys(s, *setup);
   return s.write(file, voq::writeSetupComment);
 }
 
 int voq_config_write_inputs(const voq_inputs* inputs, FILE* file, int model_code) {
   if (!inputs || !file) return VOQ_BAD_ARGUMENT;
   Section s("inputs");
-  if (inputs->num_inputs > VOQ_MAX_INPUTS) s.fail();
-  s.set("num_inputs", "%u", inputs->num_inputs);
-  s.word("phono_type", voq::kPhonoWords, inputs->phono_type);
-  s.word("analog_filter", voq::kAnalogFilterWords, inputs->analog_filter);
-  s.word("usb_audio_class", voq::kUsbClassWords, inputs->usb_audio_class);
-  s.name("dlna_name", inputs->dlna_name, VOQ_NAME_SIZE);
-  for (uint32_t i = 0; i < inputs->num_inputs && i < VOQ_MAX_INPUTS; ++i)
-    putInputKeys(s, static_cast<int>(i) + 1, inputs->inputs[i]);
+  voq::putKeys(s, *inputs);
   return s.write(file, [model_code](FILE* f) { voq::writeInputsComment(f, model_code); });
 }
 
 int voq_config_write_presets(const voq_presets* presets, FILE* file) {
   if (!presets || !file) return VOQ_BAD_ARGUMENT;
   Section s("presets");
-  if (presets->num_presets > VOQ_MAX_PRESETS) s.fail();
-  s.set("num_presets", "%u", presets->num_presets);
-  for (uint32_t i = 0; i < presets->num_presets && i < VOQ_MAX_PRESETS; ++i)
-    putPresetKeys(s, static_cast<int>(i) + 1, presets->presets[i]);
+  voq::putKeys(s, *presets);
   return s.write(file, voq::writePresetsComment);
 }
 
 int voq_config_write_calibration(const voq_calibration* calibration, FILE* file) {
   if (!calibration || !file) return VOQ_BAD_ARGUMENT;
   Section s("calibration");
-  putCalibrationKeys(s, *calibration);
+  voq::putKeys(s, *calibration);
   return s.write(file, voq::writeCalibrationComment);
 }
 

@@ -24,6 +24,12 @@ std::string warning(const char* section) {
          " section.\n            Replaced by valid values.\n";
 }
 
+// A value named under its section's warning: the text the file holds, the
+// key (and item of a list) and the value used, as Save writes it.
+std::string named(const std::string& found, const std::string& where, const std::string& used) {
+  return "            The value \"" + found + "\" (" + where + ") is replaced by \"" + used + "\".\n";
+}
+
 std::string golden(const char* model) {
   return testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_" + model +
                                ".voq");
@@ -230,7 +236,7 @@ TEST_P(SettingsFileRoundTrip, DefaultsComeBackAtTheirWrittenPrecision) {
   ASSERT_EQ(Settings::defaults(model.code).save(path, model.code), VOQ_OK);
   std::string messages;
   expectSame(loadAll(path, model.code, &messages), expected);
-  EXPECT_EQ(messages, renamed ? warning("inputs") : "");
+  EXPECT_EQ(messages, renamed ? warning("inputs") + named("Zumatic", "dlna_name", "ZUMATIC") : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SettingsFileRoundTrip, testing::ValuesIn(kModels), modelName);
@@ -424,16 +430,19 @@ TEST_F(SettingsFileTest, Format3LoadsWithItsNormalisation) {
   EXPECT_EQ(GetCapturedStderr(), "");
   CaptureStderr();
   EXPECT_EQ(voq_config_load_setup(&loaded.setup, path.c_str(), VOQ_MODEL_VOQ04A), VOQ_OK);
+  // The centre map the format needs, which the file does not hold.
   EXPECT_EQ(GetCapturedStderr(), warning("setup"));
   CaptureStderr();
   EXPECT_EQ(voq_config_load_inputs(&loaded.inputs, path.c_str(), VOQ_MODEL_VOQ04A), VOQ_OK);
-  EXPECT_EQ(GetCapturedStderr(), warning("inputs"));  // lower-case names
+  EXPECT_EQ(GetCapturedStderr(),
+            warning("inputs") + named("Den", "dlna_name", "DEN") + named("Phono", "input_2_name", "PHONO"));
   CaptureStderr();
   EXPECT_EQ(voq_config_load_presets(&loaded.presets, path.c_str()), VOQ_OK);
   EXPECT_EQ(GetCapturedStderr(), "");
   CaptureStderr();
   EXPECT_EQ(voq_config_load_calibration(&loaded.calibration, path.c_str(), VOQ_MODEL_VOQ04A), VOQ_OK);
-  EXPECT_EQ(GetCapturedStderr(), warning("calibration"));  // -120 dB raised to -20.1 dB
+  // -120 dB raised to -20.1 dB, both written as the off value.
+  EXPECT_EQ(GetCapturedStderr(), warning("calibration"));
   expectSame(loaded, format3Expected());
 }
 
@@ -478,7 +487,7 @@ struct KeyCase {
   std::function<int(const char* path)> load;
   int result;
   std::function<void()> check;  // run after a successful load
-  const char* warned;           // section whose warning is printed, or null
+  std::string messages;         // what is printed
 };
 
 voq_control control;
@@ -498,33 +507,33 @@ std::function<int(const char*)> loadCalibration(int model) {
 }
 
 const KeyCase kKeyCases[] = {
-    {"a lower-case model name", "VOQ16A", {{"model", "voq16a"}}, loadControl, VOQ_OK, [] {}, nullptr},
-    {"a lower-case switch word", "VOQ16A", {{"mute", "on"}}, loadControl, VOQ_FAILED, nullptr, nullptr},
-    {"input 0", "VOQ16A", {{"input", "0"}}, loadControl, VOQ_FAILED, nullptr, nullptr},
+    {"a lower-case model name", "VOQ16A", {{"model", "voq16a"}}, loadControl, VOQ_OK, [] {}, ""},
+    {"a lower-case switch word", "VOQ16A", {{"mute", "on"}}, loadControl, VOQ_FAILED, nullptr, ""},
+    {"input 0", "VOQ16A", {{"input", "0"}}, loadControl, VOQ_FAILED, nullptr, ""},
     {"input 17",
      "VOQ16A",
      {{"input", "17"}},
      loadControl,
      VOQ_OK,
      [] { EXPECT_EQ(control.input, 4u); },
-     "control"},
+     warning("control") + named("17", "input", "5")},
     {"input in hexadecimal",
      "VOQ16A",
      {{"input", "0x0A"}},
      loadControl,
      VOQ_OK,
      [] { EXPECT_EQ(control.input, 9u); },
-     nullptr},
-    {"volume missing", "VOQ16A", {{"volume_dB", nullptr}}, loadControl, VOQ_FAILED, nullptr, nullptr},
-    {"an unknown format", "VOQ16A", {{"file_format", "6"}}, loadControl, VOQ_FAILED, nullptr, nullptr},
-    {"an unknown model", "VOQ16A", {{"model", "VOQ32A"}}, loadControl, VOQ_FAILED, nullptr, nullptr},
+     ""},
+    {"volume missing", "VOQ16A", {{"volume_dB", nullptr}}, loadControl, VOQ_FAILED, nullptr, ""},
+    {"an unknown format", "VOQ16A", {{"file_format", "6"}}, loadControl, VOQ_FAILED, nullptr, ""},
+    {"an unknown model", "VOQ16A", {{"model", "VOQ32A"}}, loadControl, VOQ_FAILED, nullptr, ""},
     {"the first crossover OFF",
      "VOQ02A",
      {{"xover_1_order", "OFF"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     nullptr},
+     ""},
     {"polarity words without a space",
      "VOQ02A",
      {{"polarity", "NORMALINVERTED"}},
@@ -534,49 +543,49 @@ const KeyCase kKeyCases[] = {
        EXPECT_EQ(calibration.outputs[0].polarity, 0);
        EXPECT_EQ(calibration.outputs[1].polarity, 1);
      },
-     nullptr},
+     ""},
     {"a size list that stops after one word",
      "VOQ02A",
      {{"spk_size", "SMALL 12"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     nullptr},
+     ""},
     {"more gains than outputs",
      "VOQ02A",
      {{"gain_dB", "0 0 0"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     nullptr},
+     ""},
     {"more polarity words than outputs",
      "VOQ02A",
      {{"polarity", "NORMAL NORMAL NORMAL"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     nullptr},
+     ""},
     {"more equaliser types than cells",
      "VOQ02A",
      {{"eq_2_type", "OFF OFF OFF OFF OFF OFF OFF OFF OFF OFF OFF"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     nullptr},
+     ""},
     {"fewer frequencies than types",
      "VOQ02A",
      {{"eq_1_freq_Hz", "150 150 150 150 150 150 150 150 150"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     nullptr},
+     ""},
     {"the off gain of format 5",
      "VOQ02A",
      {{"gain_dB", "-120.00  +0.00"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_OK,
      [] { EXPECT_EQ(calibration.outputs[0].gain_dB, -20.1f); },
-     nullptr},
+     ""},
     {"four equaliser cells",
      "VOQ02A",
      {{"num_eq", "4"},
@@ -602,28 +611,28 @@ const KeyCase kKeyCases[] = {
          EXPECT_EQ(cell.Q, 1.0f);
        }
      },
-     nullptr},
+     ""},
     {"a preset mode of 7",
      "VOQ16A",
      {{"preset_1_mode", "7"}},
      loadPresets,
      VOQ_OK,
      [] { EXPECT_EQ(presets.presets[0].orientation, 7); },
-     nullptr},
+     ""},
     {"an orientation of 7 without mode",
      "VOQ16A",
      {{"preset_1_mode", nullptr}, {"preset_1_orientation", "7"}},
      loadPresets,
      VOQ_OK,
      [] { EXPECT_EQ(presets.presets[0].orientation, 0); },
-     nullptr},
+     ""},
     {"an orientation of 3 without mode",
      "VOQ16A",
      {{"preset_1_mode", nullptr}, {"preset_1_orientation", "3"}},
      loadPresets,
      VOQ_OK,
      [] { EXPECT_EQ(presets.presets[0].orientation, 3); },
-     nullptr},
+     ""},
     // The remote identifier is a byte: numbers outside 0..255 are replaced
     // before they are stored, never wrapped (999 would be 231).
     {"a remote identifier of 255",
@@ -632,42 +641,42 @@ const KeyCase kKeyCases[] = {
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(setup.remote_id, 255); },
-     nullptr},
+     ""},
     {"a remote identifier of 256",
      "VOQ16A",
      {{"remote_id", "256"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(setup.remote_id, 255); },
-     "setup"},
+     warning("setup") + named("256", "remote_id", "255")},
     {"a remote identifier of 999",
      "VOQ16A",
      {{"remote_id", "999"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(setup.remote_id, 255); },
-     "setup"},
+     warning("setup") + named("999", "remote_id", "255")},
     {"a remote identifier of 2^32 + 7",
      "VOQ16A",
      {{"remote_id", "4294967303"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(setup.remote_id, 255); },
-     "setup"},
+     warning("setup") + named("4294967303", "remote_id", "255")},
     {"a remote identifier of -1",
      "VOQ16A",
      {{"remote_id", "-1"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(setup.remote_id, 0); },
-     "setup"},
+     warning("setup") + named("-1", "remote_id", "0")},
     {"no remote identifier",
      "VOQ16A",
      {{"remote_id", nullptr}},
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(setup.remote_id, 0); },
-     "setup"},
+     warning("setup")},
     {"three early-reflection times",
      "VOQ16A",
      {{"clarity_er_ms", "10 20 30"}},
@@ -677,7 +686,7 @@ const KeyCase kKeyCases[] = {
        const float expected[VOQ_CLARITY_BANDS] = {60, 40, 30, 20};
        EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), setup.clarity_er_ms));
      },
-     "setup"},
+     warning("setup") + named("10 20 30", "clarity_er_ms", "60 40 30 20")},
     // An unknown clarity switch is off, as the device reads any value but 1.
     {"an unknown clarity switch",
      "VOQ16A",
@@ -685,35 +694,29 @@ const KeyCase kKeyCases[] = {
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(setup.clarity_tuning, 0); },
-     "setup"},
+     warning("setup") + named("MAYBE", "clarity_tuning", "OFF")},
     {"an unknown loudspeaker format in format 5",
      "VOQ16A",
      {{"speaker_fmt", "12.2"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(setup.speaker_format.speaker_fmt, 0); },
-     "setup"},
-    {"a negative map",
-     "VOQ16A",
-     {{"fc_map", "-1"}},
-     loadSetup(VOQ_MODEL_VOQ16A),
-     VOQ_FAILED,
-     nullptr,
-     nullptr},
+     warning("setup") + named("12.2", "speaker_fmt", "2")},
+    {"a negative map", "VOQ16A", {{"fc_map", "-1"}}, loadSetup(VOQ_MODEL_VOQ16A), VOQ_FAILED, nullptr, ""},
     {"an unknown multi-room word",
      "VOQ16A",
      {{"multi_room", "YES"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_FAILED,
      nullptr,
-     nullptr},
+     ""},
     {"multi-room missing",
      "VOQ16A",
      {{"multi_room", nullptr}},
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(setup.speaker_format.multi_room, 0); },
-     nullptr},
+     ""},
     // Names are made legal for the box, with the section's warning.
     {"a room name in lower case",
      "VOQ16A",
@@ -721,14 +724,14 @@ const KeyCase kKeyCases[] = {
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_STREQ(setup.room_name[1], "KITCHEN  1 "); },
-     "setup"},
+     warning("setup") + named("kitchen (1)", "room_2_name", "KITCHEN  1 ")},
     {"a preset name with foreign characters",
      "VOQ16A",
      {{"preset_2_name", "\"Living-room #2\""}},
      loadPresets,
      VOQ_OK,
      [] { EXPECT_STREQ(presets.presets[1].name, "LIVING-ROOM  2"); },
-     "presets"},
+     warning("presets") + named("Living-room #2", "preset_2_name", "LIVING-ROOM  2")},
     {"an input name and a network name in lower case",
      "VOQ16A",
      {{"input_3_name", "tv\xc3\xa9"}, {"dlna_name", "den"}},
@@ -738,8 +741,8 @@ const KeyCase kKeyCases[] = {
        EXPECT_STREQ(inputs.inputs[2].name, "TV  ");
        EXPECT_STREQ(inputs.dlna_name, "DEN");
      },
-     "inputs"},
-    {"a missing input name", "VOQ16A", {{"input_5_name", nullptr}}, loadInputs, VOQ_FAILED, nullptr, nullptr},
+     warning("inputs") + named("den", "dlna_name", "DEN") + named("tv??", "input_3_name", "TV  ")},
+    {"a missing input name", "VOQ16A", {{"input_5_name", nullptr}}, loadInputs, VOQ_FAILED, nullptr, ""},
     // Counts beyond the records: the entries the records hold are read.
     {"40 inputs",
      "VOQ16A",
@@ -747,42 +750,42 @@ const KeyCase kKeyCases[] = {
      loadInputs,
      VOQ_OK,
      [] { EXPECT_EQ(inputs.num_inputs, 16u); },
-     "inputs"},
+     warning("inputs") + named("40", "num_inputs", "16")},
     {"99 presets",
      "VOQ16A",
      {{"num_presets", "99"}},
      loadPresets,
      VOQ_OK,
      [] { EXPECT_EQ(presets.num_presets, 10u); },
-     "presets"},
+     warning("presets") + named("99", "num_presets", "10")},
     {"40 outputs with the lists of 16",
      "VOQ16A",
      {{"num_channels", "40"}},
      loadCalibration(VOQ_MODEL_VOQ16A),
      VOQ_OK,
      [] { EXPECT_EQ(calibration.num_channels, 16u); },
-     nullptr},
+     ""},
     {"18 outputs with lists of 18",
      "VOQ16A",
      {{"num_channels", "18"}, {"gain_dB", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"}},
      loadCalibration(VOQ_MODEL_VOQ16A),
      VOQ_FAILED,
      nullptr,
-     nullptr},
+     ""},
     {"11 equaliser cells",
      "VOQ16A",
      {{"num_eq", "11"}},
      loadCalibration(VOQ_MODEL_VOQ16A),
      VOQ_FAILED,
      nullptr,
-     nullptr},
+     ""},
     {"numbers beyond the float range",
      "VOQ16A",
      {{"volume_dB", "1e999"}},
      loadControl,
      VOQ_OK,
      [] { EXPECT_EQ(control.volume_dB, 10.0f); },
-     "control"},
+     warning("control") + named("1e999", "volume_dB", "+10.0")},
 };
 
 TEST_F(SettingsFileTest, SingleKeysLoadAsTheirSectionsAllow) {
@@ -797,13 +800,14 @@ TEST_F(SettingsFileTest, SingleKeysLoadAsTheirSectionsAllow) {
     EXPECT_EQ(result, c.result);
     if (result != VOQ_OK) continue;
     if (c.check) c.check();
-    EXPECT_EQ(messages, c.warned ? warning(c.warned) : "");
+    EXPECT_EQ(messages, c.messages);
   }
 }
 
 // Text that is no value of its field's kind is replaced as a number out of
-// range is, with its section's warning: the field keeps the model's
-// default, never a 0 read from nothing. A name cut to its field is named.
+// range is, with its section's warning, which names the key, the text and
+// the value used: the field keeps the model's default, never a 0 read from
+// nothing. A name cut to its field has a warning of its own.
 struct InvalidValueCase {
   const char* label;
   std::vector<std::pair<const char*, const char*>> keys;  // of the VOQ16A defaults file
@@ -817,82 +821,82 @@ const InvalidValueCase kInvalidValues[] = {
      {{"remote_id", "abc"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      [](const Settings& d) { EXPECT_EQ(setup.remote_id, d.setup.remote_id); },
-     warning("setup")},
+     warning("setup") + named("abc", "remote_id", "0")},
     {"byte: empty",
      {{"remote_id", ""}},
      loadSetup(VOQ_MODEL_VOQ16A),
      [](const Settings& d) { EXPECT_EQ(setup.remote_id, d.setup.remote_id); },
-     warning("setup")},
+     warning("setup") + named("", "remote_id", "0")},
     {"byte: trailing letters",
      {{"remote_id", "12abc"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      [](const Settings& d) { EXPECT_EQ(setup.remote_id, d.setup.remote_id); },
-     warning("setup")},
+     warning("setup") + named("12abc", "remote_id", "0")},
     {"byte: a fraction",
      {{"remote_id", "2.5"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      [](const Settings& d) { EXPECT_EQ(setup.remote_id, d.setup.remote_id); },
-     warning("setup")},
+     warning("setup") + named("2.5", "remote_id", "0")},
     {"short: letters",
      {{"fc_map", "abc"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      [](const Settings& d) { EXPECT_EQ(setup.speaker_format.fc_map, d.setup.speaker_format.fc_map); },
-     warning("setup")},
+     warning("setup") + named("abc", "fc_map", "0x0000")},
     {"short: a digit beyond hexadecimal",
      {{"rr_map", "0x00G2"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      [](const Settings& d) { EXPECT_EQ(setup.speaker_format.rr_map, d.setup.speaker_format.rr_map); },
-     warning("setup")},
+     warning("setup") + named("0x00G2", "rr_map", "0x0000")},
     {"float: nan",
      {{"input_3_gain_dB", "nan"}},
      loadInputs,
      [](const Settings& d) { EXPECT_EQ(inputs.inputs[2].gain_dB, d.inputs.inputs[2].gain_dB); },
-     warning("inputs")},
+     warning("inputs") + named("nan", "input_3_gain_dB", "+0.0")},
     {"float: inf",
      {{"preset_2_gain_dB", "inf"}},
      loadPresets,
      [](const Settings& d) { EXPECT_EQ(presets.presets[1].gain_dB, d.presets.presets[1].gain_dB); },
-     warning("presets")},
+     warning("presets") + named("inf", "preset_2_gain_dB", "+0.00")},
     {"float: letters",
      {{"volume_dB", "abc"}},
      loadControl,
      [](const Settings& d) { EXPECT_EQ(control.volume_dB, d.control.volume_dB); },
-     warning("control")},
+     warning("control") + named("abc", "volume_dB", "-40.0")},
     {"float: empty",
      {{"volume_dB", ""}},
      loadControl,
      [](const Settings& d) { EXPECT_EQ(control.volume_dB, d.control.volume_dB); },
-     warning("control")},
+     warning("control") + named("", "volume_dB", "-40.0")},
     {"float: a unit after the number",
      {{"volume_dB", "-20 dB"}},
      loadControl,
      [](const Settings& d) { EXPECT_EQ(control.volume_dB, d.control.volume_dB); },
-     warning("control")},
+     warning("control") + named("-20 dB", "volume_dB", "-40.0")},
     {"float: hexadecimal",
      {{"bass_trim_dB", "0x10"}},
      loadCalibration(VOQ_MODEL_VOQ16A),
      [](const Settings& d) { EXPECT_EQ(calibration.bass_trim_dB, d.calibration.bass_trim_dB); },
-     warning("calibration")},
+     warning("calibration") + named("0x10", "bass_trim_dB", "+0.0")},
     {"float beyond the float range: held to its controls' range",
      {{"eq_on_gain_dB", "-1e300"}},
      loadCalibration(VOQ_MODEL_VOQ16A),
      [](const Settings&) { EXPECT_EQ(calibration.eq_on_gain_dB, -6.0f); },
-     warning("calibration")},
+     warning("calibration") + named("-1e300", "eq_on_gain_dB", "-6.0")},
     {"switch: a word it does not know",
      {{"display_osd", "MAYBE"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      [](const Settings&) { EXPECT_EQ(setup.display_osd, 0); },
-     warning("setup")},
+     warning("setup") + named("MAYBE", "display_osd", "OFF")},
     {"switch of a preset: a word it does not know",
      {{"preset_3_broadcast", "YES"}},
      loadPresets,
      [](const Settings&) { EXPECT_EQ(presets.presets[2].broadcast, 0); },
-     warning("presets")},
+     warning("presets") + named("YES", "preset_3_broadcast", "OFF")},
     {"count: letters",
      {{"num_presets", "abc"}},
      loadPresets,
      [](const Settings& d) { EXPECT_EQ(presets.num_presets, d.presets.num_presets); },
-     warning("presets")},
+     warning("presets") + named("abc", "num_presets", "10")},
     {"name: 20 characters",
      {{"room_2_name", "ABCDEFGHIJKLMNOPQRST"}},
      loadSetup(VOQ_MODEL_VOQ16A),
@@ -937,11 +941,11 @@ TEST_F(SettingsFileTest, TheEqualiserOnGainIsHeldToItsControlsRange) {
   const struct {
     const char* text;
     float loaded;
-    bool warned;
+    const char* used;  // as the warning names it; null without one
   } rows[] = {
-      {"-1e300", -6.0f, true}, {"1e300", 6.0f, true},  {"-40.0", -6.0f, true}, {"-6.1", -6.0f, true},
-      {"+6.05", 6.0f, true},   {"-6.0", -6.0f, false}, {"+6.0", 6.0f, false},  {"-2.5", -2.5f, false},
-      {"0", 0.0f, false},      {"nan", 1.5f, true},  // no number: the caller's value stays
+      {"-1e300", -6.0f, "-6.0"}, {"1e300", 6.0f, "+6.0"},  {"-40.0", -6.0f, "-6.0"}, {"-6.1", -6.0f, "-6.0"},
+      {"+6.05", 6.0f, "+6.0"},   {"-6.0", -6.0f, nullptr}, {"+6.0", 6.0f, nullptr},  {"-2.5", -2.5f, nullptr},
+      {"0", 0.0f, nullptr},      {"nan", 1.5f, "+1.5"},  // no number: the caller's value stays
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -950,7 +954,8 @@ TEST_F(SettingsFileTest, TheEqualiserOnGainIsHeldToItsControlsRange) {
     loaded.eq_on_gain_dB = 1.5f;
     CaptureStderr();
     ASSERT_EQ(voq_config_load_calibration(&loaded, path.c_str(), VOQ_MODEL_VOQ16A), VOQ_OK);
-    EXPECT_EQ(GetCapturedStderr(), row.warned ? warning("calibration") : "");
+    EXPECT_EQ(GetCapturedStderr(),
+              row.used ? warning("calibration") + named(row.text, "eq_on_gain_dB", row.used) : "");
     EXPECT_EQ(loaded.eq_on_gain_dB, row.loaded);
   }
   // A format without the key leaves the caller's value, whatever it is.
@@ -961,6 +966,93 @@ TEST_F(SettingsFileTest, TheEqualiserOnGainIsHeldToItsControlsRange) {
             VOQ_OK);
   GetCapturedStderr();
   EXPECT_EQ(loaded.eq_on_gain_dB, 9.0f);
+}
+
+// Values of the right kind outside their field's range are named as well,
+// with the value the normalisation put in their place, as Save writes it;
+// a list names the item that changed.
+TEST_F(SettingsFileTest, ValuesOutOfRangeAreNamedWithTheValueUsed) {
+  const struct {
+    const char* label;
+    std::vector<std::pair<const char*, const char*>> keys;  // of the VOQ16A defaults file
+    std::function<int(const char* path)> load;
+    std::string messages;
+  } rows[] = {
+      {"a number above its range",
+       {{"volume_dB", "+25"}},
+       loadControl,
+       warning("control") + named("+25", "volume_dB", "+10.0")},
+      {"a number below its range",
+       {{"standby_led", "0.001"}},
+       loadSetup(VOQ_MODEL_VOQ16A),
+       warning("setup") + named("0.001", "standby_led", "0.025")},
+      {"a slider of a preset",
+       {{"preset_4_center", "1.5"}},
+       loadPresets,
+       warning("presets") + named("1.5", "preset_4_center", "1.00")},
+      {"a crossover frequency",
+       {{"xover_2_cutoff_Hz", "500"}},
+       loadCalibration(VOQ_MODEL_VOQ16A),
+       warning("calibration") + named("500", "xover_2_cutoff_Hz", "300")},
+      {"an output of a list",
+       {{"gain_dB", "0 0 30 0 0 0 0 0 0 0 0 0 0 0 0 -7"}},
+       loadCalibration(VOQ_MODEL_VOQ16A),
+       warning("calibration") + named("30", "gain_dB, item 3", "+20.00")},
+      {"two cells of an equaliser list",
+       {{"eq_2_freq_Hz", "150 150 150 5 150 150 150 150 150 25000"}},
+       loadCalibration(VOQ_MODEL_VOQ16A),
+       warning("calibration") + named("5", "eq_2_freq_Hz, item 4", "20") +
+           named("25000", "eq_2_freq_Hz, item 10", "20000")},
+      {"values of several kinds, in the file's order",
+       {{"display_brightness", "3"}, {"remote_id", "x"}, {"room_mute", "ON"}, {"room_3_name", "tv"}},
+       loadSetup(VOQ_MODEL_VOQ16A),
+       warning("setup") + named("3", "display_brightness", "1.00") + named("x", "remote_id", "0") +
+           named("ON", "room_mute", "OFF OFF OFF OFF") + named("tv", "room_3_name", "TV")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::string text = golden("VOQ16A");
+    for (const auto& key : row.keys) text = withKey(text, key.first, key.second);
+    const std::string path = file("range.voq", text);
+    CaptureStderr();
+    ASSERT_EQ(row.load(path.c_str()), VOQ_OK);
+    EXPECT_EQ(GetCapturedStderr(), row.messages);
+  }
+}
+
+// Many replaced values still make a warning one can read: five are named,
+// and the others counted.
+TEST_F(SettingsFileTest, ManyReplacedValuesAreCounted) {
+  std::string text = golden("VOQ16A");
+  for (int preset = 1; preset <= 7; ++preset)
+    text = withKey(text, "preset_" + std::to_string(preset) + "_depth_3d", "-2");
+  text = withKey(text, "preset_9_name", "late");
+  CaptureStderr();
+  ASSERT_EQ(loadPresets(file("many.voq", text).c_str()), VOQ_OK);
+  std::string expected = warning("presets");
+  for (int preset = 1; preset <= 5; ++preset)
+    expected += named("-2", "preset_" + std::to_string(preset) + "_depth_3d", "0.00");
+  EXPECT_EQ(GetCapturedStderr(),
+            expected + "            3 more values of the presets section are replaced.\n");
+
+  text = withKey(text, "preset_9_name", "LATE");
+  text = withKey(text, "preset_7_depth_3d", "0.5");
+  CaptureStderr();
+  ASSERT_EQ(loadPresets(file("many.voq", text).c_str()), VOQ_OK);
+  EXPECT_EQ(GetCapturedStderr(), expected + "            1 more value of the presets section is replaced.\n");
+}
+
+// A calibration converted from another model names its replaced values in
+// the outputs of this model, with the value as read; the setup the
+// conversion loads for itself repeats none of the setup's warnings.
+TEST_F(SettingsFileTest, AConvertedCalibrationNamesItsOwnValues) {
+  std::string text = withKey(golden("VOQ08A"), "remote_id", "abc");
+  text = withKey(text, "delay_ms", "99 0 0 0 0 0 0 0");
+  const std::string path = file("other.voq", text);
+  voq_calibration loaded{};
+  CaptureStderr();
+  ASSERT_EQ(voq_config_load_calibration(&loaded, path.c_str(), VOQ_MODEL_VOQ16A), VOQ_OK);
+  EXPECT_EQ(GetCapturedStderr(), warning("calibration") + named("+99.00", "delay_ms, item 1", "+50.00"));
 }
 
 // The loudspeaker format as the file names it, before the model's
@@ -1210,7 +1302,8 @@ TEST_F(SettingsFileTest, MessagesReachTheThreadsSink) {
   CaptureStderr();
   EXPECT_EQ(voq_config_load_setup(&setup, wrapped.c_str(), VOQ_MODEL_VOQ16A), VOQ_OK);
   EXPECT_EQ(collected, GetCapturedStderr());
-  EXPECT_EQ(collected, warning("setup"));
+  const std::string replaced = warning("setup") + named("999", "remote_id", "255");
+  EXPECT_EQ(collected, replaced);
 
   // Another thread has no sink; after clearing, neither has this one.
   std::thread([&] {
@@ -1219,12 +1312,12 @@ TEST_F(SettingsFileTest, MessagesReachTheThreadsSink) {
     voq_config_load_setup(&other, wrapped.c_str(), VOQ_MODEL_VOQ16A);
     GetCapturedStderr();
   }).join();
-  EXPECT_EQ(collected, warning("setup"));
+  EXPECT_EQ(collected, replaced);
   voq_config_set_message_sink(nullptr, nullptr);
   CaptureStderr();
   voq_config_load_setup(&setup, wrapped.c_str(), VOQ_MODEL_VOQ16A);
   GetCapturedStderr();
-  EXPECT_EQ(collected, warning("setup"));
+  EXPECT_EQ(collected, replaced);
 }
 
 TEST_F(SettingsFileTest, MissingSectionsFailAlone) {

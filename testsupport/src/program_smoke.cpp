@@ -33,10 +33,14 @@ void expectProgramShowsWindow(const std::string& programPath, const std::string&
   unsetenv("VOQ_SNAPSHOT");
   if (!finished) program.kill();
   ASSERT_TRUE(finished) << "the program did not quit after its snapshot";
-  EXPECT_EQ(program.getExitCode(), 0u) << program.readAllProcessOutput();
+  const juce::String errorOutput = program.readAllProcessOutput();
+  EXPECT_EQ(program.getExitCode(), 0u) << errorOutput;
 
+  // A program that quit early (another instance runs, say) tells why there.
   const juce::Image image = juce::ImageFileFormat::loadFrom(png);
-  ASSERT_TRUE(image.isValid()) << png.getFullPathName();
+  ASSERT_TRUE(image.isValid()) << "no picture of the window in " << png.getFullPathName()
+                               << "; the program said:\n"
+                               << errorOutput;
   EXPECT_GE(image.getWidth(), 400);
   EXPECT_GE(image.getHeight(), 300);
 }

@@ -1,13 +1,18 @@
 #pragma once
 // The start-up both programs share. The application object reads the options
 // (the command line and VOQ_SIMULATE); a bad option is reported on standard
-// error and ends the program with exit code 2. With --simulate the simulated
-// box of the chosen model answers the HID protocol, and the program adds its
-// own simulators beside it (installSimulators). Then the program builds its
-// windows, and when VOQ_SNAPSHOT asks for it the main window is written
-// to a PNG and the program quits. A request to quit ends the program.
+// error and ends the program with exit code 2. A program that keeps one
+// instance per user then takes its lock (instance_lock.h): a later start
+// brings the running program's window to the front, says so on standard
+// error and quits. With --simulate the simulated box of the chosen model
+// answers the HID protocol, and the program adds its own simulators beside
+// it (installSimulators). Then the program builds its windows, and when
+// VOQ_SNAPSHOT asks for it the main window is written to a PNG and the
+// program quits. A request to quit ends the program.
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 #include "ui/menu_bar_keys.h"
 
@@ -17,19 +22,37 @@ class Box;
 
 namespace ui {
 
+class InstanceLock;
+
 class ProgramApplication : public juce::JUCEApplication {
  public:
-  bool moreThanOneInstanceAllowed() override { return false; }
+  ProgramApplication();
+  ~ProgramApplication() override;
+
+  // JUCE's own guard locks for every user of the machine and cannot reach
+  // the running instance on Linux: initialise keeps one instance per user
+  // instead (oneInstancePerUser).
+  bool moreThanOneInstanceAllowed() final { return true; }
   void initialise(const juce::String& commandLine) final;
-  void anotherInstanceStarted(const juce::String&) override {}
+  // The main window comes to the front, with any dialog it shows.
+  void anotherInstanceStarted(const juce::String& commandLine) final;
   void systemRequestedQuit() override { quit(); }
 
  protected:
+  // False lets every start run as an instance of its own.
+  virtual bool oneInstancePerUser() const { return true; }
   // The program's own start: builds its windows and returns the main one.
   virtual juce::Component& startProgram() = 0;
   // With --simulate, after the simulated box and before startProgram: the
   // program's own simulators beside that box, kept for the program's run.
   virtual void installSimulators(sim::Box&) {}
+
+ private:
+  // False after handing the start over to the running instance.
+  bool takeInstanceLock(const juce::String& commandLine);
+
+  std::unique_ptr<InstanceLock> instanceLock_;
+  juce::Component::SafePointer<juce::Component> mainWindow_;
 };
 
 // A program's main window: its close button asks the application to quit;

@@ -13,7 +13,17 @@
 // The title of the dialog after a failed transfer.
 inline constexpr const char* communicationError = "An error occured while communicating with VOQ.\n";
 
-class ConfigurationApp : public testsupport::ProgramFixture<VOQControllerApplication> {
+// The program as it runs, except that a request to quit is counted: ending
+// the message loop would end it for every later test of the process.
+class ConfigurationUnderTest final : public VOQControllerApplication {
+ public:
+  int quitRequests = 0;
+
+ protected:
+  void endProgram() override { ++quitRequests; }
+};
+
+class ConfigurationApp : public testsupport::ProgramFixture<ConfigurationUnderTest> {
  protected:
   ~ConfigurationApp() override { stop(); }
 

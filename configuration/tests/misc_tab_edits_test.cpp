@@ -247,12 +247,46 @@ TEST_F(MiscTab, RemoteIdTypedKeyByKeyNeverWaitsForTheBox) {
   EXPECT_EQ(state().currentSetup.remote_id, 200);
   EXPECT_TRUE(box.writeLog().empty()) << "sent while typing";
 
-  // Typing pauses.
+  // Typing pauses; the write goes out on its own thread and ends with the
+  // preset applied.
   base_sleep_us(VOQDeferredWrite::typingPause_us);
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([this] { return !box.writeLog().empty(); }, 10000));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil(
+      [this] { return countOf(tabtest::writeAddresses(box), "(2,14)") == 1; }, 10000));
   expectOneSetupWrite();
   EXPECT_EQ(head(box.value(0, 3), 2)[1], 200);
   EXPECT_TRUE(editor.hasKeyboardFocus(false));
+}
+
+// Keys typed while the held write waits for the box's answer to "forget
+// changes" show at once; the number they make goes out after that write,
+// and the box ends with it.
+TEST_F(MiscTab, KeysTypedWhileTheHeldWriteIsOutShowAtOnce) {
+  startOn();
+  auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
+  const auto count = [this](const std::string& address) {
+    return countOf(tabtest::writeAddresses(box), address);
+  };
+  {
+    // Time passes only while the test waits: the box cannot answer while
+    // the keys are typed.
+    base::ClockParticipant test;
+    typeKeyByKey(editor, "2");
+    base_sleep_us(VOQDeferredWrite::typingPause_us);
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return count("(0,22)") == 1; }, 10000));
+    testsupport::UserInput input;
+    for (const char key : {'0', '0'}) {
+      const uint64_t before = base_clock_now_us();
+      input.press(editor, juce::KeyPress(0, {}, key));
+      EXPECT_EQ(base_clock_now_us(), before) << "a key waited for the box";
+    }
+    EXPECT_EQ(editor.getText(), "200");
+    EXPECT_EQ(state().currentSetup.remote_id, 200);
+    EXPECT_EQ(count("(2,14)"), 0) << "the held write ended before the keys showed";
+    EXPECT_EQ(head(box.value(0, 3), 2)[1], 2);
+  }
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return count("(2,14)") == 2; }, 10000));
+  EXPECT_EQ(count("(0,3)"), 2);
+  EXPECT_EQ(head(box.value(0, 3), 2)[1], 200);
 }
 
 // Leaving the field sends at once; so does any other transfer or command,

@@ -266,27 +266,57 @@ TEST_F(MiscTab, KeysTypedWhileTheHeldWriteIsOutShowAtOnce) {
   const auto count = [this](const std::string& address) {
     return countOf(tabtest::writeAddresses(box), address);
   };
-  {
-    // Time passes only while the test waits: the box cannot answer while
-    // the keys are typed.
-    base::ClockParticipant test;
-    typeKeyByKey(editor, "2");
-    base_sleep_us(VOQDeferredWrite::typingPause_us);
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return count("(0,22)") == 1; }, 10000));
-    testsupport::UserInput input;
-    for (const char key : {'0', '0'}) {
-      const uint64_t before = base_clock_now_us();
-      input.press(editor, juce::KeyPress(0, {}, key));
-      EXPECT_EQ(base_clock_now_us(), before) << "a key waited for the box";
+  // Leaving the field sends at once. The window's late focus event may take
+  // the focus away meanwhile; the test then starts again.
+  struct FocusLosses final : juce::TextEditor::Listener {
+    explicit FocusLosses(juce::TextEditor& watched) : field(watched) { field.addListener(this); }
+    ~FocusLosses() override { field.removeListener(this); }
+    void textEditorFocusLost(juce::TextEditor&) override { ++count; }
+    juce::TextEditor& field;
+    int count = 0;
+  } losses{editor};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // Each attempt types another number: the one before may have reached
+    // the box. The first key goes out, the next two follow.
+    const char* const numbers[] = {"200", "100", "250"};
+    const juce::String number = numbers[attempt];
+    const int first = number.substring(0, 1).getIntValue();
+    std::vector<uint64_t> waits;
+    juce::String shown;
+    int appliedMeanwhile = 0;
+    int firstOnBox = 0;
+    {
+      // Time passes only while the test waits: the box cannot answer while
+      // the keys are typed.
+      base::ClockParticipant test;
+      typeKeyByKey(editor, juce::String(first));
+      losses.count = 0;
+      base_sleep_us(VOQDeferredWrite::typingPause_us);
+      ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return count("(0,22)") == 1; }, 10000));
+      testsupport::UserInput input;
+      for (const auto key : number.substring(1)) {
+        const uint64_t before = base_clock_now_us();
+        input.press(editor, juce::KeyPress(0, {}, key));
+        waits.push_back(base_clock_now_us() - before);
+      }
+      shown = editor.getText();
+      appliedMeanwhile = count("(2,14)");
+      firstOnBox = head(box.value(0, 3), 2)[1];
     }
-    EXPECT_EQ(editor.getText(), "200");
-    EXPECT_EQ(state().currentSetup.remote_id, 200);
-    EXPECT_EQ(count("(2,14)"), 0) << "the held write ended before the keys showed";
-    EXPECT_EQ(head(box.value(0, 3), 2)[1], 2);
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return count("(2,14)") >= 2; }, 10000));
+    delegate().flushPendingWrites();
+    if (losses.count > 0) continue;
+
+    EXPECT_EQ(waits, (std::vector<uint64_t>{0, 0})) << "a key waited for the box";
+    EXPECT_EQ(shown, number);
+    EXPECT_EQ(appliedMeanwhile, 0) << "the held write ended before the keys showed";
+    EXPECT_EQ(firstOnBox, first);
+    EXPECT_EQ(count("(0,3)"), 2);
+    EXPECT_EQ(head(box.value(0, 3), 2)[1], number.getIntValue());
+    EXPECT_EQ(state().currentSetup.remote_id, number.getIntValue());
+    return;
   }
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return count("(2,14)") == 2; }, 10000));
-  EXPECT_EQ(count("(0,3)"), 2);
-  EXPECT_EQ(head(box.value(0, 3), 2)[1], 200);
+  FAIL() << "the field lost the focus at every attempt";
 }
 
 // Leaving the field sends at once; so does any other transfer or command,

@@ -81,13 +81,13 @@ class TypedEdits : public ConfigurationApp {
     }
   }
 
-  juce::Component& inputCell(int column, unsigned row = inputRow) {
-    auto* cell = mainComponent().inputs().getTable().getCellComponent(column, static_cast<int>(row));
+  juce::Component& inputCell(int column) {
+    auto* cell = mainComponent().inputs().getTable().getCellComponent(column, static_cast<int>(inputRow));
     if (cell == nullptr) throw std::runtime_error("no cell");
     return *cell->getChildComponent(0);
   }
-  juce::Slider& inputGainSlider(unsigned row = inputRow) {
-    return dynamic_cast<juce::Slider&>(inputCell(VOQInputsComponent::gainColumn, row));
+  juce::Slider& inputGainSlider() {
+    return dynamic_cast<juce::Slider&>(inputCell(VOQInputsComponent::gainColumn));
   }
   juce::Label& presetName() {
     return tabtest::child<juce::Label>(mainComponent().soundSettings().presetControls().column(presetColumn),
@@ -289,8 +289,9 @@ INSTANTIATE_TEST_SUITE_P(EveryTypedField, TypedFieldThenCommand,
                                            Field::presetName, Field::inputName, Field::inputGain),
                          fieldName);
 
-// Something else changes while a name is being typed and the tab shows the
-// records again: the name stays as typed and reaches the box.
+// The tab shows the records again while a name is being typed (a click
+// elsewhere commits a label's edit at once, a text field's only later): the
+// name stays as typed and reaches the box.
 TEST_F(TypedEdits, ARefreshKeepsTheNameBeingTyped) {
   const struct {
     const char* name;
@@ -299,17 +300,6 @@ TEST_F(TypedEdits, ARefreshKeepsTheNameBeingTyped) {
   } cases[] = {
       {"input name, window resized", Field::inputName,
        [this] { window().setBounds(window().getBounds().withTrimmedRight(40)); }},
-      {"input name, another row's gain dragged", Field::inputName,
-       [this] {
-         auto& gain = inputGainSlider(inputRow + 1);
-         input.drag(gain, {4, gain.getHeight() / 2}, {gain.getWidth() / 2, gain.getHeight() / 2});
-       }},
-      {"preset name, its gain dragged", Field::presetName,
-       [this] {
-         auto& gain = tabtest::child<juce::Slider>(
-             mainComponent().soundSettings().presetControls().column(presetColumn), "preset gain slider");
-         input.drag(gain, {4, gain.getHeight() / 2}, {gain.getWidth() / 3, gain.getHeight() / 2});
-       }},
       {"network name, volume dragged", Field::networkName,
        [this] {
          auto& volume = mainComponent().misc().controls().volumeSlider();

@@ -47,6 +47,18 @@ class ConfigurationApp : public testsupport::ProgramFixture<ConfigurationUnderTe
   VOQMainComponent& mainComponent() { return *delegate().getMainComponent(); }
   VOQDeviceState& state() { return voqState(); }
 
+  // A two-room loudspeaker format: "2" with FL and FR copied to outputs 3,
+  // 4; then forgets what it sent.
+  void useTwoRooms() {
+    voq_speaker_format format = state().currentSetup.speaker_format;
+    format.speaker_fmt = 0;
+    format.multi_room = 1;
+    format.fl_map = 0x1 | 0x4;
+    format.fr_map = 0x2 | 0x8;
+    delegate().setSpeakerFormat(format);
+    box.clearLogs();
+  }
+
   bool invoke(juce::CommandID command) { return app->getCommandManager()->invokeDirectly(command, false); }
   bool isEnabled(juce::CommandID command) {
     juce::ApplicationCommandInfo info(command);

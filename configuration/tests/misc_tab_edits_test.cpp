@@ -68,16 +68,6 @@ class MiscTab : public ConfigurationApp {
     ADD_FAILURE() << "the keys did not reach the field";
     return {};
   }
-  // A two-room loudspeaker format: "2" with FL and FR copied to outputs 3, 4.
-  void useTwoRooms() {
-    voq_speaker_format format = state().currentSetup.speaker_format;
-    format.speaker_fmt = 0;
-    format.multi_room = 1;
-    format.fl_map = 0x1 | 0x4;
-    format.fr_map = 0x2 | 0x8;
-    delegate().setSpeakerFormat(format);
-    box.clearLogs();
-  }
 };
 
 }  // namespace

@@ -57,16 +57,7 @@ class TypedEdits : public ConfigurationApp {
  protected:
   void startWith(Field field) {
     startConnectedOn(tabOf(field));
-    if (field == Field::roomName) {
-      // Two rooms: "2" with FL and FR copied to outputs 3 and 4.
-      voq_speaker_format format = state().currentSetup.speaker_format;
-      format.speaker_fmt = 0;
-      format.multi_room = 1;
-      format.fl_map = 0x1 | 0x4;
-      format.fr_map = 0x2 | 0x8;
-      delegate().setSpeakerFormat(format);
-      box.clearLogs();
-    }
+    if (field == Field::roomName) useTwoRooms();
   }
 
   static int tabOf(Field field) {

@@ -55,9 +55,15 @@ constexpr int room = 1;
 
 class TypedEdits : public ConfigurationApp {
  protected:
-  void startWith(Field field) {
-    startConnectedOn(tabOf(field));
-    if (field == Field::roomName) useTwoRooms();
+  // Connected, with two rooms, so that a room name can be typed.
+  void startWithTwoRooms() {
+    startConnectedOn(VOQMainComponent::miscIndex);
+    useTwoRooms();
+  }
+  // Shows the field's tab as the user does, with its Ctrl+digit.
+  void showTabOf(Field field) {
+    if (mainComponent().getCurrentTabIndex() != tabOf(field))
+      press(juce::KeyPress('1' + tabOf(field), Keys::commandModifier, 0));
   }
 
   static int tabOf(Field field) {
@@ -192,12 +198,12 @@ struct EndingCommand {
   bool revertsToSaved = false;
 };
 
-class TypedFieldThenCommand : public TypedEdits, public ::testing::WithParamInterface<Field> {
+class TypedEditsThenCommands : public TypedEdits {
  protected:
   static juce::KeyPress ctrl(char key, Keys extra = {}) {
     return juce::KeyPress(key, Keys(Keys::commandModifier | extra.getRawFlags()), 0);
   }
-  std::vector<EndingCommand> commands() {
+  std::vector<EndingCommand> commands(Field field) {
     return {
         {"Save As",
          [this] {
@@ -226,7 +232,7 @@ class TypedFieldThenCommand : public TypedEdits, public ::testing::WithParamInte
            ui->expectAlert("VOQ Configuration", "*", "Close");
            EXPECT_TRUE(choose("Help", "About ..."));
          }},
-        {"another tab", [this] { press(ctrl(tabOf(GetParam()) == 0 ? '2' : '1')); }},
+        {"another tab", [this, field] { press(ctrl(tabOf(field) == 0 ? '2' : '1')); }},
         {"window closed",
          [this] {
            const int before = app->quitRequests;
@@ -242,43 +248,36 @@ class TypedFieldThenCommand : public TypedEdits, public ::testing::WithParamInte
     };
   }
 
-  std::string path;
+  const std::string path = scratch.path("home/typed.voq");
 };
 
-// Each command finds the typed value in the records: the box holds it, the
-// field shows it and Save writes it.
-TEST_P(TypedFieldThenCommand, EndsTheEditAsReturnDoes) {
-  const Field field = GetParam();
-  startWith(field);
-  path = scratch.path("home/typed.voq");
-  juce::String saved;
-  int k = 0;
-  for (const auto& command : commands()) {
-    SCOPED_TRACE(command.name);
-    const auto typed = typedFor(field, k++);
-    if (mainComponent().getCurrentTabIndex() != tabOf(field))
-      press(ctrl(static_cast<char>('1' + tabOf(field))));
-    typeWithoutReturn(field, typed);
-    command.give();
-    EXPECT_EQ(ui->pendingExpectations(), 0u);
-    const auto expected = command.revertsToSaved ? saved : typed;
-    EXPECT_EQ(onBox(field), expected);
-    EXPECT_EQ(shown(field), expected);
-    press(ctrl('s'));
-    EXPECT_EQ(inFile(field, path), expected);
-    saved = expected;
+// Typed fields × commands: each command finds the typed value in the
+// records, so the box holds it, the field shows it and Save writes it.
+TEST_F(TypedEditsThenCommands, EachCommandEndsTheEditAsReturnDoes) {
+  startWithTwoRooms();
+  for (const Field field : {Field::networkName, Field::roomName, Field::remoteId, Field::presetName,
+                            Field::inputName, Field::inputGain}) {
+    const char* const fieldNames[] = {"network name", "room name",  "remote ID",
+                                      "preset name",  "input name", "input gain"};
+    SCOPED_TRACE(fieldNames[static_cast<int>(field)]);
+    juce::String saved;
+    int k = 0;
+    for (const auto& command : commands(field)) {
+      SCOPED_TRACE(command.name);
+      const auto typed = typedFor(field, k++);
+      showTabOf(field);
+      typeWithoutReturn(field, typed);
+      command.give();
+      EXPECT_EQ(ui->pendingExpectations(), 0u);
+      const auto expected = command.revertsToSaved ? saved : typed;
+      EXPECT_EQ(onBox(field), expected);
+      EXPECT_EQ(shown(field), expected);
+      press(ctrl('s'));
+      EXPECT_EQ(inFile(field, path), expected);
+      saved = expected;
+    }
   }
 }
-
-std::string fieldName(const ::testing::TestParamInfo<Field>& info) {
-  const char* const names[] = {"NetworkName", "RoomName", "RemoteId", "PresetName", "InputName", "InputGain"};
-  return names[static_cast<int>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryTypedField, TypedFieldThenCommand,
-                         ::testing::Values(Field::networkName, Field::roomName, Field::remoteId,
-                                           Field::presetName, Field::inputName, Field::inputGain),
-                         fieldName);
 
 // The tab shows the records again while a name is being typed (a click
 // elsewhere commits a label's edit at once, a text field's only later): the
@@ -303,18 +302,18 @@ TEST_F(TypedEdits, ARefreshKeepsTheNameBeingTyped) {
          input.drag(gain, {4, gain.getHeight() / 2}, {gain.getWidth() / 3, gain.getHeight() / 2});
        }},
   };
+  startWithTwoRooms();
   int k = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    startWith(c.field);
+    showTabOf(c.field);
     const auto typed = typedFor(c.field, k++);
     typeWithoutReturn(c.field, typed);
     c.refresh();
     EXPECT_EQ(shown(c.field), typed);
-    ui->answerChooser(juce::File(scratch.path("home/refreshed.voq")));
+    if (delegate().getFilePath().isEmpty()) ui->answerChooser(juce::File(scratch.path("home/refreshed.voq")));
     press(juce::KeyPress('s', Keys::commandModifier, 0));
     EXPECT_EQ(onBox(c.field), typed);
-    stop();
   }
 }
 

@@ -25,8 +25,8 @@ juce::Component& VOQControllerApplication::startProgram() {
 }
 
 void VOQControllerApplication::systemRequestedQuit() {
-  if (mainWindow) mainWindow->getDelegate().flushPendingWrites();
-  ProgramApplication::systemRequestedQuit();
+  if (mainWindow) mainWindow->getDelegate().commitTypedEdits();
+  endProgram();
 }
 
 void VOQControllerApplication::shutdown() {

@@ -10,7 +10,7 @@
 class VOQMenuBar;
 class VOQPreferences;
 
-class VOQControllerApplication final : public ui::ProgramApplication {
+class VOQControllerApplication : public ui::ProgramApplication {
  public:
   class MainWindow;
 
@@ -20,8 +20,9 @@ class VOQControllerApplication final : public ui::ProgramApplication {
   const juce::String getApplicationName() override { return "VOQ Configuration"; }
   const juce::String getApplicationVersion() override { return "9.0.0"; }
   void shutdown() override;
-  // A setup edit still waiting for typing to pause reaches the box first.
-  void systemRequestedQuit() override;
+  // Quit, the window's close button and the system: the edit in progress
+  // in any field and a setup edit still waiting reach the box first.
+  void systemRequestedQuit() final;
 
   // The running application, or null when there is none.
   static VOQControllerApplication* getApp();
@@ -30,6 +31,11 @@ class VOQControllerApplication final : public ui::ProgramApplication {
   VOQPreferences* getPreferences() const { return preferences.get(); }
   juce::ApplicationCommandManager* getCommandManager() const { return commandManager.get(); }
   VOQMenuBar* getMenuBar() const { return menuBar.get(); }
+
+ protected:
+  // Ends the message loop, and so the program. Tests, which run the program
+  // in their own process, count the request instead.
+  virtual void endProgram() { ProgramApplication::systemRequestedQuit(); }
 
  private:
   juce::Component& startProgram() override;

@@ -54,7 +54,10 @@ juce::String applicationName() {
 
 VOQDelegate::VOQDelegate(juce::DocumentWindow& mainWindow) : window(mainWindow) { voqState().closeDevice(); }
 
-VOQDelegate::~VOQDelegate() { voqState().closeDevice(); }
+VOQDelegate::~VOQDelegate() {
+  typedSetup.cancel();
+  voqState().closeDevice();
+}
 
 juce::ApplicationCommandTarget* VOQDelegate::getNextCommandTarget() { return nullptr; }
 
@@ -90,10 +93,15 @@ void VOQDelegate::getCommandInfo(juce::CommandID commandID, juce::ApplicationCom
   result.setActive(!disabled);
 }
 
-bool VOQDelegate::perform(const InvocationInfo& info) {
-  // What a command does (Save, Open, a firmware update, ...) finds the box
-  // holding what the window shows.
+void VOQDelegate::commitTypedEdits() {
+  if (mainComponent) mainComponent->commitTypedEdits();
   flushPendingWrites();
+}
+
+bool VOQDelegate::perform(const InvocationInfo& info) {
+  // What a command does (Save, Open, a firmware update, Quit, ...) finds the
+  // records and the box holding what the window shows.
+  commitTypedEdits();
   switch (info.commandID) {
     case openSettingsCommand:
       openSettings();

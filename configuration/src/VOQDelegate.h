@@ -6,8 +6,10 @@
 // tasks, and the settings-file flows with their saved and initial copies.
 // It is the tabs' one route to the box and to the program-wide records,
 // which they read through records() and change only through the setters.
-// A setup edit made by typing reaches the box once typing pauses; every
-// other transfer, every command and the program's end send it first.
+// A setup edit made by typing reaches the box once typing pauses, sent on a
+// thread of its own; every other transfer, every command and the program's
+// end wait for it and send it first. Every command and the program's end
+// first commit the edit in progress in any field, as Return does.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -81,8 +83,12 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   // keystroke's edit is sent once typing pauses, in place of one still
   // waiting, so no key waits for the box.
   void setSetupNoSpkFmt(const voq_setup& setup, Send send = Send::now);
-  // Sends a setup edit still waiting for typing to pause.
+  // Sends a setup edit still waiting for typing to pause, after the one out
+  // has reached the box: the device is then free for the caller.
   void flushPendingWrites() { typedSetup.flush(); }
+  // Commits the edit in progress in any field, as Return does, and sends it
+  // with a setup edit still waiting.
+  void commitTypedEdits();
   // One equaliser cell of the output strip at `position`.
   void setEQ(const voq_eq_cell& cell, int position, unsigned cellIndex);
   // An LFE gain below -10 dB (the Outputs tab's "OFF") switches the LFE off.
@@ -178,9 +184,18 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
     bool refused = false;
     bool failedTransfer = false;
   };
+  // Sends the writes not skipped, in order, on the calling thread; uses
+  // nothing but the device and the writes' own copies.
+  static std::vector<WriteResult> sendWrites(const std::vector<DeviceWrite>& writes,
+                                             const std::vector<bool>& skip, StopAfter stop);
+  // The same, inside a progress task when a title is given.
   std::vector<WriteResult> attemptWrites(const std::vector<DeviceWrite>& writes,
                                          const std::vector<bool>& skip, StopAfter stop,
                                          const juce::String& taskTitle);
+  // After an attempt: reports the refused writes, and after a failed
+  // transfer lets the user reconnect and sends the rest again.
+  void concludeWrites(const std::vector<DeviceWrite>& writes, std::vector<WriteResult> results,
+                      StopAfter stop, const juce::String& taskTitle);
   // A copy of the program-wide settings records.
   struct SettingsCopy {
     voq_control control{};
@@ -196,9 +211,10 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   // an endless bar.
   static void runInTask(const juce::String& title, bool progressBar,
                         const std::function<void(ui::ProgressTask&)>& work);
-  // The setup as given, then the preset applied; switching "forget
-  // changes" on stores the settings permanently, in a progress task.
-  void writeSetup(const voq_setup& setup, bool storesPermanently);
+  // The setup as given, then the preset applied.
+  static DeviceWrite setupWrite(const voq_setup& setup);
+  // Sent once typing pauses, on the held write's own thread.
+  VOQDeferredWrite::Write heldWrite(DeviceWrite write);
   void fillOfflineDefaults();
   void setAllSavedFlags(bool flag);
   void commandStatusChanged();

@@ -139,29 +139,30 @@ void validateEverything() {
 
 // ==== Writing with retry ====
 
+std::vector<VOQDelegate::WriteResult> VOQDelegate::sendWrites(const std::vector<DeviceWrite>& writes,
+                                                              const std::vector<bool>& skip, StopAfter stop) {
+  std::vector<WriteResult> results(writes.size());
+  bool stopped = false;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    if (skip[i]) continue;
+    auto& result = results[i];
+    // What is not sent after the point of stopping counts as failed.
+    result.code = stopped ? VOQ_HID_IO : writes[i].call(voqState().deviceHandle);
+    if (result.code == VOQ_OK) continue;
+    result.failedTransfer = stopped || isFailedTransfer(result.code);
+    result.refused = !result.failedTransfer;
+    if (stop == StopAfter::failedTransfer ? result.failedTransfer : result.code == VOQ_HID_IO) stopped = true;
+  }
+  return results;
+}
+
 std::vector<VOQDelegate::WriteResult> VOQDelegate::attemptWrites(const std::vector<DeviceWrite>& writes,
                                                                  const std::vector<bool>& skip,
                                                                  StopAfter stop,
                                                                  const juce::String& taskTitle) {
-  std::vector<WriteResult> results(writes.size());
-  auto sendAll = [&] {
-    bool stopped = false;
-    for (size_t i = 0; i < writes.size(); ++i) {
-      if (skip[i]) continue;
-      auto& result = results[i];
-      // What is not sent after the point of stopping counts as failed.
-      result.code = stopped ? VOQ_HID_IO : writes[i].call(voqState().deviceHandle);
-      if (result.code == VOQ_OK) continue;
-      result.failedTransfer = stopped || isFailedTransfer(result.code);
-      result.refused = !result.failedTransfer;
-      if (stop == StopAfter::failedTransfer ? result.failedTransfer : result.code == VOQ_HID_IO)
-        stopped = true;
-    }
-  };
-  if (taskTitle.isEmpty())
-    sendAll();
-  else
-    runInTask(taskTitle, false, [&](ui::ProgressTask&) { sendAll(); });
+  if (taskTitle.isEmpty()) return sendWrites(writes, skip, stop);
+  std::vector<WriteResult> results;
+  runInTask(taskTitle, false, [&](ui::ProgressTask&) { results = sendWrites(writes, skip, stop); });
   return results;
 }
 
@@ -185,12 +186,18 @@ void VOQDelegate::runInTask(const juce::String& title, bool progressBar,
 void VOQDelegate::writeWithRetry(std::vector<DeviceWrite> writes, StopAfter stop,
                                  const juce::String& taskTitle) {
   flushPendingWrites();
+  if (!voqState().connected()) return;
+  auto results = attemptWrites(writes, std::vector<bool>(writes.size(), false), stop, taskTitle);
+  concludeWrites(writes, std::move(results), stop, taskTitle);
+}
+
+void VOQDelegate::concludeWrites(const std::vector<DeviceWrite>& writes, std::vector<WriteResult> results,
+                                 StopAfter stop, const juce::String& taskTitle) {
   // Refused writes count as done: they are never sent again.
   std::vector<bool> refused(writes.size(), false);
-  while (voqState().connected()) {
-    const auto results = attemptWrites(writes, refused, stop, taskTitle);
+  for (;;) {
     bool failedTransfer = false;
-    for (size_t i = 0; i < writes.size(); ++i) {
+    for (size_t i = 0; i < results.size(); ++i) {
       if (results[i].refused) {
         refused[i] = true;
         reportRefusal(writes[i].what, results[i].code);
@@ -199,6 +206,8 @@ void VOQDelegate::writeWithRetry(std::vector<DeviceWrite> writes, StopAfter stop
     }
     if (!failedTransfer) return;
     handleCommunicationError();
+    if (!voqState().connected()) return;
+    results = attemptWrites(writes, refused, stop, taskTitle);
   }
 }
 
@@ -301,21 +310,35 @@ void VOQDelegate::setSetupNoSpkFmt(const voq_setup& setup, Send send) {
   // takes a while.
   const bool storesPermanently = previousSaveOff == 0 && setup.save_off != 0;
   if (send == Send::whenTypingPauses)
-    typedSetup.hold([this, pending, storesPermanently] { writeSetup(pending, storesPermanently); });
+    typedSetup.hold(heldWrite(setupWrite(pending)));
   else
-    writeSetup(pending, storesPermanently);
+    writeWithRetry({setupWrite(pending)}, StopAfter::failedTransfer,
+                   storesPermanently ? "Saving VOQ settings permanently..." : "");
   refreshOutputs();
   if (mainComponent) mainComponent->misc().updateSetup(state.currentSetup);
 }
 
-void VOQDelegate::writeSetup(const voq_setup& setup, bool storesPermanently) {
-  writeWithRetry({{"the setup",
-                   [setup](voq_device* device) {
-                     int result = voq_set_setup(device, &setup);
-                     if (result == VOQ_OK) result = voq_apply_preset(device);
-                     return result;
-                   }}},
-                 StopAfter::failedTransfer, storesPermanently ? "Saving VOQ settings permanently..." : "");
+VOQDelegate::DeviceWrite VOQDelegate::setupWrite(const voq_setup& setup) {
+  return {"the setup", [setup](voq_device* device) {
+            int result = voq_set_setup(device, &setup);
+            if (result == VOQ_OK) result = voq_apply_preset(device);
+            return result;
+          }};
+}
+
+VOQDeferredWrite::Write VOQDelegate::heldWrite(DeviceWrite write) {
+  // The thread fills the results; the message thread reads them once it has
+  // ended.
+  const auto writes = std::make_shared<const std::vector<DeviceWrite>>(1, std::move(write));
+  const auto results = std::make_shared<std::vector<WriteResult>>();
+  return {[writes, results] {
+            if (voqState().connected())
+              *results =
+                  sendWrites(*writes, std::vector<bool>(writes->size(), false), StopAfter::failedTransfer);
+          },
+          [this, writes, results] {
+            concludeWrites(*writes, std::move(*results), StopAfter::failedTransfer, {});
+          }};
 }
 
 void VOQDelegate::setEQ(const voq_eq_cell& cell, int position, unsigned cellIndex) {

@@ -8,6 +8,7 @@
 #include "VOQModelInfo.h"
 #include "VOQNameList.h"
 #include "VOQSliderStyle.h"
+#include "VOQTypedEdits.h"
 
 namespace {
 
@@ -74,8 +75,11 @@ class VOQInputsComponent::LabelComponent final : public Cell, private juce::Labe
                     lf.findColour(juce::TextEditor::highlightedTextColourId));
     label.addListener(this);
   }
+  // A name being typed stays: the table has a row component for each of
+  // its sixteen rows (they all fit in the smallest window), so the cell
+  // still shows the row it is typed for.
   void fill() override {
-    label.setText(nameText(entry().name), juce::dontSendNotification);
+    voq_typed::show(label, nameText(entry().name));
     label.setEnabled(editable());
   }
 

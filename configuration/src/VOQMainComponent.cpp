@@ -7,6 +7,7 @@
 #include "VOQLogo.h"
 #include "VOQOutputsComponent.h"
 #include "VOQSoundSettingsComponent.h"
+#include "VOQTypedEdits.h"
 
 namespace {
 constexpr juce::uint32 selectedTabColour = 0xff63a8ff;
@@ -80,4 +81,10 @@ void VOQMainComponent::updateInputs() {
   const voq_presets presetsCopy = state.currentPresets;
   inputsTab->update(state.currentInputs, presetsCopy);
   updateControls(&state.currentInputs, nullptr, nullptr);
+}
+
+void VOQMainComponent::commitTypedEdits() {
+  for (juce::Component* tab : std::initializer_list<juce::Component*>{soundSettingsTab.get(), inputsTab.get(),
+                                                                      outputsTab.get(), miscTab.get()})
+    voq_typed::commitEdits(*tab);
 }

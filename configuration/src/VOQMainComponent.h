@@ -36,6 +36,9 @@ class VOQMainComponent final : public juce::TabbedComponent {
   void updateControls(const voq_inputs* inputs, const voq_control* control, const voq_presets* presets);
   // Refreshes the Inputs tab and the Misc tab's input settings.
   void updateInputs();
+  // Commits the edit in progress in any field of the four tabs, shown or
+  // not, as Return does.
+  void commitTypedEdits();
 
   VOQSoundSettingsComponent& soundSettings() { return *soundSettingsTab; }
   VOQInputsComponent& inputs() { return *inputsTab; }

@@ -58,7 +58,7 @@ void setUpEditor(juce::TextEditor& editor, juce::TextEditor::InputFilter* filter
   editor.setPopupMenuEnabled(true);
   editor.setText({}, false);
   editor.setInputFilter(filter, true);
-  editor.addListener(listener);
+  if (listener) editor.addListener(listener);
 }
 
 void addAll(juce::Component& group, std::initializer_list<juce::Component*> children) {

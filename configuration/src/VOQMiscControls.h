@@ -31,7 +31,7 @@ void setUpCombo(juce::ComboBox& box, juce::ComboBox::Listener* listener);
 void setUpSlider(juce::Slider& slider, double minimum, double maximum, double step,
                  const juce::String& suffix, juce::Slider::Listener* listener, bool textBox = true);
 void setUpToggle(juce::ToggleButton& button, const juce::String& text, juce::Button::Listener* listener);
-// Takes ownership of the filter.
+// Takes ownership of the filter; the listener may be null.
 void setUpEditor(juce::TextEditor& editor, juce::TextEditor::InputFilter* filter,
                  juce::TextEditor::Listener* listener);
 

@@ -5,6 +5,7 @@
 #include "VOQInputFilters.h"
 #include "VOQModelInfo.h"
 #include "VOQSliderStyle.h"
+#include "VOQTypedEdits.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ void VOQPresetComponent::resized() {
 // ==== Showing and reading ====
 
 void VOQPresetComponent::show(const voq_preset& preset) {
-  nameField.setText(nameText(preset.name), juce::dontSendNotification);
+  voq_typed::show(nameField, nameText(preset.name));
   using voq_slider_style::load;
   load(centreSlider, preset.center * centreSlider.getMaximum());
   load(depthSlider, preset.depth_3d * depthSlider.getMaximum());
@@ -269,7 +270,7 @@ void VOQPresetComponent::updateControlStates() {
 void VOQPresetComponent::parameterChanged() {
   voq_preset cleaned{};
   copySanitizedName(nameField.getText(), cleaned.name);
-  nameField.setText(nameText(cleaned.name), juce::dontSendNotification);
+  voq_typed::show(nameField, nameText(cleaned.name));
   delegate.setPreset(read(), static_cast<unsigned>(presetIndex));
 }
 

@@ -15,7 +15,10 @@ VOQRoomsGroup::VOQRoomsGroup(VOQDelegate& owner, const Form& form) : delegate(ow
   setText(TRANS("Rooms / Zones"));
   for (int k = 0; k < VOQ_ROOMS; ++k) {
     auto& room = rooms[static_cast<size_t>(k)];
-    setUpEditor(room.name, new VOQTextInputFilter, this);
+    setUpEditor(room.name, new VOQTextInputFilter, nullptr);
+    room.name.onCommit = [this, k](const juce::String& typed) {
+      return commitName(static_cast<size_t>(k), typed);
+    };
     setUpLabel(room.gainCaption, TRANS("Gain"), true);
     setUpSlider(room.gain, -40.0, 0.0, 0.5, " dB", this);
     setUpToggle(room.mute, TRANS("Mute"), this);
@@ -39,7 +42,7 @@ VOQRoomsGroup::~VOQRoomsGroup() = default;
 void VOQRoomsGroup::update(const voq_setup& setup, int roomCount) {
   for (size_t k = 0; k < rooms.size(); ++k) {
     auto& room = rooms[k];
-    room.name.setText(nameText(setup.room_name[k]), false);
+    room.name.show(nameText(setup.room_name[k]));
     voq_slider_style::load(room.gain, setup.room_gain_dB[k]);
     room.mute.setToggleState(setup.room_mute[k] != 0, juce::dontSendNotification);
     const bool served = roomCount >= std::max(2, static_cast<int>(k) + 1);
@@ -50,18 +53,11 @@ void VOQRoomsGroup::update(const voq_setup& setup, int roomCount) {
 
 // ==== Edits ====
 
-void VOQRoomsGroup::textEditorReturnKeyPressed(juce::TextEditor& editor) { commitName(editor); }
-
-void VOQRoomsGroup::textEditorFocusLost(juce::TextEditor& editor) { commitName(editor); }
-
-void VOQRoomsGroup::commitName(juce::TextEditor& editor) {
-  for (size_t k = 0; k < rooms.size(); ++k) {
-    if (&editor != &rooms[k].name) continue;
-    voq_setup setup = delegate.records().currentSetup;
-    copySanitizedName(editor.getText(), setup.room_name[k]);
-    editor.setText(nameText(setup.room_name[k]), false);
-    delegate.setSetupNoSpkFmt(setup);
-  }
+juce::String VOQRoomsGroup::commitName(size_t k, const juce::String& typed) {
+  voq_setup setup = delegate.records().currentSetup;
+  copySanitizedName(typed, setup.room_name[k]);
+  delegate.setSetupNoSpkFmt(setup);
+  return nameText(setup.room_name[k]);
 }
 
 // The gains send when a drag ends or a value was typed.

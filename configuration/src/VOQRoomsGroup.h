@@ -6,17 +6,17 @@
 #include <array>
 
 #include "VOQMiscControls.h"
+#include "VOQTypedEdits.h"
 
 class VOQDelegate;
 
 class VOQRoomsGroup final : public juce::GroupComponent,
-                            private juce::TextEditor::Listener,
                             private juce::Slider::Listener,
                             private juce::Button::Listener {
  public:
   struct Room {
     juce::Label caption;
-    juce::TextEditor name;
+    VOQTextField name;
     juce::ToggleButton mute;
     juce::Label gainCaption;
     juce::Slider gain;
@@ -33,14 +33,11 @@ class VOQRoomsGroup final : public juce::GroupComponent,
   Room& room(int index) { return rooms[static_cast<size_t>(index)]; }
 
  private:
-  void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
-  void textEditorFocusLost(juce::TextEditor& editor) override;
   void sliderDragEnded(juce::Slider* slider) override;
   void sliderValueChanged(juce::Slider*) override {}
   void buttonClicked(juce::Button* button) override;
-  // The name as the box accepts it goes back into the editor and to the
-  // delegate.
-  void commitName(juce::TextEditor& editor);
+  // The typed name of room k as the box accepts it goes to the delegate.
+  juce::String commitName(size_t k, const juce::String& typed);
 
   VOQDelegate& delegate;
   std::array<Room, VOQ_ROOMS> rooms;

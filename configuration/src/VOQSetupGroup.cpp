@@ -75,8 +75,10 @@ VOQSetupGroup::VOQSetupGroup(VOQDelegate& owner, const Form& form, int modelCode
   outputDigitalList.addItem("Off (Coax 2 = Input)", 1);
   outputDigitalList.addItem("On (Coax 2 = Output)", 2);
 
-  setUpEditor(networkNameEditor, new VOQTextInputFilter, this);
+  setUpEditor(networkNameEditor, new VOQTextInputFilter, nullptr);
   setUpEditor(remoteIdEditor, new RemoteIDInputFilter, this);
+  networkNameEditor.onCommit = [this](const juce::String& typed) { return commitNetworkName(typed); };
+  remoteIdEditor.onCommit = [this](const juce::String& typed) { return commitRemoteId(typed); };
   networkNameEditor.setTextToShowWhenEmpty(networkNamePlaceholder(modelCode),
                                            networkNameEditor.findColour(juce::TextEditor::textColourId));
   remoteIdEditor.setTextToShowWhenEmpty("0", remoteIdEditor.findColour(juce::TextEditor::textColourId));
@@ -127,7 +129,7 @@ void VOQSetupGroup::updateInputs(const voq_inputs& inputs) {
   phonoTypeList.setSelectedId(inputs.phono_type + 1, juce::dontSendNotification);
   analogFilterList.setSelectedId(inputs.analog_filter + 1, juce::dontSendNotification);
   usbAudioClassList.setSelectedId(inputs.usb_audio_class + 1, juce::dontSendNotification);
-  networkNameEditor.setText(nameText(inputs.dlna_name), false);
+  networkNameEditor.show(nameText(inputs.dlna_name));
 }
 
 void VOQSetupGroup::updateSetup(const voq_setup& setup) {
@@ -136,7 +138,7 @@ void VOQSetupGroup::updateSetup(const voq_setup& setup) {
   remotePairingSwitch.setToggleState(setup.remote_pairing != 0, juce::dontSendNotification);
   displaySleepSwitch.setToggleState(setup.display_sleep != 0, juce::dontSendNotification);
   lockSettingsSwitch.setToggleState(setup.lock_settings != 0, juce::dontSendNotification);
-  remoteIdEditor.setText(juce::String(setup.remote_id), false);
+  remoteIdEditor.show(juce::String(setup.remote_id));
   lineLevelList.setSelectedId(setup.line_level + 1, juce::dontSendNotification);
   outputDigitalList.setSelectedId(setup.output_digital + 1, juce::dontSendNotification);
   forgetChangesSwitch.setToggleState(setup.save_off != 0, juce::dontSendNotification);
@@ -144,28 +146,30 @@ void VOQSetupGroup::updateSetup(const voq_setup& setup) {
 
 // ==== Edits ====
 
-// Return and leaving the field commit the network name, and send a typed
-// remote identifier without waiting for typing to pause.
-void VOQSetupGroup::textEditorReturnKeyPressed(juce::TextEditor& editor) {
-  if (&editor == &networkNameEditor) commitNetworkName();
-  if (&editor == &remoteIdEditor) delegate.flushPendingWrites();
-}
+// A remote identifier is stored at every change of the text; Return and
+// leaving the field send it without waiting for typing to pause.
+void VOQSetupGroup::textEditorTextChanged(juce::TextEditor&) { remoteIdEditor.commit(); }
 
-void VOQSetupGroup::textEditorFocusLost(juce::TextEditor& editor) { textEditorReturnKeyPressed(editor); }
+void VOQSetupGroup::textEditorReturnKeyPressed(juce::TextEditor&) { delegate.flushPendingWrites(); }
 
-void VOQSetupGroup::commitNetworkName() {
+void VOQSetupGroup::textEditorFocusLost(juce::TextEditor&) { delegate.flushPendingWrites(); }
+
+juce::String VOQSetupGroup::commitNetworkName(const juce::String& typed) {
   voq_inputs inputs;
   delegate.getInputs(inputs);
-  copySanitizedName(networkNameEditor.getText(), inputs.dlna_name);
-  networkNameEditor.setText(nameText(inputs.dlna_name), false);
+  copySanitizedName(typed, inputs.dlna_name);
   delegate.setInputsCommon(inputs);
+  return nameText(inputs.dlna_name);
 }
 
-void VOQSetupGroup::textEditorTextChanged(juce::TextEditor& editor) {
-  if (&editor != &remoteIdEditor) return;
+juce::String VOQSetupGroup::commitRemoteId(const juce::String& typed) {
   voq_setup setup = delegate.records().currentSetup;
-  setup.remote_id = remoteIdOf(editor.getText());
-  delegate.setSetupNoSpkFmt(setup, VOQDelegate::Send::whenTypingPauses);
+  const uint8_t id = remoteIdOf(typed);
+  if (id != setup.remote_id) {
+    setup.remote_id = id;
+    delegate.setSetupNoSpkFmt(setup, VOQDelegate::Send::whenTypingPauses);
+  }
+  return juce::String(delegate.records().currentSetup.remote_id);
 }
 
 void VOQSetupGroup::comboBoxChanged(juce::ComboBox* box) {

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "VOQMiscControls.h"
+#include "VOQTypedEdits.h"
 
 class VOQDelegate;
 
@@ -52,22 +53,23 @@ class VOQSetupGroup final : public juce::GroupComponent,
   }
 
  private:
-  void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
-  void textEditorFocusLost(juce::TextEditor& editor) override;
-  void textEditorTextChanged(juce::TextEditor& editor) override;
+  void textEditorReturnKeyPressed(juce::TextEditor&) override;
+  void textEditorFocusLost(juce::TextEditor&) override;
+  void textEditorTextChanged(juce::TextEditor&) override;
   void comboBoxChanged(juce::ComboBox* box) override;
   void sliderDragEnded(juce::Slider* slider) override;
   void sliderValueChanged(juce::Slider*) override {}
   void buttonClicked(juce::Button* button) override;
-  // The network name as the box accepts it goes back into the editor and
-  // to the delegate.
-  void commitNetworkName();
+  // The typed network name as the box accepts it goes to the delegate.
+  juce::String commitNetworkName(const juce::String& typed);
+  // A typed remote identifier is stored at once and sent once typing pauses.
+  juce::String commitRemoteId(const juce::String& typed);
   void placeRows(const voq_misc::Form& form);
 
   VOQDelegate& delegate;
   std::array<juce::Label, rowCount> captions;
   juce::ComboBox phonoTypeList, analogFilterList, usbAudioClassList, lineLevelList, outputDigitalList;
-  juce::TextEditor networkNameEditor, remoteIdEditor;
+  VOQTextField networkNameEditor, remoteIdEditor;
   juce::ToggleButton displaySleepSwitch, remotePairingSwitch, lockSettingsSwitch, forgetChangesSwitch;
   juce::Slider brightnessSlider, standbyLedSlider;
 

@@ -13,7 +13,17 @@
 // The title of the dialog after a failed transfer.
 inline constexpr const char* communicationError = "An error occured while communicating with VOQ.\n";
 
-class ConfigurationApp : public testsupport::ProgramFixture<VOQControllerApplication> {
+// The program as it runs, except that a request to quit is counted: ending
+// the message loop would end it for every later test of the process.
+class ConfigurationUnderTest final : public VOQControllerApplication {
+ public:
+  int quitRequests = 0;
+
+ protected:
+  void endProgram() override { ++quitRequests; }
+};
+
+class ConfigurationApp : public testsupport::ProgramFixture<ConfigurationUnderTest> {
  protected:
   ~ConfigurationApp() override { stop(); }
 
@@ -36,6 +46,18 @@ class ConfigurationApp : public testsupport::ProgramFixture<VOQControllerApplica
   VOQDelegate& delegate() { return window().getDelegate(); }
   VOQMainComponent& mainComponent() { return *delegate().getMainComponent(); }
   VOQDeviceState& state() { return voqState(); }
+
+  // A two-room loudspeaker format: "2" with FL and FR copied to outputs 3,
+  // 4; then forgets what it sent.
+  void useTwoRooms() {
+    voq_speaker_format format = state().currentSetup.speaker_format;
+    format.speaker_fmt = 0;
+    format.multi_room = 1;
+    format.fl_map = 0x1 | 0x4;
+    format.fr_map = 0x2 | 0x8;
+    delegate().setSpeakerFormat(format);
+    box.clearLogs();
+  }
 
   bool invoke(juce::CommandID command) { return app->getCommandManager()->invokeDirectly(command, false); }
   bool isEnabled(juce::CommandID command) {

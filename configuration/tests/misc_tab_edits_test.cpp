@@ -68,16 +68,6 @@ class MiscTab : public ConfigurationApp {
     ADD_FAILURE() << "the keys did not reach the field";
     return {};
   }
-  // A two-room loudspeaker format: "2" with FL and FR copied to outputs 3, 4.
-  void useTwoRooms() {
-    voq_speaker_format format = state().currentSetup.speaker_format;
-    format.speaker_fmt = 0;
-    format.multi_room = 1;
-    format.fl_map = 0x1 | 0x4;
-    format.fr_map = 0x2 | 0x8;
-    delegate().setSpeakerFormat(format);
-    box.clearLogs();
-  }
 };
 
 }  // namespace
@@ -247,12 +237,76 @@ TEST_F(MiscTab, RemoteIdTypedKeyByKeyNeverWaitsForTheBox) {
   EXPECT_EQ(state().currentSetup.remote_id, 200);
   EXPECT_TRUE(box.writeLog().empty()) << "sent while typing";
 
-  // Typing pauses.
+  // Typing pauses; the write goes out on its own thread and ends with the
+  // preset applied.
   base_sleep_us(VOQDeferredWrite::typingPause_us);
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([this] { return !box.writeLog().empty(); }, 10000));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil(
+      [this] { return countOf(tabtest::writeAddresses(box), "(2,14)") == 1; }, 10000));
   expectOneSetupWrite();
   EXPECT_EQ(head(box.value(0, 3), 2)[1], 200);
   EXPECT_TRUE(editor.hasKeyboardFocus(false));
+}
+
+// Keys typed while the held write waits for the box's answer to "forget
+// changes" show at once; the number they make goes out after that write,
+// and the box ends with it.
+TEST_F(MiscTab, KeysTypedWhileTheHeldWriteIsOutShowAtOnce) {
+  startOn();
+  auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
+  const auto count = [this](const std::string& address) {
+    return countOf(tabtest::writeAddresses(box), address);
+  };
+  // Leaving the field sends at once. The window's late focus event may take
+  // the focus away meanwhile; the test then starts again.
+  struct FocusLosses final : juce::TextEditor::Listener {
+    explicit FocusLosses(juce::TextEditor& watched) : field(watched) { field.addListener(this); }
+    ~FocusLosses() override { field.removeListener(this); }
+    void textEditorFocusLost(juce::TextEditor&) override { ++count; }
+    juce::TextEditor& field;
+    int count = 0;
+  } losses{editor};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // Each attempt types another number: the one before may have reached
+    // the box. The first key goes out, the next two follow.
+    const char* const numbers[] = {"200", "100", "250"};
+    const juce::String number = numbers[attempt];
+    const int first = number.substring(0, 1).getIntValue();
+    std::vector<uint64_t> waits;
+    juce::String shown;
+    int appliedMeanwhile = 0;
+    int firstOnBox = 0;
+    {
+      // Time passes only while the test waits: the box cannot answer while
+      // the keys are typed.
+      base::ClockParticipant test;
+      typeKeyByKey(editor, juce::String(first));
+      losses.count = 0;
+      base_sleep_us(VOQDeferredWrite::typingPause_us);
+      ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return count("(0,22)") == 1; }, 10000));
+      testsupport::UserInput input;
+      for (const auto key : number.substring(1)) {
+        const uint64_t before = base_clock_now_us();
+        input.press(editor, juce::KeyPress(0, {}, key));
+        waits.push_back(base_clock_now_us() - before);
+      }
+      shown = editor.getText();
+      appliedMeanwhile = count("(2,14)");
+      firstOnBox = head(box.value(0, 3), 2)[1];
+    }
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return count("(2,14)") >= 2; }, 10000));
+    delegate().flushPendingWrites();
+    if (losses.count > 0) continue;
+
+    EXPECT_EQ(waits, (std::vector<uint64_t>{0, 0})) << "a key waited for the box";
+    EXPECT_EQ(shown, number);
+    EXPECT_EQ(appliedMeanwhile, 0) << "the held write ended before the keys showed";
+    EXPECT_EQ(firstOnBox, first);
+    EXPECT_EQ(count("(0,3)"), 2);
+    EXPECT_EQ(head(box.value(0, 3), 2)[1], number.getIntValue());
+    EXPECT_EQ(state().currentSetup.remote_id, number.getIntValue());
+    return;
+  }
+  FAIL() << "the field lost the focus at every attempt";
 }
 
 // Leaving the field sends at once; so does any other transfer or command,

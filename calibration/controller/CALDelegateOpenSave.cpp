@@ -595,7 +595,8 @@ bool CALDelegate::saveMeasurement() {
   const bool setsMeasurementWav = withWaves || (!wavFilesCurrent && removesWaves);
   ProjectState image = projectSaveImage(state.live, state.mainConfiguration);
   if (setsMeasurementWav) image.measurement.measurement_wav = withWaves ? 1 : 0;
-  const std::unique_ptr<DeviceSettingsRecords> device = deviceSettingsToSave(state, image, state.currentSetup);
+  const std::unique_ptr<DeviceSettingsRecords> device =
+      deviceSettingsToSave(state, image, state.currentSetup);
   const SaveSteps written = writeProjectFiles(path, names, image, device.get(), withWaves, removesWaves);
   if (written.failed()) {
     const juce::String reason = written.reason().isEmpty() ? juce::String() : "\n" + written.reason();

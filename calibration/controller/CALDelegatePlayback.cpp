@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include "AuralizationTab.h"
 #include "CALDelegate.h"
 #include "CALPreferences.h"

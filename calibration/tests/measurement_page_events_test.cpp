@@ -632,31 +632,56 @@ TEST_F(ProgramMeasurementPage, StartAndMeasureUseTheProgramsCommandManager) {
   EXPECT_EQ(getCommandManager(), nullptr);
 }
 
-// Typed into the window with the keyboard and Return, text that is no
-// number leaves the sweep length and the input offset as they were: the
-// measurement stays and nothing is asked.
-TEST_F(ProgramMeasurementPage, TextThatIsNoNumberChangesNoSetting) {
+// Typed into the window with the keyboard and Return: a whole number, with
+// or without the field's unit, is held to the field's range; other text
+// leaves the sweep length (a slider, 1 to 6 s) and the input offset (a
+// number label) as they were. Text that changes nothing asks nothing, and
+// the measurement stays.
+TEST_F(ProgramMeasurementPage, TypedTextIsReadWholeOrChangesNoSetting) {
   start();
   auto& page = registeredPageIn<MeasurementComponent>(delegate().measurementComponent);
   auto& sweepLength = dynamic_cast<juce::Slider&>(*page.getChildComponent(sweepLengthSlider));
   juce::Label* sweepLengthBox = nullptr;
   for (auto* child : sweepLength.getChildren())
     if (auto* box = dynamic_cast<juce::Label*>(child)) sweepLengthBox = box;
-  auto& inputOffset = dynamic_cast<juce::Label&>(*page.getChildComponent(inputOffsetValue));
+  auto& inputOffset = dynamic_cast<LabelValue&>(*page.getChildComponent(inputOffsetValue));
   ASSERT_NE(sweepLengthBox, nullptr);
+  const MeasurementSettings& live = programState().live.measurement;
   testsupport::UserInput input;
   ASSERT_TRUE(input.typeInto(inputOffset, "2"));
-  ASSERT_EQ(programState().live.measurement.input_offset, 2);
+  ASSERT_TRUE(input.typeInto(*sweepLengthBox, "6"));
+  ASSERT_EQ(live.input_offset, 2);
+  ASSERT_EQ(live.sweep_len_s, 6.0f);
   programState().measurementData.assign(64, 0.01f);
-  const MeasurementSettings before = programState().live.measurement;
-  const double sweepBefore = sweepLength.getValue();
+  const MeasurementSettings before = live;
 
-  ASSERT_TRUE(input.typeInto(*sweepLengthBox, "abc"));
-  ASSERT_TRUE(input.typeInto(inputOffset, "abc"));
-  EXPECT_EQ(sweepLength.getValue(), sweepBefore);
-  EXPECT_EQ(inputOffset.getText(), "2");
-  EXPECT_EQ(std::memcmp(&programState().live.measurement, &before, sizeof before), 0);
-  EXPECT_EQ(programState().measurementData.size(), 64u);
+  const struct {
+    const char* sweepLength;
+    const char* inputOffset;
+  } unchanged[] = {
+      {"abc", "abc"},   {"-", "-"},       {"nan", "nan"},    {"inf", "inf"},
+      {"12k", "12k"},   {"0x10", "0x10"}, {"+-5", "+-5"},    {"6 ms", "2 s"},
+      {"1e999", "2,0"}, {"6 s", " 2 "},   {"6,0S", "0.2e1"}, {"0.6e1 s", "20e-1"},
+  };
+  for (const auto& c : unchanged) {
+    SCOPED_TRACE(juce::String(c.sweepLength) + " / " + c.inputOffset);
+    ASSERT_TRUE(input.typeInto(*sweepLengthBox, c.sweepLength));
+    ASSERT_TRUE(input.typeInto(inputOffset, c.inputOffset));
+    EXPECT_EQ(sweepLength.getValue(), 6.0);
+    EXPECT_EQ(inputOffset.getText(), "2");
+    EXPECT_EQ(std::memcmp(&live, &before, sizeof before), 0);
+    EXPECT_EQ(programState().measurementData.size(), 64u);
+  }
+
+  // The shortest sweep: a change, asked first.
+  ui->expectAlert("Measuring", kDeleteQuestion, "Continue");
+  ASSERT_TRUE(input.typeInto(*sweepLengthBox, "-1e999"));
+  EXPECT_EQ(live.sweep_len_s, 1.0f);
+  programState().measurementData.clear();  // without a measurement nothing is asked
+  ASSERT_TRUE(input.typeInto(*sweepLengthBox, "2,5 s"));
+  EXPECT_EQ(live.sweep_len_s, 2.5f);
+  ASSERT_TRUE(input.typeInto(inputOffset, "1e999"));
+  EXPECT_EQ(live.input_offset, static_cast<int>(inputOffset.getMaximum()));
 }
 
 }  // namespace

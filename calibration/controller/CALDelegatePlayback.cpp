@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "AuralizationTab.h"
 #include "CALDelegate.h"
 #include "CALPreferences.h"

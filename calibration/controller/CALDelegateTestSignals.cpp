@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iterator>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "AuralizationTab.h"
 #include "CALDelegate.h"
 #include "CALDelegateInternals.h"

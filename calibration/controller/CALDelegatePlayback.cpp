@@ -1,7 +1,7 @@
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cstdio>
-
-#include <juce_audio_basics/juce_audio_basics.h>
 
 #include "AuralizationTab.h"
 #include "CALDelegate.h"

@@ -177,8 +177,8 @@ NoiseComponent::NoiseComponent(CALDelegate& controller) : delegate(controller) {
                                              Listeners{this, this, this, this});
   for (const ValueFormat& f : kValueFormats) {
     auto& v = child<LabelValue>(f.number);
+    v.setSuffix(f.suffix);  // first: the first texts carry the unit
     v.setRange(f.minimum, f.maximum, f.step, 1, f.decimals);
-    v.setSuffix(f.suffix);
   }
   child<LabelValue>(micDistanceValue).setMinimumText("?");
   auto& window = child<DoubleSlider>(windowSlider);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CALDelegateInternals.h"
@@ -712,31 +713,74 @@ TEST_F(ProgramMeasurementPage, StartAndMeasureUseTheProgramsCommandManager) {
   EXPECT_EQ(getCommandManager(), nullptr);
 }
 
-// Typed into the window with the keyboard and Return, text that is no
-// number leaves the sweep length and the input offset as they were: the
-// measurement stays and nothing is asked.
-TEST_F(ProgramMeasurementPage, TextThatIsNoNumberChangesNoSetting) {
+// Typed into the window with the keyboard and Return, with a measurement
+// loaded: Sweep Length (a slider of 1 to 6 s in steps of 0.5, at 2.5) and
+// Input Channel Offset (a number label from 0, at 1) read a whole
+// number, with or without the field's unit, held to the range. A change of
+// the sweep length asks before it deletes the measurement; other text
+// changes no setting and asks nothing.
+TEST_F(ProgramMeasurementPage, TypedTextIsReadWholeOrChangesNoSetting) {
   start();
   auto& page = registeredPageIn<MeasurementComponent>(delegate().measurementComponent);
   auto& sweepLength = dynamic_cast<juce::Slider&>(*page.getChildComponent(sweepLengthSlider));
   juce::Label* sweepLengthBox = nullptr;
   for (auto* child : sweepLength.getChildren())
     if (auto* box = dynamic_cast<juce::Label*>(child)) sweepLengthBox = box;
-  auto& inputOffset = dynamic_cast<juce::Label&>(*page.getChildComponent(inputOffsetValue));
   ASSERT_NE(sweepLengthBox, nullptr);
+  auto& inputOffset = dynamic_cast<LabelValue&>(*page.getChildComponent(inputOffsetValue));
+  const int mostOffset = static_cast<int>(inputOffset.getMaximum());
+  ASSERT_GE(mostOffset, 3);
+  const MeasurementSettings& live = programState().live.measurement;
   testsupport::UserInput input;
-  ASSERT_TRUE(input.typeInto(inputOffset, "2"));
-  ASSERT_EQ(programState().live.measurement.input_offset, 2);
-  programState().measurementData.assign(64, 0.01f);
-  const MeasurementSettings before = programState().live.measurement;
-  const double sweepBefore = sweepLength.getValue();
 
-  ASSERT_TRUE(input.typeInto(*sweepLengthBox, "abc"));
-  ASSERT_TRUE(input.typeInto(inputOffset, "abc"));
-  EXPECT_EQ(sweepLength.getValue(), sweepBefore);
-  EXPECT_EQ(inputOffset.getText(), "2");
-  EXPECT_EQ(std::memcmp(&programState().live.measurement, &before, sizeof before), 0);
-  EXPECT_EQ(programState().measurementData.size(), 64u);
+  constexpr int most = -1;  // the offset's maximum
+  const struct {
+    const char* typed;
+    std::optional<float> sweep_s;  // none: refused
+    std::optional<int> offset;     // none: refused
+  } cases[] = {
+      {"abc", {}, {}},     {"12k", {}, {}},     {"0x10", {}, {}},     {"+-5", {}, {}}, {"-", {}, {}},
+      {"nan", {}, {}},     {"inf", {}, {}},     {"3 ms", {}, {}},     {"3e", {}, {}},  {"1e999", 6.0f, most},
+      {"-1e999", 1.0f, 0}, {"1e3", 6.0f, most}, {"1,5", 1.5f, 2},     {"3", 3.0f, 3},  {"0.3e1", 3.0f, 3},
+      {"+ 3", 3.0f, 3},    {"3,0 S", 3.0f, {}}, {" 4.5s ", 4.5f, {}}, {"2.5", {}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    programState().measurementData.clear();  // without a measurement nothing is asked
+    ASSERT_TRUE(input.typeInto(*sweepLengthBox, "2.5"));
+    ASSERT_TRUE(input.typeInto(inputOffset, "1"));
+    ASSERT_EQ(live.sweep_len_s, 2.5f);
+    ASSERT_EQ(live.input_offset, 1);
+    programState().measurementData.assign(64, 0.01f);
+    MeasurementSettings expected = live;
+
+    if (c.sweep_s) ui->expectAlert("Measuring", kDeleteQuestion, "Continue");
+    ASSERT_TRUE(input.typeInto(*sweepLengthBox, c.typed));
+    ASSERT_TRUE(input.typeInto(inputOffset, c.typed));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    expected.sweep_len_s = c.sweep_s.value_or(2.5f);
+    expected.input_offset = c.offset == most ? mostOffset : c.offset.value_or(1);
+    EXPECT_EQ(live.sweep_len_s, expected.sweep_len_s);
+    EXPECT_EQ(live.input_offset, expected.input_offset);
+    EXPECT_EQ(std::memcmp(&live, &expected, sizeof expected), 0);
+    EXPECT_EQ(sweepLength.getValue(), expected.sweep_len_s);
+    EXPECT_EQ(inputOffset.getText(), juce::String(expected.input_offset));
+    if (!c.sweep_s) {
+      EXPECT_EQ(programState().measurementData.size(), 64u);
+    }
+  }
+
+  // At the longest sweep a number beyond it is no change: nothing is asked
+  // and the measurement stays.
+  programState().measurementData.clear();
+  ASSERT_TRUE(input.typeInto(*sweepLengthBox, "6"));
+  programState().measurementData.assign(64, 0.01f);
+  for (const char* typed : {"1e999", "12 s"}) {
+    SCOPED_TRACE(typed);
+    ASSERT_TRUE(input.typeInto(*sweepLengthBox, typed));
+    EXPECT_EQ(live.sweep_len_s, 6.0f);
+    EXPECT_EQ(programState().measurementData.size(), 64u);
+  }
 }
 
 }  // namespace

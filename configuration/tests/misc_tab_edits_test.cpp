@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "VOQControlsComponent.h"
 #include "base/clock.h"
@@ -626,21 +627,35 @@ TEST_F(ConfigurationApp, OfflineMiscEditsChangeTheRecordsAndSendNothing) {
   EXPECT_EQ(count("task", "Saving VOQ settings permanently..."), 0);
 }
 
-// Typed into the window with the keyboard and Return, text that is no
-// number leaves the gain, the record and the box as they were.
-TEST_F(MiscTab, TextThatIsNoNumberChangesNoGain) {
+// Typed into the window with the keyboard and Return: a whole number, with
+// or without the unit, is held to the range (-20 to 0 dB in steps of 0.1)
+// and sent; other text leaves the gain, the record and the box as they were.
+TEST_F(MiscTab, TypedTextIsReadWholeOrChangesNoGain) {
   startOn();
   auto& gain = misc().clarity().band(0).reverbGain;
   auto* valueBox = tabtest::childOfType<juce::Label>(gain);
   ASSERT_NE(valueBox, nullptr);
   testsupport::UserInput input;
-  ASSERT_TRUE(input.typeInto(*valueBox, "-7.5"));
-  ASSERT_FLOAT_EQ(state().currentSetup.clarity_r_gain_dB[0], -7.5f);
-  const voq_setup before = state().currentSetup;
-  box.clearLogs();
+  const struct {
+    const char* typed;
+    std::optional<float> gain_dB;  // none: refused
+  } cases[] = {
+      {"abc", {}},      {"-", {}},          {"nan", {}},      {"inf", {}},     {"12k", {}},
+      {"0x10", {}},     {"+-5", {}},        {"-3 ms", {}},    {"-3e", {}},     {"-3", -3.0f},
+      {"-3 dB", -3.0f}, {"-3dB", -3.0f},    {"-3 db", -3.0f}, {"-1,5", -1.5f}, {"-25e-1", -2.5f},
+      {"-1e3", -20.0f}, {"-1e999", -20.0f}, {"1e999", 0.0f},  {"-44", -20.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(input.typeInto(*valueBox, "-7.5"));
+    ASSERT_FLOAT_EQ(state().currentSetup.clarity_r_gain_dB[0], -7.5f);
+    voq_setup expected = state().currentSetup;
+    box.clearLogs();
 
-  ASSERT_TRUE(input.typeInto(*valueBox, "abc"));
-  EXPECT_EQ(gain.getValue(), -7.5);
-  EXPECT_EQ(std::memcmp(&state().currentSetup, &before, sizeof before), 0);
-  EXPECT_TRUE(box.writeLog().empty());
+    ASSERT_TRUE(input.typeInto(*valueBox, c.typed));
+    EXPECT_NEAR(gain.getValue(), c.gain_dB.value_or(-7.5f), 1e-6);
+    if (c.gain_dB) expected.clarity_r_gain_dB[0] = *c.gain_dB;
+    EXPECT_EQ(std::memcmp(&state().currentSetup, &expected, sizeof expected), 0);
+    EXPECT_EQ(box.writeLog().empty(), !c.gain_dB);
+  }
 }

@@ -110,7 +110,7 @@ void ConfigurationLookAndFeel::drawLinearSliderThumb(juce::Graphics& g, int x, i
 // typed text is no number.
 juce::Label* ConfigurationLookAndFeel::createSliderTextBox(juce::Slider& slider) {
   const std::unique_ptr<juce::Label> framework(juce::LookAndFeel_V2::createSliderTextBox(slider));
-  auto* box = new SliderLabelComp();
+  auto* box = new SliderLabelComp(slider);
   box->setJustificationType(framework->getJustificationType());
   box->setKeyboardType(juce::TextInputTarget::decimalKeyboard);
   for (const int id : std::initializer_list<int>{

@@ -63,15 +63,19 @@ constexpr double readableContrast = 4.5;
 
 }  // namespace
 
-KESTROVALookAndFeel::SliderLabelComp::SliderLabelComp() : NumberEntryLabel({}, {}) {}
+KESTROVALookAndFeel::SliderLabelComp::SliderLabelComp(juce::Slider& slider)
+    : NumberEntryLabel({}, {}), slider_(slider) {
+  if (!slider.valueFromTextFunction)
+    slider.valueFromTextFunction = [&slider](const juce::String& text) {
+      return typedSliderValue(slider, text);
+    };
+}
 
 bool KESTROVALookAndFeel::SliderLabelComp::takesTypedText(const juce::String& typed) {
-  if (startsWithNumber(typed)) return true;
-  auto* slider = dynamic_cast<juce::Slider*>(getParentComponent());
-  if (slider == nullptr) return false;
+  if (readTypedNumber(typed, slider_.getTextValueSuffix())) return true;
   const auto word = typed.trim();
-  return word.equalsIgnoreCase(slider->getTextFromValue(slider->getMinimum()).trim()) ||
-         word.equalsIgnoreCase(slider->getTextFromValue(slider->getMaximum()).trim());
+  return word.equalsIgnoreCase(slider_.getTextFromValue(slider_.getMinimum()).trim()) ||
+         word.equalsIgnoreCase(slider_.getTextFromValue(slider_.getMaximum()).trim());
 }
 
 KESTROVALookAndFeel::KESTROVALookAndFeel() { setScheme(true); }

@@ -127,7 +127,7 @@ void KESTROVALookAndFeel::drawSliderPointer(juce::Graphics& g, float x, float y,
 }
 
 juce::Label* KESTROVALookAndFeel::createSliderTextBox(juce::Slider& slider) {
-  auto* box = new SliderLabelComp();
+  auto* box = new SliderLabelComp(slider);
   box->setJustificationType(juce::Justification::centred);
   box->setKeyboardType(juce::TextInputTarget::decimalKeyboard);
 

@@ -20,66 +20,18 @@ LabelValue::LabelValue(const juce::String& componentName, const juce::String& in
 
 LabelValue::~LabelValue() = default;
 
-void LabelValue::setRange(double minimum, double maximum, double step, double scale, int decimals) {
-  if (minimum == minimum_ && maximum == maximum_ && step == step_ && scale == scale_) return;
-  // Read the shown value in the old format, so a new scale changes only how
-  // the same value is shown.
-  const double value = getValue();
-  minimum_ = minimum;
-  maximum_ = maximum;
-  step_ = step;
-  scale_ = scale;
-  decimals_ = decimals;
-  setValue(value);
-  updateText();
+// The value shown in the old format is shown in the new one. A text that
+// shows none, such as the owner's first text with its unit before the
+// suffix is set, is read in the new format.
+template <typename Change>
+void LabelValue::changeFormat(Change change) {
+  const auto value = shownValue();
+  change();
+  if (value)
+    setValue(*value);
+  else
+    updateText();
 }
-
-void LabelValue::setSuffix(const juce::String& text) {
-  if (text == suffix_) return;
-  suffix_ = text;
-  updateText();
-}
-
-void LabelValue::setMinimumText(const juce::String& text) {
-  if (text == minimumText_) return;
-  minimumText_ = text;
-  updateText();
-}
-
-void LabelValue::setMaximumText(const juce::String& text) {
-  if (text == maximumText_) return;
-  maximumText_ = text;
-  updateText();
-}
-
-void LabelValue::setValue(double value) { show(snapAndClamp(value)); }
-
-double LabelValue::getValue() const {
-  auto text = getText().trimStart();
-  if (text.endsWith(suffix_)) text = text.dropLastCharacters(suffix_.length());
-  while (text.startsWithChar('+')) text = text.substring(1).trimStart();
-  const auto number =
-      text.initialSectionContainingOnly("0123456789.,-").upToFirstOccurrenceOf(",", false, false);
-  return (number.getDoubleValue() + 0.0) / scale_;
-}
-
-void LabelValue::updateText() {
-  // Unlike getValue this reads an exponent too (1e3); text that is no
-  // number, "nan" included, reads as 0.
-  double typed = getText().getDoubleValue();
-  if (std::isnan(typed)) typed = 0.0;
-  show(snapAndClamp(typed / scale_));
-}
-
-juce::String LabelValue::formatValue(double value) const {
-  if (minimumText_.isNotEmpty() && minimum_ >= value) return minimumText_;
-  if (maximumText_.isNotEmpty() && value >= maximum_) return maximumText_;
-  const double shown = value * scale_;
-  if (decimals_ < 1) return wholeNumberText(shown) + suffix_;
-  return juce::String(shown, decimals_) + suffix_;
-}
-
-void LabelValue::textWasEdited() { updateText(); }
 
 // Every comparison is false with a NaN, so a NaN bound is no bound and a NaN
 // value passes through.
@@ -94,4 +46,59 @@ double LabelValue::snapAndClamp(double value) const {
 void LabelValue::show(double value) {
   const auto text = formatValue(value);
   if (text != getText()) setText(text, juce::dontSendNotification);
+}
+
+void LabelValue::setRange(double minimum, double maximum, double step, double scale, int decimals) {
+  if (minimum == minimum_ && maximum == maximum_ && step == step_ && scale == scale_) return;
+  changeFormat([&] {
+    minimum_ = minimum;
+    maximum_ = maximum;
+    step_ = step;
+    scale_ = scale;
+    decimals_ = decimals;
+  });
+}
+
+void LabelValue::setSuffix(const juce::String& text) {
+  if (text == suffix_) return;
+  changeFormat([&] { suffix_ = text; });
+}
+
+void LabelValue::setMinimumText(const juce::String& text) {
+  if (text == minimumText_) return;
+  changeFormat([&] { minimumText_ = text; });
+}
+
+void LabelValue::setMaximumText(const juce::String& text) {
+  if (text == maximumText_) return;
+  changeFormat([&] { maximumText_ = text; });
+}
+
+void LabelValue::setValue(double value) { show(snapAndClamp(value)); }
+
+double LabelValue::getValue() const { return shownValue().value_or(0.0); }
+
+void LabelValue::updateText() { show(snapAndClamp(getValue())); }
+
+juce::String LabelValue::formatValue(double value) const {
+  if (minimumText_.isNotEmpty() && minimum_ >= value) return minimumText_;
+  if (maximumText_.isNotEmpty() && value >= maximum_) return maximumText_;
+  const double shown = value * scale_;
+  if (decimals_ < 1) return wholeNumberText(shown) + suffix_;
+  return juce::String(shown, decimals_) + suffix_;
+}
+
+bool LabelValue::takesTypedText(const juce::String& typed) {
+  const auto number = readTypedNumber(typed, suffix_);
+  return number && std::isfinite(snapAndClamp(*number / scale_));
+}
+
+void LabelValue::textWasEdited() { updateText(); }
+
+std::optional<double> LabelValue::shownValue() const {
+  const auto text = getText();
+  if (minimumText_.isNotEmpty() && text == minimumText_) return minimum_;
+  if (maximumText_.isNotEmpty() && text == maximumText_) return maximum_;
+  if (const auto number = readTypedNumber(text, suffix_)) return *number / scale_;
+  return std::nullopt;
 }

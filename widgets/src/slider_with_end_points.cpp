@@ -28,6 +28,5 @@ double SliderWithEndPoints::getValueFromText(const juce::String& text) {
   const auto typed = text.trim();
   if (minValueText_ && minValueText_->equalsIgnoreCase(typed)) return getMinimum();
   if (maxValueText_ && maxValueText_->equalsIgnoreCase(typed)) return getMaximum();
-  if (!startsWithNumber(typed)) return getValue();
-  return juce::Slider::getValueFromText(text);
+  return typedSliderValue(*this, typed);
 }

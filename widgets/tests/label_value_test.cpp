@@ -73,19 +73,22 @@ struct ReadCase {
   double value;
 };
 
-TEST(LabelValue, GetValueReadsTheLeadingNumberWithoutSuffixAndSign) {
+TEST(LabelValue, GetValueReadsTheShownNumberWithItsSuffix) {
   const ReadCase cases[] = {
       {"3.5 dB", 1, 3.5},
       {"+ 3.5 dB", 1, 3.5},
       {"  \t7 dB", 1, 7},
-      {"12.5abc", 1, 12.5},
+      {"7dB", 1, 7},
       {"-3", 1, -3},
+      {"1,5", 1, 1.5},
+      {"1e3", 1, 1000},
+      {"12.3 dB", 0.001, 12300},
+      // No number of this field: 0.
+      {"12.5abc", 1, 0},
+      {"12.5 Hz", 1, 0},
       {"abc", 1, 0},
       {"", 1, 0},
-      {"1,5", 1, 1},
-      {"1e3", 1, 1},
       {"?", 1, 0},
-      {"12.3 dB", 0.001, 12300},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -121,8 +124,13 @@ TEST(LabelValue, TypedTextIsNormalisedBeforeListenersHear) {
       {"clamped to the range", decibels, "99 dB", "20.0 dB", 20},
       {"a leading plus", decibels, "+2", "2.0 dB", 2},
       {"an exponent is read", {0, 2000, 1, 1, 0, " ms", "", ""}, "1e3", "1000 ms", 1000},
+      {"an infinity is held to the range", decibels, "-1e999", "-20.0 dB", -20},
+      {"a decimal comma", decibels, "-2,5 db", "-2.5 dB", -2.5},
       {"typed in the shown unit", {20, 24000, 100, 0.001, 1, " kHz", "", ""}, "2.04", "2.0 kHz", 2000},
+      {"with the shown unit", {20, 24000, 100, 0.001, 1, " kHz", "", ""}, "2.04 kHz", "2.0 kHz", 2000},
       {"the minimum text", {0, 400, 1, 1, 0, "", "?", ""}, "-5", "?", 0},
+      {"the minimum text reads as the minimum", {-10, 10, 1, 1, 0, "", "OFF", ""}, "-1e999", "OFF", -10},
+      {"the maximum text reads as the maximum", {-10, 10, 1, 1, 0, "", "", "MAX"}, "12", "MAX", 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -177,6 +185,23 @@ TEST(LabelValue, NewScaleShowsTheSameValue) {
   label.setSuffix(" kHz");
   EXPECT_EQ(label.getText(), "12.00 kHz");
   EXPECT_DOUBLE_EQ(label.getValue(), 12000);
+}
+
+// Without a bound on its side an infinity cannot be held, nor shown.
+TEST(LabelValue, AnInfinityBeyondNoBoundIsRefused) {
+  LabelValue label;
+  label.setEditable(true, true, false);
+  label.setRange(0, inf, 0, 1, 1);
+  label.setValue(3);
+  RecordingListener listener;
+  label.addListener(&listener);
+  widgettest::typeInto(label, "1e999");
+  EXPECT_TRUE(listener.texts.isEmpty());
+  EXPECT_EQ(label.getText(), "3.0");
+  widgettest::typeInto(label, "-1e999");
+  ASSERT_EQ(listener.texts.size(), 1);
+  EXPECT_EQ(listener.texts[0], "0.0");
+  label.removeListener(&listener);
 }
 
 TEST(LabelValue, EndTextsAppearAndGoAtOnce) {

@@ -37,6 +37,7 @@ TEST_F(SliderWithEndPointsTest, EndTextsShowAtTheEndsOfTheRange) {
 
 TEST_F(SliderWithEndPointsTest, TypedEndTextsSelectTheEndsInAnyCase) {
   slider.setMaxValueText("FULL");
+  slider.setTextValueSuffix(" dB");
   const struct {
     const char* typed;
     double value;

@@ -23,17 +23,23 @@ class KESTROVALookAndFeel : public juce::LookAndFeel_V2 {
   static constexpr juce::uint32 lineColour = 0xff444444;
 
   // The slider value box: a label that ignores the mouse wheel, so turning
-  // it over the box changes nothing. Typed text that is no number, nor the
-  // word the slider shows at an end of its range, is dropped as the edit
-  // ends (NumberEntryLabel), so the slider keeps its value and hears of no
-  // edit.
+  // it over the box changes nothing. Typed text that is no number
+  // (readTypedNumber, with the slider's suffix as the unit), nor the word the
+  // slider shows at an end of its range, is dropped as the edit ends
+  // (NumberEntryLabel), so the slider keeps its value and hears of no edit.
+  // The box has its slider read typed numbers the same way
+  // (typedSliderValue), unless the slider's owner installed a text function
+  // of its own.
   class SliderLabelComp : public NumberEntryLabel {
    public:
-    SliderLabelComp();
+    explicit SliderLabelComp(juce::Slider& slider);
     void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
 
    protected:
     bool takesTypedText(const juce::String& typed) override;
+
+   private:
+    juce::Slider& slider_;  // owns the box
   };
 
   KESTROVALookAndFeel();

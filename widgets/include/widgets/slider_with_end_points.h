@@ -2,9 +2,9 @@
 // A juce::Slider whose two end positions can show a word instead of a
 // number: a value at or below the minimum reads, say, "OFF", one at or above
 // the maximum another word. Typing such a word into the value box (in any
-// case) moves the slider to that end; other text that is no number reads as
-// the current value. Range, step, suffix and notifications stay the
-// slider's own.
+// case) moves the slider to that end; other text is read by
+// typedSliderValue, so text that is no number reads as the current value.
+// Range, step, suffix and notifications stay the slider's own.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

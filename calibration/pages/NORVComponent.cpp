@@ -1,12 +1,17 @@
 #include "NORVComponent.h"
 
-#include <climits>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "CALPreferences.h"
 
 NORVComponent* currentNORVComponent = nullptr;
+
+std::optional<int> PortLabel::portOf(const juce::String& text) {
+  const std::optional<double> number = readTypedNumber(text, {});
+  if (!number || *number != std::floor(*number)) return std::nullopt;
+  return static_cast<int>(juce::jlimit(1.0, 65535.0, *number));
+}
 
 namespace {
 
@@ -39,12 +44,6 @@ void setUpComboBox(juce::ComboBox& box, const juce::String& tooltip) {
   box.setJustificationType(juce::Justification::centredLeft);
   box.setTextWhenNothingSelected({});
   box.setTextWhenNoChoicesAvailable(TRANS("(no choices)"));
-}
-
-// The integer a port text begins with, as atoi reads it, held to the int range.
-int portNumber(const juce::String& text) {
-  const long value = std::strtol(text.toRawUTF8(), nullptr, 10);
-  return static_cast<int>(juce::jlimit(static_cast<long>(INT_MIN), static_cast<long>(INT_MAX), value));
 }
 
 void storePreference(const char* key, const juce::String& value) {
@@ -240,7 +239,10 @@ void NORVComponent::showConnectionSettings() {
   auto portAction = [this, restartText](juce::Label& label, int peer, int OscPeer::*field, const char* key) {
     label.onTextChange = [this, &label, peer, field, key, restartText] {
       OscPeer settings = delegate.oscPeer(peer);
-      settings.*field = portNumber(label.getText());
+      const std::optional<int> port = PortLabel::portOf(label.getText());
+      if (port) settings.*field = *port;
+      label.setText(juce::String(settings.*field), juce::dontSendNotification);
+      if (!port) return;
       delegate.setOscPeer(peer, settings);
       storePreference(key, juce::String(settings.*field));
       showMessage(restartText);

@@ -21,11 +21,24 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "CALDelegate.h"
 #include "InCarPage.h"
 #include "OscPeerReceiver.h"
 #include "widgets/label_value.h"
+#include "widgets/number_text.h"
+
+// A connection's port field: typed text that is no whole number is
+// refused; a number beyond the UDP ports is held to them.
+class PortLabel final : public NumberEntryLabel {
+ public:
+  using NumberEntryLabel::NumberEntryLabel;
+  static std::optional<int> portOf(const juce::String& text);
+
+ protected:
+  bool takesTypedText(const juce::String& typed) override { return portOf(typed).has_value(); }
+};
 
 class NORVComponent final : public juce::Component,
                             public InCarPage,
@@ -151,8 +164,10 @@ class NORVComponent final : public juce::Component,
       carComboBox{"car combo box"}, seatComboBox{"seat combo box"};
   juce::TextButton setDataButton{"start stop button"};
   juce::Label ipAddressCaption1{"new label"}, ipAddressValue1{"new label"};
-  juce::Label sendPortCaption1{"new label"}, sendPortValue1{"new label"};
-  juce::Label receivePortCaption1{"new label"}, receivePortValue1{"new label"};
+  juce::Label sendPortCaption1{"new label"};
+  PortLabel sendPortValue1{"new label"};
+  juce::Label receivePortCaption1{"new label"};
+  PortLabel receivePortValue1{"new label"};
   juce::Label pitchLabel{"new label"}, yawLabel{"new label"}, rollLabel{"new label"};
   juce::Label lowShelfLabel{"label"};
   LabelValue lowShelfGainValue{"value"}, lowShelfFrequencyValue{"value"};
@@ -182,8 +197,10 @@ class NORVComponent final : public juce::Component,
   juce::Slider roadTrimSlider{"reference gain slider"};
   juce::ToggleButton carToggle{"toggle button"};
   juce::Label ipAddressCaption2{"new label"}, ipAddressValue2{"new label"};
-  juce::Label sendPortCaption2{"new label"}, sendPortValue2{"new label"};
-  juce::Label receivePortCaption2{"new label"}, receivePortValue2{"new label"};
+  juce::Label sendPortCaption2{"new label"};
+  PortLabel sendPortValue2{"new label"};
+  juce::Label receivePortCaption2{"new label"};
+  PortLabel receivePortValue2{"new label"};
   juce::Label connectionHeading1{"new label"}, connectionHeading2{"new label"};
 
  private:

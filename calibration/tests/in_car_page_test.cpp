@@ -11,6 +11,7 @@
 #include "in_car.h"
 #include "in_car_rig.h"
 #include "testsupport/gui.h"
+#include "testsupport/widgets.h"
 
 namespace {
 
@@ -68,39 +69,52 @@ TEST_F(InCarRig, APortThatCannotBeBoundIsReportedAndThePageGoesOn) {
   EXPECT_EQ(page->getNumChildComponents(), 72);
 }
 
-TEST_F(InCarRig, ConnectionEditsStoreAtoiValuesAndWarnOncePerEffectiveEdit) {
+// A port is typed as a whole number; a number beyond the UDP ports is held
+// to them, other text is refused and the port stays. Each edit that takes
+// stores its value and warns once; the same text again is no edit.
+TEST_F(InCarRig, TypedConnectionSettingsAreStoredWholeOrRefused) {
   buildPage();
   struct Case {
     juce::Label* label;
     const char* text;
     const char* key;
-    juce::String stored;
+    juce::String stored;  // empty: refused, the label and the preference stay
   };
   NORVComponent& p = *page;
-  const Case cases[] = {{&p.sendPortValue1, "8005abc", CALPreferences::lastSendPortKey, "8005"},
+  const Case cases[] = {{&p.sendPortValue1, "8005abc", CALPreferences::lastSendPortKey, ""},
+                        {&p.sendPortValue1, "12k", CALPreferences::lastSendPortKey, ""},
+                        {&p.sendPortValue1, "0x10", CALPreferences::lastSendPortKey, ""},
+                        {&p.sendPortValue1, "80,5", CALPreferences::lastSendPortKey, ""},
+                        {&p.sendPortValue1, "8005", CALPreferences::lastSendPortKey, "8005"},
                         {&p.receivePortValue1, " +9005", CALPreferences::lastReceivePortKey, "9005"},
                         {&p.ipAddressValue1, "10.1.2.3", CALPreferences::lastIPAddressKey, "10.1.2.3"},
-                        {&p.sendPortValue2, "port", CALPreferences::lastSendPort2Key, "0"},
-                        {&p.receivePortValue2, "-12", CALPreferences::lastReceivePort2Key, "-12"},
+                        {&p.sendPortValue2, "port", CALPreferences::lastSendPort2Key, ""},
+                        {&p.sendPortValue2, "1e3", CALPreferences::lastSendPort2Key, "1000"},
+                        {&p.receivePortValue2, "-12", CALPreferences::lastReceivePort2Key, "1"},
+                        {&p.receivePortValue2, "1e999", CALPreferences::lastReceivePort2Key, "65535"},
                         {&p.ipAddressValue2, "dsp.local", CALPreferences::lastIPAddress2Key, "dsp.local"}};
   int warnings = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    ui->expectAlert(NORVComponent::messageTitle, kRestartText, "OK");
-    c.label->setText(c.text, juce::sendNotificationSync);
-    EXPECT_EQ(c.label->getText(), c.text);
-    EXPECT_EQ(preferences.getValue(c.key), c.stored);
-    ASSERT_TRUE(waitForAlerts(++warnings));
-    // Confirming the same text again is no edit.
-    c.label->setText(c.text, juce::sendNotificationSync);
+    const juce::String before = c.label->getText();
+    const juce::String storedBefore = preferences.getValue(c.key);
+    if (c.stored.isNotEmpty()) ui->expectAlert(NORVComponent::messageTitle, kRestartText, "OK");
+    widgettest::typeInto(*c.label, c.text);
+    EXPECT_EQ(c.label->getText(), c.stored.isEmpty() ? before : c.stored);
+    EXPECT_EQ(preferences.getValue(c.key), c.stored.isEmpty() ? storedBefore : c.stored);
+    if (c.stored.isNotEmpty()) {
+      ASSERT_TRUE(waitForAlerts(++warnings));
+    }
+    // Confirming the shown text again is no edit.
+    widgettest::typeInto(*c.label, c.label->getText());
   }
   pumpFor(100);
-  EXPECT_EQ(alertTitles().size(), 6);
+  EXPECT_EQ(alertTitles().size(), warnings);
   EXPECT_EQ(delegate->oscPeer(1).sendPort, 8005);
   EXPECT_EQ(delegate->oscPeer(1).receivePort, 9005);
   EXPECT_EQ(delegate->oscPeer(1).address, "10.1.2.3");
-  EXPECT_EQ(delegate->oscPeer(2).sendPort, 0);
-  EXPECT_EQ(delegate->oscPeer(2).receivePort, -12);
+  EXPECT_EQ(delegate->oscPeer(2).sendPort, 1000);
+  EXPECT_EQ(delegate->oscPeer(2).receivePort, 65535);
   EXPECT_EQ(delegate->oscPeer(2).address, "dsp.local");
 }
 

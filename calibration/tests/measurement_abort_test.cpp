@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int kBoxOutputs = 8;
-constexpr const char* kSaveQuestion = "Do you want to save the changes you made?";
+constexpr int kVoq08aOutputs = 8;
+constexpr const char* kQuitQuestion = "Do you want to save the changes you made?";
 
 // What a save or an abort must not change, read from the program.
 struct ProjectSnapshot {
@@ -118,7 +118,7 @@ class MeasurementAbort : public CalibrationApp {
   MeasurementAbort() : CalibrationApp(abortRoom()) {
     // Every output at every position, at -18 dBFS for the sweep's peak.
     for (int d = 0; d < fixture::kPositions; ++d)
-      for (int o = 0; o < kBoxOutputs; ++o) {
+      for (int o = 0; o < kVoq08aOutputs; ++o) {
         std::vector<float> taps;
         sim::addPath(taps, 300.0 + 20.0 * d + 40.0 * o, 0.25f);
         room.setResponse(d, o, 0, taps);
@@ -341,7 +341,7 @@ TEST_F(MeasurementAbort, QuitsSaveAfterACancelWritesOnlyThePendingEdit) {
   overwrite("Continue");
   prompt(0, "Cancel");
   measureFromTheMenu();
-  ui->expectAlert(kSaveQuestion, "*", "Save");
+  ui->expectAlert(kQuitQuestion, "*", "Save");
   EXPECT_TRUE(app->mayQuit());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
 

@@ -10,6 +10,7 @@
 #include "CALPreferences.h"
 #include "ProgramCommands.h"
 #include "calibration_fixture.h"
+#include "fixture_project.h"
 #include "measurement_page_fixture.h"
 #include "registered_page.h"
 #include "testsupport/special_files.h"
@@ -732,6 +733,25 @@ TEST_F(CardInputs, ASoundCardThatCannotStartSaysWhy) {
   input.click(child<juce::Button>(measureButtonChild));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_TRUE(programState().measurementData.empty());
+}
+
+// A project saved beside a card of more inputs opens with its offset held
+// to this one, and says so.
+TEST_F(CardInputs, AnOpenedProjectsOffsetIsHeldToTheCard) {
+  start();
+  const std::string project = fixture::copyProject(scratch.path("data"));
+  ASSERT_FALSE(project.empty());
+  std::string text = testsupport::readFile(project);
+  const size_t at = text.find("input_offset");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, text.find('\n', at) - at, "input_offset = 100");
+  ASSERT_TRUE(testsupport::writeFile(project, text));
+  ui->answerChooser(juce::File(project));
+  ui->expectAlert("Warning!", "Values outside what the program can set were replaced: input_offset.", "OK");
+  input.press(window(), juce::KeyPress('o', juce::ModifierKeys::commandModifier, 0));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(live().input_offset, 7);
+  EXPECT_EQ(child<juce::Label>(inputOffsetValue).getText(), "7");
 }
 
 }  // namespace

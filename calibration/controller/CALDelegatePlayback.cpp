@@ -1,3 +1,5 @@
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cstdio>
 

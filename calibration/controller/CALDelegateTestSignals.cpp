@@ -6,6 +6,8 @@
 // stereo playback rendered through the measured room. The callback also
 // renders the auralization into a file block by block.
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

@@ -333,7 +333,7 @@ void CALDelegate::selectSoundDevices(const MeasurementSettings& chosen) {
   for (int32_t MeasurementSettings::*field : kListPositions) working.*field = live.*field;
   for (int32_t MeasurementSettings::*field : kDeviceIndices) working.*field = live.*field;
   // Another input device may record fewer inputs than the settings use.
-  MeasurementSettings held = working;
+  MeasurementSettings held = live;
   if (holdToSoundCard(held)) setMeasurementSettings(held);
   if (measurementComponent) measurementComponent->updateGUI();
 }

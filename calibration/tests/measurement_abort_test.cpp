@@ -302,6 +302,7 @@ TEST_P(EveryAbort, LeavesTheProjectAndItsFilesAsTheyWere) {
   measureFromTheMenu();
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   ProjectSnapshot::take(delegate()).expectEqual(before);
+  EXPECT_TRUE(app->mayQuit()) << "the quit question has nothing to ask";
 
   pressCommandKey('s');
   EXPECT_TRUE(files() == saved);

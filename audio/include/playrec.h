@@ -24,6 +24,7 @@
 #include "playrec_backend.h"
 
 #define PLAYREC_MAX_DEVICES 32
+#define PLAYREC_ERROR_TEXT_SIZE 128
 
 /* Values of PlayrecState::callback_error. */
 #define PLAYREC_CALLBACK_OK 0
@@ -61,6 +62,7 @@ typedef struct PlayrecState {
   PaStream* stream{};                    /* the full-duplex stream */
   PaStreamCallback* callback{};          /* callback of the full-duplex stream; user data = the record */
   std::atomic<int32_t> callback_error{}; /* PLAYREC_CALLBACK_*, raised by a callback, reported by stop */
+  char start_problem[PLAYREC_ERROR_TEXT_SIZE]{}; /* why the last start refused, as printed; "" otherwise */
 } PlayrecState;
 
 typedef struct PlayrecDeviceEntry {
@@ -137,10 +139,16 @@ int32_t playrec_setup_recording(int64_t length, int32_t channels, int32_t input_
 /* Opens the stream or streams on the state's devices (-1: the defaults,
  * stored back) and starts them, after preroll_frames of silence. Returns 0;
  * -1 a stream is open or a device lacks information or channels (nothing
- * opened); PortAudio's code when an open or start fails (streams opened
- * before stay open until playrec_stop).
+ * opened; start_problem says which); PortAudio's code when an open or start
+ * fails (streams opened before stay open until playrec_stop).
  * @test PlayrecStart.* */
 int32_t playrec_start(PlayrecState* state, uint32_t frames_per_buffer, int32_t preroll_frames);
+
+/* Why a start failed with `code`: the reason the start found itself (a
+ * stream still open, a device without information or with too few channels),
+ * as it printed it, or else PortAudio's text for the code.
+ * @test PlayrecOnSimulatedCard.StartRefusalsSayWhy */
+const char* playrec_start_error_text(const PlayrecState* state, int32_t code);
 
 /* Closes the open streams (discarding what is pending) and sets done. A
  * failed close prints the error and returns, the failed stream staying in the

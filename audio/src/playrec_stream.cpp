@@ -1,6 +1,7 @@
 // Set-up, start and stop of the streams.
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -28,17 +29,28 @@ float* allocateSamples(int64_t frames, int32_t channels) {
   return static_cast<float*>(std::calloc(static_cast<size_t>(count), sizeof(float)));
 }
 
+// A start's refusal of its own: printed, and kept in the state for the
+// caller's message. Returns -1.
+__attribute__((format(printf, 2, 3))) int32_t refuseStart(PlayrecState& s, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(s.start_problem, sizeof s.start_problem, format, args);
+  va_end(args);
+  std::fprintf(stderr, "%s\n", s.start_problem);
+  return -1;
+}
+
 // Fills stream parameters for a device; -1 when the device has no
 // information or fewer channels than asked for.
-int32_t deviceParameters(PaStreamParameters& p, int32_t device, int32_t channels, bool input) {
+int32_t deviceParameters(PlayrecState& s, PaStreamParameters& p, int32_t device, int32_t channels,
+                         bool input) {
+  const char* const direction = input ? "input" : "output";
   const PaDeviceInfo* info = playrec_device_info(device);
-  if (!info) return -1;
+  if (!info) return refuseStart(s, "No information on the %s device (%d).", direction, device);
   const int available = input ? info->maxInputChannels : info->maxOutputChannels;
-  if (available < channels) {
-    std::fprintf(stderr, "Device does not support enough %s channels!\n  (max%sChannels = %d)\n",
-                 input ? "input" : "output", input ? "Input" : "Output", available);
-    return -1;
-  }
+  if (available < channels)
+    return refuseStart(s, "Device does not support enough %s channels!\n  (max%sChannels = %d)", direction,
+                       input ? "Input" : "Output", available);
   p.device = device;
   p.channelCount = channels;
   p.sampleFormat = paFloat32;
@@ -167,15 +179,16 @@ int32_t playrec_setup_recording(int64_t length, int32_t channels, int32_t input_
 
 int32_t playrec_start(PlayrecState* state, uint32_t frames_per_buffer, int32_t preroll_frames) {
   PlayrecState& s = *state;
-  if (refuseWhileOpen(s, "playrec_start")) return -1;
+  s.start_problem[0] = '\0';
+  if (streamOpen(s)) return refuseStart(s, "Error: %s(): a stream is still open.", "playrec_start");
   const auto& pa = playrec::backend();
   if (s.input_device < 0) s.input_device = pa.get_default_input_device(pa.self);
   if (s.output_device < 0) s.output_device = pa.get_default_output_device(pa.self);
 
   PaStreamParameters input{};
   PaStreamParameters output{};
-  if (deviceParameters(input, s.input_device, s.rec_channels + s.input_offset, true) != 0) return -1;
-  if (deviceParameters(output, s.output_device, s.play_channels + s.output_offset, false) != 0) return -1;
+  if (deviceParameters(s, input, s.input_device, s.rec_channels + s.input_offset, true) != 0) return -1;
+  if (deviceParameters(s, output, s.output_device, s.play_channels + s.output_offset, false) != 0) return -1;
   const PaStreamParameters* in = s.rec_channels >= 1 ? &input : nullptr;
   const PaStreamParameters* out = s.play_channels >= 1 ? &output : nullptr;
 
@@ -205,6 +218,10 @@ int32_t playrec_start(PlayrecState* state, uint32_t frames_per_buffer, int32_t p
     error = startStream(s.stream);
   }
   return error;
+}
+
+const char* playrec_start_error_text(const PlayrecState* state, int32_t code) {
+  return state->start_problem[0] != '\0' ? state->start_problem : Pa_GetErrorText(code);
 }
 
 void playrec_stop(PlayrecState* state) {

@@ -185,6 +185,37 @@ TEST_F(PlayrecOnSimulatedCard, StreamThatFailsToStartStaysOpenUntilStop) {
   EXPECT_EQ(playrec_start(&state(), 0, 0), 0);
 }
 
+// The start's own refusals say why, for the caller's alert; a failure of
+// PortAudio's gives its text, and a start that works clears the reason.
+TEST_F(PlayrecOnSimulatedCard, StartRefusalsSayWhy) {
+  setUpRun(1000, 1, 1);
+  ASSERT_EQ(playrec_setup_recording(-1, 1, 100, 0, 48000.0f), 0);  // input 100 of "Sim Duplex 8x8"
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(playrec_start(&state(), 0, 0), -1);
+  const std::string channels = "Device does not support enough input channels!\n  (maxInputChannels = 8)";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), channels + "\n");
+  EXPECT_EQ(playrec_start_error_text(&state(), -1), channels);
+
+  ASSERT_EQ(playrec_setup_recording(-1, 1, 0, 0, 48000.0f), 0);
+  state().output_device = 1;  // "Sim Mic Box": no outputs
+  EXPECT_EQ(playrec_start(&state(), 0, 0), -1);
+  EXPECT_STREQ(playrec_start_error_text(&state(), -1),
+               "Device does not support enough output channels!\n  (maxOutputChannels = 0)");
+  state().output_device = 40;
+  EXPECT_EQ(playrec_start(&state(), 0, 0), -1);
+  EXPECT_STREQ(playrec_start_error_text(&state(), -1), "No information on the output device (40).");
+
+  state().output_device = 0;
+  card_.failNext(sim::SoundCardCall::StartStream, paInternalError);
+  EXPECT_EQ(playrec_start(&state(), 0, 0), paInternalError);
+  EXPECT_STREQ(playrec_start_error_text(&state(), paInternalError), Pa_GetErrorText(paInternalError));
+  EXPECT_EQ(playrec_start(&state(), 0, 0), -1);
+  EXPECT_STREQ(playrec_start_error_text(&state(), -1), "Error: playrec_start(): a stream is still open.");
+  playrec_stop(&state());
+  EXPECT_EQ(playrec_start(&state(), 0, 0), 0);
+  EXPECT_STREQ(state().start_problem, "");
+}
+
 TEST_F(PlayrecOnSimulatedCard, FailedCloseKeepsTheStreamUntilACloseSucceeds) {
   setUpRun(100000, 1, 1);
   ASSERT_EQ(playrec_start(&state(), 0, 0), 0);

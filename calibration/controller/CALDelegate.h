@@ -22,6 +22,7 @@
 
 #include "base/seqlock_snapshot.h"
 #include "eq_cells.h"
+#include "measurement_steps.h"
 #include "named_lists.h"
 #include "playrec.h"
 #include "project_state.h"
@@ -203,6 +204,12 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // Takes the block into the working project; what it leaves (refused: the
   // live block; else normalised) is read back through working().
   void setMeasurementSettings(const MeasurementSettings& settings);
+  // The input offset and microphone count the chosen input device
+  // (input_device_index) can record with these settings; the fields' own
+  // ranges when nothing is known of the device.
+  static InputLimits soundCardInputLimits(const MeasurementSettings& settings);
+  // Lowers them to those limits; true when it did.
+  static bool holdToSoundCard(MeasurementSettings& settings);
 
   // ==== Equaliser cells (CALDelegateEqCells.cpp); c channel, k cell
   void setEqFreqGain(int c, int k, bool notify, float freqHz, float gainDb);

@@ -180,6 +180,7 @@ void restoreSavedCopy(CALDelegate& d) {
     state.mainConfiguration = state.live.dsp;
     state.setLiveDsp(state.live.presets[preset]);
   }
+  CALDelegate::holdToSoundCard(state.live.measurement);
   internals(d).workingState = state.live;
   d.markAnalysisViewsDirty();
   CALDelegate::sendToVOQ(true);

@@ -32,7 +32,8 @@ bool inPreroll(const PlayrecState& s) {
 juce::String soundCardProblem(const MeasurementSettings& m) {
   const PaDeviceInfo* input = playrec_device_info(m.input_device_index);
   if (!input) return "Audio input device error - Please choose another one.";
-  if (input->maxInputChannels < inputsPerStep(m)) return "Soundcard does not support the required inputs.";
+  if (input->maxInputChannels < m.input_offset + inputsPerStep(m))
+    return "Soundcard does not support the required inputs.";
   const PaDeviceInfo* output = playrec_device_info(m.output_device_index);
   if (!output) return "Audio output device error - Please choose another one.";
   if (output->maxOutputChannels < 1) return "Soundcard does not support the required outputs.";
@@ -119,8 +120,7 @@ float CALDelegate::testSweep(int mic) {
     }
     playrec_stop(&stream);  // also closes a stream that opened before a failed start
     if (startError != 0)
-      controllersupport::showError("Failed to start soundcard:\n\n" +
-                                   juce::String(Pa_GetErrorText(startError)));
+      controllersupport::showStartFailure(stream, startError);
     else if (completed && stream.callback_error.load() == PLAYREC_CALLBACK_OK)
       result = peakDbfs(testSweepPeak);
   }

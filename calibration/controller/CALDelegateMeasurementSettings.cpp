@@ -35,12 +35,27 @@ void resetSelections(ProjectState& state, const MeasurementSettings& counts) {
 // were.
 void refusedSetUp(CALDelegate& delegate) { controllersupport::refreshMeasurementPage(delegate); }
 
+// The chosen input device's inputs; -1 when nothing is known of it.
+int32_t soundCardInputs(const MeasurementSettings& settings) {
+  const PaDeviceInfo* card = playrec_device_info(settings.input_device_index);
+  return card ? card->maxInputChannels : -1;
+}
+
 }  // namespace
+
+InputLimits CALDelegate::soundCardInputLimits(const MeasurementSettings& settings) {
+  return inputLimits(settings, soundCardInputs(settings));
+}
+
+bool CALDelegate::holdToSoundCard(MeasurementSettings& settings) {
+  return holdToInputs(settings, soundCardInputs(settings));
+}
 
 void CALDelegate::setMeasurementSettings(const MeasurementSettings& settings) {
   CALProgramState& state = programState();
   ProjectState& live = state.live;
   MeasurementSettings block = settings;
+  holdToSoundCard(block);
 
   // Settings the calibration library would refuse are not taken.
   const int32_t preset = block.mic_pos_preset;

@@ -1,10 +1,14 @@
 // The multi-position measurement: one sweep segment per loudspeaker, played
 // through the box while its measurement mode steps from loudspeaker to
-// loudspeaker, recorded at one microphone position after the other.
+// loudspeaker, recorded at one microphone position after the other. The
+// recordings go into a buffer of the measurement's own, which the project
+// takes over only when every step is stored: a measurement that ends by
+// abort or failure leaves the project as it was.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "CALDelegate.h"
@@ -85,16 +89,13 @@ class MultiPositionMeasurement {
   void run() {
     hadProjectFile = delegate.projectFileKnown();
     if (!checksPass()) return;
+    heldLive = std::make_unique<ProjectState>(state.live);
+    heldWorking = std::make_unique<ProjectState>(internals(delegate).workingState);
     delegate.markAnalysisViewsDirty();
-    if (state.measurementData.empty()) {
-      delegate.initCalLibrary(nullptr, 0, 0);
-      const CalState* cal = cal_main_state();
-      state.measurementData.assign(static_cast<size_t>(cal->nmic) * cal->nspk * cal->segment_len, 0.0f);
-      controllersupport::noteNewMeasurementData();
-    }
     segment = cal_main_state()->segment_len;
     internals(delegate).workingState.dsp = state.live.dsp;
     buildExcitation();
+    takes.assign(static_cast<size_t>(microphoneSteps(m)) * speakerCount * segment, 0.0f);
 
     if (playrec_setup_playback_from_buffer(&stream, excitation.data(), int64_t{speakerCount} * segment, 1,
                                            m.sfreq_Hz, m.gain_out_dB) != 0) {
@@ -111,15 +112,15 @@ class MultiPositionMeasurement {
     stream.input_device = m.input_device_index;
     stream.output_device = m.output_device_index;
     controllersupport::prepareDevice(delegate, channelMap[0]);
+    // Gone offline in the device-error dialog: nothing could be routed.
+    if (!state.connected()) return abortEnding();
 
     clearDriftResults();
     if (drift) {
       if (!ui::askOkCancel(ui::Icon::info, "Alert",
                            "Input and output devices are different, time-drift correction will be used",
-                           "Continue", "Cancel")) {
-        controllersupport::restoreDevice(delegate);
-        return;
-      }
+                           "Continue", "Cancel"))
+        return abortEnding();
       setBoth([](ProjectState& p) { p.measurement.time_drift_correction = 1; });
     }
     if (measureAllSteps())
@@ -148,7 +149,8 @@ class MultiPositionMeasurement {
     const PaDeviceInfo* input = playrec_device_info(m.input_device_index);
     if (!input) return refuse("Audio input device error - Please choose another one.");
     inputs = inputsPerStep(m);
-    if (input->maxInputChannels < inputs) return refuse("Soundcard does not support the required inputs.");
+    if (input->maxInputChannels < m.input_offset + inputs)
+      return refuse("Soundcard does not support the required inputs.");
     if (!state.measurementData.empty() && m.nrooms <= 1 &&
         !ui::askOkCancel(ui::Icon::info, "Measuring",
                          "Are you sure you want to overwrite existing measurement?", "Continue", "Cancel"))
@@ -216,7 +218,7 @@ class MultiPositionMeasurement {
         promptNext = false;
         continue;
       }
-      if (!levelAcceptable(store(step.position))) return false;
+      if (!levelAcceptable(keep(step.position))) return false;
       if (++step.speaker == loudspeakerSteps) {
         step.speaker = 0;
         ++step.position;
@@ -237,16 +239,17 @@ class MultiPositionMeasurement {
     }
     playrec_stop(&stream);  // also closes a stream that opened before a failed start
     if (startError != 0) {
-      controllersupport::showError("Failed to start soundcard:\n\n" +
-                                   juce::String(Pa_GetErrorText(startError)));
+      controllersupport::showStartFailure(stream, startError);
       return Take::abort;
     }
     if (switchFailed) {
       // The recording went to the wrong loudspeakers: measured again once
       // the box is back on the first one, or not at all without the box.
       delegate.showDeviceError();
+      if (state.connected())
+        controllersupport::setMeasurementModeRetrying(delegate,
+                                                      controllersupport::routingMode(channelMap[0]));
       if (!state.connected()) return Take::abort;
-      controllersupport::setMeasurementModeRetrying(delegate, controllersupport::routingMode(channelMap[0]));
     }
     if (switchFailed || !completed) return m.nrooms > 1 ? Take::abort : Take::again;
     if (drift) {
@@ -264,18 +267,17 @@ class MultiPositionMeasurement {
     return Take::stored;
   }
 
-  // Stores the recording of a position; returns the largest stored sample.
-  float store(int32_t position) {
-    const CalState* cal = cal_main_state();
+  // Keeps the recording of a position among the takes; returns its largest
+  // sample.
+  float keep(int32_t position) {
     const size_t seg = static_cast<size_t>(segment);
-    float* slots = state.measurementData.data() + static_cast<size_t>(position) * cal->nspk * seg;
+    float* slots = takes.data() + static_cast<size_t>(position) * speakerCount * seg;
     float peak = 0.0f;
     for (int32_t k = 0; k < speakerCount; ++k) {
       const float* recorded = stream.rec_buffer + k * seg;
-      std::copy(recorded, recorded + seg, slots + speakerOrder[k] * seg);
+      std::copy(recorded, recorded + seg, slots + k * seg);
       for (size_t i = 0; i < seg; ++i) peak = std::max(peak, std::fabs(recorded[i]));
     }
-    controllersupport::noteNewMeasurementData();
     return peak;
   }
 
@@ -297,7 +299,28 @@ class MultiPositionMeasurement {
     return true;
   }
 
+  // The takes into the measurement data store: every position's slots of
+  // the measured loudspeakers; with several rooms the other loudspeakers'
+  // slots keep their data. Without data so far the calibration library is
+  // set up afresh and the store allocated zeroed first.
+  void storeTakes() {
+    if (state.measurementData.empty()) {
+      delegate.initCalLibrary(nullptr, 0, 0);
+      const CalState* cal = cal_main_state();
+      state.measurementData.assign(static_cast<size_t>(cal->nmic) * cal->nspk * cal->segment_len, 0.0f);
+    }
+    const size_t seg = static_cast<size_t>(segment);
+    const size_t speakers = static_cast<size_t>(cal_main_state()->nspk);
+    for (size_t d = 0; d < static_cast<size_t>(microphoneSteps(m)); ++d)
+      for (size_t k = 0; k < static_cast<size_t>(speakerCount); ++k) {
+        const float* take = takes.data() + (d * speakerCount + k) * seg;
+        std::copy(take, take + seg, state.measurementData.data() + (d * speakers + speakerOrder[k]) * seg);
+      }
+    controllersupport::noteNewMeasurementData();
+  }
+
   void normalEnding() {
+    storeTakes();
     float largest = 0.0f;
     for (float x : state.measurementData) largest = std::max(largest, std::fabs(x));
     const float normalizeDb = -20.0f * std::log10(largest) - kHeadroomBelowPeakDb;
@@ -311,19 +334,17 @@ class MultiPositionMeasurement {
     }
     if (drift) showDriftSummary();
     controllersupport::restoreDevice(delegate);
-    restoreFlags();
-  }
-
-  // With one room every position measured so far is lost.
-  void abortEnding() {
-    controllersupport::restoreDevice(delegate);
-    if (m.nrooms <= 1 && !state.measurementData.empty()) delegate.initCalLibrary(nullptr, 0, 1);
-    restoreFlags();
-  }
-
-  void restoreFlags() {
     internals(delegate).hasProjectFile = hadProjectFile;
     internals(delegate).wavFilesCurrent = false;
+  }
+
+  // The box restored and the settings the steps changed put back; the
+  // recordings, the calibration library and the project's flags were never
+  // touched.
+  void abortEnding() {
+    controllersupport::restoreDevice(delegate);
+    state.setLive(*heldLive);
+    internals(delegate).workingState = *heldWorking;
   }
 
   void showDriftSummary() {
@@ -359,6 +380,8 @@ class MultiPositionMeasurement {
   MeasurementSettings& m;
   PlayrecState& stream;
   bool hadProjectFile = false;
+  // The live project and the working copy as the measurement found them.
+  std::unique_ptr<ProjectState> heldLive, heldWorking;
   int32_t inputs = 1;
   int32_t segment = 0;
   bool drift = false;
@@ -366,6 +389,9 @@ class MultiPositionMeasurement {
   std::vector<int32_t> speakerOrder;
   int32_t channelMap[PROJECT_MAX_SPEAKERS] = {};
   std::vector<float> excitation;
+  // The recordings so far: microphone step major, then the loudspeakers in
+  // the order they play.
+  std::vector<float> takes;
 };
 
 }  // namespace

@@ -426,6 +426,7 @@ class ProjectOpening {
 
   void takeOver() {
     ProjectState& live = state.live;
+    if (CALDelegate::holdToSoundCard(live.measurement)) replaced.emplace_back("input_offset");
     delegate.validateSelections();
     computeRoomLevelsDb(live.dsp, live.measurement.sfreq_Hz, internals(delegate).roomLevelsDb);
     internals(delegate).workingState = live;

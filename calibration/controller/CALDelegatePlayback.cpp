@@ -223,7 +223,7 @@ void CALDelegate::startBufferPlayback() {
   if (error != paNoError) {
     playrec_stop(&playback);
     releaseRoadRenderer();
-    showError(juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(error));
+    controllersupport::showStartFailure(playback, error);
     return;
   }
   bufferPlaying = true;
@@ -332,6 +332,9 @@ void CALDelegate::selectSoundDevices(const MeasurementSettings& chosen) {
   MeasurementSettings& working = workingState.measurement;
   for (int32_t MeasurementSettings::*field : kListPositions) working.*field = live.*field;
   for (int32_t MeasurementSettings::*field : kDeviceIndices) working.*field = live.*field;
+  // Another input device may record fewer inputs than the settings use.
+  MeasurementSettings held = live;
+  if (holdToSoundCard(held)) setMeasurementSettings(held);
   if (measurementComponent) measurementComponent->updateGUI();
 }
 

@@ -532,7 +532,7 @@ bool CALDelegate::startNoise() {
   if (error != paNoError) {
     playrec_stop(&playback);
     freeDepthImmersion();
-    controllersupport::showError(juce::String("Failed to start soundcard:\n\n") + Pa_GetErrorText(error));
+    controllersupport::showStartFailure(playback, error);
     return false;
   }
   headphoneSetUp.keep();

@@ -197,8 +197,7 @@ class Verification {
     }
     playrec_stop(&stream);
     if (startError != 0) {
-      controllersupport::showError("Failed to start soundcard:\n\n" +
-                                   juce::String(Pa_GetErrorText(startError)));
+      controllersupport::showStartFailure(stream, startError);
       return false;
     }
     if (switchFailed) {

@@ -55,6 +55,10 @@ bool subOverheadsDiffer() {
 
 void showError(const juce::String& message) { ui::showMessage(ui::Icon::info, "ERROR!", message, "OK"); }
 
+void showStartFailure(const PlayrecState& stream, int32_t code) {
+  showError("Failed to start soundcard:\n\n" + juce::String(playrec_start_error_text(&stream, code)));
+}
+
 void showOfflineAlert() {
   ui::showMessage(ui::Icon::info, "Alert",
                   "To make measurements, restart " + programName() + " with VOQ connected", "OK");

@@ -13,6 +13,9 @@ namespace controllersupport {
 // Modal boxes with the information icon and the one button "OK".
 void showError(const juce::String& message);  // "ERROR!"
 void showOfflineAlert();                      // "Alert": restart with VOQ connected
+// "Failed to start soundcard:" with why the stream's start failed (code:
+// playrec_start's result).
+void showStartFailure(const PlayrecState& stream, int32_t code);
 
 // The name fatal messages start with.
 juce::String programName();

@@ -93,9 +93,11 @@ void MeasurementComponent::updateGUI() {
   micCount.setVisible(m.mic_pos_preset == 0);
   micNames.setVisible(m.mic_pos_preset == 0);
 
-  inputOffset.setRange(0, 128, 1, 1, 0);
+  // Held to what the chosen input device can record.
+  const InputLimits limits = CALDelegate::soundCardInputLimits(m);
+  inputOffset.setRange(0, limits.maxOffset, 1, 1, 0);
   speakerCount.setRange(1, 16, 1, 1, 0);
-  micCount.setRange(1, 32, 1, 1, 0);
+  micCount.setRange(1, limits.maxMicrophones, 1, 1, 0);
   inputOffset.setValue(m.input_offset);
   speakerCount.setValue(m.nchan_spk);
   micCount.setValue(m.nchan_mic);

@@ -14,6 +14,7 @@
 #include "CALPreferences.h"
 #include "ProgramCommands.h"
 #include "calibration_fixture.h"
+#include "fixture_project.h"
 #include "measurement_page_fixture.h"
 #include "project_file.h"
 #include "registered_page.h"
@@ -781,6 +782,100 @@ TEST_F(ProgramMeasurementPage, TypedTextIsReadWholeOrChangesNoSetting) {
     EXPECT_EQ(live.sweep_len_s, 6.0f);
     EXPECT_EQ(programState().measurementData.size(), 64u);
   }
+}
+
+// The microphone on the card's last input, behind an input channel offset
+// of 7 on "Sim Duplex 8x8"; every loudspeaker reaches it.
+sim::Room::Settings microphoneOnInput8() {
+  sim::Room::Settings settings;
+  settings.first_input_channel = 7;
+  return settings;
+}
+
+class CardInputs : public CalibrationApp {
+ protected:
+  CardInputs() : CalibrationApp(microphoneOnInput8()) {
+    for (int output = 0; output < 8; ++output) {
+      std::vector<float> taps;
+      sim::addPath(taps, 200.0 + 10.0 * output, 0.25f);
+      room.setResponse(0, output, 0, taps);
+    }
+  }
+  MeasurementComponent& page() {
+    return registeredPageIn<MeasurementComponent>(delegate().measurementComponent);
+  }
+  template <typename Widget>
+  Widget& child(PageChild index) {
+    return dynamic_cast<Widget&>(*page().getChildComponent(index));
+  }
+  const MeasurementSettings& live() const { return programState().live.measurement; }
+  const MeasurementSettings& working() { return internals(delegate()).workingState.measurement; }
+
+  testsupport::UserInput input;
+};
+
+// Typed beyond the card's inputs, the offset is held to its last input: the
+// test sweep and the measurement then record there. Another input device
+// holds it to its own inputs.
+TEST_F(CardInputs, TheInputOffsetIsHeldToWhatTheCardRecords) {
+  start();
+  auto& offset = child<juce::Label>(inputOffsetValue);
+  ASSERT_TRUE(input.typeInto(offset, "100"));
+  EXPECT_EQ(offset.getText(), "7");
+  EXPECT_EQ(live().input_offset, 7);
+  EXPECT_EQ(working().input_offset, 7);
+
+  input.click(child<juce::Button>(startButtonChild));
+  EXPECT_TRUE(child<juce::Label>(testSweepPeakLabel).getText().startsWith("Peak: -")) << "heard on input 8";
+
+  const auto& names = live().names_mic;
+  ui->expectAlert("Measuring", "Get ready to measure microphone position: 1 (" + juce::String(names[0]) + ")",
+                  "Cancel");
+  input.click(child<juce::Button>(measureButtonChild));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+
+  ASSERT_TRUE(input.chooseComboItem(child<juce::ComboBox>(inputBoxChild), "Sim Mic Box"));  // 4 inputs
+  EXPECT_EQ(offset.getText(), "3");
+  EXPECT_EQ(live().input_offset, 3);
+  EXPECT_EQ(working().input_offset, 3);
+  ASSERT_TRUE(input.typeInto(offset, "5"));
+  EXPECT_EQ(live().input_offset, 3);
+}
+
+// A sound card that cannot start says why: here the output device lost its
+// outputs since it was chosen.
+TEST_F(CardInputs, ASoundCardThatCannotStartSaysWhy) {
+  start();
+  card.setDevices({{"Sim Duplex 8x8", 8, 0}, {"Sim Mic Box", 4, 0}, {"Sim Speaker Box", 0, 16}}, 0, 2);
+  const auto& names = live().names_mic;
+  ui->expectAlert("Measuring", "Get ready to measure microphone position: 1 (" + juce::String(names[0]) + ")",
+                  "Continue");
+  ui->expectAlert("ERROR!",
+                  "Failed to start soundcard:\n\n"
+                  "Device does not support enough output channels!\n  (maxOutputChannels = 0)",
+                  "OK");
+  input.click(child<juce::Button>(measureButtonChild));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_TRUE(programState().measurementData.empty());
+}
+
+// A project saved beside a card of more inputs opens with its offset held
+// to this one, and says so.
+TEST_F(CardInputs, AnOpenedProjectsOffsetIsHeldToTheCard) {
+  start();
+  const std::string project = fixture::copyProject(scratch.path("data"));
+  ASSERT_FALSE(project.empty());
+  std::string text = testsupport::readFile(project);
+  const size_t at = text.find("input_offset");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, text.find('\n', at) - at, "input_offset = 100");
+  ASSERT_TRUE(testsupport::writeFile(project, text));
+  ui->answerChooser(juce::File(project));
+  ui->expectAlert("Warning!", "Values outside what the program can set were replaced: input_offset.", "OK");
+  input.press(window(), juce::KeyPress('o', juce::ModifierKeys::commandModifier, 0));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(live().input_offset, 7);
+  EXPECT_EQ(child<juce::Label>(inputOffsetValue).getText(), "7");
 }
 
 }  // namespace

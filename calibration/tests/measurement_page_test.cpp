@@ -206,7 +206,9 @@ TEST_F(Page, SlidersRangesStepsAndSuffixes) {
   const struct {
     PageChild child;
     double minimum, maximum;
-  } values[] = {{inputOffsetValue, 0, 128}, {speakerCountValue, 1, 16}, {micCountValue, 1, 32}};
+  } values[] = {{inputOffsetValue, 0, 7},  // "Sim Duplex 8x8": one microphone on inputs 1 to 8
+                {speakerCountValue, 1, 16},
+                {micCountValue, 1, 32}};
   for (const auto& row : values) {
     auto& v = child<LabelValue>(row.child);
     EXPECT_EQ(v.getMinimum(), row.minimum);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "CALDelegateInternals.h"
 #include "cal.h"
@@ -176,7 +177,8 @@ TEST_F(MultiPosition, OneStepAsksOnceAndNeverSaysAllDone) {
   EXPECT_FALSE(programState().measurementData.empty());
 }
 
-TEST_F(MultiPosition, RecordingLevelsOutsideMinus40ToMinus1DbfsAbortAndDiscard) {
+// A failed level keeps the measurement the project had.
+TEST_F(MultiPosition, RecordingLevelsOutsideMinus40ToMinus1DbfsAbortAndKeepTheMeasurement) {
   // The sweep's peak is 0.5; through a path of 0.5 that is -12 dBFS.
   const struct {
     float micGainDb;
@@ -191,18 +193,22 @@ TEST_F(MultiPosition, RecordingLevelsOutsideMinus40ToMinus1DbfsAbortAndDiscard) 
     room->setMicrophoneGainDb(row.micGainDb);
     if (!delegate) openProject(1, 1);
     box.clearLogs();
+    const std::vector<float> before = programState().measurementData;
+    if (!before.empty())
+      ui->expectAlert("Measuring", "Are you sure you want to overwrite existing measurement?", "Continue");
     expectPositionPrompt(0, "S");
     if (row.alert) ui->expectAlert("Attention", row.alert, "OK");
     delegate->newMeasurement();
     EXPECT_EQ(ui->pendingExpectations(), 0u);
-    EXPECT_EQ(programState().measurementData.empty(), row.alert != nullptr);
+    if (row.alert)
+      EXPECT_TRUE(programState().measurementData == before);
+    else
+      EXPECT_FALSE(programState().measurementData.empty());
     EXPECT_EQ(modeLog().back(), 0);
-    if (!row.alert)
-      ui->expectAlert("Measuring", "Are you sure you want to overwrite existing measurement?", "Continue");
   }
 }
 
-TEST_F(MultiPosition, ALevelFailureLaterDiscardsTheEarlierPositions) {
+TEST_F(MultiPosition, ALevelFailureLaterStoresNoneOfTheEarlierPositions) {
   buildRoom(2);
   addPath(0, 0, 100.0, 0.5f);
   addPath(1, 0, 100.0, 0.001f);  // -66 dBFS
@@ -240,7 +246,7 @@ TEST_F(MultiPosition, CancellingTheTaskPromptsThePositionAgainAndKeepsTheOthers)
   }
 }
 
-TEST_F(MultiPosition, CancelInAPromptDiscardsEveryPosition) {
+TEST_F(MultiPosition, CancelInAPromptStoresNoPosition) {
   buildRoom(2);
   for (int d = 0; d < 2; ++d) addPath(d, 0, 100.0, 0.25f);
   openProject(2, 1);
@@ -409,6 +415,39 @@ TEST_F(MultiPosition, ARoomMeasuresItsOwnLoudspeakersIntoTheirSlots) {
     const float* recorded = segment(0, s);
     EXPECT_NEAR(std::fabs(recorded[peakIndex(recorded, kSegment)]), 0.125f, 0.002f) << s;
   }
+}
+
+// With several rooms a cancelled run aborts too: the room's positions
+// measured before it are not stored, and nothing else changes.
+TEST_F(MultiPosition, ACancelledRoomMeasurementKeepsEverySlotAsItWas) {
+  buildRoom(2);
+  for (int d = 0; d < 2; ++d)
+    for (int s = 0; s < 4; ++s) addPath(d, s, 100.0 + 50 * s, 0.25f);
+  openProject(2, 4);
+  MeasurementSettings& m = live();
+  m.nrooms = 2;
+  m.rooms[0] = 0b0011;
+  m.rooms[1] = 0b1100;
+  m.room = 1;
+  internals(*delegate).workingState.measurement = m;
+  CALProgramState& state = programState();
+  state.measurementData.assign(2 * 4 * static_cast<size_t>(kSegment), 0.125f);
+  const std::vector<float> recordings = state.measurementData;
+  const auto liveBefore = std::make_unique<ProjectState>(state.live);
+  const uint64_t serial = state.measurementSerial;
+  expectPositionPrompt(0, "S");
+  ui->expectAlert("Measuring", "Get ready to measure microphone position: 2 (SL)", "Continue",
+                  [this](juce::Component*) {
+                    room->setPosition(1);
+                    ui->cancelNextTaskAfter(50);
+                  });
+
+  delegate->newMeasurement();
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(modeLog().back(), 0);
+  EXPECT_TRUE(state.measurementData == recordings);
+  EXPECT_EQ(state.measurementSerial, serial);
+  EXPECT_EQ(std::memcmp(&state.live, liveBefore.get(), sizeof(ProjectState)), 0);
 }
 
 }  // namespace

@@ -22,6 +22,28 @@ int32_t inputsPerStep(const MeasurementSettings& settings);
 // does not divide it; null otherwise.
 const char* microphoneCountError(const MeasurementSettings& settings);
 
+// ==== What the sound card can record ====
+
+// The highest input channel offset a project holds, whatever the card.
+constexpr int32_t kInputOffsetMax = 128;
+
+struct InputLimits {
+  int32_t maxOffset;       // 0..kInputOffsetMax
+  int32_t maxMicrophones;  // 1..PROJECT_MAX_MICS
+};
+
+// The largest input offset and microphone count with which the inputs each
+// step records (inputsPerStep, from the offset on) lie on a card with
+// `cardInputs` inputs; a negative count (nothing known of the card) limits
+// nothing beyond the fields' own ranges. The microphone count is limited
+// only where every microphone is recorded at once (mic_each_position 1);
+// otherwise the positions follow one another on the same inputs.
+InputLimits inputLimits(const MeasurementSettings& settings, int32_t cardInputs);
+
+// Lowers the offset, then the microphone count, to inputLimits; true when
+// either changed.
+bool holdToInputs(MeasurementSettings& settings, int32_t cardInputs);
+
 struct MeasurementStep {
   int32_t position;  // microphone step d
   int32_t speaker;   // loudspeaker step n

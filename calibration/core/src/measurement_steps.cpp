@@ -53,6 +53,21 @@ const char* microphoneCountError(const MeasurementSettings& settings) {
   return nullptr;
 }
 
+InputLimits inputLimits(const MeasurementSettings& settings, int32_t cardInputs) {
+  if (cardInputs < 0) return {kInputOffsetMax, PROJECT_MAX_MICS};
+  const int32_t maxOffset = std::clamp(cardInputs - inputsPerStep(settings), 0, kInputOffsetMax);
+  if (settings.mic_each_position != 1) return {maxOffset, PROJECT_MAX_MICS};
+  const int32_t offset = std::clamp(settings.input_offset, 0, kInputOffsetMax);
+  return {maxOffset, std::clamp<int32_t>(cardInputs - offset, 1, PROJECT_MAX_MICS)};
+}
+
+bool holdToInputs(MeasurementSettings& settings, int32_t cardInputs) {
+  const MeasurementSettings before = settings;
+  settings.input_offset = std::min(settings.input_offset, inputLimits(settings, cardInputs).maxOffset);
+  settings.nchan_mic = std::min(settings.nchan_mic, inputLimits(settings, cardInputs).maxMicrophones);
+  return settings.input_offset != before.input_offset || settings.nchan_mic != before.nchan_mic;
+}
+
 int32_t microphoneSteps(const MeasurementSettings& settings) {
   const int32_t inputs = inputsPerStep(settings);
   return inputs > 0 ? settings.nchan_mic / inputs : 0;

@@ -43,6 +43,38 @@ TEST(MeasurementSteps, MicrophoneCountsMustFitThePositions) {
                "More microphonoes are specified than there are microphone positions.");
 }
 
+// The inputs each step records, from the offset on, lie on the card: an
+// 8-input card takes offsets up to 7 for one microphone at a time, up to 5
+// for three at once, and then at most 8 - offset microphones.
+TEST(MeasurementSteps, OffsetAndMicrophonesAreHeldToTheCardsInputs) {
+  const struct {
+    const char* label;
+    int32_t micsEach, positions, offset, cardInputs;
+    int32_t maxOffset, maxMicrophones, heldOffset, heldPositions;
+  } rows[] = {{"one at a time", 0, 6, 100, 8, 7, 32, 7, 6},
+              {"one at a time, fits", 0, 32, 7, 8, 7, 32, 7, 32},
+              {"two per position", 2, 6, 7, 8, 6, 32, 6, 6},
+              {"all at once", 1, 3, 6, 8, 5, 2, 5, 3},
+              {"all at once, too many", 1, 12, 3, 8, 0, 5, 0, 8},
+              {"a card without inputs", 0, 3, 2, 0, 0, 32, 0, 3},
+              {"nothing known of the card", 1, 12, 100, -1, 128, 32, 100, 12}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    MeasurementSettings s = settings(row.micsEach, 1, row.positions, 2);
+    s.input_offset = row.offset;
+    const InputLimits limits = inputLimits(s, row.cardInputs);
+    EXPECT_EQ(limits.maxOffset, row.maxOffset);
+    EXPECT_EQ(limits.maxMicrophones, row.maxMicrophones);
+    EXPECT_EQ(holdToInputs(s, row.cardInputs),
+              row.heldOffset != row.offset || row.heldPositions != row.positions);
+    EXPECT_EQ(s.input_offset, row.heldOffset);
+    EXPECT_EQ(s.nchan_mic, row.heldPositions);
+    if (row.cardInputs > 0) {
+      EXPECT_LE(s.input_offset + inputsPerStep(s), row.cardInputs);
+    }
+  }
+}
+
 TEST(MeasurementSteps, RepeatingGoesBackOneStep) {
   const MeasurementStep a = previousStep({2, 0});
   EXPECT_EQ(a.position, 1);

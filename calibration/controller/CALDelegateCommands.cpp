@@ -25,6 +25,7 @@
 #include "ui/save_chooser.h"
 #include "ui/services.h"
 #include "voq_export.h"
+#include "voq_file_messages.h"
 
 namespace {
 
@@ -232,12 +233,13 @@ void exportVoq(CALDelegate& d) {
 
 void importVoq(CALDelegate& d) {
   if (d.testSignalPlays()) d.stopNoise(false);
+  std::string replaced;
   if (const auto file =
           ui::services().chooseFile(dataFileRequest("Import tuning parameters of a .voq file", "*.voq"))) {
     rememberFolderOf(*file);
     VoqRecords records{};
     std::string problem;
-    if (loadVoqRecords(file->getFullPathName().toRawUTF8(), fileModelCode(d), records, problem)) {
+    if (loadVoqRecords(file->getFullPathName().toRawUTF8(), fileModelCode(d), records, problem, replaced)) {
       CALProgramState& state = programState();
       state.deviceSettingsSource = CALProgramState::settingsHeldWithoutBox;
       state.currentControl = records.control;
@@ -251,6 +253,11 @@ void importVoq(CALDelegate& d) {
     }
   }
   notifyMixerAndAnalysis(d);
+  // The window shows the replaced values now, and they are on the box.
+  if (!replaced.empty())
+    ui::showMessage(
+        ui::Icon::warning, "Warning",
+        juce::String(voq::kReplacedValuesNote) + "\n\n" + juce::String::fromUTF8(replaced.c_str()));
 }
 
 // ---- Reset

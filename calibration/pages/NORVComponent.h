@@ -75,9 +75,12 @@ class NORVComponent final : public juce::Component,
   // ---- Data folder (NORVComponentData.cpp)
   void scanDataDirectory();
   // A position outside the family's list does nothing. loadCar opens the
-  // car without the save question: its callers ask it.
+  // car without the save question (its callers ask it); false when it did
+  // not open, and the project open stays.
   void loadSong(int position);
-  void loadCar(int position);
+  bool loadCar(int position);
+  // The folder's car whose project is open, or -1.
+  int openCarPosition() const;
   void loadRoad(int position);
 
   // ---- Refresh (NORVComponentRefresh.cpp)
@@ -119,7 +122,7 @@ class NORVComponent final : public juce::Component,
   OscPeerReceiver receiver2{*this};
   int loadedSongIndex = -1;
   int songIndex = 0;
-  int carIndex = 0;
+  int carIndex = 0;  // the car whose project is open; -1 for none
   int speedIndex = 0;
   int roadIndex = 0;
   float roadTrimDb = 6.0f;

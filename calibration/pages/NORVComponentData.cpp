@@ -93,11 +93,13 @@ void NORVComponent::scanDataDirectory() {
   fillList(songComboBox, songTexts);
   fillList(roadComboBox, roadTexts);
 
-  songIndex = carIndex = speedIndex = roadIndex = 0;
-  carComboBox.setSelectedItemIndex(0, juce::dontSendNotification);
+  songIndex = speedIndex = roadIndex = 0;
+  // A first car refused leaves the project open, and the car of that
+  // project selected (none when it is not one of the folder's cars).
+  carIndex = loadCar(0) ? 0 : openCarPosition();
+  carComboBox.setSelectedItemIndex(carIndex, juce::dontSendNotification);
   songComboBox.setSelectedItemIndex(songIndex, juce::dontSendNotification);
   roadComboBox.setSelectedItemIndex(roadIndex, juce::dontSendNotification);
-  loadCar(carIndex);
   const NoiseSettings& noise = delegate.working().noise;
   headphonesEqToggle.setToggleState(noise.hp_eq != 0, juce::dontSendNotification);
   lowShelfGainValue.setValue(noise.hp_eq_ls_dB);
@@ -125,9 +127,15 @@ void NORVComponent::loadSong(int position) {
   updateTimeDisplay(true);
 }
 
-void NORVComponent::loadCar(int position) {
-  if (position < 0 || position >= carFiles.size()) return;
-  delegate.openMeasurementProject(carFiles[position]);
+bool NORVComponent::loadCar(int position) {
+  return position >= 0 && position < carFiles.size() && delegate.openMeasurementProject(carFiles[position]);
+}
+
+int NORVComponent::openCarPosition() const {
+  const juce::String& open = delegate.projectFilePath();
+  for (int i = 0; i < carFiles.size(); ++i)
+    if (carFiles[i].getFullPathName() == open) return i;
+  return -1;
 }
 
 void NORVComponent::resetSpeedList() {

@@ -259,8 +259,11 @@ void NORVComponent::carChanged(int position) {
     delegate.fadeOutPlayback();
     delegate.stopNoise(true);
   }
-  carIndex = position;
-  loadCar(carIndex);
+  // A refused opening keeps the project open, and with it its car.
+  if (loadCar(position))
+    carIndex = position;
+  else
+    carComboBox.setSelectedItemIndex(carIndex, juce::dontSendNotification);
   updateHeadphoneSettings();
   updateGUI();
   carReady = 1;

@@ -347,8 +347,9 @@ TEST_F(VoqFiles, ExportOfHeldDeviceSettingsImportsBackIntoTheSameRecords) {
   ASSERT_EQ(voq_config_read_version(&format, &model, path.c_str()), VOQ_OK);
   EXPECT_EQ(model, kModel) << "the open box's model, whatever the program type";
   VoqRecords read{};
-  std::string problem;
-  ASSERT_TRUE(loadVoqRecords(path.c_str(), kModel, read, problem)) << problem;
+  std::string problem, replaced;
+  ASSERT_TRUE(loadVoqRecords(path.c_str(), kModel, read, problem, replaced)) << problem;
+  EXPECT_EQ(replaced, "");
   EXPECT_FLOAT_EQ(read.control.volume_dB, -20.0f);
 
   CALProgramState& state = programState();
@@ -409,6 +410,12 @@ TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesSaysWhyAndChangesNothing) {
   const std::string golden =
       testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_VOQ08A.voq");
   ASSERT_NE(golden.find("[calibration]"), std::string::npos);
+  // A value replaced in a section read before the one that fails is no
+  // warning of its own: the file is refused.
+  std::string replacedThenLacking = golden.substr(0, golden.find("[calibration]"));
+  const std::string remoteId = "remote_id                      = 0";
+  ASSERT_NE(replacedThenLacking.find(remoteId), std::string::npos);
+  replacedThenLacking.replace(replacedThenLacking.find(remoteId), remoteId.size(), "remote_id = abc");
   const struct {
     const char* label;
     std::string text;
@@ -421,6 +428,8 @@ TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesSaysWhyAndChangesNothing) {
       {"no control section", "[version]\nmodel = VOQ08A\nfile_format = 5\n",
        "The file has no control section this program reads."},
       {"no calibration section", golden.substr(0, golden.find("[calibration]")),
+       "The file has no calibration section this program reads."},
+      {"a value replaced, then no calibration section", replacedThenLacking,
        "The file has no calibration section this program reads."},
       {"a line that is no setting", "[version]\nmodel = VOQ08A\n[control\n",
        "Error: line 3 of the file is not a setting: \"[control\".\nError: could not load config file."},
@@ -455,6 +464,49 @@ TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesSaysWhyAndChangesNothing) {
   ui->answerChooser(std::nullopt);
   EXPECT_TRUE(run(C::importVoqCommand));
   EXPECT_EQ(announced(), (std::vector<int>{3, 2})) << "also after a cancelled chooser";
+}
+
+// Values of another kind are replaced as VOQ Configuration's Open replaces
+// them, and the window says so with the loader's warnings, as Open does:
+// the replaced values are in the mixer now, and Save would write them.
+TEST_F(VoqFiles, ImportShowsTheValuesItReplaced) {
+  std::string text =
+      testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_VOQ08A.voq");
+  for (const auto& [line, edited] :
+       {std::pair<std::string, std::string>{"remote_id                      = 0", "remote_id = abc"},
+        {"bass_trim_dB                   = +0.0", "bass_trim_dB = 0x10"}}) {
+    ASSERT_NE(text.find(line), std::string::npos) << line;
+    text.replace(text.find(line), line.size(), edited);
+  }
+  const std::string path = scratch.path("edited.voq");
+  testsupport::writeFile(path, text);
+  startOffline();
+  fillProject();
+  CALProgramState& state = programState();
+  state.currentSetup.remote_id = 7;
+  ASSERT_EQ(state.live.dsp.bass_gain_dB, -4.0f);
+
+  ui->answerChooser(juce::File(path));
+  ui->expectAlert("Warning",
+                  "Invalid settings in this file were replaced by valid values. Saving writes the replaced "
+                  "values.\n\nWarning: Invalid settings found in the setup section.\nReplaced by valid "
+                  "values.\nThe value \"abc\" (remote_id) is replaced by \"0\".\nWarning: Invalid settings "
+                  "found in the calibration section.\nReplaced by valid values.\nThe value \"0x10\" "
+                  "(bass_trim_dB) is replaced by \"+0.0\".\n",
+                  "OK");
+  EXPECT_TRUE(run(C::importVoqCommand));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(state.deviceSettingsSource, CALProgramState::settingsHeldWithoutBox);
+  EXPECT_EQ(state.currentSetup.remote_id, 0);
+  EXPECT_EQ(state.currentCalibration.bass_trim_dB, 0.0f);
+  EXPECT_EQ(state.live.dsp.bass_gain_dB, 0.0f) << "the mixer takes the value used";
+  EXPECT_TRUE(announcedLast({3, 2}));
+
+  // A file without such values is taken without a word (the scripted
+  // window fails the test on an alert it does not expect).
+  ui->answerChooser(juce::File(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_VOQ08A.voq"));
+  EXPECT_TRUE(run(C::importVoqCommand));
+  EXPECT_EQ(ui->shown().back().kind, "open");
 }
 
 // A FIFO or a link to /dev/zero chosen by mistake is refused at once with

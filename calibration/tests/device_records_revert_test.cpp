@@ -77,6 +77,7 @@ class DeviceRecordsCommands : public MixerPanelRig {
       box.setValue(2, 19, {static_cast<uint8_t>(rt60SubIndex + b)}, {10});
     }
     CALProgramState& s = state();
+    s.currentModelCode = s.deviceRecord.version.model_code;
     ASSERT_EQ(voq_get_calibration(s.deviceHandle, &s.currentCalibration), VOQ_OK);
     ASSERT_EQ(voq_get_setup(s.deviceHandle, &s.currentSetup), VOQ_OK);
     ASSERT_EQ(voq_get_control(s.deviceHandle, &s.currentControl), VOQ_OK);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -425,6 +426,82 @@ TEST_F(InCarOsc, TheSecondCarLoadsOnRequest) {
   EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C2 Van.voqc");
   EXPECT_EQ(page->carReady, 1);
   EXPECT_TRUE(alertTitles().isEmpty()) << "nothing to save, nothing asked";
+}
+
+// A car whose project cannot be opened is refused with the opening's alert,
+// by the remote, by the page's car list and by a scan of the data folder:
+// the car whose project stays open is the one selected, on the page and in
+// the remote's replies; none when that project is not one of the folder's.
+TEST_F(InCarOsc, ACarWhoseOpeningIsRefusedIsNotSelected) {
+  makeDataFolder();
+  makeDataFolder("other");
+  const std::string sedan = inFolder("C1 Sedan.voqc"), van = inFolder("C2 Van.voqc");
+  const std::string projectText = testsupport::readFile(sedan);
+  const std::string broken = "[format\n" + projectText;
+  ASSERT_TRUE(testsupport::writeFile(van, broken));
+  const juce::String refusal = "Could not open measurement project.\nThe file cannot be read as a project.";
+  // The car index of the full sync's reply, none when it lacks one.
+  const auto carInFullSync = [&]() -> std::optional<sim::osc::Value> {
+    toPage(msg("/kestrova/full-sync", 0));
+    for (const Message& m : replies(1))
+      if (m.address == "/kestrova/index-car") return m.value;
+    return std::nullopt;
+  };
+  const auto expectCar = [&](int position, const std::string& project) {
+    EXPECT_EQ(delegate->projectFilePath(), juce::String(project));
+    EXPECT_EQ(page->carIndex, position);
+    EXPECT_EQ(page->carComboBox.getSelectedItemIndex(), position);
+    EXPECT_EQ(carInFullSync(), sim::osc::Value{int32_t{position}});
+  };
+  // The data folder chosen with the page's button (nothing to save).
+  const auto setData = [&](const std::string& sub) {
+    ui->answerChooser(juce::File(folder(sub)));
+    ui->expectAlert("ERROR!", refusal, "OK");
+    page->setDataButton.triggerClick();
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+  };
+  buildPage();
+  scan();
+  ASSERT_EQ(delegate->projectFilePath(), juce::String(sedan));
+  const std::vector<Message> unchangedReply = replyC();
+  const HeldState held = heldState();
+
+  {
+    SCOPED_TRACE("the remote");
+    ui->expectAlert("ERROR!", refusal, "OK");
+    toPage(msg("/kestrova/index-car", 1));
+    EXPECT_EQ(replies(1), unchangedReply);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    expectSame(held, heldState());
+    expectCar(0, sedan);
+  }
+  {
+    SCOPED_TRACE("the car list, by its Down key");
+    ui->expectAlert("ERROR!", refusal, "OK");
+    ASSERT_TRUE(page->carComboBox.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+    expectSame(held, heldState());
+    expectCar(0, sedan);
+  }
+  {
+    SCOPED_TRACE("a scan whose first car is refused, another car of the folder open");
+    ASSERT_TRUE(testsupport::writeFile(van, projectText));
+    toPage(msg("/kestrova/index-car", 1));
+    replies(1);
+    ASSERT_EQ(delegate->projectFilePath(), juce::String(van));
+    ASSERT_TRUE(testsupport::writeFile(sedan, broken));
+    setData("cars");
+    expectCar(1, van);
+  }
+  {
+    SCOPED_TRACE("a scan whose first car is refused, no car of the folder open");
+    ASSERT_TRUE(testsupport::writeFile(inFolder("C1 Sedan.voqc", "other"), broken));
+    setData("other");
+    expectCar(-1, van);
+    toPage(msg("/kestrova/index-car", 1));
+    replies(1);
+    expectCar(1, inFolder("C2 Van.voqc", "other"));
+  }
 }
 
 // Another car over unsaved edits asks the save question first. Save saves

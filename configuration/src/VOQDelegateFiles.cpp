@@ -11,6 +11,7 @@
 #include "VOQPreferences.h"
 #include "ui/save_chooser.h"
 #include "ui/services.h"
+#include "voq_file_messages.h"
 
 namespace {
 
@@ -52,40 +53,10 @@ std::optional<juce::File> chooseFileToSave() {
   return ui::chooseFileToSave(request, settingsExtension);
 }
 
-// A line of the reader without the indentation meant for a terminal:
-// "Warning:    text" as "Warning: text". Spaces inside the line are kept, as
-// in the values it quotes.
-juce::String tidyLine(const juce::String& line) {
-  const auto text = line.trim();
-  for (const char* tag : {"Warning:", "Error:"})
-    if (text.startsWith(tag))
-      return juce::String(tag) + " " + text.fromFirstOccurrenceOf(tag, false, false).trim();
-  return text;
+// What the settings-file reader said, for a window.
+juce::String textOf(const voq::FileMessages& messages) {
+  return juce::String::fromUTF8(messages.text().c_str());
 }
-
-// What the settings-file reader reports on this thread while the object
-// lives (the same goes to standard error): each message once, its lines
-// tidied.
-class ReaderMessages {
- public:
-  ReaderMessages() { voq_config_set_message_sink(&collect, this); }
-  ~ReaderMessages() { voq_config_set_message_sink(nullptr, nullptr); }
-  ReaderMessages(const ReaderMessages&) = delete;
-  ReaderMessages& operator=(const ReaderMessages&) = delete;
-
-  const juce::String& text() const { return text_; }
-
- private:
-  static void collect(void* context, const char* message) {
-    juce::String tidy;
-    for (const auto& line : juce::StringArray::fromLines(juce::String::fromUTF8(message)))
-      if (const auto text = tidyLine(line); text.isNotEmpty()) tidy << text << "\n";
-    auto& self = *static_cast<ReaderMessages*>(context);
-    if (!self.text_.contains(tidy)) self.text_ << tidy;
-  }
-
-  juce::String text_;
-};
 
 // A refusal's sentence with the reader's reason under it.
 juce::String withReason(const juce::String& sentence, const juce::String& reason) {
@@ -121,9 +92,9 @@ struct LoadedSettings {
  private:
   template <typename Load>
   static bool load(juce::String& messages, Load loadSection) {
-    const ReaderMessages reader;
+    const voq::FileMessages reader;
     const bool loaded = loadSection() == VOQ_OK;
-    messages = reader.text();
+    messages = textOf(reader);
     return loaded;
   }
 };
@@ -169,9 +140,9 @@ void VOQDelegate::openSettings() {
   int fileFormat = 0;
   int fileModel = 0;
   {
-    const ReaderMessages reader;
+    const voq::FileMessages reader;
     if (voq_config_read_version(&fileFormat, &fileModel, path) != VOQ_OK) {
-      showError(withReason("Unable to load the file.\n", reader.text()));
+      showError(withReason("Unable to load the file.\n", textOf(reader)));
       return;
     }
   }
@@ -255,10 +226,7 @@ void VOQDelegate::openSettings() {
   if (applyPresets) replaced << file.presetsMessages;
   if (applyCalibration) replaced << file.calibrationMessages;
   if (replaced.isNotEmpty())
-    ui::showMessage(ui::Icon::warning, "Warning",
-                    "Invalid settings in this file were replaced by valid values. Saving writes the "
-                    "replaced values.\n\n" +
-                        replaced);
+    ui::showMessage(ui::Icon::warning, "Warning", juce::String(voq::kReplacedValuesNote) + "\n\n" + replaced);
   if (fileFormat != VOQ_FILE_FORMAT) {
     ui::showMessage(ui::Icon::info, "Settings from older VOQ firmware:",
                     "The settings were converted to the latest version.");

@@ -146,10 +146,13 @@ bool hasKey(const dictionary* dict, const char* key);
 // field does not know, an empty text) leaves the field as it holds it (the
 // defaults, when a loader reads) and adds the key to `replaced`.
 
-// An integer with automatic base (0x hexadecimal, leading 0 octal, else
-// decimal); one beyond the int range is held to it and adds the key to
-// `replaced`; `missing` when the key is missing.
+// An integer in base 10, the whole text ("010" is ten; "0x10" and "12x"
+// are no integers); one beyond the int range is held to it and adds the key
+// to `replaced`; `missing` when the key is missing.
 void readInteger(const dictionary* dict, const char* key, int& field, int missing, ReplacedKeys& replaced);
+// An output mask: as the writers write it ("0x" and hexadecimal digits) or
+// an integer as readInteger reads it.
+void readMask(const dictionary* dict, const char* key, int& field, int missing, ReplacedKeys& replaced);
 // A decimal number; one beyond the float range is held to it and adds the
 // key to `replaced`; `missing` when the key is missing.
 void readNumber(const dictionary* dict, const char* key, float& field, float missing, ReplacedKeys& replaced);

@@ -1,5 +1,6 @@
 // The messages of the settings-file readers and loaders: each goes to
-// standard error and, while the calling thread has set one, to its sink.
+// standard error and, while the calling thread has set one, to its sink;
+// FileMessages gathers them for a window.
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "settings_file_internal.h"
 #include "voq_file.h"
+#include "voq_file_messages.h"
 
 namespace {
 
@@ -105,6 +107,39 @@ ParserComplaints::~ParserComplaints() {
     reportFileMessage("Error: %d more lines of the file are not settings either.\n", unreadableLines - 1);
   parsingSettingsFile = false;
   unreadableLines = 0;
+}
+
+FileMessages::FileMessages() { voq_config_set_message_sink(&collect, this); }
+
+FileMessages::~FileMessages() { voq_config_set_message_sink(nullptr, nullptr); }
+
+std::string FileMessages::take() {
+  std::string said = std::move(text_);
+  text_.clear();
+  if (!said.empty()) said.pop_back();
+  return said;
+}
+
+void FileMessages::collect(void* context, const char* message) {
+  std::string tidy;
+  for (const char* line = message; *line;) {
+    const size_t length = std::strcspn(line, "\n");
+    const char* first = line + std::strspn(line, " \t");
+    const char* end = line + length;
+    while (end > first && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) --end;
+    if (end > first) {
+      std::string text(first, end);
+      for (const char* tag : {"Warning:", "Error:"}) {
+        const size_t tagLength = std::strlen(tag);
+        if (text.compare(0, tagLength, tag) == 0)
+          text.replace(tagLength, text.find_first_not_of(" \t", tagLength) - tagLength, " ");
+      }
+      tidy += text + "\n";
+    }
+    line += length + (line[length] == '\n');
+  }
+  auto& self = *static_cast<FileMessages*>(context);
+  if (self.text_.find(tidy) == std::string::npos) self.text_ += tidy;
 }
 
 }  // namespace voq

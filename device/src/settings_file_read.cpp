@@ -59,7 +59,7 @@ void readSetupRooms(const dictionary* dict, voq_setup& s, ReplacedKeys& replaced
 
 bool readMap(const dictionary* dict, const char* key, uint32_t& map, ReplacedKeys& replaced) {
   int value = static_cast<int>(map);
-  readInteger(dict, key, value, -1, replaced);
+  readMask(dict, key, value, -1, replaced);
   if (value < 0) return false;
   map = static_cast<uint32_t>(value);
   return true;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -67,6 +68,38 @@ bool decimalValue(const char* text, size_t length, float& value) {
 
 bool onlyBlanksFrom(const char* text) { return *skipBlanks(text) == '\0'; }
 
+// The integer that makes up the whole text (blanks around it aside): an
+// optional sign and base-10 digits, so "010" is ten and "0x10" no integer;
+// or, with `hexadecimal`, also "0x" and hexadecimal digits, as masks are
+// written. Beyond the long range it is held to it.
+bool wholeInteger(const char* text, bool hexadecimal, long& value) {
+  const char* number = skipBlanks(text);
+  const bool hex = hexadecimal && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
+  const char* digits = hex ? number + 2 : number + (*number == '+' || *number == '-');
+  const char* end = digits;
+  while (hex ? std::isxdigit(static_cast<unsigned char>(*end)) != 0 : isDigit(*end)) ++end;
+  if (end == digits || !onlyBlanksFrom(end)) return false;
+  value = std::strtol(hex ? digits : number, nullptr, hex ? 16 : 10);
+  return true;
+}
+
+// The integer of the key into the field, held to the int range.
+void readWholeInteger(const dictionary* dict, const char* key, bool hexadecimal, int& field, int missing,
+                      ReplacedKeys& replaced) {
+  const char* text = valueOf(dict, key);
+  if (!text) {
+    field = missing;
+    return;
+  }
+  long value = 0;
+  if (!wholeInteger(text, hexadecimal, value)) {
+    replaced.add(key);
+    return;
+  }
+  field = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+  if (field != value) replaced.add(key);
+}
+
 // The longest word the text starts with (the first of equally long ones),
 // or -1; its length in *length.
 int longestWord(const char* text, const WordTable& table, size_t* length) {
@@ -129,19 +162,11 @@ const char* readModelName(const dictionary* dict) {
 bool hasKey(const dictionary* dict, const char* key) { return valueOf(dict, key) != nullptr; }
 
 void readInteger(const dictionary* dict, const char* key, int& field, int missing, ReplacedKeys& replaced) {
-  const char* text = valueOf(dict, key);
-  if (!text) {
-    field = missing;
-    return;
-  }
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 0);
-  if (end == text || !onlyBlanksFrom(end)) {
-    replaced.add(key);
-    return;
-  }
-  field = static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-  if (field != value) replaced.add(key);
+  readWholeInteger(dict, key, false, field, missing, replaced);
+}
+
+void readMask(const dictionary* dict, const char* key, int& field, int missing, ReplacedKeys& replaced) {
+  readWholeInteger(dict, key, true, field, missing, replaced);
 }
 
 void readNumber(const dictionary* dict, const char* key, float& field, float missing,

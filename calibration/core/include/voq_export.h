@@ -43,5 +43,8 @@ bool saveVoqExport(const char* path, int modelCode, const VoqRecords& records, b
 // converting a file of another model; false at the first section that
 // cannot be read (the records then hold partial data), with why in problem:
 // what the settings-file reader said (a line each), or which section the
-// file lacks.
-bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records, std::string& problem);
+// file lacks. After a file read whole, `warnings` holds the reader's
+// warnings of the values it replaced (each line ended by a line feed);
+// otherwise it is empty.
+bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records, std::string& problem,
+                    std::string& warnings);

@@ -1,11 +1,10 @@
 #include "voq_export.h"
 
 #include <functional>
-#include <sstream>
-#include <utility>
 
 #include "base/safe_file.h"
 #include "eq_types.h"
+#include "voq_file_messages.h"
 
 namespace {
 
@@ -104,45 +103,10 @@ bool saveVoqExport(const char* path, int modelCode, const VoqRecords& records, b
   return base_safe_file_commit(&file) == 0;
 }
 
-namespace {
-
-// The settings-file messages of the calling thread while the object lives,
-// each once, its lines without the indentation meant for a terminal.
-class LoaderMessages {
- public:
-  LoaderMessages() { voq_config_set_message_sink(&collect, this); }
-  ~LoaderMessages() { voq_config_set_message_sink(nullptr, nullptr); }
-  LoaderMessages(const LoaderMessages&) = delete;
-  LoaderMessages& operator=(const LoaderMessages&) = delete;
-
-  // What was said since the last call, without the last line end.
-  std::string take() {
-    std::string said = std::exchange(text_, {});
-    if (!said.empty()) said.pop_back();
-    return said;
-  }
-
- private:
-  static void collect(void* context, const char* message) {
-    std::string tidy;
-    std::istringstream lines(message);
-    for (std::string line, word; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string joined;
-      while (words >> word) joined += (joined.empty() ? "" : " ") + word;
-      if (!joined.empty()) tidy += joined + "\n";
-    }
-    auto& self = *static_cast<LoaderMessages*>(context);
-    if (self.text_.find(tidy) == std::string::npos) self.text_ += tidy;
-  }
-
-  std::string text_;
-};
-
-}  // namespace
-
-bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records, std::string& problem) {
-  LoaderMessages messages;
+bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records, std::string& problem,
+                    std::string& warnings) {
+  voq::FileMessages messages;
+  warnings.clear();
   int format = 0, fileModel = 0;
   if (voq_config_read_version(&format, &fileModel, path) != VOQ_OK) {
     problem = messages.take();
@@ -165,11 +129,16 @@ bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records, std::s
       {"calibration", [&] { return voq_config_load_calibration(&records.calibration, path, modelCode); }},
   };
   for (const auto& loader : loaders) {
-    messages.take();  // a section read before may have warned of replaced values
-    if (loader.load() == VOQ_OK) continue;
-    problem = messages.take();
-    if (problem.empty())
-      problem = std::string("The file has no ") + loader.section + " section this program reads.";
+    const bool loaded = loader.load() == VOQ_OK;
+    // A section that loaded said only what it replaced.
+    std::string said = messages.take();
+    if (loaded) {
+      if (!said.empty()) warnings += said + "\n";
+      continue;
+    }
+    problem = said.empty() ? std::string("The file has no ") + loader.section + " section this program reads."
+                           : said;
+    warnings.clear();
     return false;
   }
   return true;

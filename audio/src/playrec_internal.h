@@ -8,7 +8,7 @@ namespace playrec {
 // The backend every PortAudio call goes through.
 const playrec_backend& backend();
 
-// Prints "An error occured ..." with PortAudio's text for the code.
+// Prints "An error occurred ..." with PortAudio's text for the code.
 void printError(PaError code);
 
 }  // namespace playrec

@@ -97,7 +97,7 @@ namespace playrec {
 
 void printError(PaError code) {
   std::fprintf(stderr,
-               "An error occured while using the portaudio stream\nError number: %d\nError message: %s\n",
+               "An error occurred while using the portaudio stream\nError number: %d\nError message: %s\n",
                code, Pa_GetErrorText(code));
 }
 

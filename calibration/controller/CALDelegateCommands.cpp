@@ -164,7 +164,7 @@ void saveReportAs(CALDelegate& d) {
   const auto file = ui::chooseFileToSave(dataFileRequest("Save report as...", "*.txt"), ".txt");
   if (!file) return;
   if (!saveReport(file->getFullPathName().toRawUTF8(), live)) {
-    ui::showMessage(ui::Icon::info, "An error occured while saving the report.\n",
+    ui::showMessage(ui::Icon::info, "An error occurred while saving the report.\n",
                     "Please try to save again in a different directory.");
     return;
   }

@@ -44,7 +44,7 @@ void CALDelegate::showDeviceError() {
   closeDevice();
 
   while (ui::askOkCancel(
-      ui::Icon::info, "An error occured while communicating with VOQ.\n",
+      ui::Icon::info, "An error occurred while communicating with VOQ.\n",
       "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your VOQ will be left in "
       "an inconsistent state.",
       "Retry", "Go to Offline Mode")) {

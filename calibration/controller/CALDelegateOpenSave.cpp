@@ -601,7 +601,7 @@ bool CALDelegate::saveMeasurement() {
   const SaveSteps written = writeProjectFiles(path, names, image, device.get(), withWaves, removesWaves);
   if (written.failed()) {
     const juce::String reason = written.reason().isEmpty() ? juce::String() : "\n" + written.reason();
-    ui::showMessage(ui::Icon::info, "An error occured while saving the measurement.\n",
+    ui::showMessage(ui::Icon::info, "An error occurred while saving the measurement.\n",
                     "Please try to save again in a different directory." + reason, "OK");
     return false;
   }

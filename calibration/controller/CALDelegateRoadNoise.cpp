@@ -60,7 +60,7 @@ int CALDelegate::wavRoadLoad(const juce::File& file) {
   const float projectRate = state.live.measurement.sfreq_Hz;
   if (format.fs != projectRate) {
     showRoadNoiseLoadError("Error while loading the file:",
-                           juce::String::formatted("file needs have %.0f Hz sampling frequency\n",
+                           juce::String::formatted("file needs to have %.0f Hz sampling frequency\n",
                                                    static_cast<double>(projectRate)));
     wav_close(wav);
     return 0;

@@ -82,7 +82,7 @@ bool CALDelegate::wavLoad(const juce::File& file) {
   if (format.fs != fs) {
     showLoadError(
         "Error while loading the file:",
-        juce::String::formatted("file needs have %.0f Hz sampling frequency\n", static_cast<double>(fs)));
+        juce::String::formatted("file needs to have %.0f Hz sampling frequency\n", static_cast<double>(fs)));
     wav_close(wave);
     return false;
   }

@@ -803,7 +803,7 @@ TEST_F(MixerCommands, SaveReportRecordsTheTabsAndWritesTheReportWhereChosen) {
   EXPECT_FALSE(juce::File(scratch.path("reports/notes")).exists());
 
   ui->answerChooser(juce::File(scratch.path("missing/room.txt")));
-  ui->expectAlert("An error occured while saving the report.\n",
+  ui->expectAlert("An error occurred while saving the report.\n",
                   "Please try to save again in a different directory.", "OK");
   EXPECT_TRUE(run(C::saveReportCommand));
   EXPECT_FALSE(juce::File(scratch.path("missing")).exists());

@@ -42,7 +42,7 @@ class ControllerRig : public ::testing::Test {
   static constexpr int subwoofer = 4;
   static constexpr int deviceSubwooferSize = 1;
 
-  static constexpr const char* deviceErrorTitle = "An error occured while communicating with VOQ.\n";
+  static constexpr const char* deviceErrorTitle = "An error occurred while communicating with VOQ.\n";
   static constexpr const char* deviceErrorMessage =
       "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your VOQ will be left in an "
       "inconsistent "

@@ -44,7 +44,7 @@ TEST_F(SoundDeviceRescan, AFailedInitialisationIsPrintedAndLeavesTheCardUninitia
   delegate->rescanSoundDevices(false, record());
   EXPECT_EQ(
       testing::internal::GetCapturedStderr(),
-      "An error occured while using the portaudio stream\nError number: " + std::to_string(paInternalError) +
+      "An error occurred while using the portaudio stream\nError number: " + std::to_string(paInternalError) +
           "\nError message: " + Pa_GetErrorText(paInternalError) + "\n");
   EXPECT_EQ(record().n_input_devices, 0);
   EXPECT_EQ(record().n_output_devices, 0);

@@ -14,7 +14,7 @@ namespace {
 using sim::Fault;
 using sim::FaultKind;
 
-const juce::String deviceErrorTitle = "An error occured while communicating with VOQ.\n";
+const juce::String deviceErrorTitle = "An error occurred while communicating with VOQ.\n";
 
 // One write as writes() renders it.
 std::string line(int group, int index, std::vector<int> bytes) {

@@ -51,6 +51,10 @@ std::vector<std::string> harmonicNames(int n) {
 
 TEST_F(DistortionView, CurveSetsByTypeAndHarmonicCount) {
   open();
+  juce::StringArray captions;
+  for (juce::Component* child : view->getChildren())
+    if (auto* label = dynamic_cast<juce::Label*>(child)) captions.add(label->getText());
+  EXPECT_TRUE(captions.contains("Number of harmonics")) << captions.joinIntoString("|");
   for (int n : {1, 2, 6}) {
     for (int type = 0; type < DISTORTION_TYPES; ++type) {
       SCOPED_TRACE(testing::Message() << "type " << type << ", " << n << " harmonics");

@@ -253,7 +253,7 @@ TEST_F(InCarRig, RoadNoiseLoadRefusesUnreadableFilesAndOtherRates) {
   EXPECT_EQ(delegate->wavRoadLoad(juce::File(bad)), 0);
   EXPECT_EQ(programState().roadNoise.frames, 0);
   EXPECT_TRUE(programState().roadNoise.samples.empty());
-  ui->expectAlert("Error while loading the file:", "file needs have 48000 Hz sampling frequency\n", "OK");
+  ui->expectAlert("Error while loading the file:", "file needs to have 48000 Hz sampling frequency\n", "OK");
   EXPECT_EQ(delegate->wavRoadLoad(juce::File(inFolder("R2 Slow.wav"))), 0);
   EXPECT_EQ(programState().roadNoise.channels, 0);
   EXPECT_EQ(ui->pendingExpectations(), 0u);

@@ -148,7 +148,7 @@ class MeasurementAbort : public CalibrationApp {
                     button);
   }
   void deviceError(const char* button) {
-    ui->expectAlert("An error occured while communicating with VOQ.\n", "*", button);
+    ui->expectAlert("An error occurred while communicating with VOQ.\n", "*", button);
   }
   // The measurement-mode writes fail from the n-th on, `times` times.
   void failModeWrites(uint64_t from, uint64_t times) {

@@ -304,7 +304,7 @@ TEST_F(MultiPosition, AFailedModeSwitchMeasuresThePositionAgain) {
   }());
   expectPositionPrompt(0, "S");
   expectPositionPrompt(1, "SL");
-  ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Retry");  // the box is reopened
+  ui->expectAlert("An error occurred while communicating with VOQ.\n", "*", "Retry");  // the box is reopened
   expectPositionPrompt(1, "SL");
   expectAllDone();
   delegate->newMeasurement();
@@ -330,7 +330,7 @@ TEST_F(MultiPosition, GoingOfflineAfterAFailedModeSwitchAborts) {
   }());
   expectPositionPrompt(0, "S");
   expectPositionPrompt(1, "SL");
-  ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Go to Offline Mode");
+  ui->expectAlert("An error occurred while communicating with VOQ.\n", "*", "Go to Offline Mode");
   delegate->newMeasurement();
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_FALSE(programState().connected());

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr const char* kSaveErrorTitle = "An error occured while saving the measurement.\n";
+constexpr const char* kSaveErrorTitle = "An error occurred while saving the measurement.\n";
 constexpr const char* kSaveErrorMessage = "Please try to save again in a different directory.";
 constexpr const char* kModelAlertTitle = "Opened file originates from a different VOQ model.\n";
 constexpr const char* kModelAlertMessage = "Save under a new name and carefully check the data.";

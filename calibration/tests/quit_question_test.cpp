@@ -73,7 +73,7 @@ TEST_F(QuitQuestion, SavingLetsTheProgramGoOnlyWhenTheProjectWasSaved) {
   internals(delegate()).hasProjectFile = true;
   internals(delegate()).projectPath = juce::String(scratch.path("missing-folder/project.voqc"));
   ui->expectAlert(saveQuestion, saveMessage, "Save");
-  ui->expectAlert("An error occured while saving the measurement.\n", "*", "OK");
+  ui->expectAlert("An error occurred while saving the measurement.\n", "*", "OK");
   EXPECT_FALSE(mayQuit());
   // Saved.
   internals(delegate()).hasProjectFile = false;

@@ -221,7 +221,7 @@ TEST_F(SavingFromTheMenu, AFailedSaveAsKeepsTheProjectAndSaysWhy) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    ui->expectAlert("An error occured while saving the measurement.\n",
+    ui->expectAlert("An error occurred while saving the measurement.\n",
                     "Please try to save again in a different directory.\n" + juce::String(row.reason), "OK");
     saveAsFromMenu(row.typed);
     EXPECT_EQ(ui->pendingExpectations(), 0u);
@@ -281,7 +281,7 @@ TEST_F(SavingFromTheMenu, ASaveThatFailsAtAnyStepLeavesTheOldProjectWithItsOwnRe
       ASSERT_FALSE(programState().measurementData.empty());
     }
     const testsupport::FailingSaveStep failing(row.step, row.name);
-    ui->expectAlert("An error occured while saving the measurement.\n",
+    ui->expectAlert("An error occurred while saving the measurement.\n",
                     "Please try to save again in a different directory.\nNo space left on device", "OK");
     saveAsFromMenu(project);
     EXPECT_TRUE(testsupport::FailingSaveStep::hit()) << "the save has no such step";

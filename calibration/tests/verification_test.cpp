@@ -255,7 +255,7 @@ TEST_F(Verification, AFailedModeSwitchEndsWithoutCurves) {
     return fault;
   }());
   expectDialog({0, true, true, false, false});
-  ui->expectAlert("An error occured while communicating with VOQ.\n", "*", "Retry");
+  ui->expectAlert("An error occurred while communicating with VOQ.\n", "*", "Retry");
   EXPECT_FALSE(delegate->testMeasurement());
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_EQ(delegate->verificationCurves(), 0);

@@ -63,12 +63,12 @@ TEST_F(WaveInput, FailedLoadsShowWhyAndLeaveNothingLoaded) {
   EXPECT_TRUE(nothingLoaded());
 
   ASSERT_TRUE(delegate->wavLoad(song(1.0f)));
-  ui->expectAlert("Error while loading the file:", "file needs have 1000 Hz sampling frequency\n", "OK");
+  ui->expectAlert("Error while loading the file:", "file needs to have 1000 Hz sampling frequency\n", "OK");
   EXPECT_FALSE(delegate->wavLoad(song(1.0f, 1, 44100.0f)));
   EXPECT_TRUE(nothingLoaded());
 
   programState().live.measurement.sfreq_Hz = 48000.0f;
-  ui->expectAlert("Error while loading the file:", "file needs have 48000 Hz sampling frequency\n", "OK");
+  ui->expectAlert("Error while loading the file:", "file needs to have 48000 Hz sampling frequency\n", "OK");
   EXPECT_FALSE(delegate->wavLoad(song(0.1f, 1, 44100.0f)));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
 }

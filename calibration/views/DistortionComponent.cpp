@@ -38,7 +38,7 @@ DistortionComponent::DistortionComponent(CALDelegate& delegate_)
   harmonicsSlider.setTextBoxStyle(juce::Slider::TextBoxLeft, false, 30, 20);
   harmonicsSlider.setRange(1.0, 7.0, 1.0);
   place(*this, harmonicsSlider, "number of harmonics slider", {568, 4, 92, 24});
-  analysisview::setUpLabel(harmonicsLabel, "Numer of harmonics");
+  analysisview::setUpLabel(harmonicsLabel, "Number of harmonics");
   place(*this, harmonicsLabel, "amplitude scale label", {428, 6, 140, 24});
   analysisview::setUpComboBox(typeCombo);
   typeCombo.setTooltip("Distortion types");

@@ -216,7 +216,7 @@ void VOQDelegate::handleCommunicationError() {
   for (;;) {
     state.closeDevice();
     commandStatusChanged();
-    const bool retry = ui::askOkCancel(ui::Icon::info, "An error occured while communicating with VOQ.\n",
+    const bool retry = ui::askOkCancel(ui::Icon::info, "An error occurred while communicating with VOQ.\n",
                                        "Please reconnect VOQ and retry.\nIf you go to Offline Mode now your "
                                        "VOQ will be left in an inconsistent "
                                        "state.",

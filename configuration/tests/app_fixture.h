@@ -11,7 +11,7 @@
 #include "testsupport/program_fixture.h"
 
 // The title of the dialog after a failed transfer.
-inline constexpr const char* communicationError = "An error occured while communicating with VOQ.\n";
+inline constexpr const char* communicationError = "An error occurred while communicating with VOQ.\n";
 
 // The program as it runs, except that a request to quit is counted: ending
 // the message loop would end it for every later test of the process.

@@ -80,7 +80,7 @@ int flashMicrocontroller(voq_hid* hid, const uint8_t* image, size_t length, int 
   voq_hid_pop_timeout(hid);
   voq_hid_push_timeout(hid, kLeaveTimeoutMs);
   if (result != 0) {
-    std::fputs("Error: an error occured while flashing the HDMI firmware\n", stderr);
+    std::fputs("Error: an error occurred while flashing the HDMI firmware\n", stderr);
     voq_hdmi_writer_exit(hid, 0);
   } else {
     result = voq_hdmi_writer_exit(hid, 1);

@@ -168,7 +168,7 @@ TEST_F(HdmiFlash, FailedEnterStillLeavesAndRestoresTheMute) {
       captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 40), VOQ_HID_BAD_REPLY); });
   EXPECT_EQ(console.err,
             "Error: could not start the HDMI flash writer (-7)\n"
-            "Error: an error occured while flashing the HDMI firmware\n");
+            "Error: an error occurred while flashing the HDMI firmware\n");
   EXPECT_EQ(writes(), (std::vector<std::vector<int>>{{1, 5, 1}, {0, 7, 0}, {0, 7, 2}, {1, 5, 0}}));
   expectTimeOutsBalanced();
 }
@@ -180,7 +180,7 @@ TEST_F(HdmiFlash, UnreadableMuteLeavesTheMuteAlone) {
       captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 40), VOQ_FAILED); });
   EXPECT_EQ(console.err,
             "Error: could not start the HDMI flash writer (-7)\n"
-            "Error: an error occured while flashing the HDMI firmware\n");
+            "Error: an error occurred while flashing the HDMI firmware\n");
   EXPECT_EQ(writes(), (std::vector<std::vector<int>>{{0, 7, 2}}));
   EXPECT_EQ(voq_flash_hdmi_parts(&device, image.data(), 40, nullptr, 0), VOQ_FAILED);
   expectTimeOutsBalanced();
@@ -205,7 +205,7 @@ TEST_F(HdmiFlash, ChunkFailingNTimes) {
           captureConsole([&] { EXPECT_EQ(voq_flash_hdmi(&device, image.data(), 100), VOQ_HID_BAD_REPLY); });
       EXPECT_EQ(console.err,
                 "Error: failed to write to HDMI flash memory (-7).\n"
-                "Error: an error occured while flashing the HDMI firmware\n");
+                "Error: an error occurred while flashing the HDMI firmware\n");
       EXPECT_EQ(chunks().size(), 2u + 5u);
       EXPECT_EQ(writes().back(), (std::vector<int>{1, 5, 0}));
       EXPECT_EQ(writes()[writes().size() - 2], (std::vector<int>{0, 7, 2}));

@@ -452,7 +452,7 @@ TEST(LookAndFeel, AlertIconsLieInsideTheWindow) {
       {"short information", juce::MessageBoxIconType::InfoIcon, "All sent.", {"OK"}, false, 0},
       {"warning, two buttons",
        juce::MessageBoxIconType::WarningIcon,
-       "An error occured while communicating with VOQ.\nCheck the cable and try again.",
+       "An error occurred while communicating with VOQ.\nCheck the cable and try again.",
        {"Retry", "Cancel"},
        false,
        0},

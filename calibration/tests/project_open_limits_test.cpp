@@ -497,13 +497,17 @@ TEST_F(OpenedValueLimits, TextsThatAreNoNumberAndSelectionsBeyondTheProjectAreRe
     const char* replaced;  // the keys the warning names; null: none
     std::function<void()> check;
   } rows[] = {
-      {"an offset of 010 is ten",
-       {{"measurement", "input_offset", "010"}},
+      {"an offset of 07 is seven, the card's last input",
+       {{"measurement", "input_offset", "07"}},
        nullptr,
        [&] {
-         EXPECT_EQ(live.measurement.input_offset, 10);
-         EXPECT_EQ(offsetShown(), "10");
+         EXPECT_EQ(live.measurement.input_offset, 7);
+         EXPECT_EQ(offsetShown(), "7");
        }},
+      {"EQ cell 010 is the tenth, not the eighth",
+       {{"main", "eq_select", "010"}},
+       nullptr,
+       [&] { EXPECT_EQ(live.main.eq_select, 10); }},
       {"an offset of abc",
        {{"measurement", "input_offset", "abc"}},
        "measurement:input_offset",

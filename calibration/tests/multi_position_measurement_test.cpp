@@ -45,6 +45,15 @@ class MultiPosition : public MeasurementRig {
       addPath(d, 1, 700.0 + 10 * d, 0.2f);
     }
   }
+  // Loudspeakers 1-2 in the first room, 3-4 in the second, which is measured.
+  void measureTheSecondOfTwoRooms() {
+    MeasurementSettings& m = live();
+    m.nrooms = 2;
+    m.rooms[0] = 0b0011;
+    m.rooms[1] = 0b1100;
+    m.room = 1;
+    internals(*delegate).workingState.measurement = m;
+  }
   void expectThreePositions() {
     expectPositionPrompt(0, "S");
     expectPositionPrompt(1, "SL");
@@ -393,12 +402,7 @@ TEST_F(MultiPosition, ARoomMeasuresItsOwnLoudspeakersIntoTheirSlots) {
   buildRoom(1);
   for (int s = 0; s < 4; ++s) addPath(0, s, 100.0 + 50 * s, 0.25f);
   openProject(1, 4);
-  MeasurementSettings& m = live();
-  m.nrooms = 2;
-  m.rooms[0] = 0b0011;
-  m.rooms[1] = 0b1100;
-  m.room = 1;
-  internals(*delegate).workingState.measurement = m;
+  measureTheSecondOfTwoRooms();
   CALProgramState& state = programState();
   state.measurementData.assign(4 * static_cast<size_t>(kSegment), 0.0f);
   std::fill(state.measurementData.begin(), state.measurementData.begin() + 2 * kSegment, 0.125f);
@@ -424,12 +428,7 @@ TEST_F(MultiPosition, ACancelledRoomMeasurementKeepsEverySlotAsItWas) {
   for (int d = 0; d < 2; ++d)
     for (int s = 0; s < 4; ++s) addPath(d, s, 100.0 + 50 * s, 0.25f);
   openProject(2, 4);
-  MeasurementSettings& m = live();
-  m.nrooms = 2;
-  m.rooms[0] = 0b0011;
-  m.rooms[1] = 0b1100;
-  m.room = 1;
-  internals(*delegate).workingState.measurement = m;
+  measureTheSecondOfTwoRooms();
   CALProgramState& state = programState();
   state.measurementData.assign(2 * 4 * static_cast<size_t>(kSegment), 0.125f);
   const std::vector<float> recordings = state.measurementData;

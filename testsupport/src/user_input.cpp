@@ -9,6 +9,7 @@
 namespace testsupport {
 
 bool pressThroughDisplay(unsigned long window, unsigned long keysym, bool shift, bool control, bool alt);
+void deliverSentEvents();
 
 namespace {
 
@@ -148,8 +149,11 @@ bool UserInput::pressOnKeyboard(juce::Component& inWindow, const juce::KeyPress&
   auto& peer = peerOf(inWindow);
   holdFocus(peer);
   const auto modifiers = key.getModifiers();
-  return pressThroughDisplay(reinterpret_cast<unsigned long>(peer.getNativeHandle()), keysymOf(key),
-                             modifiers.isShiftDown(), modifiers.isCtrlDown(), modifiers.isAltDown());
+  const bool sent =
+      pressThroughDisplay(reinterpret_cast<unsigned long>(peer.getNativeHandle()), keysymOf(key),
+                          modifiers.isShiftDown(), modifiers.isCtrlDown(), modifiers.isAltDown());
+  if (sent) deliverSentEvents();
+  return sent;
 }
 
 void UserInput::leaveWindow(juce::Component& inWindow) {

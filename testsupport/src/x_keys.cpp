@@ -27,7 +27,7 @@ bool send(Display* display, unsigned long window, KeySym keysym, bool press, uns
 // Presses and releases the key on the window through the X server, from a
 // connection of the tests' own, with the modifier keys held around it as a
 // user holds them. The window gets it behind every event the server sent it
-// before.
+// before; the server has passed the events on when this returns.
 bool pressThroughDisplay(unsigned long window, unsigned long keysym, bool shift, bool control, bool alt) {
   static Display* const display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
@@ -51,7 +51,8 @@ bool pressThroughDisplay(unsigned long window, unsigned long keysym, bool shift,
       state &= ~m.mask;
       sent = sent && send(display, window, m.keysym, false, state);
     }
-  XFlush(display);
+  // The server has sent the events on before the call returns.
+  XSync(display, False);
   return sent;
 }
 

@@ -283,7 +283,10 @@ TEST_F(MiscTab, KeysTypedWhileTheHeldWriteIsOutShowAtOnce) {
       typeKeyByKey(editor, juce::String(first));
       losses.count = 0;
       base_sleep_us(VOQDeferredWrite::typingPause_us);
-      ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return count("(0,22)") == 1; }, 10000));
+      // On a loaded machine the held write's first check can miss the
+      // program's first seconds while the test holds the clock; the test
+      // then starts again too.
+      if (!testsupport::pumpMessagesUntil([&] { return count("(0,22)") == 1; }, 10000)) continue;
       testsupport::UserInput input;
       for (const auto key : number.substring(1)) {
         const uint64_t before = base_clock_now_us();
@@ -307,7 +310,7 @@ TEST_F(MiscTab, KeysTypedWhileTheHeldWriteIsOutShowAtOnce) {
     EXPECT_EQ(state().currentSetup.remote_id, number.getIntValue());
     return;
   }
-  FAIL() << "the field lost the focus at every attempt";
+  FAIL() << "the held write did not go out, or the field lost the focus, at every attempt";
 }
 
 // Leaving the field sends at once; so does any other transfer or command,

@@ -49,17 +49,27 @@ TEST(UpdateGateHandoff, ReaderNeverSeesAHalfRewrittenBuffer) {
   std::atomic<int> reads{0};
   std::thread reader([&] {
     while (!done.load(std::memory_order_relaxed)) {
-      if (!gate.tryEnter()) continue;
+      if (!gate.tryEnter()) {
+        std::this_thread::yield();
+        continue;
+      }
       const float first = buffer.front();
       for (float v : buffer) mixed += v != first;
       ++reads;
       gate.leave();
     }
   });
-  for (int round = 1; round <= 2000 || reads.load() < 100; ++round) {
+  for (int round = 1; round <= 2000; ++round) {
     gate.beginUpdate();
     for (float& v : buffer) v = static_cast<float>(round);
     gate.endUpdate();
+    // The gaps between updates are short; on a busy machine the reader may
+    // find none of them by chance. Every 20th gap is held open until it has
+    // read, so that it reads between updates however the threads run.
+    if (round % 20 == 0) {
+      const int before = reads.load();
+      while (reads.load() == before) std::this_thread::yield();
+    }
   }
   done = true;
   reader.join();

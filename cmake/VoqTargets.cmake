@@ -14,6 +14,8 @@ endfunction()
 # SIGNAL_PROCESSING: the library's loops need -O3 (vectorised, unrolled), so
 # RelWithDebInfo, which scripts/run and the tests build, compiles it as
 # Release does and the programs run it as fast as scripts/bench measures it.
+# The sanitizer builds (Debug) optimise it too: the checks stay in the code,
+# and the tests that measure a room spend most of their time in these loops.
 function(voq_library name)
   cmake_parse_arguments(ARG "SIGNAL_PROCESSING" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -22,6 +24,9 @@ function(voq_library name)
   voq_warnings(${name})
   if(ARG_SIGNAL_PROCESSING)
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O3>)
+    if(VOQ_SANITIZE)
+      target_compile_options(${name} PRIVATE -O2)
+    endif()
   endif()
 endfunction()
 

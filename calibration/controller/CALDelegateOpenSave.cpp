@@ -160,7 +160,8 @@ SaveSteps writeProjectFiles(const std::string& projectPath, const ProjectFileNam
   std::vector<const char*> removals;
   if (removesWaves) removals = {names.excitation.c_str(), names.measurement.c_str()};
   steps.run([&] {
-    return base_safe_file_commit_group(files.data(), files.size(), removals.data(), removals.size()) == 0;
+    return base_safe_file_commit_group(files.data(), files.size(), removals.data(), removals.size(), nullptr,
+                                       nullptr) == 0;
   });
   return steps;
 }

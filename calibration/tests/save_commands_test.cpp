@@ -258,10 +258,12 @@ TEST_F(SavingFromTheMenu, ASaveThatFailsAtAnyStepLeavesTheOldProjectWithItsOwnRe
     const char* step;
     const char* name;
   } rows[] = {
-      {false, "set aside", "fixture_excitation.wav"},
-      {false, "set aside", "fixture_measurement.wav"},
       {false, "close", "fixture.voqc"},
+      {false, "set aside", "fixture.voqc"},
       {false, "replace", "fixture.voqc"},
+      {false, "set aside", "fixture_excitation.wav"},
+      {false, "remove", "fixture_excitation.wav"},
+      {false, "remove", "fixture_measurement.wav"},
       {true, "close", "fixture_excitation.wav"},
       {true, "close", "fixture_measurement.wav"},
       {true, "close", "fixture.voqc"},

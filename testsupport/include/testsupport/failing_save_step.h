@@ -12,7 +12,8 @@ namespace testsupport {
 
 class FailingSaveStep {
  public:
-  // step: "close", "set aside" or "replace"; name: the target's file name.
+  // step: "close", "set aside", "replace", "remove" or "put back"; name: the
+  // target's file name.
   FailingSaveStep(const char* step, const char* name) {
     step_ = step;
     name_ = name;

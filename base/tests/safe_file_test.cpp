@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
-#include "testsupport/failing_save_step.h"
 #include "testsupport/scratch.h"
 
 namespace {
 
-using testsupport::FailingSaveStep;
 using testsupport::readFile;
 using testsupport::ScratchEnvironment;
 using testsupport::writeFile;
@@ -78,74 +81,201 @@ TEST(SafeFile, MissingFolderFailsToOpen) {
   EXPECT_EQ(file.fp, nullptr);
 }
 
-// A commit group of two files over old ones and one removal, as a project
-// save with its recordings is.
-class SafeFileGroup : public testing::Test {
+// ==== Groups ====
+
+// How a group commit keeps the old files while it may still fail.
+struct Keeping {
+  const char* name;
+  bool linksRefused;  // as on a file system without hard links
+};
+
+std::ostream& operator<<(std::ostream& out, const Keeping& keeping) { return out << keeping.name; }
+
+// A commit group of two files over old ones and two removals, as a project
+// save with its recordings is, in a folder of its own. The test seam watches
+// every step: before each, every target must be there with its old or its
+// new content (or not there, when it had no file), and every removal there
+// until it is removed. It fails the steps in `failing` and, as the file
+// system would, refuses hard links when the parameter says so.
+class SafeFileGroup : public testing::TestWithParam<Keeping> {
  protected:
   void SetUp() override {
-    for (const char* name : {"a", "b", "r"})
-      ASSERT_TRUE(writeFile(env.path(name), std::string("old ") + name));
+    current = this;
+    base_safe_file_set_fault(seamStep);
+    useFolder("group");
   }
-  int commit() {
+  void TearDown() override {
+    base_safe_file_set_fault(nullptr);
+    current = nullptr;
+  }
+
+  // A fresh folder with old a, b, r and s (a kept from others' eyes).
+  void useFolder(const std::string& name) {
+    folder = env.path(name);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    for (const char* file : {"a", "b", "r", "s"})
+      ASSERT_TRUE(writeFile(path(file), std::string("old ") + file));
+    chmod(path("a").c_str(), 0640);
+    failing.clear();
+    seen.clear();
+    wrong.clear();
+    startedWithout.clear();
+    removed_.clear();
+  }
+  std::string path(const std::string& name) const { return folder + "/" + name; }
+
+  // New a and b, then r and s removed, as one change.
+  int commit(base_safe_file_unrestored* unrestored = nullptr, size_t* unrestoredCount = nullptr) {
     base_safe_file a, b;
-    if (base_safe_file_open(&a, env.path("a").c_str()) != 0 ||
-        base_safe_file_open(&b, env.path("b").c_str()) != 0)
-      return -2;
+    if (base_safe_file_open(&a, path("a").c_str()) != 0 || base_safe_file_open(&b, path("b").c_str()) != 0)
+      return -3;
     fputs("new a", a.fp);
     fputs("new b", b.fp);
     base_safe_file* files[] = {&a, &b};
-    const std::string removal = env.path("r");
-    const char* removals[] = {removal.c_str()};
-    return base_safe_file_commit_group(files, 2, removals, 1);
-  }
-  void expectOld() {
-    for (const char* name : {"a", "b", "r"}) EXPECT_EQ(readFile(env.path(name)), std::string("old ") + name);
-    EXPECT_EQ(filesIn(env.root()), 5u);  // home, tmp and the three
+    const std::string r = path("r"), s = path("s");
+    const char* removals[] = {r.c_str(), s.c_str()};
+    return base_safe_file_commit_group(files, 2, removals, 2, unrestored, unrestoredCount);
   }
 
+  void expectOld(const std::string& name) {
+    EXPECT_EQ(readFile(path(name)), "old " + name) << name;
+    if (name == "a") {
+      struct stat info {};
+      ASSERT_EQ(stat(path(name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0640u);
+    }
+  }
+  void expectAllOld() {
+    for (const char* name : {"a", "b", "r", "s"}) expectOld(name);
+    EXPECT_EQ(filesIn(folder), 4u) << "no temporary file, no second name";
+  }
+
+  std::map<std::string, int> failing;    // "step name": the error it fails with
+  std::vector<std::string> seen;         // every step as "step name", in order
+  std::vector<std::string> wrong;        // what the folder showed wrong before a step
+  std::set<std::string> startedWithout;  // targets that had no file
+  std::string folder;
   ScratchEnvironment env;
+
+ private:
+  static int seamStep(const char* step, const char* target) {
+    const std::string name = std::filesystem::path(target).filename().string();
+    const std::string seenStep = std::string(step) + " " + name;
+    current->lookAtFolder(seenStep);
+    current->seen.push_back(seenStep);
+    const auto fails = current->failing.find(seenStep);
+    const int error = fails != current->failing.end() ? fails->second : 0;
+    if (error == 0 && std::string(step) == "remove") current->removed_.insert(name);
+    if (error == 0 && std::string(step) == "set aside" && GetParam().linksRefused) return EPERM;
+    return error;
+  }
+
+  void lookAtFolder(const std::string& beforeStep) {
+    for (const std::string name : {"a", "b"}) {
+      const std::string content = readFile(path(name));
+      const bool there = std::filesystem::exists(path(name));
+      if (there ? content != "old " + name && content != "new " + name : !startedWithout.count(name))
+        wrong.push_back("before " + beforeStep + ": " + name + " holds \"" + content + "\"");
+    }
+    for (const std::string name : {"r", "s"})
+      if (!removed_.count(name) && readFile(path(name)) != "old " + name)
+        wrong.push_back("before " + beforeStep + ": " + name + " is not there");
+  }
+
+  std::set<std::string> removed_;
+  static inline SafeFileGroup* current = nullptr;
 };
 
-TEST_F(SafeFileGroup, AStepThatFailsLeavesEveryTargetAsItWas) {
-  const struct {
-    const char* step;
-    const char* name;
-  } rows[] = {{"close", "a"},     {"close", "b"},   {"set aside", "r"},
-              {"set aside", "a"}, {"replace", "a"}, {"replace", "b"}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.step) + " " + row.name);
-    const FailingSaveStep failing(row.step, row.name);
+// The files in their order, then the removals; the last step keeps nothing
+// aside, as nothing after it can fail.
+TEST_P(SafeFileGroup, EveryTargetIsThereBeforeEveryStep) {
+  EXPECT_EQ(commit(), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"close a", "close b", "set aside a", "replace a", "set aside b",
+                                            "replace b", "set aside r", "remove r", "remove s"}));
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+  EXPECT_EQ(readFile(path("a")), "new a");
+  EXPECT_EQ(readFile(path("b")), "new b");
+  EXPECT_FALSE(std::filesystem::exists(path("r")));
+  EXPECT_FALSE(std::filesystem::exists(path("s")));
+  EXPECT_EQ(filesIn(folder), 2u);
+}
+
+TEST_P(SafeFileGroup, AStepThatFailsLeavesEveryTargetAsItWas) {
+  for (const char* step : {"close a", "close b", "set aside a", "set aside b", "set aside r", "replace a",
+                           "replace b", "remove r", "remove s"}) {
+    SCOPED_TRACE(step);
+    useFolder(std::string("failing ") + step);
+    failing = {{step, ENOSPC}};
     errno = 0;
     EXPECT_EQ(commit(), -1);
     EXPECT_EQ(errno, ENOSPC);
-    EXPECT_TRUE(FailingSaveStep::hit());
-    expectOld();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), step), seen.end()) << "the commit has no such step";
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    expectAllOld();
   }
 }
 
-// The last replacement keeps nothing aside: nothing after it can fail.
-TEST_F(SafeFileGroup, AllStepsDoneReplaceTheTargetsAndRemoveTheRemovals) {
-  {
-    const FailingSaveStep failing("set aside", "b");
-    EXPECT_EQ(commit(), 0);
-    EXPECT_FALSE(FailingSaveStep::hit());
+// A put-back that fails leaves the old content under its second name, which
+// the commit names, and the other targets as they were.
+TEST_P(SafeFileGroup, APutBackThatFailsNamesTheFileThatHoldsTheOldContent) {
+  const struct {
+    const char* label;
+    const char* failingStep;
+    const char* notPutBack;
+    bool hadFile;
+    size_t filesLeft;  // the targets there and the second name
+  } rows[] = {
+      {"a replaced file", "replace b", "a", true, 5},
+      {"a removed file", "remove s", "r", true, 4},
+      {"a new file", "replace b", "a", false, 4},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    useFolder(row.label);
+    if (!row.hadFile) {
+      std::filesystem::remove(path(row.notPutBack));
+      startedWithout = {row.notPutBack};
+    }
+    failing = {{row.failingStep, ENOSPC}, {std::string("put back ") + row.notPutBack, EIO}};
+    std::vector<base_safe_file_unrestored> unrestored(4);
+    size_t unrestoredCount = 99;
+    errno = 0;
+    EXPECT_EQ(commit(unrestored.data(), &unrestoredCount), -2);
+    EXPECT_EQ(errno, ENOSPC) << "why the commit failed";
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    ASSERT_EQ(unrestoredCount, 1u);
+    const std::string target = path(row.notPutBack);
+    EXPECT_EQ(unrestored[0].target, target);
+    const std::string oldContent = unrestored[0].old_content;
+    const std::string isNow = row.notPutBack == std::string("a") ? "new a" : "";
+    EXPECT_EQ(readFile(target), isNow);
+    if (row.hadFile) {
+      EXPECT_EQ(oldContent.rfind(target + ".", 0), 0u) << oldContent << " is beside the target";
+      EXPECT_EQ(readFile(oldContent), std::string("old ") + row.notPutBack);
+    } else {
+      EXPECT_EQ(oldContent, "");
+    }
+    for (const char* name : {"a", "b", "r", "s"})
+      if (name != std::string(row.notPutBack)) expectOld(name);
+    EXPECT_EQ(filesIn(folder), row.filesLeft) << "no temporary file";
   }
-  EXPECT_EQ(readFile(env.path("a")), "new a");
-  EXPECT_EQ(readFile(env.path("b")), "new b");
-  EXPECT_FALSE(std::filesystem::exists(env.path("r")));
-  EXPECT_EQ(filesIn(env.root()), 4u);
 }
 
 // A folder where the second file goes: its rename fails, and the first file
-// and the removal come back.
-TEST_F(SafeFileGroup, ARenameTheSystemRefusesPutsTheEarlierStepsBack) {
-  std::filesystem::remove(env.path("b"));
-  std::filesystem::create_directories(env.path("b/inside"));
+// comes back.
+TEST_P(SafeFileGroup, ARenameTheSystemRefusesPutsTheEarlierStepsBack) {
+  std::filesystem::remove(path("b"));
+  std::filesystem::create_directories(path("b/inside"));
   EXPECT_EQ(commit(), -1);
-  EXPECT_EQ(readFile(env.path("a")), "old a");
-  EXPECT_EQ(readFile(env.path("r")), "old r");
-  EXPECT_TRUE(std::filesystem::is_directory(env.path("b/inside")));
-  EXPECT_EQ(filesIn(env.root()), 5u);
+  expectOld("a");
+  expectOld("r");
+  expectOld("s");
+  EXPECT_TRUE(std::filesystem::is_directory(path("b/inside")));
+  EXPECT_EQ(filesIn(folder), 4u);
 }
+
+const Keeping keepings[] = {{"HardLinks", false}, {"CopiesWhereHardLinksAreRefused", true}};
+INSTANTIATE_TEST_SUITE_P(Keeping, SafeFileGroup, testing::ValuesIn(keepings),
+                         [](const testing::TestParamInfo<Keeping>& info) { return info.param.name; });
 
 }  // namespace

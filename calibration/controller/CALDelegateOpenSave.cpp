@@ -112,15 +112,32 @@ class SaveSteps {
   bool failed() const { return failed_; }
   const juce::String& reason() const { return reason_; }
 
+  // Notes the files a failed commit could not put back.
+  void notePutBackFailures(const std::vector<base_safe_file_unrestored>& files, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const juce::String target = juce::String::fromUTF8(files[i].target);
+      const juce::String old = juce::String::fromUTF8(files[i].old_content);
+      putBackFailures_ << (old.isEmpty() ? target + " is left from this save.\n"
+                                         : "The old content of " + target + " is in " + old + ".\n");
+    }
+  }
+  // A line for each file the save could not put back, or nothing.
+  juce::String putBackFailures() const {
+    return putBackFailures_.isEmpty() ? juce::String()
+                                      : "The old files could not all be put back.\n" + putBackFailures_;
+  }
+
  private:
   bool failed_ = false;
   juce::String reason_;
+  juce::String putBackFailures_;
 };
 
 // Writes the project file and, when asked, both WAVE files, each to a
 // temporary file beside its target, then commits them, with the removal of
 // an old pair when asked, as one change: every file is as before the save
-// unless all of them are in place.
+// unless all of them are in place, or the steps name the old files that
+// could not be put back and where their content is.
 SaveSteps writeProjectFiles(const std::string& projectPath, const ProjectFileNames& names,
                             const ProjectState& image, const DeviceSettingsRecords* device, bool withWaves,
                             bool removesWaves) {
@@ -159,9 +176,13 @@ SaveSteps writeProjectFiles(const std::string& projectPath, const ProjectFileNam
   files.push_back(&project);
   std::vector<const char*> removals;
   if (removesWaves) removals = {names.excitation.c_str(), names.measurement.c_str()};
+  std::vector<base_safe_file_unrestored> notPutBack(files.size() + removals.size());
+  size_t notPutBackCount = 0;
   steps.run([&] {
-    return base_safe_file_commit_group(files.data(), files.size(), removals.data(), removals.size()) == 0;
+    return base_safe_file_commit_group(files.data(), files.size(), removals.data(), removals.size(),
+                                       notPutBack.data(), &notPutBackCount) == 0;
   });
+  steps.notePutBackFailures(notPutBack, notPutBackCount);
   return steps;
 }
 
@@ -602,7 +623,8 @@ bool CALDelegate::saveMeasurement() {
   if (written.failed()) {
     const juce::String reason = written.reason().isEmpty() ? juce::String() : "\n" + written.reason();
     ui::showMessage(ui::Icon::info, "An error occurred while saving the measurement.\n",
-                    "Please try to save again in a different directory." + reason, "OK");
+                    written.putBackFailures() + "Please try to save again in a different directory." + reason,
+                    "OK");
     return false;
   }
   if (setsMeasurementWav) setMeasurementWav(*this, state, image.measurement.measurement_wav);

@@ -258,10 +258,12 @@ TEST_F(SavingFromTheMenu, ASaveThatFailsAtAnyStepLeavesTheOldProjectWithItsOwnRe
     const char* step;
     const char* name;
   } rows[] = {
-      {false, "set aside", "fixture_excitation.wav"},
-      {false, "set aside", "fixture_measurement.wav"},
       {false, "close", "fixture.voqc"},
+      {false, "set aside", "fixture.voqc"},
       {false, "replace", "fixture.voqc"},
+      {false, "set aside", "fixture_excitation.wav"},
+      {false, "remove", "fixture_excitation.wav"},
+      {false, "remove", "fixture_measurement.wav"},
       {true, "close", "fixture_excitation.wav"},
       {true, "close", "fixture_measurement.wav"},
       {true, "close", "fixture.voqc"},
@@ -298,6 +300,43 @@ TEST_F(SavingFromTheMenu, ASaveThatFailsAtAnyStepLeavesTheOldProjectWithItsOwnRe
   ASSERT_FALSE(own.empty());
   EXPECT_TRUE(programState().measurementData == own);
   EXPECT_FALSE(readFloatWave(projectFileNames(otherRoom).measurement) == own) << "the rooms differ";
+}
+
+// A save that fails, and whose rollback cannot put an old recording back,
+// says so and names the file that holds the old recording, rather than
+// telling of a failure that left the old project whole.
+TEST_F(SavingFromTheMenu, ASaveThatCannotPutAnOldFileBackNamesWhereItsContentIs) {
+  const std::string project = fixture::copyProject(folder);
+  ASSERT_FALSE(project.empty());
+  const auto before = filesIn(folder);
+  const std::string otherRoom = fixture::copyProject(path("anechoic"), fixture::Variant::anechoic);
+  openWithShortcut(otherRoom);
+  ASSERT_FALSE(programState().measurementData.empty());
+  const std::string newRecordings = testsupport::readFile(projectFileNames(otherRoom).measurement);
+
+  const testsupport::FailingSaveStep failing(
+      {{"replace", "fixture.voqc"}, {"put back", "fixture_measurement.wav"}});
+  ui->expectAlert("An error occurred while saving the measurement.\n", "*", "OK");
+  saveAsFromMenu(project);
+  EXPECT_TRUE(testsupport::FailingSaveStep::hit());
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+
+  const auto after = filesIn(folder);
+  std::vector<std::string> kept;
+  for (const auto& [name, bytes] : after)
+    if (before.count(name) == 0) kept.push_back(name);
+  ASSERT_EQ(kept.size(), 1u) << "the old recording under a second name, and no temporary file";
+  EXPECT_EQ(kept[0].rfind("fixture_measurement.wav.", 0), 0u) << kept[0];
+  EXPECT_TRUE(after.at(kept[0]) == before.at("fixture_measurement.wav"));
+  EXPECT_TRUE(after.at("fixture_measurement.wav") == newRecordings);
+  for (const char* name : {"fixture.voqc", "fixture_excitation.wav"})
+    EXPECT_TRUE(after.at(name) == before.at(name)) << name << " put back";
+
+  EXPECT_EQ(ui->shown().back().message,
+            "The old files could not all be put back.\nThe old content of " +
+                juce::String(path("fixture_measurement.wav")) + " is in " + juce::String(path(kept[0])) +
+                ".\nPlease try to save again in a different directory.\nNo space left on device");
+  EXPECT_EQ(delegate().projectFilePath(), juce::String(otherRoom));
 }
 
 }  // namespace

@@ -55,9 +55,13 @@ std::optional<double> readTypedNumber(const juce::String& text, const juce::Stri
     skipBlanks(p);
   }
   const auto whole = digitsAt(p);
+  const bool decimalComma = *p == ',';
   std::string fraction;
   if (*p == '.' || *p == ',') fraction = digitsAt(++p);
   if (whole.empty() && fraction.empty()) return std::nullopt;
+  // 1,000 may be a thousand or one.
+  if (decimalComma && fraction.size() == 3 && whole.find_first_not_of('0') != std::string::npos)
+    return std::nullopt;
 
   bool negativeExponent = false;
   std::string exponent = "0";

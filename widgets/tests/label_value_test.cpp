@@ -148,6 +148,50 @@ TEST(LabelValue, TypedTextIsNormalisedBeforeListenersHear) {
   }
 }
 
+// In a 20 Hz to 20 kHz field a comma before exactly three digits, after a
+// whole part other than 0, may separate thousands or decimals (12,500):
+// refused, the field keeps its value and no listener hears. Other commas
+// are decimal commas.
+TEST(LabelValue, ACommaThatMaySeparateThousandsIsRefused) {
+  const Format hertz{20, 20000, 0, 1, 2, " Hz", "", ""};
+  const Format kilohertz{20, 20000, 0, 0.001, 3, " kHz", "", ""};
+  const struct {
+    const char* label;
+    Format format;
+    const char* typed;
+    const char* shown;  // null: refused
+    double value;
+  } cases[] = {
+      {"thousands or decimals", hertz, "12,500", nullptr, 1000},
+      {"with the unit", hertz, "1,000 Hz", nullptr, 1000},
+      {"in the shown unit", kilohertz, "2,500", nullptr, 1000},
+      {"two decimals", hertz, "100,25", "100.25 Hz", 100.25},
+      {"four decimals", hertz, "100,2500", "100.25 Hz", 100.25},
+      {"after a whole part of 0", kilohertz, "0,125", "0.125 kHz", 125},
+      {"one decimal with the unit", kilohertz, "1,5 kHz", "1.500 kHz", 1500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    LabelValue label;
+    label.setEditable(true, true, false);
+    configure(label, c.format);
+    label.setValue(1000);
+    const juce::String before = label.getText();
+    RecordingListener listener;
+    label.addListener(&listener);
+    widgettest::typeInto(label, c.typed);
+    if (c.shown) {
+      ASSERT_EQ(listener.texts.size(), 1);
+      EXPECT_EQ(listener.texts[0], c.shown);
+    } else {
+      EXPECT_TRUE(listener.texts.isEmpty());
+      EXPECT_EQ(label.getText(), before);
+    }
+    EXPECT_DOUBLE_EQ(label.getValue(), c.value);
+    label.removeListener(&listener);
+  }
+}
+
 TEST(LabelValue, ProgramSettersNeverNotify) {
   LabelValue label;
   label.setEditable(true, true, false);

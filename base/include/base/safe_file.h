@@ -19,6 +19,14 @@ typedef struct base_safe_file {
   char temp[PATH_MAX];
 } base_safe_file;
 
+/* A target that a failed group commit could not put back as it was. */
+typedef struct base_safe_file_unrestored {
+  char target[PATH_MAX];
+  /* The file beside it that holds the target's old content; empty when the
+   * target had none, and the failed commit's new file stays there. */
+  char old_content[PATH_MAX];
+} base_safe_file_unrestored;
+
 /* Creates the temporary file beside target. Returns 0, or -1 (fp is null)
  * with errno telling why. */
 int base_safe_file_open(base_safe_file* file, const char* target);
@@ -30,21 +38,34 @@ int base_safe_file_commit(base_safe_file* file);
 
 /* Commits the files (count of them, each open) and removes the paths in
  * removals (a path that is not there, or is a folder, is left alone) as one
- * change: the removals first, then the files in their order. Old targets
- * are kept aside until the last replacement, and put back when any step
- * fails. Returns 0, or -1 with every target and removal as it was, every
- * temporary file removed and errno telling why the first step failed. */
+ * change: the files in their order, each renamed over its target, then the
+ * removals. Until the last step every old file keeps its name and gets a
+ * second one beside it (a hard link; a synced copy where the file system
+ * refuses hard links), so that a crash at any step leaves each target there
+ * with its old or its new content, and a removal there or gone; the second
+ * names (target.XXXXXX) then remain too. When a step fails, the steps done
+ * are put back, newest first, by renaming each second name over its target.
+ * Returns 0; or -1 with every target and removal as it was, every temporary
+ * file and second name removed and errno telling why the first step failed;
+ * or -2 when some could not be put back: those are listed in unrestored
+ * (null, or room for count + removal_count records), *unrestored_count of
+ * them, each with the file that now holds its old content. */
 int base_safe_file_commit_group(base_safe_file* const* files, size_t count, const char* const* removals,
-                                size_t removal_count);
+                                size_t removal_count, base_safe_file_unrestored* unrestored,
+                                size_t* unrestored_count);
 
 /* Closes and removes the temporary file; the target is unchanged. */
 void base_safe_file_abort(base_safe_file* file);
 
 /* Test seam: when set, every commit calls it before each step that can
- * fail, with the step ("close": flush, sync and close a temporary file;
- * "set aside": move an old target or a removal aside; "replace": rename a
- * temporary file over its target) and the target's path. A nonzero result
- * fails that step with it as errno. Null removes it. */
+ * fail, with the step and the target's path. The steps: "close" (flush,
+ * sync and close a temporary file); "set aside" (give an old target or a
+ * removal its second name; the result stands for the hard link's, so that
+ * EPERM makes the commit copy the file instead); "replace" (rename a
+ * temporary file over its target); "remove" (remove a removal); "put back"
+ * (after a failure, rename the second name over its target, or remove a
+ * new file where there was none). A nonzero result fails that step with it
+ * as errno. Null removes it. */
 typedef int (*base_safe_file_fault)(const char* step, const char* target);
 void base_safe_file_set_fault(base_safe_file_fault fault);
 

@@ -9,11 +9,13 @@
 // The number in a text typed into a field that shows `unit` after its
 // numbers (" dB", " ms", "" for none), or nullopt when the text is anything
 // else. Taken: blanks around the text; one sign, blanks may follow it;
-// digits with at most one decimal point or decimal comma (1,5 is 1.5); an
-// exponent read in full (1e3 is 1000, 1e999 is infinity, for the field to
-// hold to its range); then, after blanks or none, the unit in any case
-// ("5dB", "5 db"). Refused: hexadecimal, two signs, thousands separators,
-// nan and inf, a multiplier such as 12k, another unit, anything further.
+// digits with at most one decimal point or decimal comma (1,5 is 1.5, 0,125
+// is 0.125); an exponent read in full (1e3 is 1000, 1e999 is infinity, for
+// the field to hold to its range); then, after blanks or none, the unit in
+// any case ("5dB", "5 db"). Refused: hexadecimal, two signs, thousands
+// separators (a comma before exactly three digits after a whole part other
+// than 0 counts as one: 1,000 may be a thousand or one), nan and inf, a
+// multiplier such as 12k, another unit, anything further.
 std::optional<double> readTypedNumber(const juce::String& text, const juce::String& unit);
 
 // The value a slider takes for text typed into its value box: the number

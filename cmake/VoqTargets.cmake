@@ -43,7 +43,8 @@ endfunction()
 # labelled unit or gui and with the executable's name (ctest -L name).
 # GUI tests need a display: CTest runs each on a virtual display of its own
 # (scripts/with-display), so that tests run side by side never take the
-# keyboard focus from each other. BATCHED: compiled in batches of files with
+# keyboard focus from each other. scripts/test runs each GUI executable in
+# shards instead (scripts/test-shards), from the list gui_test_executables. BATCHED: compiled in batches of files with
 # VOQ_TEST_BATCHES (its file-local names are unique across its sources).
 function(voq_test name)
   cmake_parse_arguments(ARG "GUI;BATCHED" "" "SOURCES;DEPENDS" ${ARGN})
@@ -67,6 +68,7 @@ function(voq_test name)
   set(labels unit ${name})
   if(ARG_GUI)
     set(labels gui ${name})
+    set_property(GLOBAL APPEND PROPERTY VOQ_GUI_TEST_TARGETS ${name})
   else()
     set_property(GLOBAL APPEND PROPERTY VOQ_UNIT_TEST_TARGETS ${name})
   endif()

@@ -29,7 +29,7 @@ using Field = std::function<double(const ProjectState&)>;
 // What a value outside its range does to the opening.
 enum class Refuses {
   never,       // replaced: held to its range or set to its default
-  nonNumbers,  // a required key: a text that is no number refuses the file
+  nonNumbers,  // a key that defines the data or sets a level: a text that is no number refuses the file
   outside,     // a value beyond either end refuses the file
   always,      // both
 };
@@ -80,7 +80,7 @@ const std::vector<Key>& keys() {
       {"measurement", "mic_cal_on", false, 0, 1, AT(measurement.mic_cal_on)},
       {"measurement", "mic_cal_Hz_1", true, -kAny, kAny, AT(measurement.mic_cal_Hz[0])},
       {"measurement", "wait_test_sweep", true, 0, 10, AT(measurement.wait_test_sweep)},
-      {"measurement", "spk_test_sweep", false, 0, 4, AT(measurement.spk_test_sweep), Refuses::nonNumbers},
+      {"measurement", "spk_test_sweep", false, 0, 4, AT(measurement.spk_test_sweep)},
       {"measurement", "mic_each_position", false, 0, 8, AT(measurement.mic_each_position)},
       {"measurement", "spk_each_position", false, 0, 2, AT(measurement.spk_each_position)},
       {"measurement", "sub_overhead_dB", true, -kAny, kAny, AT(measurement.sub_overhead_dB)},
@@ -97,7 +97,7 @@ const std::vector<Key>& keys() {
       {"main", "max_dB", true, -40, 20, AT(main.max_dB)},
       {"main", "range_dB", true, 10, 50, AT(main.range_dB)},
       {"main", "normalize_dB", true, -10, 30, AT(main.normalize_dB)},
-      {"main", "smoothing", false, 0, 5, AT(main.smoothing), Refuses::nonNumbers},
+      {"main", "smoothing", false, 0, 5, AT(main.smoothing)},
       {"main", "spl", false, 0, 1, AT(main.spl)},
       {"main", "lock", false, 0, 1, AT(main.lock)},
       {"main", "spk_auto_link_on", false, 0, 12, AT(main.spk_auto_link_on)},
@@ -111,11 +111,11 @@ const std::vector<Key>& keys() {
       {"main", "gui_preset_mic_group_1", false, 0, 27, AT(main.gui_preset_mic_group[0])},
       {"main", "gui_preset_mean_1", false, 0, 1, AT(main.gui_preset_mean[0])},
       {"main", "gui_preset_ref_1", false, -1, 2, AT(main.gui_preset_ref[0])},
-      {"overview", "mic", false, 0, 3, AT(overview.mic), Refuses::nonNumbers},
+      {"overview", "mic", false, 0, 3, AT(overview.mic)},
       {"overview", "mean_type", false, 0, 5, AT(overview.mean_type)},
       {"overview", "eq_show", false, 0, 1, AT(overview.eq_show)},
       {"overview", "legend", false, 0, 63, AT(overview.legend)},
-      {"detail", "eq_plot", false, 0, 1, AT(detail.eq_plot), Refuses::nonNumbers},
+      {"detail", "eq_plot", false, 0, 1, AT(detail.eq_plot)},
       {"detail", "legend", false, 0, 63, AT(detail.legend)},
       {"distortion", "mic", false, 0, 2, AT(distortion.mic)},
       {"distortion", "spk", false, 0, 4, AT(distortion.spk)},
@@ -139,7 +139,7 @@ const std::vector<Key>& keys() {
       {"waterfall", "range_dB", true, 10, 80, AT(waterfall.range_dB)},
       {"waterfall", "range_idx", false, 0, 5, AT(waterfall.range_idx)},
       {"waterfall", "legend", false, 0, 63, AT(waterfall.legend)},
-      {"timedomain", "mic", false, 0, 2, AT(time_domain.mic), Refuses::nonNumbers},
+      {"timedomain", "mic", false, 0, 2, AT(time_domain.mic)},
       {"timedomain", "ir_start_ms", true, -1000, 4000, AT(time_domain.ir_start_ms)},
       {"timedomain", "ir_stop_ms", true, -1000, 4000, AT(time_domain.ir_stop_ms)},
       {"timedomain", "ir_y_range_dB", true, -100, 6, AT(time_domain.ir_y_range_dB)},
@@ -176,7 +176,7 @@ const std::vector<Key>& keys() {
       {"kestrova", "center_xo_Hz", true, -kAny, kAny, AT(dsp.center_xo_Hz)},
       {"kestrova", "clarity_res", false, 0, 1, AT(dsp.clarity_res)},
       {"noise", "mode", false, 0, 2, AT(noise.mode)},
-      {"noise", "type", false, 0, 20, AT(noise.type), Refuses::nonNumbers},
+      {"noise", "type", false, 0, 20, AT(noise.type)},
       {"noise", "freq_Hz", true, 20, 16000, AT(noise.freq_Hz)},
       {"noise", "bandwidth_oct", true, 0, 5, AT(noise.bandwidth_oct)},
       {"noise", "time_ms", true, 200, 5000, AT(noise.time_ms)},
@@ -302,6 +302,22 @@ bool resetsPresets(const Key& key, Outside kind) {
   return std::string(key.section).rfind("preset_", 0) == 0 && !cellKey && !isNumber(kind);
 }
 
+// A key of the fixture project set to a text.
+struct Edit {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+// A project opened from the menu: the fixture with these edits, the keys
+// the warning names (null: none), and what the program holds then.
+struct OpeningRow {
+  const char* label;
+  std::vector<Edit> edits;
+  const char* replaced;
+  std::function<void()> check;
+};
+
 class OpenedValueLimits : public CalibrationApp {
  protected:
   void SetUp() override {
@@ -335,6 +351,28 @@ class OpenedValueLimits : public CalibrationApp {
     EXPECT_TRUE(input.chooseMenuItem(bar, "File", "Open Measurement ..."));
     input.settle();
     return delegate().projectFilePath() == juce::String(path);
+  }
+
+  // Opens each row's project from the menu, over the project of the row
+  // before, with the warning it names.
+  void openEach(const std::vector<OpeningRow>& rows) {
+    for (const OpeningRow& row : rows) {
+      SCOPED_TRACE(row.label);
+      const std::string path = project("row", [&](std::string text) {
+        for (const Edit& edit : row.edits) text = withKey(text, edit.section, edit.key, edit.value);
+        return text;
+      });
+      if (std::string(row.label).find("lowered") != std::string::npos)
+        ui->expectAlert("Warning", "*", "OK");  // the recordings of five loudspeakers are left aside
+      if (row.replaced)
+        ui->expectAlert(
+            "Warning!",
+            "Values outside what the program can set were replaced: " + juce::String(row.replaced) + ".",
+            "OK");
+      ASSERT_TRUE(openFromMenu(path));
+      EXPECT_EQ(ui->pendingExpectations(), 0u);
+      row.check();
+    }
   }
 
   MeasurementComponent& measurementPage() {
@@ -484,19 +522,9 @@ TEST_F(OpenedValueLimits, OnlyRegularFilesAreOpened) {
 // the warning naming the key; the views and the box get the value held.
 // Opened from the menu over the project of the row before.
 TEST_F(OpenedValueLimits, TextsThatAreNoNumberAndSelectionsBeyondTheProjectAreReplacedWithAWarning) {
-  struct Edit {
-    const char* section;
-    const char* key;
-    const char* value;
-  };
   const ProjectState& live = programState().live;
   const auto offsetShown = [this] { return measurementPageChild<juce::Label>(inputOffsetValue).getText(); };
-  const struct {
-    const char* label;
-    std::vector<Edit> edits;
-    const char* replaced;  // the keys the warning names; null: none
-    std::function<void()> check;
-  } rows[] = {
+  openEach({
       {"an offset of 07 is seven, the card's last input",
        {{"measurement", "input_offset", "07"}},
        nullptr,
@@ -575,28 +603,57 @@ TEST_F(OpenedValueLimits, TextsThatAreNoNumberAndSelectionsBeyondTheProjectAreRe
          ASSERT_TRUE(invoke(CALDelegate::startStopCommand));
          input.settle();
        }},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.label);
-    const std::string path = project("row", [&](std::string text) {
-      for (const Edit& edit : row.edits) text = withKey(text, edit.section, edit.key, edit.value);
-      return text;
-    });
-    if (std::string(row.label).find("lowered") != std::string::npos)
-      ui->expectAlert("Warning", "*", "OK");  // the recordings of five loudspeakers are left aside
-    if (row.replaced)
-      ui->expectAlert(
-          "Warning!",
-          "Values outside what the program can set were replaced: " + juce::String(row.replaced) + ".", "OK");
-    ASSERT_TRUE(openFromMenu(path));
-    EXPECT_EQ(ui->pendingExpectations(), 0u);
-    row.check();
-  }
+  });
 }
 
-// An output the project's box does not have, and a required key that is no
-// number, refuse the project before anything reaches the box; the one
-// held stays.
+// A key that only chooses what the program shows takes its replacement when
+// it is no number, as a value beyond its range does: the project opens with
+// its recordings, and the warning names the key.
+TEST_F(OpenedValueLimits, AViewSettingThatIsNoNumberIsReplacedWithAWarningAndTheRecordingsOpen) {
+  const ProjectState& live = programState().live;
+  const auto opened = [&](const std::function<void()>& check) {
+    return [&, check] {
+      check();
+      EXPECT_EQ(live.measurement.measurement_wav, 1);
+      EXPECT_FALSE(programState().measurementData.empty());
+    };
+  };
+  openEach({
+      {"the Overview's position abc", {{"overview", "mic", "abc"}}, "overview:mic", opened([&] {
+         EXPECT_EQ(live.overview.mic, 0);
+       })},
+      {"the Time Domain's position abc", {{"timedomain", "mic", "abc"}}, "timedomain:mic", opened([&] {
+         EXPECT_EQ(live.time_domain.mic, 0);
+       })},
+      {"the Detail view's EQ switch abc", {{"detail", "eq_plot", "abc"}}, "detail:eq_plot", opened([&] {
+         EXPECT_EQ(live.detail.eq_plot, 1);
+       })},
+      {"the smoothing abc, \"1/3 Oct\"", {{"main", "smoothing", "abc"}}, "main:smoothing", opened([&] {
+         EXPECT_EQ(live.main.smoothing, 1);
+       })},
+      {"the Overview's mean 2", {{"overview", "mean", "2"}}, "overview:mean", opened([&] {
+         EXPECT_EQ(live.overview.mean, 0);
+       })},
+      {"the Detail view's positions abc", {{"detail", "mic_plot", "abc"}}, "detail:mic_plot", opened([&] {
+         EXPECT_EQ(live.detail.mic_plot, 1u);
+       })},
+      {"the loudspeakers shown abc, all five",
+       {{"main", "spk_include", "abc"}},
+       "main:spk_include",
+       opened([&] { EXPECT_EQ(live.main.spk_include, 31u); })},
+      {"the test sweep's loudspeaker abc",
+       {{"measurement", "spk_test_sweep", "abc"}},
+       "measurement:spk_test_sweep",
+       opened([&] { EXPECT_EQ(live.measurement.spk_test_sweep, 0); })},
+      {"the test signal abc, pink noise", {{"noise", "type", "abc"}}, "noise:type", opened([&] {
+         EXPECT_EQ(live.noise.type, signalTypePinkNoise);
+       })},
+  });
+}
+
+// An output the project's box does not have, and a key that defines the
+// data (a count, the rate, the loudspeaker format) that is no number,
+// refuse the project before anything reaches the box; the one held stays.
 TEST_F(OpenedValueLimits, AnOutputBeyondTheBoxOrARequiredKeyThatIsNoNumberRefusesTheProject) {
   const std::string current = project("current", [](std::string text) { return text; });
   ASSERT_TRUE(openFromMenu(current));
@@ -609,7 +666,8 @@ TEST_F(OpenedValueLimits, AnOutputBeyondTheBoxOrARequiredKeyThatIsNoNumberRefuse
       {"measurement", "chmap_spk_1", "10", "The key \"measurement:chmap_spk_1\" must be 0 to 7."},
       {"measurement", "chmap_spk_2", "1x", "The key \"measurement:chmap_spk_2\" is not a number."},
       {"measurement", "nchan_mic", "3.0", "The key \"measurement:nchan_mic\" is not a number."},
-      {"main", "smoothing", "0x1", "The key \"main:smoothing\" is not a number."},
+      {"measurement", "sfreq_Hz", "48k", "The key \"measurement:sfreq_Hz\" is not a number."},
+      {"format", "voq_speaker_fmt", "abc", "The key \"format:voq_speaker_fmt\" is not a number."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.reason);

@@ -267,7 +267,12 @@ bool IniReader::boolean(const char* key, int32_t& x) {
     x = 1;
     return true;
   }
-  fail(key, found ? "must be 0 or 1" : "is missing");
+  if (!found) {
+    fail(key, "is missing");
+    return false;
+  }
+  x = 0;
+  noteReplaced(key);
   return false;
 }
 

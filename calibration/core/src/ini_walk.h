@@ -186,6 +186,10 @@ class IniWriter {
     return put(key, x);
   }
   template <class T>
+  bool choice(const char* key, const T& x, const Limits& = kAnyValue) {
+    return put(key, x);
+  }
+  template <class T>
   bool kept(const char* key, const T& x, const Limits& = kAnyValue) {
     return put(key, x);
   }
@@ -289,6 +293,20 @@ class IniReader {
     }
     return take(key, found, read, x, limits, static_cast<T>(limits.fallback));
   }
+  // A key that only chooses what the program shows: missing, the missing
+  // mark, and the reading fails; no number, the limits' fallback, noted;
+  // a number outside the limits, what they make of it.
+  template <class T>
+  bool choice(const char* key, T& x, const Limits& limits) {
+    T read = x;
+    const Found found = lookup(key, read);
+    if (found == Found::missing) {
+      x = static_cast<T>(kMissingMark);
+      fail(key, "is missing");
+      return false;
+    }
+    return take(key, found, read, x, limits, static_cast<T>(limits.fallback));
+  }
   // Missing: the field keeps its value; no number: kept too.
   template <class T>
   bool kept(const char* key, T& x, const Limits& limits = kAnyValue) {
@@ -297,8 +315,8 @@ class IniReader {
     if (found == Found::missing) return false;
     return take(key, found, read, x, limits, x);
   }
-  // Required 0 or 1 by the first character (0 F N f n, 1 T Y t y); any
-  // other value counts as missing.
+  // A choice of 0 or 1 by the first character (0 F N f n, 1 T Y t y);
+  // missing fails the reading, any other value gives 0, noted.
   bool boolean(const char* key, int32_t& x);
   // At most 24 bytes, cut at ";" or "#" by the loader and before a
   // character that does not fit, which is noted. Missing: the fallback, or
@@ -407,6 +425,10 @@ class LimitsHolder {
   template <class T>
   bool required(const char*, T& x, const Limits& limits = kAnyValue) {
     return fitToLimits(x, x, limits, static_cast<T>(limits.fallback)) != Fit::replaced;
+  }
+  template <class T>
+  bool choice(const char* key, T& x, const Limits& limits) {
+    return required(key, x, limits);
   }
   template <class T>
   bool kept(const char*, T& x, const Limits& limits = kAnyValue) {

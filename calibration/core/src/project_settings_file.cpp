@@ -23,8 +23,10 @@ constexpr uint64_t kAllBits = ~uint64_t{0};
 // positions, rooms), or of a list of fixed length; the first when there are
 // none.
 constexpr Limits selectionOf(int32_t count) { return oneOf(0, std::max(count, 1) - 1.0); }
-// The same for a key without a default: the first entry.
+// The same for a required key: the first entry.
 constexpr Limits requiredSelectionOf(int32_t count) { return oneOf(0, std::max(count, 1) - 1.0, 0); }
+// Any mask of positions; in place of no number, the first position.
+constexpr Limits kPositionMask = {0.0, kAnyValue.highest, Outside::replacedByFallback, 1.0};
 // A position, or the mean of the positions after the last one.
 constexpr Limits positionOrMean(int32_t positions) { return oneOf(0, std::max(positions, 0)); }
 // A time window of the analysis: the missing mark of older files up to the
@@ -120,7 +122,7 @@ void measurementSection(Io& io, State& s) {
   io.written("bypass_trim", 1);
   io.written("bypass_eq", 1);
   io.written("bypass_bm", 1);
-  io.required("spk_test_sweep", m.spk_test_sweep, requiredSelectionOf(m.nchan_spk));
+  io.choice("spk_test_sweep", m.spk_test_sweep, requiredSelectionOf(m.nchan_spk));
   // One microphone, one at each position, or 2, 4, 6 or 8 microphones.
   io.value("mic_each_position", m.mic_each_position, 0, oneOf(0, 8));
   io.value("spk_each_position", m.spk_each_position, 1, oneOf(0, 2));
@@ -166,8 +168,8 @@ void mainSection(Io& io, State& s) {
   const int32_t loudspeakers = s.measurement.nchan_spk, positions = s.measurement.nchan_mic;
   io.section("main");
   // A selection that includes more (the group "All") stays.
-  io.required("spk_include", m.spk_include, someOfEntries(loudspeakers));
-  io.required("mic_include", m.mic_include, someOfEntries(positions));
+  io.choice("spk_include", m.spk_include, someOfEntries(loudspeakers));
+  io.choice("mic_include", m.mic_include, someOfEntries(positions));
   io.value("apply_bm_xo", m.apply_bm_xo, 0, kSwitch);
   io.value("spk_select", m.spk_select, 0, selectionOf(loudspeakers));
   // A cell of the cells a mixer record can have in use, or -1 for none.
@@ -182,7 +184,7 @@ void mainSection(Io& io, State& s) {
   io.value("normalize_dB", m.normalize_dB, 0.0f, within(-10.0, 30.0));
   // The six smoothings, from "1 Oct" to "Max Res"; "1/3 Oct" in place of
   // another.
-  io.required("smoothing", m.smoothing, oneOf(0, 5, 1));
+  io.choice("smoothing", m.smoothing, oneOf(0, 5, 1));
   io.value("spl", m.spl, 0, kSwitch);
   io.value("lock", m.lock, 0, kSwitch);
   io.written("apply_trim", s.dsp.apply_trim);
@@ -233,7 +235,7 @@ void overviewSection(Io& io, State& s) {
   auto& o = s.overview;
   io.section("overview");
   // A position, or their mean after the last one.
-  io.required("mic", o.mic, oneOf(0, std::max(s.measurement.nchan_mic, 0), 0));
+  io.choice("mic", o.mic, oneOf(0, std::max(s.measurement.nchan_mic, 0), 0));
   io.boolean("mean", o.mean);
   io.value("mean_type", o.mean_type, 0, oneOf(0, 5));
   io.boolean("phantom", o.phantom);
@@ -248,12 +250,12 @@ void detailSection(Io& io, State& s) {
   auto& d = s.detail;
   io.section("detail");
   io.written("spk_plot", s.main.spk_select);
-  io.required("mic_plot", d.mic_plot);
+  io.choice("mic_plot", d.mic_plot, kPositionMask);
   io.boolean("mic_mean_plot", d.mic_mean_plot);
   io.written("spk_mean_plot", 0);
   io.written("spk_mean_mic", 0);
   io.written("mean_type", 0);
-  io.required("eq_plot", d.eq_plot, kSwitch);
+  io.choice("eq_plot", d.eq_plot, kSwitch);
   io.value("legend", d.legend, 20, kLegend);
 }
 
@@ -299,7 +301,7 @@ template <class Io, class State>
 void timeDomainSection(Io& io, State& s) {
   auto& t = s.time_domain;
   io.section("timedomain");
-  io.required("mic", t.mic, requiredSelectionOf(s.measurement.nchan_mic));
+  io.choice("mic", t.mic, requiredSelectionOf(s.measurement.nchan_mic));
   windowKeys(io, t.ir_start_ms, t.ir_stop_ms);
   io.written("ir_y_range", 1.0f);
   io.value("ir_y_range_dB", t.ir_y_range_dB, 0.0f, within(-100.0, 6.0));
@@ -361,7 +363,7 @@ void noiseSection(Io& io, State& s) {
   // One loudspeaker, headphones, or stereo playback (which the opening
   // turns into the first).
   io.value("mode", n.mode, 0, oneOf(0, 2));
-  io.required("type", n.type, oneOf(0, signalTypeCount - 1, signalTypePinkNoise));
+  io.choice("type", n.type, oneOf(0, signalTypeCount - 1, signalTypePinkNoise));
   io.value("freq_Hz", n.freq_Hz, 1000.0f, within(20.0, 16000.0));
   io.value("bandwidth_oct", n.bandwidth_oct, 1.0f, within(0.0, 5.0));
   io.value("time_ms", n.time_ms, 400.0f, within(200.0, 5000.0));

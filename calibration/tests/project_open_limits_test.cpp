@@ -83,15 +83,15 @@ const std::vector<Key>& keys() {
       {"measurement", "spk_test_sweep", false, 0, 4, AT(measurement.spk_test_sweep)},
       {"measurement", "mic_each_position", false, 0, 8, AT(measurement.mic_each_position)},
       {"measurement", "spk_each_position", false, 0, 2, AT(measurement.spk_each_position)},
-      {"measurement", "sub_overhead_dB", true, -kAny, kAny, AT(measurement.sub_overhead_dB)},
+      {"measurement", "sub_overhead_dB", true, -20, 20, AT(measurement.sub_overhead_dB)},
       {"measurement", "room", false, 0, 0, AT(measurement.room)},
       {"measurement", "time_drift_correction", false, 0, 1, AT(measurement.time_drift_correction)},
       {"measurement", "time_drift_ms_1", true, -kAny, kAny, AT(measurement.time_drift_ms[0])},
       {"main", "apply_bm_xo", false, 0, 1, AT(main.apply_bm_xo)},
       {"main", "spk_select", false, 0, 4, AT(main.spk_select)},
       {"main", "eq_select", false, -1, 19, AT(main.eq_select)},
-      {"main", "ir_start_ms", true, -1000, 4000, AT(main.ir_start_ms)},
-      {"main", "ir_stop_ms", true, -1000, 4000, AT(main.ir_stop_ms)},
+      {"main", "ir_start_ms", true, -20, 300, AT(main.ir_start_ms)},
+      {"main", "ir_stop_ms", true, -19, 300, AT(main.ir_stop_ms)},
       {"main", "f_min_Hz", true, 20, 24000, AT(main.f_min_Hz)},
       {"main", "f_max_Hz", true, 20, 24000, AT(main.f_max_Hz)},
       {"main", "max_dB", true, -40, 20, AT(main.max_dB)},
@@ -120,7 +120,7 @@ const std::vector<Key>& keys() {
       {"distortion", "mic", false, 0, 2, AT(distortion.mic)},
       {"distortion", "spk", false, 0, 4, AT(distortion.spk)},
       {"distortion", "ds_start_ms", true, -20, 200, AT(distortion.ds_start_ms)},
-      {"distortion", "ds_stop_ms", true, -20, 200, AT(distortion.ds_stop_ms)},
+      {"distortion", "ds_stop_ms", true, -19, 200, AT(distortion.ds_stop_ms)},
       {"distortion", "ds_y_range_dB", true, -100, 6, AT(distortion.ds_y_range_dB)},
       {"distortion", "f_min_Hz", true, 20, 24000, AT(distortion.f_min_Hz)},
       {"distortion", "f_max_Hz", true, 20, 24000, AT(distortion.f_max_Hz)},
@@ -134,21 +134,21 @@ const std::vector<Key>& keys() {
       {"waterfall", "eq", false, 0, 1, AT(waterfall.eq)},
       {"waterfall", "normalize", false, 0, 1, AT(waterfall.normalize)},
       {"waterfall", "ds_start_ms", true, -20, 200, AT(waterfall.ds_start_ms)},
-      {"waterfall", "ds_stop_ms", true, -20, 200, AT(waterfall.ds_stop_ms)},
+      {"waterfall", "ds_stop_ms", true, -19, 200, AT(waterfall.ds_stop_ms)},
       {"waterfall", "max_dB", true, -80, 40, AT(waterfall.max_dB)},
       {"waterfall", "range_dB", true, 10, 80, AT(waterfall.range_dB)},
       {"waterfall", "range_idx", false, 0, 5, AT(waterfall.range_idx)},
       {"waterfall", "legend", false, 0, 63, AT(waterfall.legend)},
       {"timedomain", "mic", false, 0, 2, AT(time_domain.mic)},
-      {"timedomain", "ir_start_ms", true, -1000, 4000, AT(time_domain.ir_start_ms)},
-      {"timedomain", "ir_stop_ms", true, -1000, 4000, AT(time_domain.ir_stop_ms)},
+      {"timedomain", "ir_start_ms", true, -20, 300, AT(time_domain.ir_start_ms)},
+      {"timedomain", "ir_stop_ms", true, -19, 300, AT(time_domain.ir_stop_ms)},
       {"timedomain", "ir_y_range_dB", true, -100, 6, AT(time_domain.ir_y_range_dB)},
       {"timedomain", "ir_filter", false, 0, 3, AT(time_domain.ir_filter)},
       {"timedomain", "ir_filter_Hz", true, 20, 20000, AT(time_domain.ir_filter_Hz)},
       {"timedomain", "ir_filter_oct", true, 0.2, 10, AT(time_domain.ir_filter_oct)},
       {"timedomain", "large_ir_offset", false, 0, 1, AT(time_domain.large_ir_offset)},
-      {"timedomain", "ir_lio_start_ms", true, -1000, 4000, AT(time_domain.ir_lio_start_ms)},
-      {"timedomain", "ir_lio_stop_ms", true, -1000, 4000, AT(time_domain.ir_lio_stop_ms)},
+      {"timedomain", "ir_lio_start_ms", true, -1000, 300, AT(time_domain.ir_lio_start_ms)},
+      {"timedomain", "ir_lio_stop_ms", true, -999, 300, AT(time_domain.ir_lio_stop_ms)},
       {"timedomain", "ir_lio_y_range_dB", true, -100, 6, AT(time_domain.ir_lio_y_range_dB)},
       {"timedomain", "legend", false, 0, 63, AT(time_domain.legend)},
       {"clarity", "mic", false, 0, 3, AT(clarity.mic)},
@@ -183,7 +183,7 @@ const std::vector<Key>& keys() {
       {"noise", "gain_dB", true, -20, 20, AT(dsp.gain_dB), Refuses::nonNumbers},
       {"noise", "volume_dB", true, -80, 10, AT(noise.volume_dB)},
       {"noise", "auralization_select", false, 0, 9, AT(noise.auralization_select)},
-      {"noise", "auralization_ir_start_ms", true, -1000, 4000, AT(noise.auralization_ir_start_ms)},
+      {"noise", "auralization_ir_start_ms", true, -20, 300, AT(noise.auralization_ir_start_ms)},
       {"noise", "auralization_on_1", false, 0, 1, AT(noise.auralization_on[0])},
       {"noise", "brir_1", false, 0, 1, AT(noise.brir[0])},
       {"noise", "spk_azi_1_1", true, -180, 180, AT(noise.spk_azi[0][0])},
@@ -233,7 +233,7 @@ const std::vector<Key>& keys() {
       {"bmgt", "bass_gain_dB", true, -10, 10, AT(dsp.bass_gain_dB), Refuses::nonNumbers},
       {"bmgt", "ignore_sub", false, 0, 1, AT(dsp.ignore_subs)},
       {"bmgt", "bass_hp_Hz", true, 0, 100, AT(dsp.bass_hp_Hz)},
-      {"bmgt", "sub_overhead_dB", true, -kAny, kAny, AT(dsp.sub_overhead_dB)},
+      {"bmgt", "sub_overhead_dB", true, -20, 20, AT(dsp.sub_overhead_dB)},
       {"preset_1", "apply_eq", false, 0, 1, AT(presets[0].apply_eq)},
       {"preset_1", "gain_trim_ch1", true, -20.1f, 20, AT(presets[0].gain_trim[0])},
       {"preset_1", "polarity_ch2", false, 0, 1, AT(presets[0].polarity[1])},
@@ -244,6 +244,7 @@ const std::vector<Key>& keys() {
       {"preset_1", "cross_over_1_order", false, 0, 5, AT(presets[0].cross_over_1.order)},
       {"preset_1", "center", true, 0, 1, AT(presets[0].center)},
       {"preset_1", "spk_gain_1", true, -20, 6, AT(presets[0].spk_gain[0])},
+      {"preset_1", "sub_overhead_dB", true, -20, 20, AT(presets[0].sub_overhead_dB)},
   };
   return table;
 }
@@ -648,6 +649,93 @@ TEST_F(OpenedValueLimits, AViewSettingThatIsNoNumberIsReplacedWithAWarningAndThe
       {"the test signal abc, pink noise", {{"noise", "type", "abc"}}, "noise:type", opened([&] {
          EXPECT_EQ(live.noise.type, signalTypePinkNoise);
        })},
+  });
+}
+
+// The sub overhead of the mixer's control and the box's records, -20 to
+// 20 dB, in the mixer record, each preset and the measurement, and an
+// analysis window whose start is not before its stop: each is held to what
+// the controls set, the warning names it, and the box gets the value held.
+// A window not in order is replaced as a pair.
+TEST_F(OpenedValueLimits, SubOverheadsAndWindowsNoControlCanSetAreHeldWithAWarning) {
+  const ProjectState& live = programState().live;
+  // The box's sub overhead: a 16-bit word, 20 steps per dB from -96 dB.
+  const auto boxOverheadIs = [this](uint8_t low, uint8_t high) {
+    EXPECT_EQ(box.value(5, 4), (std::vector<uint8_t>{low, high}));
+  };
+  openEach({
+      {"a sub overhead of 22 dB",
+       {{"bmgt", "sub_overhead_dB", "22"}},
+       "bmgt:sub_overhead_dB",
+       [&] {
+         EXPECT_EQ(live.dsp.sub_overhead_dB, 20.0f);
+         boxOverheadIs(0x10, 0x09);  // 20 * 20 + 1920 = 2320
+       }},
+      {"a sub overhead of 100 dB",
+       {{"bmgt", "sub_overhead_dB", "100"}},
+       "bmgt:sub_overhead_dB",
+       [&] { EXPECT_EQ(live.dsp.sub_overhead_dB, 20.0f); }},
+      {"a sub overhead of -1000 dB",
+       {{"bmgt", "sub_overhead_dB", "-1000"}},
+       "bmgt:sub_overhead_dB",
+       [&] {
+         EXPECT_EQ(live.dsp.sub_overhead_dB, -20.0f);
+         boxOverheadIs(0xf0, 0x05);  // -20 * 20 + 1920 = 1520
+       }},
+      {"a sub overhead of 1000 dB, the mark of none, is the measured one",
+       {{"measurement", "sub_overhead_dB", "-3.5"}, {"bmgt", "sub_overhead_dB", "1000"}},
+       nullptr,
+       [&] { EXPECT_EQ(live.dsp.sub_overhead_dB, -3.5f); }},
+      {"a preset's sub overhead of 2000 dB",
+       {{"preset_1", "sub_overhead_dB", "2000"}},
+       "preset_1:sub_overhead_dB",
+       [&] { EXPECT_EQ(live.presets[0].sub_overhead_dB, 20.0f); }},
+      {"a measured sub overhead of 50 dB",
+       {{"measurement", "sub_overhead_dB", "50"}},
+       "measurement:sub_overhead_dB",
+       [&] { EXPECT_EQ(live.measurement.sub_overhead_dB, 20.0f); }},
+      {"a window from 2000 to 300 ms",
+       {{"main", "ir_start_ms", "2000"}, {"main", "ir_stop_ms", "300"}},
+       "main:ir_start_ms, main:ir_stop_ms",
+       [&] {
+         EXPECT_EQ(live.main.ir_start_ms, 0.0f);
+         EXPECT_EQ(live.main.ir_stop_ms, 300.0f);
+       }},
+      {"a window from 192000 to 300 ms",
+       {{"main", "ir_start_ms", "192000"}, {"main", "ir_stop_ms", "300"}},
+       "main:ir_start_ms, main:ir_stop_ms",
+       [&] {
+         EXPECT_EQ(live.main.ir_start_ms, 0.0f);
+         EXPECT_EQ(live.main.ir_stop_ms, 300.0f);
+       }},
+      {"a window from 100 to 100 ms",
+       {{"main", "ir_start_ms", "100"}, {"main", "ir_stop_ms", "100"}},
+       "main:ir_start_ms, main:ir_stop_ms",
+       [&] {
+         EXPECT_EQ(live.main.ir_start_ms, 0.0f);
+         EXPECT_EQ(live.main.ir_stop_ms, 300.0f);
+       }},
+      {"a window from -5 to 200 ms stays",
+       {{"main", "ir_start_ms", "-5"}, {"main", "ir_stop_ms", "200"}},
+       nullptr,
+       [&] {
+         EXPECT_EQ(live.main.ir_start_ms, -5.0f);
+         EXPECT_EQ(live.main.ir_stop_ms, 200.0f);
+       }},
+      {"a window that ends after the longest response",
+       {{"main", "ir_start_ms", "10"}, {"main", "ir_stop_ms", "900"}},
+       "main:ir_stop_ms",
+       [&] {
+         EXPECT_EQ(live.main.ir_start_ms, 10.0f);
+         EXPECT_EQ(live.main.ir_stop_ms, 300.0f);
+       }},
+      {"a Time Domain window from 30 to 10 ms",
+       {{"timedomain", "ir_start_ms", "30"}, {"timedomain", "ir_stop_ms", "10"}},
+       "timedomain:ir_start_ms, timedomain:ir_stop_ms",
+       [&] {
+         EXPECT_EQ(live.time_domain.ir_start_ms, 0.0f);
+         EXPECT_EQ(live.time_domain.ir_stop_ms, 20.0f);
+       }},
   });
 }
 

@@ -21,7 +21,9 @@
 // program shows (a view's position or switch, the smoothing, the Tuning
 // page's selections, the test sweep's loudspeaker, the test signal) must be
 // there, but a value of it that is no number is replaced like one outside
-// its range.
+// its range. Two keys that bound a range (an analysis window's start and
+// stop) are replaced together by their defaults when the lower is not below
+// the upper.
 
 #include <stdio.h>
 

@@ -220,13 +220,19 @@ const ReaderRule kReaderRules[] = {
        EXPECT_FLOAT_EQ(s.main.ir_start_ms, 1.0f);
        EXPECT_FLOAT_EQ(s.main.ir_stop_ms, 2.0f);
      }},
-    {"no window keys", [](IniText&) {}, 0,
+    {"no window keys give the windows of a new project", [](IniText&) {}, 0,
      [](const ProjectState& s) {
-       EXPECT_FLOAT_EQ(s.main.ir_start_ms, -1000.0f);
-       EXPECT_FLOAT_EQ(s.main.ir_stop_ms, -1000.0f);
-       EXPECT_FLOAT_EQ(s.time_domain.ir_start_ms, -1000.0f);
-       EXPECT_FLOAT_EQ(s.time_domain.ir_stop_ms, -1000.0f);
+       EXPECT_FLOAT_EQ(s.main.ir_start_ms, 0.0f);
+       EXPECT_FLOAT_EQ(s.main.ir_stop_ms, 600.0f);
+       EXPECT_FLOAT_EQ(s.time_domain.ir_start_ms, 0.0f);
+       EXPECT_FLOAT_EQ(s.time_domain.ir_stop_ms, 20.0f);
        EXPECT_FLOAT_EQ(s.main.ir_len_max_ms, 600.0f);
+     }},
+    {"an old offset without a length gives the window of a new project",
+     [](IniText& f) { f.set("main:ir_offset_ms", "5").set("main:ir_len_max_ms", "300"); }, 0,
+     [](const ProjectState& s) {
+       EXPECT_FLOAT_EQ(s.main.ir_start_ms, 0.0f);
+       EXPECT_FLOAT_EQ(s.main.ir_stop_ms, 300.0f);
      }},
     {"a missing room has every loudspeaker",
      [](IniText& f) { f.set("measurement:nrooms", "2").set("measurement:rooms_1", "5"); }, 0,
@@ -682,6 +688,54 @@ TEST_F(SettingsReader, HoldsValuesToWhatTheProgramCanSet) {
        [](const ProjectState& s) {
          EXPECT_EQ(s.dsp.lfe_gain_dB, 0.0f);
          EXPECT_EQ(s.measurement.sub_overhead_dB, 0.0f);
+       }},
+      {"a measured sub overhead beyond the Measurement page's slider",
+       [](IniText& f) { f.set("measurement:sub_overhead_dB", "50"); },
+       0,
+       {"measurement:sub_overhead_dB"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.measurement.sub_overhead_dB, 20.0f); }},
+      {"a measured sub overhead above 96 is the mark of none",
+       [](IniText& f) { f.set("measurement:sub_overhead_dB", "1000"); },
+       0,
+       {},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.measurement.sub_overhead_dB, 1000.0f); }},
+      {"a window beyond its slider",
+       [](IniText& f) {
+         f.set("main:ir_len_max_ms", "300").set("main:ir_start_ms", "-25").set("main:ir_stop_ms", "301");
+       },
+       0,
+       {"main:ir_start_ms", "main:ir_stop_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.main.ir_start_ms, -20.0f);
+         EXPECT_EQ(s.main.ir_stop_ms, 300.0f);
+       }},
+      {"a window whose start is not before its stop is replaced as a pair",
+       [](IniText& f) {
+         f.set("main:ir_len_max_ms", "300").set("main:ir_start_ms", "2000").set("main:ir_stop_ms", "100");
+         f.set("timedomain:ir_start_ms", "15").set("timedomain:ir_stop_ms", "15");
+       },
+       0,
+       {"main:ir_start_ms", "main:ir_stop_ms", "timedomain:ir_start_ms", "timedomain:ir_stop_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.main.ir_start_ms, 0.0f);
+         EXPECT_EQ(s.main.ir_stop_ms, 300.0f);
+         EXPECT_EQ(s.time_domain.ir_start_ms, 0.0f);
+         EXPECT_EQ(s.time_domain.ir_stop_ms, 20.0f);
+       }},
+      {"an old window longer than the longest response",
+       [](IniText& f) {
+         f.set("main:ir_len_max_ms", "300").set("main:ir_offset_ms", "10").set("main:ir_len_ms", "5000");
+       },
+       0,
+       {"main:ir_len_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.main.ir_start_ms, 10.0f);
+         EXPECT_EQ(s.main.ir_stop_ms, 300.0f);
        }},
       {"an index beyond the positions",
        [](IniText& f) { f.set("distortion:mic", "2147483647"); },

@@ -92,8 +92,8 @@ const std::vector<Key>& keys() {
       {"main", "eq_select", false, -1, 19, AT(main.eq_select)},
       {"main", "ir_start_ms", true, -20, 300, AT(main.ir_start_ms)},
       {"main", "ir_stop_ms", true, -19, 300, AT(main.ir_stop_ms)},
-      {"main", "f_min_Hz", true, 20, 24000, AT(main.f_min_Hz)},
-      {"main", "f_max_Hz", true, 20, 24000, AT(main.f_max_Hz)},
+      {"main", "f_min_Hz", true, 20, 8000, AT(main.f_min_Hz)},
+      {"main", "f_max_Hz", true, 100, 24000, AT(main.f_max_Hz)},
       {"main", "max_dB", true, -40, 20, AT(main.max_dB)},
       {"main", "range_dB", true, 10, 50, AT(main.range_dB)},
       {"main", "normalize_dB", true, -10, 30, AT(main.normalize_dB)},
@@ -122,13 +122,13 @@ const std::vector<Key>& keys() {
       {"distortion", "ds_start_ms", true, -20, 200, AT(distortion.ds_start_ms)},
       {"distortion", "ds_stop_ms", true, -19, 200, AT(distortion.ds_stop_ms)},
       {"distortion", "ds_y_range_dB", true, -100, 6, AT(distortion.ds_y_range_dB)},
-      {"distortion", "f_min_Hz", true, 20, 24000, AT(distortion.f_min_Hz)},
-      {"distortion", "f_max_Hz", true, 20, 24000, AT(distortion.f_max_Hz)},
+      {"distortion", "f_min_Hz", true, 20, 8000, AT(distortion.f_min_Hz)},
+      {"distortion", "f_max_Hz", true, 100, 24000, AT(distortion.f_max_Hz)},
       {"distortion", "max_dB", true, -80, 40, AT(distortion.max_dB)},
       {"distortion", "range_dB", true, 10, 120, AT(distortion.range_dB)},
       {"distortion", "normalize", false, 0, 1, AT(distortion.normalize)},
       {"distortion", "type", false, 0, 4, AT(distortion.type)},
-      {"distortion", "n_harmonics", false, 0, 6, AT(distortion.n_harmonics)},
+      {"distortion", "n_harmonics", false, 1, 6, AT(distortion.n_harmonics)},
       {"distortion", "legend", false, 0, 63, AT(distortion.legend)},
       {"waterfall", "mic", false, 0, 3, AT(waterfall.mic)},
       {"waterfall", "eq", false, 0, 1, AT(waterfall.eq)},
@@ -155,7 +155,7 @@ const std::vector<Key>& keys() {
       {"clarity", "band", false, 0, 3, AT(clarity.band)},
       {"clarity", "sort", false, 0, 1, AT(clarity.sort)},
       {"clarity", "dB_lin", false, 0, 1, AT(clarity.dB_lin)},
-      {"clarity", "ir_stop_ms", true, 80, 4000, AT(clarity.ir_stop_ms)},
+      {"clarity", "ir_stop_ms", true, 80, 300, AT(clarity.ir_stop_ms)},
       {"clarity", "ir_y_range_dB", true, -80, -10, AT(clarity.ir_y_range_dB)},
       {"clarity", "er_ms_1", true, 10, 100, AT(dsp.er_ms[0])},
       {"clarity", "r_gain_dB_1", true, -20, 0, AT(dsp.r_gain_dB[0])},
@@ -208,7 +208,7 @@ const std::vector<Key>& keys() {
       {"noise", "tracking", false, 0, 1, AT(noise.tracking)},
       {"noise", "hp_eq_ls_Hz", true, 40, 500, AT(noise.hp_eq_ls_Hz)},
       {"noise", "hp_eq_hs_dB", true, -12, 12, AT(noise.hp_eq_hs_dB)},
-      {"noise", "hp_immersive_on_gain", true, -kAny, kAny, AT(dsp.hp_immersive_on_gain)},
+      {"noise", "hp_immersive_on_gain", true, -20, 20, AT(dsp.hp_immersive_on_gain)},
       {"mixer", "apply_trim", false, 0, 1, AT(dsp.apply_trim)},
       {"mixer", "ch2_uses_ch1_del", false, 0, 1, AT(dsp.ch2_uses_ch1_del)},
       {"mixer", "gain_trim_ch1", true, -20.1f, 20, AT(dsp.gain_trim[0]), Refuses::nonNumbers},
@@ -245,6 +245,7 @@ const std::vector<Key>& keys() {
       {"preset_1", "center", true, 0, 1, AT(presets[0].center)},
       {"preset_1", "spk_gain_1", true, -20, 6, AT(presets[0].spk_gain[0])},
       {"preset_1", "sub_overhead_dB", true, -20, 20, AT(presets[0].sub_overhead_dB)},
+      {"preset_1", "hp_immersive_on_gain", true, -20, 20, AT(presets[0].hp_immersive_on_gain)},
   };
   return table;
 }
@@ -653,11 +654,12 @@ TEST_F(OpenedValueLimits, AViewSettingThatIsNoNumberIsReplacedWithAWarningAndThe
 }
 
 // The sub overhead of the mixer's control and the box's records, -20 to
-// 20 dB, in the mixer record, each preset and the measurement, and an
-// analysis window whose start is not before its stop: each is held to what
-// the controls set, the warning names it, and the box gets the value held.
-// A window not in order is replaced as a pair.
-TEST_F(OpenedValueLimits, SubOverheadsAndWindowsNoControlCanSetAreHeldWithAWarning) {
+// 20 dB, in the mixer record, each preset and the measurement, an analysis
+// window whose start is not before its stop, and other values beyond what
+// their controls set: each is held to what the controls set, the warning
+// names it, and the box gets the value held. A window or a frequency range
+// not in order is replaced as a pair.
+TEST_F(OpenedValueLimits, SubOverheadsWindowsAndRangesNoControlCanSetAreHeldWithAWarning) {
   const ProjectState& live = programState().live;
   // The box's sub overhead: a 16-bit word, 20 steps per dB from -96 dB.
   const auto boxOverheadIs = [this](uint8_t low, uint8_t high) {
@@ -736,6 +738,33 @@ TEST_F(OpenedValueLimits, SubOverheadsAndWindowsNoControlCanSetAreHeldWithAWarni
          EXPECT_EQ(live.time_domain.ir_start_ms, 0.0f);
          EXPECT_EQ(live.time_domain.ir_stop_ms, 20.0f);
        }},
+      {"a frequency range from 5 kHz to 1 kHz",
+       {{"main", "f_min_Hz", "5000"}, {"main", "f_max_Hz", "1000"}},
+       "main:f_min_Hz, main:f_max_Hz",
+       [&] {
+         EXPECT_EQ(live.main.f_min_Hz, 20.0f);
+         EXPECT_EQ(live.main.f_max_Hz, 24000.0f);
+       }},
+      {"a lowest frequency of 9 kHz",
+       {{"distortion", "f_min_Hz", "9000"}},
+       "distortion:f_min_Hz",
+       [&] { EXPECT_EQ(live.distortion.f_min_Hz, 8000.0f); }},
+      {"a clarity window beyond the longest response",
+       {{"clarity", "ir_stop_ms", "1000"}},
+       "clarity:ir_stop_ms",
+       [&] { EXPECT_EQ(live.clarity.ir_stop_ms, 300.0f); }},
+      {"no harmonics",
+       {{"distortion", "n_harmonics", "0"}},
+       "distortion:n_harmonics",
+       [&] { EXPECT_EQ(live.distortion.n_harmonics, 1); }},
+      {"3 microphones, which the list does not offer",
+       {{"measurement", "mic_each_position", "3"}},
+       "measurement:mic_each_position",
+       [&] { EXPECT_EQ(live.measurement.mic_each_position, 0); }},
+      {"a headphone gain of 300 dB",
+       {{"noise", "hp_immersive_on_gain", "300"}},
+       "noise:hp_immersive_on_gain",
+       [&] { EXPECT_EQ(live.dsp.hp_immersive_on_gain, 20.0f); }},
   });
 }
 

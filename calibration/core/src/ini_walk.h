@@ -226,6 +226,8 @@ class IniWriter {
   }
   template <class T>
   void ordered(const char*, const T&, const char*, const T&, Default<T>, Default<T>) {}
+  template <class T>
+  void replace(const char*, const T&, Default<T>) {}
 
   // How many entries of a family to write: `count` when it fits the array
   // of `capacity` entries; else 0, and the dump fails.
@@ -372,6 +374,14 @@ class IniReader {
     noteReplaced(upperKey);
   }
 
+  // A value read that its limits take but no control can set: `value`
+  // instead, noted.
+  template <class T>
+  void replace(const char* key, T& x, Default<T> value) {
+    x = value;
+    noteReplaced(key);
+  }
+
   // How many entries of a family to read: `count`; 0 once a required key
   // was missing; 0 and the file refused when `count` does not fit the array.
   int entries(int count, int capacity);
@@ -479,6 +489,10 @@ class LimitsHolder {
     if (lower < upper) return;
     lower = lowerDefault;
     upper = upperDefault;
+  }
+  template <class T>
+  void replace(const char*, T& x, Default<T> value) {
+    x = value;
   }
   int entries(int count, int capacity) { return count < 0 || count > capacity ? 0 : count; }
   bool failed() const { return false; }

@@ -166,7 +166,7 @@ void presetSection(Io& io, int number, Params& d, int speakerCount, int cellCoun
     io.required(Text("spk_gain_%d", c + 1), d.spk_gain[c], kSpeakerHeadphoneGainDb);
   io.required("spk_L", d.spk_L);
   io.required("spk_R", d.spk_R);
-  io.required("hp_immersive_on_gain", d.hp_immersive_on_gain);
+  io.required("hp_immersive_on_gain", d.hp_immersive_on_gain, kHeadphoneGainDb);
   io.written("clarity_td", 1);
 }
 

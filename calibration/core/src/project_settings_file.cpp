@@ -30,7 +30,6 @@ constexpr Limits kPositionMask = {0.0, kAnyValue.highest, Outside::replacedByFal
 // A position, or the mean of the positions after the last one.
 constexpr Limits positionOrMean(int32_t positions) { return oneOf(0, std::max(positions, 0)); }
 
-constexpr Limits kFrequencyRangeHz = within(20.0, 24000.0);
 // A legend's position flags.
 constexpr Limits kLegend = oneOf(0, 63);
 
@@ -48,6 +47,10 @@ void rangeKeys(Io& io, const char* lowerKey, Real& lower, const char* upperKey, 
   io.value(upperKey, upper, range.upperDefault, range.upper);
   io.ordered(lowerKey, lower, upperKey, upper, range.lowerDefault, range.upperDefault);
 }
+
+// A frequency range of the Tuning page: a lower end from 20 Hz to 8 kHz,
+// an upper end from 100 Hz to 24 kHz.
+constexpr Range kFrequencyRange = {within(20.0, 8000.0), within(100.0, 24000.0), 20.0f, 24000.0f};
 
 // A time window as its two-thumb slider sets it: a start from `earliest`
 // to 300 ms, a stop from 1 ms after `earliest`, both within `longest` ms.
@@ -166,8 +169,11 @@ void measurementSection(Io& io, State& s) {
   io.written("bypass_eq", 1);
   io.written("bypass_bm", 1);
   io.choice("spk_test_sweep", m.spk_test_sweep, requiredSelectionOf(m.nchan_spk));
-  // One microphone, one at each position, or 2, 4, 6 or 8 microphones.
-  io.value("mic_each_position", m.mic_each_position, 0, oneOf(0, 8));
+  // One microphone, one at each position, or 2, 4, 6 or 8 microphones: the
+  // list offers no other count.
+  if (io.value("mic_each_position", m.mic_each_position, 0, oneOf(0, 8)) && m.mic_each_position % 2 == 1 &&
+      m.mic_each_position > 1)
+    io.replace("mic_each_position", m.mic_each_position, 0);
   io.value("spk_each_position", m.spk_each_position, 1, oneOf(0, 2));
   // The Measurement page's -20 to 20 dB, or above 96 the mark that none was
   // in force.
@@ -226,8 +232,7 @@ void mainSection(Io& io, State& s) {
   if constexpr (Io::reading) m.eq_edit = 0;
   io.value("ir_len_max_ms", m.ir_len_max_ms, 600.0f);
   windowKeys(io, m.ir_start_ms, m.ir_stop_ms, analysisWindow(m, 600.0f));
-  io.value("f_min_Hz", m.f_min_Hz, 20.0f, kFrequencyRangeHz);
-  io.value("f_max_Hz", m.f_max_Hz, 24000.0f, kFrequencyRangeHz);
+  rangeKeys(io, "f_min_Hz", m.f_min_Hz, "f_max_Hz", m.f_max_Hz, kFrequencyRange);
   io.value("max_dB", m.max_dB, 0.0f, within(-40.0, 20.0));
   io.value("range_dB", m.range_dB, 30.0f, within(10.0, 50.0));
   io.value("normalize_dB", m.normalize_dB, 0.0f, within(-10.0, 30.0));
@@ -316,13 +321,12 @@ void distortionSection(Io& io, State& s) {
   io.value("spk", d.spk, 0, selectionOf(s.measurement.nchan_spk));
   rangeKeys(io, "ds_start_ms", d.ds_start_ms, "ds_stop_ms", d.ds_stop_ms, directSoundWindow(s.main, 6.0f));
   io.value("ds_y_range_dB", d.ds_y_range_dB, -6.0f, within(-100.0, 6.0));
-  io.value("f_min_Hz", d.f_min_Hz, 20.0f, kFrequencyRangeHz);
-  io.value("f_max_Hz", d.f_max_Hz, 24000.0f, kFrequencyRangeHz);
+  rangeKeys(io, "f_min_Hz", d.f_min_Hz, "f_max_Hz", d.f_max_Hz, kFrequencyRange);
   io.value("max_dB", d.max_dB, 2.0f, within(-80.0, 40.0));
   io.value("range_dB", d.range_dB, 80.0f, within(10.0, 120.0));
   io.value("normalize", d.normalize, 0, kSwitch);
   io.value("type", d.type, 0, oneOf(0, DISTORTION_TYPES - 1));
-  io.value("n_harmonics", d.n_harmonics, 2, within(0, DISTORTION_HARMONICS_MAX));
+  io.value("n_harmonics", d.n_harmonics, 2, within(1, DISTORTION_HARMONICS_MAX));
   io.value("legend", d.legend, 20, kLegend);
 }
 
@@ -372,7 +376,8 @@ void claritySection(Io& io, State& s) {
   io.value("band", c.band, 0, oneOf(0, DSP_CLARITY_BANDS - 1));
   io.value("sort", c.sort, 1, kSwitch);
   io.value("dB_lin", c.dB_lin, 1, kSwitch);
-  io.value("ir_stop_ms", c.ir_stop_ms, 600.0f, within(80.0, 4000.0));
+  const float longest = longestResponseMs(s.main);
+  io.value("ir_stop_ms", c.ir_stop_ms, std::min(600.0f, longest), within(80.0, longest));
   io.value("ir_y_range_dB", c.ir_y_range_dB, -40.0f, within(-80.0, -10.0));
   clarityBandKeys(io, s.dsp, Reading::Defaults);
   io.value("legend", c.legend, 17, kLegend);
@@ -466,7 +471,7 @@ void noiseSection(Io& io, State& s) {
   io.value("hp_eq_ls_dB", n.hp_eq_ls_dB, -6.0f, kShelfGainDb);
   io.value("hp_eq_hs_Hz", n.hp_eq_hs_Hz, 2500.0f, within(1000.0, 10000.0));
   io.value("hp_eq_hs_dB", n.hp_eq_hs_dB, 1.8f, kShelfGainDb);
-  io.value("hp_immersive_on_gain", s.dsp.hp_immersive_on_gain, 0.0f);
+  io.value("hp_immersive_on_gain", s.dsp.hp_immersive_on_gain, 0.0f, kHeadphoneGainDb);
   io.written("clarity_td", 1);
 }
 

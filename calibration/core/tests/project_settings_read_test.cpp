@@ -726,6 +726,21 @@ TEST_F(SettingsReader, HoldsValuesToWhatTheProgramCanSet) {
          EXPECT_EQ(s.time_domain.ir_start_ms, 0.0f);
          EXPECT_EQ(s.time_domain.ir_stop_ms, 20.0f);
        }},
+      {"a frequency range whose lower end is not below its upper is replaced as a pair",
+       [](IniText& f) { f.set("distortion:f_min_Hz", "1000").set("distortion:f_max_Hz", "1000"); },
+       0,
+       {"distortion:f_min_Hz", "distortion:f_max_Hz"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.distortion.f_min_Hz, 20.0f);
+         EXPECT_EQ(s.distortion.f_max_Hz, 24000.0f);
+       }},
+      {"microphones per step the list does not offer",
+       [](IniText& f) { f.set("measurement:mic_each_position", "5"); },
+       0,
+       {"measurement:mic_each_position"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.measurement.mic_each_position, 0); }},
       {"an old window longer than the longest response",
        [](IniText& f) {
          f.set("main:ir_len_max_ms", "300").set("main:ir_offset_ms", "10").set("main:ir_len_ms", "5000");

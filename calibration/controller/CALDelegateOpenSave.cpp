@@ -381,10 +381,7 @@ class ProjectOpening {
     m.bm_xo_spk = lastLoudspeakerNamed(m, "FC");
     setLargeLoudspeakers(live, fileType);
     if (live.noise.mode == noiseModeStereoPlayback) live.noise.mode = noiseModeOneLoudspeaker;
-    if (state.connected()) {
-      if (m.sub_overhead_dB > 96.0f) m.sub_overhead_dB = state.currentCalibration.sub_overhead_dB;
-      if (live.dsp.sub_overhead_dB > 96.0f) live.dsp.sub_overhead_dB = m.sub_overhead_dB;
-    }
+    takeSubOverheads(live, state.currentCalibration.sub_overhead_dB, state.connected());
     ProjectReadNotes presetNotes;
     const int32_t complete = readProjectPresets(path.c_str(), live, &presetNotes);
     replaced.insert(replaced.end(), presetNotes.replaced.begin(), presetNotes.replaced.end());

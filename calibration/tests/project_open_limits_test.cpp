@@ -29,7 +29,7 @@ using Field = std::function<double(const ProjectState&)>;
 // What a value outside its range does to the opening.
 enum class Refuses {
   never,       // replaced: held to its range or set to its default
-  nonNumbers,  // a required key: a text that is no number refuses the file
+  nonNumbers,  // a key that defines the data or sets a level: a text that is no number refuses the file
   outside,     // a value beyond either end refuses the file
   always,      // both
 };
@@ -80,24 +80,24 @@ const std::vector<Key>& keys() {
       {"measurement", "mic_cal_on", false, 0, 1, AT(measurement.mic_cal_on)},
       {"measurement", "mic_cal_Hz_1", true, -kAny, kAny, AT(measurement.mic_cal_Hz[0])},
       {"measurement", "wait_test_sweep", true, 0, 10, AT(measurement.wait_test_sweep)},
-      {"measurement", "spk_test_sweep", false, 0, 4, AT(measurement.spk_test_sweep), Refuses::nonNumbers},
+      {"measurement", "spk_test_sweep", false, 0, 4, AT(measurement.spk_test_sweep)},
       {"measurement", "mic_each_position", false, 0, 8, AT(measurement.mic_each_position)},
       {"measurement", "spk_each_position", false, 0, 2, AT(measurement.spk_each_position)},
-      {"measurement", "sub_overhead_dB", true, -kAny, kAny, AT(measurement.sub_overhead_dB)},
+      {"measurement", "sub_overhead_dB", true, -20, 20, AT(measurement.sub_overhead_dB)},
       {"measurement", "room", false, 0, 0, AT(measurement.room)},
       {"measurement", "time_drift_correction", false, 0, 1, AT(measurement.time_drift_correction)},
       {"measurement", "time_drift_ms_1", true, -kAny, kAny, AT(measurement.time_drift_ms[0])},
       {"main", "apply_bm_xo", false, 0, 1, AT(main.apply_bm_xo)},
       {"main", "spk_select", false, 0, 4, AT(main.spk_select)},
       {"main", "eq_select", false, -1, 19, AT(main.eq_select)},
-      {"main", "ir_start_ms", true, -1000, 4000, AT(main.ir_start_ms)},
-      {"main", "ir_stop_ms", true, -1000, 4000, AT(main.ir_stop_ms)},
-      {"main", "f_min_Hz", true, 20, 24000, AT(main.f_min_Hz)},
-      {"main", "f_max_Hz", true, 20, 24000, AT(main.f_max_Hz)},
+      {"main", "ir_start_ms", true, -20, 300, AT(main.ir_start_ms)},
+      {"main", "ir_stop_ms", true, -19, 300, AT(main.ir_stop_ms)},
+      {"main", "f_min_Hz", true, 20, 8000, AT(main.f_min_Hz)},
+      {"main", "f_max_Hz", true, 100, 24000, AT(main.f_max_Hz)},
       {"main", "max_dB", true, -40, 20, AT(main.max_dB)},
       {"main", "range_dB", true, 10, 50, AT(main.range_dB)},
       {"main", "normalize_dB", true, -10, 30, AT(main.normalize_dB)},
-      {"main", "smoothing", false, 0, 5, AT(main.smoothing), Refuses::nonNumbers},
+      {"main", "smoothing", false, 0, 5, AT(main.smoothing)},
       {"main", "spl", false, 0, 1, AT(main.spl)},
       {"main", "lock", false, 0, 1, AT(main.lock)},
       {"main", "spk_auto_link_on", false, 0, 12, AT(main.spk_auto_link_on)},
@@ -111,51 +111,51 @@ const std::vector<Key>& keys() {
       {"main", "gui_preset_mic_group_1", false, 0, 27, AT(main.gui_preset_mic_group[0])},
       {"main", "gui_preset_mean_1", false, 0, 1, AT(main.gui_preset_mean[0])},
       {"main", "gui_preset_ref_1", false, -1, 2, AT(main.gui_preset_ref[0])},
-      {"overview", "mic", false, 0, 3, AT(overview.mic), Refuses::nonNumbers},
+      {"overview", "mic", false, 0, 3, AT(overview.mic)},
       {"overview", "mean_type", false, 0, 5, AT(overview.mean_type)},
       {"overview", "eq_show", false, 0, 1, AT(overview.eq_show)},
       {"overview", "legend", false, 0, 63, AT(overview.legend)},
-      {"detail", "eq_plot", false, 0, 1, AT(detail.eq_plot), Refuses::nonNumbers},
+      {"detail", "eq_plot", false, 0, 1, AT(detail.eq_plot)},
       {"detail", "legend", false, 0, 63, AT(detail.legend)},
       {"distortion", "mic", false, 0, 2, AT(distortion.mic)},
       {"distortion", "spk", false, 0, 4, AT(distortion.spk)},
       {"distortion", "ds_start_ms", true, -20, 200, AT(distortion.ds_start_ms)},
-      {"distortion", "ds_stop_ms", true, -20, 200, AT(distortion.ds_stop_ms)},
+      {"distortion", "ds_stop_ms", true, -19, 200, AT(distortion.ds_stop_ms)},
       {"distortion", "ds_y_range_dB", true, -100, 6, AT(distortion.ds_y_range_dB)},
-      {"distortion", "f_min_Hz", true, 20, 24000, AT(distortion.f_min_Hz)},
-      {"distortion", "f_max_Hz", true, 20, 24000, AT(distortion.f_max_Hz)},
+      {"distortion", "f_min_Hz", true, 20, 8000, AT(distortion.f_min_Hz)},
+      {"distortion", "f_max_Hz", true, 100, 24000, AT(distortion.f_max_Hz)},
       {"distortion", "max_dB", true, -80, 40, AT(distortion.max_dB)},
       {"distortion", "range_dB", true, 10, 120, AT(distortion.range_dB)},
       {"distortion", "normalize", false, 0, 1, AT(distortion.normalize)},
       {"distortion", "type", false, 0, 4, AT(distortion.type)},
-      {"distortion", "n_harmonics", false, 0, 6, AT(distortion.n_harmonics)},
+      {"distortion", "n_harmonics", false, 1, 6, AT(distortion.n_harmonics)},
       {"distortion", "legend", false, 0, 63, AT(distortion.legend)},
       {"waterfall", "mic", false, 0, 3, AT(waterfall.mic)},
       {"waterfall", "eq", false, 0, 1, AT(waterfall.eq)},
       {"waterfall", "normalize", false, 0, 1, AT(waterfall.normalize)},
       {"waterfall", "ds_start_ms", true, -20, 200, AT(waterfall.ds_start_ms)},
-      {"waterfall", "ds_stop_ms", true, -20, 200, AT(waterfall.ds_stop_ms)},
+      {"waterfall", "ds_stop_ms", true, -19, 200, AT(waterfall.ds_stop_ms)},
       {"waterfall", "max_dB", true, -80, 40, AT(waterfall.max_dB)},
       {"waterfall", "range_dB", true, 10, 80, AT(waterfall.range_dB)},
       {"waterfall", "range_idx", false, 0, 5, AT(waterfall.range_idx)},
       {"waterfall", "legend", false, 0, 63, AT(waterfall.legend)},
-      {"timedomain", "mic", false, 0, 2, AT(time_domain.mic), Refuses::nonNumbers},
-      {"timedomain", "ir_start_ms", true, -1000, 4000, AT(time_domain.ir_start_ms)},
-      {"timedomain", "ir_stop_ms", true, -1000, 4000, AT(time_domain.ir_stop_ms)},
+      {"timedomain", "mic", false, 0, 2, AT(time_domain.mic)},
+      {"timedomain", "ir_start_ms", true, -20, 300, AT(time_domain.ir_start_ms)},
+      {"timedomain", "ir_stop_ms", true, -19, 300, AT(time_domain.ir_stop_ms)},
       {"timedomain", "ir_y_range_dB", true, -100, 6, AT(time_domain.ir_y_range_dB)},
       {"timedomain", "ir_filter", false, 0, 3, AT(time_domain.ir_filter)},
       {"timedomain", "ir_filter_Hz", true, 20, 20000, AT(time_domain.ir_filter_Hz)},
       {"timedomain", "ir_filter_oct", true, 0.2, 10, AT(time_domain.ir_filter_oct)},
       {"timedomain", "large_ir_offset", false, 0, 1, AT(time_domain.large_ir_offset)},
-      {"timedomain", "ir_lio_start_ms", true, -1000, 4000, AT(time_domain.ir_lio_start_ms)},
-      {"timedomain", "ir_lio_stop_ms", true, -1000, 4000, AT(time_domain.ir_lio_stop_ms)},
+      {"timedomain", "ir_lio_start_ms", true, -1000, 300, AT(time_domain.ir_lio_start_ms)},
+      {"timedomain", "ir_lio_stop_ms", true, -999, 300, AT(time_domain.ir_lio_stop_ms)},
       {"timedomain", "ir_lio_y_range_dB", true, -100, 6, AT(time_domain.ir_lio_y_range_dB)},
       {"timedomain", "legend", false, 0, 63, AT(time_domain.legend)},
       {"clarity", "mic", false, 0, 3, AT(clarity.mic)},
       {"clarity", "band", false, 0, 3, AT(clarity.band)},
       {"clarity", "sort", false, 0, 1, AT(clarity.sort)},
       {"clarity", "dB_lin", false, 0, 1, AT(clarity.dB_lin)},
-      {"clarity", "ir_stop_ms", true, 80, 4000, AT(clarity.ir_stop_ms)},
+      {"clarity", "ir_stop_ms", true, 80, 300, AT(clarity.ir_stop_ms)},
       {"clarity", "ir_y_range_dB", true, -80, -10, AT(clarity.ir_y_range_dB)},
       {"clarity", "er_ms_1", true, 10, 100, AT(dsp.er_ms[0])},
       {"clarity", "r_gain_dB_1", true, -20, 0, AT(dsp.r_gain_dB[0])},
@@ -176,14 +176,14 @@ const std::vector<Key>& keys() {
       {"kestrova", "center_xo_Hz", true, -kAny, kAny, AT(dsp.center_xo_Hz)},
       {"kestrova", "clarity_res", false, 0, 1, AT(dsp.clarity_res)},
       {"noise", "mode", false, 0, 2, AT(noise.mode)},
-      {"noise", "type", false, 0, 20, AT(noise.type), Refuses::nonNumbers},
+      {"noise", "type", false, 0, 20, AT(noise.type)},
       {"noise", "freq_Hz", true, 20, 16000, AT(noise.freq_Hz)},
       {"noise", "bandwidth_oct", true, 0, 5, AT(noise.bandwidth_oct)},
       {"noise", "time_ms", true, 200, 5000, AT(noise.time_ms)},
       {"noise", "gain_dB", true, -20, 20, AT(dsp.gain_dB), Refuses::nonNumbers},
       {"noise", "volume_dB", true, -80, 10, AT(noise.volume_dB)},
       {"noise", "auralization_select", false, 0, 9, AT(noise.auralization_select)},
-      {"noise", "auralization_ir_start_ms", true, -1000, 4000, AT(noise.auralization_ir_start_ms)},
+      {"noise", "auralization_ir_start_ms", true, -20, 300, AT(noise.auralization_ir_start_ms)},
       {"noise", "auralization_on_1", false, 0, 1, AT(noise.auralization_on[0])},
       {"noise", "brir_1", false, 0, 1, AT(noise.brir[0])},
       {"noise", "spk_azi_1_1", true, -180, 180, AT(noise.spk_azi[0][0])},
@@ -208,7 +208,7 @@ const std::vector<Key>& keys() {
       {"noise", "tracking", false, 0, 1, AT(noise.tracking)},
       {"noise", "hp_eq_ls_Hz", true, 40, 500, AT(noise.hp_eq_ls_Hz)},
       {"noise", "hp_eq_hs_dB", true, -12, 12, AT(noise.hp_eq_hs_dB)},
-      {"noise", "hp_immersive_on_gain", true, -kAny, kAny, AT(dsp.hp_immersive_on_gain)},
+      {"noise", "hp_immersive_on_gain", true, -20, 20, AT(dsp.hp_immersive_on_gain)},
       {"mixer", "apply_trim", false, 0, 1, AT(dsp.apply_trim)},
       {"mixer", "ch2_uses_ch1_del", false, 0, 1, AT(dsp.ch2_uses_ch1_del)},
       {"mixer", "gain_trim_ch1", true, -20.1f, 20, AT(dsp.gain_trim[0]), Refuses::nonNumbers},
@@ -233,7 +233,7 @@ const std::vector<Key>& keys() {
       {"bmgt", "bass_gain_dB", true, -10, 10, AT(dsp.bass_gain_dB), Refuses::nonNumbers},
       {"bmgt", "ignore_sub", false, 0, 1, AT(dsp.ignore_subs)},
       {"bmgt", "bass_hp_Hz", true, 0, 100, AT(dsp.bass_hp_Hz)},
-      {"bmgt", "sub_overhead_dB", true, -kAny, kAny, AT(dsp.sub_overhead_dB)},
+      {"bmgt", "sub_overhead_dB", true, -20, 20, AT(dsp.sub_overhead_dB)},
       {"preset_1", "apply_eq", false, 0, 1, AT(presets[0].apply_eq)},
       {"preset_1", "gain_trim_ch1", true, -20.1f, 20, AT(presets[0].gain_trim[0])},
       {"preset_1", "polarity_ch2", false, 0, 1, AT(presets[0].polarity[1])},
@@ -244,6 +244,8 @@ const std::vector<Key>& keys() {
       {"preset_1", "cross_over_1_order", false, 0, 5, AT(presets[0].cross_over_1.order)},
       {"preset_1", "center", true, 0, 1, AT(presets[0].center)},
       {"preset_1", "spk_gain_1", true, -20, 6, AT(presets[0].spk_gain[0])},
+      {"preset_1", "sub_overhead_dB", true, -20, 20, AT(presets[0].sub_overhead_dB)},
+      {"preset_1", "hp_immersive_on_gain", true, -20, 20, AT(presets[0].hp_immersive_on_gain)},
   };
   return table;
 }
@@ -302,6 +304,22 @@ bool resetsPresets(const Key& key, Outside kind) {
   return std::string(key.section).rfind("preset_", 0) == 0 && !cellKey && !isNumber(kind);
 }
 
+// A key of the fixture project set to a text.
+struct Edit {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+// A project opened from the menu: the fixture with these edits, the keys
+// the warning names (null: none), and what the program holds then.
+struct OpeningRow {
+  const char* label;
+  std::vector<Edit> edits;
+  const char* replaced;
+  std::function<void()> check;
+};
+
 class OpenedValueLimits : public CalibrationApp {
  protected:
   void SetUp() override {
@@ -335,6 +353,28 @@ class OpenedValueLimits : public CalibrationApp {
     EXPECT_TRUE(input.chooseMenuItem(bar, "File", "Open Measurement ..."));
     input.settle();
     return delegate().projectFilePath() == juce::String(path);
+  }
+
+  // Opens each row's project from the menu, over the project of the row
+  // before, with the warning it names.
+  void openEach(const std::vector<OpeningRow>& rows) {
+    for (const OpeningRow& row : rows) {
+      SCOPED_TRACE(row.label);
+      const std::string path = project("row", [&](std::string text) {
+        for (const Edit& edit : row.edits) text = withKey(text, edit.section, edit.key, edit.value);
+        return text;
+      });
+      if (std::string(row.label).find("lowered") != std::string::npos)
+        ui->expectAlert("Warning", "*", "OK");  // the recordings of five loudspeakers are left aside
+      if (row.replaced)
+        ui->expectAlert(
+            "Warning!",
+            "Values outside what the program can set were replaced: " + juce::String(row.replaced) + ".",
+            "OK");
+      ASSERT_TRUE(openFromMenu(path));
+      EXPECT_EQ(ui->pendingExpectations(), 0u);
+      row.check();
+    }
   }
 
   MeasurementComponent& measurementPage() {
@@ -484,19 +524,9 @@ TEST_F(OpenedValueLimits, OnlyRegularFilesAreOpened) {
 // the warning naming the key; the views and the box get the value held.
 // Opened from the menu over the project of the row before.
 TEST_F(OpenedValueLimits, TextsThatAreNoNumberAndSelectionsBeyondTheProjectAreReplacedWithAWarning) {
-  struct Edit {
-    const char* section;
-    const char* key;
-    const char* value;
-  };
   const ProjectState& live = programState().live;
   const auto offsetShown = [this] { return measurementPageChild<juce::Label>(inputOffsetValue).getText(); };
-  const struct {
-    const char* label;
-    std::vector<Edit> edits;
-    const char* replaced;  // the keys the warning names; null: none
-    std::function<void()> check;
-  } rows[] = {
+  openEach({
       {"an offset of 07 is seven, the card's last input",
        {{"measurement", "input_offset", "07"}},
        nullptr,
@@ -575,28 +605,172 @@ TEST_F(OpenedValueLimits, TextsThatAreNoNumberAndSelectionsBeyondTheProjectAreRe
          ASSERT_TRUE(invoke(CALDelegate::startStopCommand));
          input.settle();
        }},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.label);
-    const std::string path = project("row", [&](std::string text) {
-      for (const Edit& edit : row.edits) text = withKey(text, edit.section, edit.key, edit.value);
-      return text;
-    });
-    if (std::string(row.label).find("lowered") != std::string::npos)
-      ui->expectAlert("Warning", "*", "OK");  // the recordings of five loudspeakers are left aside
-    if (row.replaced)
-      ui->expectAlert(
-          "Warning!",
-          "Values outside what the program can set were replaced: " + juce::String(row.replaced) + ".", "OK");
-    ASSERT_TRUE(openFromMenu(path));
-    EXPECT_EQ(ui->pendingExpectations(), 0u);
-    row.check();
-  }
+  });
 }
 
-// An output the project's box does not have, and a required key that is no
-// number, refuse the project before anything reaches the box; the one
-// held stays.
+// A key that only chooses what the program shows takes its replacement when
+// it is no number, as a value beyond its range does: the project opens with
+// its recordings, and the warning names the key.
+TEST_F(OpenedValueLimits, AViewSettingThatIsNoNumberIsReplacedWithAWarningAndTheRecordingsOpen) {
+  const ProjectState& live = programState().live;
+  const auto opened = [&](const std::function<void()>& check) {
+    return [&, check] {
+      check();
+      EXPECT_EQ(live.measurement.measurement_wav, 1);
+      EXPECT_FALSE(programState().measurementData.empty());
+    };
+  };
+  openEach({
+      {"the Overview's position abc", {{"overview", "mic", "abc"}}, "overview:mic", opened([&] {
+         EXPECT_EQ(live.overview.mic, 0);
+       })},
+      {"the Time Domain's position abc", {{"timedomain", "mic", "abc"}}, "timedomain:mic", opened([&] {
+         EXPECT_EQ(live.time_domain.mic, 0);
+       })},
+      {"the Detail view's EQ switch abc", {{"detail", "eq_plot", "abc"}}, "detail:eq_plot", opened([&] {
+         EXPECT_EQ(live.detail.eq_plot, 1);
+       })},
+      {"the smoothing abc, \"1/3 Oct\"", {{"main", "smoothing", "abc"}}, "main:smoothing", opened([&] {
+         EXPECT_EQ(live.main.smoothing, 1);
+       })},
+      {"the Overview's mean 2", {{"overview", "mean", "2"}}, "overview:mean", opened([&] {
+         EXPECT_EQ(live.overview.mean, 0);
+       })},
+      {"the Detail view's positions abc", {{"detail", "mic_plot", "abc"}}, "detail:mic_plot", opened([&] {
+         EXPECT_EQ(live.detail.mic_plot, 1u);
+       })},
+      {"the loudspeakers shown abc, all five",
+       {{"main", "spk_include", "abc"}},
+       "main:spk_include",
+       opened([&] { EXPECT_EQ(live.main.spk_include, 31u); })},
+      {"the test sweep's loudspeaker abc",
+       {{"measurement", "spk_test_sweep", "abc"}},
+       "measurement:spk_test_sweep",
+       opened([&] { EXPECT_EQ(live.measurement.spk_test_sweep, 0); })},
+      {"the test signal abc, pink noise", {{"noise", "type", "abc"}}, "noise:type", opened([&] {
+         EXPECT_EQ(live.noise.type, signalTypePinkNoise);
+       })},
+  });
+}
+
+// The sub overhead of the mixer's control and the box's records, -20 to
+// 20 dB, in the mixer record, each preset and the measurement, an analysis
+// window whose start is not before its stop, and other values beyond what
+// their controls set: each is held to what the controls set, the warning
+// names it, and the box gets the value held. A window or a frequency range
+// not in order is replaced as a pair.
+TEST_F(OpenedValueLimits, SubOverheadsWindowsAndRangesNoControlCanSetAreHeldWithAWarning) {
+  const ProjectState& live = programState().live;
+  // The box's sub overhead: a 16-bit word, 20 steps per dB from -96 dB.
+  const auto boxOverheadIs = [this](uint8_t low, uint8_t high) {
+    EXPECT_EQ(box.value(5, 4), (std::vector<uint8_t>{low, high}));
+  };
+  openEach({
+      {"a sub overhead of 22 dB",
+       {{"bmgt", "sub_overhead_dB", "22"}},
+       "bmgt:sub_overhead_dB",
+       [&] {
+         EXPECT_EQ(live.dsp.sub_overhead_dB, 20.0f);
+         boxOverheadIs(0x10, 0x09);  // 20 * 20 + 1920 = 2320
+       }},
+      {"a sub overhead of 100 dB",
+       {{"bmgt", "sub_overhead_dB", "100"}},
+       "bmgt:sub_overhead_dB",
+       [&] { EXPECT_EQ(live.dsp.sub_overhead_dB, 20.0f); }},
+      {"a sub overhead of -1000 dB",
+       {{"bmgt", "sub_overhead_dB", "-1000"}},
+       "bmgt:sub_overhead_dB",
+       [&] {
+         EXPECT_EQ(live.dsp.sub_overhead_dB, -20.0f);
+         boxOverheadIs(0xf0, 0x05);  // -20 * 20 + 1920 = 1520
+       }},
+      {"a sub overhead of 1000 dB, the mark of none, is the measured one",
+       {{"measurement", "sub_overhead_dB", "-3.5"}, {"bmgt", "sub_overhead_dB", "1000"}},
+       nullptr,
+       [&] { EXPECT_EQ(live.dsp.sub_overhead_dB, -3.5f); }},
+      {"a preset's sub overhead of 2000 dB",
+       {{"preset_1", "sub_overhead_dB", "2000"}},
+       "preset_1:sub_overhead_dB",
+       [&] { EXPECT_EQ(live.presets[0].sub_overhead_dB, 20.0f); }},
+      {"a measured sub overhead of 50 dB",
+       {{"measurement", "sub_overhead_dB", "50"}},
+       "measurement:sub_overhead_dB",
+       [&] { EXPECT_EQ(live.measurement.sub_overhead_dB, 20.0f); }},
+      {"a window from 2000 to 300 ms",
+       {{"main", "ir_start_ms", "2000"}, {"main", "ir_stop_ms", "300"}},
+       "main:ir_start_ms, main:ir_stop_ms",
+       [&] {
+         EXPECT_EQ(live.main.ir_start_ms, 0.0f);
+         EXPECT_EQ(live.main.ir_stop_ms, 300.0f);
+       }},
+      {"a window from 192000 to 300 ms",
+       {{"main", "ir_start_ms", "192000"}, {"main", "ir_stop_ms", "300"}},
+       "main:ir_start_ms, main:ir_stop_ms",
+       [&] {
+         EXPECT_EQ(live.main.ir_start_ms, 0.0f);
+         EXPECT_EQ(live.main.ir_stop_ms, 300.0f);
+       }},
+      {"a window from 100 to 100 ms",
+       {{"main", "ir_start_ms", "100"}, {"main", "ir_stop_ms", "100"}},
+       "main:ir_start_ms, main:ir_stop_ms",
+       [&] {
+         EXPECT_EQ(live.main.ir_start_ms, 0.0f);
+         EXPECT_EQ(live.main.ir_stop_ms, 300.0f);
+       }},
+      {"a window from -5 to 200 ms stays",
+       {{"main", "ir_start_ms", "-5"}, {"main", "ir_stop_ms", "200"}},
+       nullptr,
+       [&] {
+         EXPECT_EQ(live.main.ir_start_ms, -5.0f);
+         EXPECT_EQ(live.main.ir_stop_ms, 200.0f);
+       }},
+      {"a window that ends after the longest response",
+       {{"main", "ir_start_ms", "10"}, {"main", "ir_stop_ms", "900"}},
+       "main:ir_stop_ms",
+       [&] {
+         EXPECT_EQ(live.main.ir_start_ms, 10.0f);
+         EXPECT_EQ(live.main.ir_stop_ms, 300.0f);
+       }},
+      {"a Time Domain window from 30 to 10 ms",
+       {{"timedomain", "ir_start_ms", "30"}, {"timedomain", "ir_stop_ms", "10"}},
+       "timedomain:ir_start_ms, timedomain:ir_stop_ms",
+       [&] {
+         EXPECT_EQ(live.time_domain.ir_start_ms, 0.0f);
+         EXPECT_EQ(live.time_domain.ir_stop_ms, 20.0f);
+       }},
+      {"a frequency range from 5 kHz to 1 kHz",
+       {{"main", "f_min_Hz", "5000"}, {"main", "f_max_Hz", "1000"}},
+       "main:f_min_Hz, main:f_max_Hz",
+       [&] {
+         EXPECT_EQ(live.main.f_min_Hz, 20.0f);
+         EXPECT_EQ(live.main.f_max_Hz, 24000.0f);
+       }},
+      {"a lowest frequency of 9 kHz",
+       {{"distortion", "f_min_Hz", "9000"}},
+       "distortion:f_min_Hz",
+       [&] { EXPECT_EQ(live.distortion.f_min_Hz, 8000.0f); }},
+      {"a clarity window beyond the longest response",
+       {{"clarity", "ir_stop_ms", "1000"}},
+       "clarity:ir_stop_ms",
+       [&] { EXPECT_EQ(live.clarity.ir_stop_ms, 300.0f); }},
+      {"no harmonics",
+       {{"distortion", "n_harmonics", "0"}},
+       "distortion:n_harmonics",
+       [&] { EXPECT_EQ(live.distortion.n_harmonics, 1); }},
+      {"3 microphones, which the list does not offer",
+       {{"measurement", "mic_each_position", "3"}},
+       "measurement:mic_each_position",
+       [&] { EXPECT_EQ(live.measurement.mic_each_position, 0); }},
+      {"a headphone gain of 300 dB",
+       {{"noise", "hp_immersive_on_gain", "300"}},
+       "noise:hp_immersive_on_gain",
+       [&] { EXPECT_EQ(live.dsp.hp_immersive_on_gain, 20.0f); }},
+  });
+}
+
+// An output the project's box does not have, and a key that defines the
+// data (a count, the rate, the loudspeaker format) that is no number,
+// refuse the project before anything reaches the box; the one held stays.
 TEST_F(OpenedValueLimits, AnOutputBeyondTheBoxOrARequiredKeyThatIsNoNumberRefusesTheProject) {
   const std::string current = project("current", [](std::string text) { return text; });
   ASSERT_TRUE(openFromMenu(current));
@@ -609,7 +783,8 @@ TEST_F(OpenedValueLimits, AnOutputBeyondTheBoxOrARequiredKeyThatIsNoNumberRefuse
       {"measurement", "chmap_spk_1", "10", "The key \"measurement:chmap_spk_1\" must be 0 to 7."},
       {"measurement", "chmap_spk_2", "1x", "The key \"measurement:chmap_spk_2\" is not a number."},
       {"measurement", "nchan_mic", "3.0", "The key \"measurement:nchan_mic\" is not a number."},
-      {"main", "smoothing", "0x1", "The key \"main:smoothing\" is not a number."},
+      {"measurement", "sfreq_Hz", "48k", "The key \"measurement:sfreq_Hz\" is not a number."},
+      {"format", "voq_speaker_fmt", "abc", "The key \"format:voq_speaker_fmt\" is not a number."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.reason);

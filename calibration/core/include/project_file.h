@@ -17,7 +17,13 @@
 // own counts for a selection; a value outside it is held to the nearer end
 // (a level, a time, a frequency), replaced by the key's default (a choice,
 // an index, a switch) or, for a value that would send the box's settings
-// elsewhere, refuses the file.
+// elsewhere, refuses the file. A required key that only chooses what the
+// program shows (a view's position or switch, the smoothing, the Tuning
+// page's selections, the test sweep's loudspeaker, the test signal) must be
+// there, but a value of it that is no number is replaced like one outside
+// its range. Two keys that bound a range (an analysis window's start and
+// stop) are replaced together by their defaults when the lower is not below
+// the upper.
 
 #include <stdio.h>
 

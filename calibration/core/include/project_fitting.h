@@ -2,7 +2,8 @@
 // Fitting an opened project to the program: the model behind a program type,
 // the refusals of a project the program cannot hold, and the values the
 // opening sets or replaces (groups, the bass-management centre, loudspeaker
-// sizes, the test-signal mode, incomplete presets, the subwoofer output).
+// sizes, the test-signal mode, the sub overheads, incomplete presets, the
+// subwoofer output).
 
 #include <stdint.h>
 
@@ -54,6 +55,13 @@ bool isCopyTarget(const MeasurementSettings& measurement, int32_t speaker);
 // Loudspeaker size LARGE (0) for copies that are not their group's source,
 // for subwoofers, and for every loudspeaker of a 2-output project.
 void setLargeLoudspeakers(ProjectState& state, int32_t fileProgramType);
+
+// An opened project's sub overheads once their marks of none (above 96)
+// are resolved: the measured one, when connected, takes the box's,
+// `deviceOverheadDb`; the mixer record's takes the measured one, or when
+// that is none too, `deviceOverheadDb` (without a box, that of the
+// calibration record the program holds for the model).
+void takeSubOverheads(ProjectState& state, float deviceOverheadDb, bool connected);
 
 enum class PresetFit {
   complete,     // all ten presets were in the file

@@ -35,6 +35,7 @@ constexpr Limits kSpeakerSize = oneOf(0, 2, 0);  // LARGE, SMALL 1, SMALL 2
 constexpr Limits kCrossoverOrder = oneOf(0, 5, 1);
 constexpr Limits kCrossoverHz = within(20.0, 300.0);
 constexpr Limits kBassGainDb = within(-10.0, 10.0);
+constexpr Limits kSubOverheadDb = within(-20.0, 20.0);
 constexpr Limits kHeadphoneGainDb = within(-20.0, 20.0);
 constexpr Limits kSpeakerHeadphoneGainDb = within(-20.0, 6.0);
 constexpr Limits kUpmixLevel = within(0.0, 1.0);

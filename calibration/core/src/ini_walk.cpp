@@ -1,5 +1,6 @@
 #include "ini_walk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -250,7 +251,11 @@ void IniReader::refuseOutside(const char* key, const Limits& limits) {
   refused_ = true;
 }
 
-void IniReader::noteReplaced(const char* key) { notes_.replaced.push_back(fullKey(key)); }
+void IniReader::noteReplaced(const char* key) {
+  std::string full = fullKey(key);
+  if (std::find(notes_.replaced.begin(), notes_.replaced.end(), full) == notes_.replaced.end())
+    notes_.replaced.push_back(std::move(full));
+}
 
 void IniReader::keepReplacedNotes(size_t kept) {
   if (notes_.replaced.size() > kept) notes_.replaced.resize(kept);
@@ -267,7 +272,12 @@ bool IniReader::boolean(const char* key, int32_t& x) {
     x = 1;
     return true;
   }
-  fail(key, found ? "must be 0 or 1" : "is missing");
+  if (!found) {
+    fail(key, "is missing");
+    return false;
+  }
+  x = 0;
+  noteReplaced(key);
   return false;
 }
 

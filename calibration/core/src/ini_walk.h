@@ -32,10 +32,19 @@ constexpr int kMissingMark = -1000;
 
 // What a key's control or field can hold, and what becomes of a value read
 // outside it: held to the nearer end, replaced by the key's default or by a
-// fallback, or the file is refused. A mask of entries (`highest` holds a bit
-// for each) may instead lose the bits beyond them, or take the fallback
-// when it holds none of them.
-enum class Outside { heldToEnd, replacedByDefault, replacedByFallback, refused, bitsDropped, noneReplaced };
+// fallback, or the file is refused. A level may have a mark above its range
+// (`fallback` is where the mark starts), which stays. A mask of entries
+// (`highest` holds a bit for each) may instead lose the bits beyond them, or
+// take the fallback when it holds none of them.
+enum class Outside {
+  heldToEnd,
+  heldToEndBelowMark,
+  replacedByDefault,
+  replacedByFallback,
+  refused,
+  bitsDropped,
+  noneReplaced
+};
 struct Limits {
   double lowest, highest;
   Outside outside;
@@ -46,6 +55,11 @@ constexpr Limits kAnyValue{-std::numeric_limits<double>::infinity(), std::numeri
                            Outside::heldToEnd, 0.0};
 // A level, time or frequency: held to the nearer end.
 constexpr Limits within(double lowest, double highest) { return {lowest, highest, Outside::heldToEnd, 0.0}; }
+// A level, or above `markAbove` the mark that it has none: a value below
+// the mark and outside the level's range is held to the nearer end.
+constexpr Limits withinOrMarkAbove(double lowest, double highest, double markAbove) {
+  return {lowest, highest, Outside::heldToEndBelowMark, markAbove};
+}
 // A choice or an index: the key's default.
 constexpr Limits oneOf(double lowest, double highest) {
   return {lowest, highest, Outside::replacedByDefault, 0.0};
@@ -83,10 +97,12 @@ bool inside(T x, const Limits& limits) {
     if (limits.outside == Outside::bitsDropped) return (x & ~static_cast<uint64_t>(limits.highest)) == 0;
     if (limits.outside == Outside::noneReplaced) return (x & static_cast<uint64_t>(limits.highest)) != 0;
   }
-  if constexpr (std::is_floating_point_v<T>)
+  if constexpr (std::is_floating_point_v<T>) {
+    if (limits.outside == Outside::heldToEndBelowMark && x > static_cast<T>(limits.fallback)) return true;
     return x >= static_cast<T>(limits.lowest) && x <= static_cast<T>(limits.highest);
-  else
+  } else {
     return static_cast<double>(x) >= limits.lowest && static_cast<double>(x) <= limits.highest;
+  }
 }
 
 // What the limits make of a number: it stays (inside), is held to them
@@ -108,6 +124,7 @@ Fit fitToLimits(T value, T& x, const Limits& limits, T otherwise) {
     case Outside::refused:
       return Fit::refused;
     case Outside::heldToEnd:
+    case Outside::heldToEndBelowMark:
       x = static_cast<T>(static_cast<double>(value) < limits.lowest ? limits.lowest : limits.highest);
       return Fit::held;
     case Outside::bitsDropped:
@@ -186,6 +203,10 @@ class IniWriter {
     return put(key, x);
   }
   template <class T>
+  bool choice(const char* key, const T& x, const Limits& = kAnyValue) {
+    return put(key, x);
+  }
+  template <class T>
   bool kept(const char* key, const T& x, const Limits& = kAnyValue) {
     return put(key, x);
   }
@@ -203,6 +224,10 @@ class IniWriter {
   bool extra(const char*, const T&, const Limits& = kAnyValue) {
     return false;
   }
+  template <class T>
+  void ordered(const char*, const T&, const char*, const T&, Default<T>, Default<T>) {}
+  template <class T>
+  void replace(const char*, const T&, Default<T>) {}
 
   // How many entries of a family to write: `count` when it fits the array
   // of `capacity` entries; else 0, and the dump fails.
@@ -289,6 +314,20 @@ class IniReader {
     }
     return take(key, found, read, x, limits, static_cast<T>(limits.fallback));
   }
+  // A key that only chooses what the program shows: missing, the missing
+  // mark, and the reading fails; no number, the limits' fallback, noted;
+  // a number outside the limits, what they make of it.
+  template <class T>
+  bool choice(const char* key, T& x, const Limits& limits) {
+    T read = x;
+    const Found found = lookup(key, read);
+    if (found == Found::missing) {
+      x = static_cast<T>(kMissingMark);
+      fail(key, "is missing");
+      return false;
+    }
+    return take(key, found, read, x, limits, static_cast<T>(limits.fallback));
+  }
   // Missing: the field keeps its value; no number: kept too.
   template <class T>
   bool kept(const char* key, T& x, const Limits& limits = kAnyValue) {
@@ -297,8 +336,8 @@ class IniReader {
     if (found == Found::missing) return false;
     return take(key, found, read, x, limits, x);
   }
-  // Required 0 or 1 by the first character (0 F N f n, 1 T Y t y); any
-  // other value counts as missing.
+  // A choice of 0 or 1 by the first character (0 F N f n, 1 T Y t y);
+  // missing fails the reading, any other value gives 0, noted.
   bool boolean(const char* key, int32_t& x);
   // At most 24 bytes, cut at ";" or "#" by the loader and before a
   // character that does not fit, which is noted. Missing: the fallback, or
@@ -322,6 +361,27 @@ class IniReader {
     return kept(key, x, limits);
   }
 
+  // Two values that bound a range, a window's start and stop: when the
+  // first is not below the second, both take their defaults and both keys
+  // are noted.
+  template <class T>
+  void ordered(const char* lowerKey, T& lower, const char* upperKey, T& upper, Default<T> lowerDefault,
+               Default<T> upperDefault) {
+    if (lower < upper) return;
+    lower = lowerDefault;
+    upper = upperDefault;
+    noteReplaced(lowerKey);
+    noteReplaced(upperKey);
+  }
+
+  // A value read that its limits take but no control can set: `value`
+  // instead, noted.
+  template <class T>
+  void replace(const char* key, T& x, Default<T> value) {
+    x = value;
+    noteReplaced(key);
+  }
+
   // How many entries of a family to read: `count`; 0 once a required key
   // was missing; 0 and the file refused when `count` does not fit the array.
   int entries(int count, int capacity);
@@ -336,6 +396,8 @@ class IniReader {
   const ProjectReadNotes& notes() const { return notes_; }
   // Forgets the replaced values noted from the `kept`th on.
   void keepReplacedNotes(size_t kept);
+  // Notes that a value of the key was replaced, once for each key.
+  void noteReplaced(const char* key);
 
  private:
   enum class Found { missing, number, notANumber };
@@ -380,7 +442,6 @@ class IniReader {
     return x == static_cast<T>(kMissingMark);
   }
   void refuseOutside(const char* key, const Limits& limits);
-  void noteReplaced(const char* key);
   std::string fullKey(const char* key) const;
 
   Dictionary dict_;
@@ -409,6 +470,10 @@ class LimitsHolder {
     return fitToLimits(x, x, limits, static_cast<T>(limits.fallback)) != Fit::replaced;
   }
   template <class T>
+  bool choice(const char* key, T& x, const Limits& limits) {
+    return required(key, x, limits);
+  }
+  template <class T>
   bool kept(const char*, T& x, const Limits& limits = kAnyValue) {
     return fitToLimits(x, x, limits, x) != Fit::replaced;
   }
@@ -418,6 +483,17 @@ class LimitsHolder {
   bool count(const char*, int32_t&, int, int32_t) { return true; }
   template <class T>
   void written(const char*, T) {}
+  template <class T>
+  void ordered(const char*, T& lower, const char*, T& upper, Default<T> lowerDefault,
+               Default<T> upperDefault) {
+    if (lower < upper) return;
+    lower = lowerDefault;
+    upper = upperDefault;
+  }
+  template <class T>
+  void replace(const char*, T& x, Default<T> value) {
+    x = value;
+  }
   int entries(int count, int capacity) { return count < 0 || count > capacity ? 0 : count; }
   bool failed() const { return false; }
 };

@@ -113,6 +113,14 @@ void setLargeLoudspeakers(ProjectState& state, int32_t fileProgramType) {
     if (isCopyTarget(m, i) || hasBit(m.subs, i) || fileProgramType == 2000) state.dsp.spk_size[i] = 0;
 }
 
+void takeSubOverheads(ProjectState& state, float deviceOverheadDb, bool connected) {
+  constexpr float kNoneAboveDb = 96.0f;
+  float& measured = state.measurement.sub_overhead_dB;
+  float& mixer = state.dsp.sub_overhead_dB;
+  if (connected && measured > kNoneAboveDb) measured = deviceOverheadDb;
+  if (mixer > kNoneAboveDb) mixer = measured > kNoneAboveDb ? deviceOverheadDb : measured;
+}
+
 PresetFit resetMissingPresets(ProjectState& state, int32_t completePresets) {
   if (completePresets >= PROJECT_PRESETS) return PresetFit::complete;
   const int32_t kept = completePresets > 0 ? completePresets : 0;

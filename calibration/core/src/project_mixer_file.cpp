@@ -113,8 +113,10 @@ void bmgtSection(Io& io, Params& d, int speakerCount) {
   io.required("bass_gain_dB", d.bass_gain_dB, kBassGainDb);
   io.unmarked("ignore_sub", d.ignore_subs, 0, kSwitch);
   subsonicKeys(io, d.bass_hp_Hz);
-  // Missing gives a value above 100: the caller takes the measured one.
-  io.value("sub_overhead_dB", d.sub_overhead_dB, 1000.0f);
+  // Missing gives a value above 100, the mark of none: the caller takes the
+  // measured one.
+  io.value("sub_overhead_dB", d.sub_overhead_dB, 1000.0f,
+           withinOrMarkAbove(kSubOverheadDb.lowest, kSubOverheadDb.highest, 100.0));
 }
 
 // A preset has no "neq", "limiter" or "ignore_sub": the reader starts from
@@ -155,7 +157,7 @@ void presetSection(Io& io, int number, Params& d, int speakerCount, int cellCoun
   crossoverKeys(io, 2, d.cross_over_2, Reading::Required);
   io.required("bass_gain_dB", d.bass_gain_dB, kBassGainDb);
   io.written("bass_hp_Hz", roundedToInt(d.bass_hp_Hz));
-  io.required("sub_overhead_dB", d.sub_overhead_dB);
+  io.required("sub_overhead_dB", d.sub_overhead_dB, kSubOverheadDb);
   clarityBandKeys(io, d, Reading::Required);
   io.required("clarity_tuning", d.clarity_tuning, kSwitch);
   upmixKeys(io, d, Reading::Required);
@@ -164,7 +166,7 @@ void presetSection(Io& io, int number, Params& d, int speakerCount, int cellCoun
     io.required(Text("spk_gain_%d", c + 1), d.spk_gain[c], kSpeakerHeadphoneGainDb);
   io.required("spk_L", d.spk_L);
   io.required("spk_R", d.spk_R);
-  io.required("hp_immersive_on_gain", d.hp_immersive_on_gain);
+  io.required("hp_immersive_on_gain", d.hp_immersive_on_gain, kHeadphoneGainDb);
   io.written("clarity_td", 1);
 }
 

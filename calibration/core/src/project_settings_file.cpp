@@ -23,18 +23,66 @@ constexpr uint64_t kAllBits = ~uint64_t{0};
 // positions, rooms), or of a list of fixed length; the first when there are
 // none.
 constexpr Limits selectionOf(int32_t count) { return oneOf(0, std::max(count, 1) - 1.0); }
-// The same for a key without a default: the first entry.
+// The same for a required key: the first entry.
 constexpr Limits requiredSelectionOf(int32_t count) { return oneOf(0, std::max(count, 1) - 1.0, 0); }
+// Any mask of positions; in place of no number, the first position.
+constexpr Limits kPositionMask = {0.0, kAnyValue.highest, Outside::replacedByFallback, 1.0};
 // A position, or the mean of the positions after the last one.
 constexpr Limits positionOrMean(int32_t positions) { return oneOf(0, std::max(positions, 0)); }
-// A time window of the analysis: the missing mark of older files up to the
-// longest impulse response a project can have.
-constexpr Limits kWindowMs = within(kMissingMark, 4000.0);
-// A direct-sound window of the distortion and waterfall views.
-constexpr Limits kDirectSoundMs = within(-20.0, 200.0);
-constexpr Limits kFrequencyRangeHz = within(20.0, 24000.0);
+
 // A legend's position flags.
 constexpr Limits kLegend = oneOf(0, 63);
+
+// Two keys that bound a range, each with its limits, the lower below the
+// upper: the reader replaces a pair that is not with its defaults.
+struct Range {
+  Limits lower, upper;
+  float lowerDefault, upperDefault;
+};
+
+template <class Io, class Real>
+void rangeKeys(Io& io, const char* lowerKey, Real& lower, const char* upperKey, Real& upper,
+               const Range& range) {
+  io.value(lowerKey, lower, range.lowerDefault, range.lower);
+  io.value(upperKey, upper, range.upperDefault, range.upper);
+  io.ordered(lowerKey, lower, upperKey, upper, range.lowerDefault, range.upperDefault);
+}
+
+// A frequency range of the Tuning page: a lower end from 20 Hz to 8 kHz,
+// an upper end from 100 Hz to 24 kHz.
+constexpr Range kFrequencyRange = {within(20.0, 8000.0), within(100.0, 24000.0), 20.0f, 24000.0f};
+
+// A time window as its two-thumb slider sets it: a start from `earliest`
+// to 300 ms, a stop from 1 ms after `earliest`, both within `longest` ms.
+constexpr Range windowOf(double earliest, double longest, float startDefault, float stopDefault) {
+  return {within(earliest, std::min(300.0, longest)), within(earliest + 1.0, longest), startDefault,
+          stopDefault};
+}
+// The earliest start of the analysis windows. The large-offset window
+// starts at the responses' origin, which only the calibration library
+// knows: its reader takes starts from -1000 ms.
+constexpr double kEarliestMs = -20.0, kEarliestLargeOffsetMs = -1000.0;
+
+// The longest impulse response of the project within the Tuning page's
+// range (a value beyond it refuses the opening later).
+float longestResponseMs(const MainSettings& main) {
+  const float longest = main.ir_len_max_ms;
+  if (!(longest <= kIrLengthMaxMaxMs)) return kIrLengthMaxMaxMs;
+  return std::max(longest, kIrLengthMaxMinMs);
+}
+
+// The analysis window of "main" and of "timedomain", by default from 0 ms
+// to `stopDefault` within the longest response.
+Range analysisWindow(const MainSettings& main, float stopDefault) {
+  const float longest = longestResponseMs(main);
+  return windowOf(kEarliestMs, longest, 0.0f, std::min(stopDefault, longest));
+}
+
+// The distortion and waterfall views' direct-sound windows, of at most
+// 200 ms.
+Range directSoundWindow(const MainSettings& main, float stopDefault) {
+  return windowOf(kEarliestMs, std::min(200.0f, longestResponseMs(main)), 0.0f, stopDefault);
+}
 
 template <class Io, class State>
 void formatSection(Io& io, State& s) {
@@ -120,12 +168,17 @@ void measurementSection(Io& io, State& s) {
   io.written("bypass_trim", 1);
   io.written("bypass_eq", 1);
   io.written("bypass_bm", 1);
-  io.required("spk_test_sweep", m.spk_test_sweep, requiredSelectionOf(m.nchan_spk));
-  // One microphone, one at each position, or 2, 4, 6 or 8 microphones.
-  io.value("mic_each_position", m.mic_each_position, 0, oneOf(0, 8));
+  io.choice("spk_test_sweep", m.spk_test_sweep, requiredSelectionOf(m.nchan_spk));
+  // One microphone, one at each position, or 2, 4, 6 or 8 microphones: the
+  // list offers no other count.
+  if (io.value("mic_each_position", m.mic_each_position, 0, oneOf(0, 8)) && m.mic_each_position % 2 == 1 &&
+      m.mic_each_position > 1)
+    io.replace("mic_each_position", m.mic_each_position, 0);
   io.value("spk_each_position", m.spk_each_position, 1, oneOf(0, 2));
-  // Above 96 it is the mark of an overhead to be taken from the box.
-  io.value("sub_overhead_dB", m.sub_overhead_dB, 0.0f);
+  // The Measurement page's -20 to 20 dB, or above 96 the mark that none was
+  // in force.
+  io.value("sub_overhead_dB", m.sub_overhead_dB, 0.0f,
+           withinOrMarkAbove(kSubOverheadDb.lowest, kSubOverheadDb.highest, 96.0));
   io.count("nrooms", m.nrooms, PROJECT_MAX_ROOMS, 0);
   io.value("room", m.room, 0, selectionOf(m.nrooms));
   for (int i = 0; i < io.entries(m.nrooms, PROJECT_MAX_ROOMS); ++i)
@@ -138,24 +191,28 @@ void measurementSection(Io& io, State& s) {
 
 // The analysis window of "main" and "timedomain", with the offset and
 // length keys of older files: a start comes from the offset key when its
-// own key is missing, a stop from start plus length; without either the
-// value is the missing mark.
+// own key is missing, a stop from start plus length. Without either, or
+// with a start not before the stop, the window is the default pair.
 template <class Io, class Real>
-void windowKeys(Io& io, Real& start, Real& stop) {
-  const bool hasStart = io.kept("ir_start_ms", start, kWindowMs);
-  const bool hasStop = io.kept("ir_stop_ms", stop, kWindowMs);
+void windowKeys(Io& io, Real& start, Real& stop, const Range& window) {
+  const bool hasStart = io.kept("ir_start_ms", start, window.lower);
+  const bool hasStop = io.kept("ir_stop_ms", stop, window.upper);
   float offset = start;
   float length = stop - start;
-  const bool hasOffset = io.kept("ir_offset_ms", offset, kWindowMs);
+  const bool hasOffset = io.kept("ir_offset_ms", offset, window.lower);
   const bool hasLength = io.kept("ir_len_ms", length);
   if constexpr (Io::reading) {
-    const float mark = kMissingMark;
-    if (!hasStart) start = hasOffset ? offset : mark;
-    if (!hasStop)
-      stop = hasLength && start != mark
-                 ? std::clamp(start + length, mark, static_cast<float>(kWindowMs.highest))
-                 : mark;
+    const bool startRead = hasStart || hasOffset;
+    if (!hasStart && hasOffset) start = offset;
+    const bool stopRead = hasStop || (hasLength && startRead);
+    if (!hasStop && stopRead && fitToLimits(start + length, stop, window.upper, stop) != Fit::inside)
+      io.noteReplaced("ir_len_ms");
+    if (!startRead || !stopRead) {
+      start = window.lowerDefault;
+      stop = window.upperDefault;
+    }
   }
+  io.ordered("ir_start_ms", start, "ir_stop_ms", stop, window.lowerDefault, window.upperDefault);
 }
 
 // The loudspeaker link entries are read only when the required keys before
@@ -166,23 +223,22 @@ void mainSection(Io& io, State& s) {
   const int32_t loudspeakers = s.measurement.nchan_spk, positions = s.measurement.nchan_mic;
   io.section("main");
   // A selection that includes more (the group "All") stays.
-  io.required("spk_include", m.spk_include, someOfEntries(loudspeakers));
-  io.required("mic_include", m.mic_include, someOfEntries(positions));
+  io.choice("spk_include", m.spk_include, someOfEntries(loudspeakers));
+  io.choice("mic_include", m.mic_include, someOfEntries(positions));
   io.value("apply_bm_xo", m.apply_bm_xo, 0, kSwitch);
   io.value("spk_select", m.spk_select, 0, selectionOf(loudspeakers));
   // A cell of the cells a mixer record can have in use, or -1 for none.
   io.value("eq_select", m.eq_select, -1, oneOf(-1, DSP_MAX_EQ_CELLS - 3));
   if constexpr (Io::reading) m.eq_edit = 0;
   io.value("ir_len_max_ms", m.ir_len_max_ms, 600.0f);
-  windowKeys(io, m.ir_start_ms, m.ir_stop_ms);
-  io.value("f_min_Hz", m.f_min_Hz, 20.0f, kFrequencyRangeHz);
-  io.value("f_max_Hz", m.f_max_Hz, 24000.0f, kFrequencyRangeHz);
+  windowKeys(io, m.ir_start_ms, m.ir_stop_ms, analysisWindow(m, 600.0f));
+  rangeKeys(io, "f_min_Hz", m.f_min_Hz, "f_max_Hz", m.f_max_Hz, kFrequencyRange);
   io.value("max_dB", m.max_dB, 0.0f, within(-40.0, 20.0));
   io.value("range_dB", m.range_dB, 30.0f, within(10.0, 50.0));
   io.value("normalize_dB", m.normalize_dB, 0.0f, within(-10.0, 30.0));
   // The six smoothings, from "1 Oct" to "Max Res"; "1/3 Oct" in place of
   // another.
-  io.required("smoothing", m.smoothing, oneOf(0, 5, 1));
+  io.choice("smoothing", m.smoothing, oneOf(0, 5, 1));
   io.value("spl", m.spl, 0, kSwitch);
   io.value("lock", m.lock, 0, kSwitch);
   io.written("apply_trim", s.dsp.apply_trim);
@@ -233,7 +289,7 @@ void overviewSection(Io& io, State& s) {
   auto& o = s.overview;
   io.section("overview");
   // A position, or their mean after the last one.
-  io.required("mic", o.mic, oneOf(0, std::max(s.measurement.nchan_mic, 0), 0));
+  io.choice("mic", o.mic, oneOf(0, std::max(s.measurement.nchan_mic, 0), 0));
   io.boolean("mean", o.mean);
   io.value("mean_type", o.mean_type, 0, oneOf(0, 5));
   io.boolean("phantom", o.phantom);
@@ -248,12 +304,12 @@ void detailSection(Io& io, State& s) {
   auto& d = s.detail;
   io.section("detail");
   io.written("spk_plot", s.main.spk_select);
-  io.required("mic_plot", d.mic_plot);
+  io.choice("mic_plot", d.mic_plot, kPositionMask);
   io.boolean("mic_mean_plot", d.mic_mean_plot);
   io.written("spk_mean_plot", 0);
   io.written("spk_mean_mic", 0);
   io.written("mean_type", 0);
-  io.required("eq_plot", d.eq_plot, kSwitch);
+  io.choice("eq_plot", d.eq_plot, kSwitch);
   io.value("legend", d.legend, 20, kLegend);
 }
 
@@ -263,16 +319,14 @@ void distortionSection(Io& io, State& s) {
   io.section("distortion");
   io.value("mic", d.mic, 0, selectionOf(s.measurement.nchan_mic));
   io.value("spk", d.spk, 0, selectionOf(s.measurement.nchan_spk));
-  io.value("ds_start_ms", d.ds_start_ms, 0.0f, kDirectSoundMs);
-  io.value("ds_stop_ms", d.ds_stop_ms, 6.0f, kDirectSoundMs);
+  rangeKeys(io, "ds_start_ms", d.ds_start_ms, "ds_stop_ms", d.ds_stop_ms, directSoundWindow(s.main, 6.0f));
   io.value("ds_y_range_dB", d.ds_y_range_dB, -6.0f, within(-100.0, 6.0));
-  io.value("f_min_Hz", d.f_min_Hz, 20.0f, kFrequencyRangeHz);
-  io.value("f_max_Hz", d.f_max_Hz, 24000.0f, kFrequencyRangeHz);
+  rangeKeys(io, "f_min_Hz", d.f_min_Hz, "f_max_Hz", d.f_max_Hz, kFrequencyRange);
   io.value("max_dB", d.max_dB, 2.0f, within(-80.0, 40.0));
   io.value("range_dB", d.range_dB, 80.0f, within(10.0, 120.0));
   io.value("normalize", d.normalize, 0, kSwitch);
   io.value("type", d.type, 0, oneOf(0, DISTORTION_TYPES - 1));
-  io.value("n_harmonics", d.n_harmonics, 2, within(0, DISTORTION_HARMONICS_MAX));
+  io.value("n_harmonics", d.n_harmonics, 2, within(1, DISTORTION_HARMONICS_MAX));
   io.value("legend", d.legend, 20, kLegend);
 }
 
@@ -285,8 +339,7 @@ void waterfallSection(Io& io, State& s) {
   io.value("mic", w.mic, 0, positionOrMean(s.measurement.nchan_mic));
   io.value("eq", w.eq, 1, kSwitch);
   io.value("normalize", w.normalize, 0, kSwitch);
-  io.value("ds_start_ms", w.ds_start_ms, 0.0f, kDirectSoundMs);
-  io.value("ds_stop_ms", w.ds_stop_ms, 3.0f, kDirectSoundMs);
+  rangeKeys(io, "ds_start_ms", w.ds_start_ms, "ds_stop_ms", w.ds_stop_ms, directSoundWindow(s.main, 3.0f));
   io.value("max_dB", w.max_dB, 2.0f, within(-80.0, 40.0));
   io.value("range_dB", w.range_dB, 50.0f, within(10.0, 80.0));
   io.value("range_idx", w.range_idx, 0, oneOf(0, DECAY_RANGES - 1));
@@ -299,8 +352,8 @@ template <class Io, class State>
 void timeDomainSection(Io& io, State& s) {
   auto& t = s.time_domain;
   io.section("timedomain");
-  io.required("mic", t.mic, requiredSelectionOf(s.measurement.nchan_mic));
-  windowKeys(io, t.ir_start_ms, t.ir_stop_ms);
+  io.choice("mic", t.mic, requiredSelectionOf(s.measurement.nchan_mic));
+  windowKeys(io, t.ir_start_ms, t.ir_stop_ms, analysisWindow(s.main, 20.0f));
   io.written("ir_y_range", 1.0f);
   io.value("ir_y_range_dB", t.ir_y_range_dB, 0.0f, within(-100.0, 6.0));
   // Off, low, high or band pass.
@@ -308,8 +361,8 @@ void timeDomainSection(Io& io, State& s) {
   io.value("ir_filter_Hz", t.ir_filter_Hz, 200.0f, within(20.0, 20000.0));
   io.value("ir_filter_oct", t.ir_filter_oct, 1.0f, within(0.2, 10.0));
   io.value("large_ir_offset", t.large_ir_offset, 0, kSwitch);
-  io.value("ir_lio_start_ms", t.ir_lio_start_ms, -500.0f, kWindowMs);
-  io.value("ir_lio_stop_ms", t.ir_lio_stop_ms, 10.0f, kWindowMs);
+  rangeKeys(io, "ir_lio_start_ms", t.ir_lio_start_ms, "ir_lio_stop_ms", t.ir_lio_stop_ms,
+            windowOf(kEarliestLargeOffsetMs, longestResponseMs(s.main), -500.0f, 10.0f));
   io.value("ir_lio_y_range_dB", t.ir_lio_y_range_dB, 0.0f, within(-100.0, 6.0));
   io.value("legend", t.legend, 20, kLegend);
 }
@@ -323,7 +376,8 @@ void claritySection(Io& io, State& s) {
   io.value("band", c.band, 0, oneOf(0, DSP_CLARITY_BANDS - 1));
   io.value("sort", c.sort, 1, kSwitch);
   io.value("dB_lin", c.dB_lin, 1, kSwitch);
-  io.value("ir_stop_ms", c.ir_stop_ms, 600.0f, within(80.0, 4000.0));
+  const float longest = longestResponseMs(s.main);
+  io.value("ir_stop_ms", c.ir_stop_ms, std::min(600.0f, longest), within(80.0, longest));
   io.value("ir_y_range_dB", c.ir_y_range_dB, -40.0f, within(-80.0, -10.0));
   clarityBandKeys(io, s.dsp, Reading::Defaults);
   io.value("legend", c.legend, 17, kLegend);
@@ -361,7 +415,7 @@ void noiseSection(Io& io, State& s) {
   // One loudspeaker, headphones, or stereo playback (which the opening
   // turns into the first).
   io.value("mode", n.mode, 0, oneOf(0, 2));
-  io.required("type", n.type, oneOf(0, signalTypeCount - 1, signalTypePinkNoise));
+  io.choice("type", n.type, oneOf(0, signalTypeCount - 1, signalTypePinkNoise));
   io.value("freq_Hz", n.freq_Hz, 1000.0f, within(20.0, 16000.0));
   io.value("bandwidth_oct", n.bandwidth_oct, 1.0f, within(0.0, 5.0));
   io.value("time_ms", n.time_ms, 400.0f, within(200.0, 5000.0));
@@ -369,8 +423,10 @@ void noiseSection(Io& io, State& s) {
   io.required("gain_dB", s.dsp.gain_dB, kHeadphoneGainDb);
   io.value("volume_dB", n.volume_dB, -20.0f, within(-80.0, 10.0));
   io.value("auralization_select", n.auralization_select, 0, oneOf(0, PROJECT_PRESETS - 1));
-  io.value("auralization_ir_start_ms", n.auralization_ir_start_ms, s.main.ir_start_ms, kWindowMs);
-  io.value("auralization_ir_stop_ms", n.auralization_ir_stop_ms, s.main.ir_stop_ms, kWindowMs);
+  // The Testing page's window, by default the analysis window.
+  rangeKeys(io, "auralization_ir_start_ms", n.auralization_ir_start_ms, "auralization_ir_stop_ms",
+            n.auralization_ir_stop_ms,
+            windowOf(kEarliestMs, longestResponseMs(s.main), s.main.ir_start_ms, s.main.ir_stop_ms));
   for (int k = 0; k < PROJECT_PRESETS; ++k) {
     io.value(Text("auralization_on_%d", k + 1), n.auralization_on[k], k < 4 ? 1 : 0, kSwitch);
     io.name(Text("auralization_name_%d", k + 1), n.auralization_name[k], Text("Auralization %d", k + 1));
@@ -415,7 +471,7 @@ void noiseSection(Io& io, State& s) {
   io.value("hp_eq_ls_dB", n.hp_eq_ls_dB, -6.0f, kShelfGainDb);
   io.value("hp_eq_hs_Hz", n.hp_eq_hs_Hz, 2500.0f, within(1000.0, 10000.0));
   io.value("hp_eq_hs_dB", n.hp_eq_hs_dB, 1.8f, kShelfGainDb);
-  io.value("hp_immersive_on_gain", s.dsp.hp_immersive_on_gain, 0.0f);
+  io.value("hp_immersive_on_gain", s.dsp.hp_immersive_on_gain, 0.0f, kHeadphoneGainDb);
   io.written("clarity_td", 1);
 }
 

@@ -199,7 +199,7 @@ void fillViews(ProjectState& s) {
   s.clarity.spk_include = kBit63 | 5;
   s.clarity.mic = 1;
   s.clarity.band = 2;
-  s.clarity.ir_stop_ms = 550.0f;
+  s.clarity.ir_stop_ms = 450.0f;
   s.clarity.ir_y_range_dB = -35.0f;
   s.clarity.sort = 0;
   s.clarity.dB_lin = 0;

@@ -138,6 +138,36 @@ TEST(ProjectFitting, CopiesSubwoofersAndTwoOutputProjectsAreLarge) {
   EXPECT_EQ(state->dsp.spk_size[6], 2);
 }
 
+// Above 96 a sub overhead is the mark of none. The mixer record keeps no
+// mark: it takes the measured overhead, or the box's (offline, the one of
+// the calibration record held), as the measured one does when connected.
+TEST(ProjectFitting, SubOverheadMarksTakeTheMeasuredOrTheBoxsOverhead) {
+  const struct {
+    const char* label;
+    float measured, mixer;
+    bool connected;
+    float measuredTaken, mixerTaken;
+  } rows[] = {
+      {"both set", 3.0f, -4.5f, true, 3.0f, -4.5f},
+      {"the mixer's the measured one", 3.0f, 1000.0f, true, 3.0f, 3.0f},
+      {"both the box's", 1000.0f, 1000.0f, true, 7.0f, 7.0f},
+      {"the measured one the box's", 96.5f, -4.5f, true, 7.0f, -4.5f},
+      {"96 dB is no mark", 96.0f, 96.0f, true, 96.0f, 96.0f},
+      {"offline, the mixer's the measured one", 3.0f, 1000.0f, false, 3.0f, 3.0f},
+      {"offline, none measured stays", 1000.0f, -4.5f, false, 1000.0f, -4.5f},
+      {"offline, the mixer's the record's", 1000.0f, 1000.0f, false, 1000.0f, 7.0f},
+  };
+  auto state = std::make_unique<ProjectState>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    state->measurement.sub_overhead_dB = row.measured;
+    state->dsp.sub_overhead_dB = row.mixer;
+    takeSubOverheads(*state, 7.0f, row.connected);
+    EXPECT_EQ(state->measurement.sub_overhead_dB, row.measuredTaken);
+    EXPECT_EQ(state->dsp.sub_overhead_dB, row.mixerTaken);
+  }
+}
+
 TEST(ProjectFitting, MissingPresetsAreResetToTheCurrentRecord) {
   auto state = std::make_unique<ProjectState>();
   state->main.preset = 2;

@@ -157,8 +157,6 @@ const MixerRule kMixerRules[] = {
     {"a missing sub overhead takes the measured one",
      [](IniText& f, ProjectState&) { f.remove("bmgt:sub_overhead_dB"); }, 0,
      [](const DspParams& d) { EXPECT_FLOAT_EQ(d.sub_overhead_dB, 9.5f); }},
-    {"a sub overhead of 100 stays", [](IniText& f, ProjectState&) { f.set("bmgt:sub_overhead_dB", "100"); },
-     0, [](const DspParams& d) { EXPECT_FLOAT_EQ(d.sub_overhead_dB, 100.0f); }},
     {"no bass gain", [](IniText& f, ProjectState&) { f.remove("bmgt:bass_gain_dB"); }, 1,
      [](const DspParams&) {}},
     {"a trim of -20.1 dB (output off) is read as it stands",
@@ -237,6 +235,52 @@ TEST_F(MixerReader, NotesWhatItReplacedAndWhyItFailed) {
   ini.set("mixer:neq", "21");
   EXPECT_EQ(readProjectMixer(file(ini.text()).c_str(), *state, &notes), 1);
   EXPECT_EQ(notes.problem, "The key \"mixer:neq\" must be at most 20.");
+}
+
+// The sub overhead holds what the mixer's control and the box's records
+// hold, -20 to 20 dB, in the current record and in each preset: a value
+// beyond is held to the nearer end and noted. Above 100, the current
+// record's mark of none, it takes the measured one without a note.
+TEST_F(MixerReader, HoldsSubOverheadsToTheMixersRange) {
+  const auto current = [](const ProjectState& s) { return s.dsp.sub_overhead_dB; };
+  const auto preset3 = [](const ProjectState& s) { return s.presets[2].sub_overhead_dB; };
+  const struct {
+    const char* key;
+    const char* text;
+    std::function<float(const ProjectState&)> field;
+    float value;
+    bool noted;
+  } rows[] = {
+      {"bmgt:sub_overhead_dB", "20", current, 20.0f, false},
+      {"bmgt:sub_overhead_dB", "-20", current, -20.0f, false},
+      {"bmgt:sub_overhead_dB", "22", current, 20.0f, true},
+      {"bmgt:sub_overhead_dB", "33", current, 20.0f, true},
+      {"bmgt:sub_overhead_dB", "100", current, 20.0f, true},
+      {"bmgt:sub_overhead_dB", "-1000", current, -20.0f, true},
+      {"bmgt:sub_overhead_dB", "-20.5", current, -20.0f, true},
+      {"bmgt:sub_overhead_dB", "100.5", current, 9.5f, false},
+      {"bmgt:sub_overhead_dB", "1000", current, 9.5f, false},
+      {"preset_3:sub_overhead_dB", "-4.5", preset3, -4.5f, false},
+      {"preset_3:sub_overhead_dB", "2000", preset3, 20.0f, true},
+      {"preset_3:sub_overhead_dB", "100.5", preset3, 20.0f, true},
+      {"preset_3:sub_overhead_dB", "-33", preset3, -20.0f, true},
+  };
+  const std::string text = written(writeProjectMixer, *project_) + written(writeProjectPresets, *project_);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " = " + row.text);
+    IniText ini = IniText::parse(text);
+    ini.set(row.key, row.text);
+    const std::string path = file(ini.text());
+    auto state = readerState();
+    ASSERT_FLOAT_EQ(state->measurement.sub_overhead_dB, 9.5f);
+    ProjectReadNotes mixerNotes, presetNotes;
+    ASSERT_EQ(readProjectMixer(path.c_str(), *state, &mixerNotes), 0);
+    ASSERT_EQ(readProjectPresets(path.c_str(), *state, &presetNotes), 10);
+    EXPECT_EQ(row.field(*state), row.value);
+    std::vector<std::string> noted = mixerNotes.replaced;
+    noted.insert(noted.end(), presetNotes.replaced.begin(), presetNotes.replaced.end());
+    EXPECT_EQ(noted, row.noted ? std::vector<std::string>{row.key} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(MixerReader, FailsOnAFileItCannotLoad) {

@@ -130,8 +130,8 @@ const ReaderRule kReaderRules[] = {
        EXPECT_EQ(s.overview.phantom, 0);
        EXPECT_EQ(s.detail.mic_mean_plot, 1);
      }},
-    {"a boolean of 2 counts as missing", [](IniText& f) { f.set("overview:mean", "2"); }, 1,
-     [](const ProjectState& s) { EXPECT_EQ(s.overview.mean, kUntouched); }},
+    {"a boolean of 2 is off", [](IniText& f) { f.set("overview:mean", "2"); }, 0,
+     [](const ProjectState& s) { EXPECT_EQ(s.overview.mean, 0); }},
     {"names end at ; and #",
      [](IniText& f) { f.set("main:preset_name_1", "Late;night").set("main:preset_name_2", "Day#time"); }, 0,
      [](const ProjectState& s) {
@@ -141,8 +141,8 @@ const ReaderRule kReaderRules[] = {
     {"names are cut to 24 characters",
      [](IniText& f) { f.set("main:spk_group_name_3", "A name of thirty characters!!!"); }, 0,
      [](const ProjectState& s) { EXPECT_STREQ(s.main.spk_group_name[2], "A name of thirty charact"); }},
-    {"a required key holding the missing mark", [](IniText& f) { f.set("main:smoothing", "-1000"); }, 1,
-     [](const ProjectState& s) { EXPECT_EQ(s.main.smoothing, -1000); }},
+    {"a required key holding the missing mark", [](IniText& f) { f.set("measurement:sweep_len_s", "-1000"); },
+     1, [](const ProjectState& s) { EXPECT_EQ(s.measurement.sweep_len_s, -1000.0f); }},
     {"one loudspeaker", oneLoudspeaker, 0,
      [](const ProjectState& s) {
        EXPECT_EQ(s.measurement.chmap_spk[0], 4);
@@ -220,13 +220,19 @@ const ReaderRule kReaderRules[] = {
        EXPECT_FLOAT_EQ(s.main.ir_start_ms, 1.0f);
        EXPECT_FLOAT_EQ(s.main.ir_stop_ms, 2.0f);
      }},
-    {"no window keys", [](IniText&) {}, 0,
+    {"no window keys give the windows of a new project", [](IniText&) {}, 0,
      [](const ProjectState& s) {
-       EXPECT_FLOAT_EQ(s.main.ir_start_ms, -1000.0f);
-       EXPECT_FLOAT_EQ(s.main.ir_stop_ms, -1000.0f);
-       EXPECT_FLOAT_EQ(s.time_domain.ir_start_ms, -1000.0f);
-       EXPECT_FLOAT_EQ(s.time_domain.ir_stop_ms, -1000.0f);
+       EXPECT_FLOAT_EQ(s.main.ir_start_ms, 0.0f);
+       EXPECT_FLOAT_EQ(s.main.ir_stop_ms, 600.0f);
+       EXPECT_FLOAT_EQ(s.time_domain.ir_start_ms, 0.0f);
+       EXPECT_FLOAT_EQ(s.time_domain.ir_stop_ms, 20.0f);
        EXPECT_FLOAT_EQ(s.main.ir_len_max_ms, 600.0f);
+     }},
+    {"an old offset without a length gives the window of a new project",
+     [](IniText& f) { f.set("main:ir_offset_ms", "5").set("main:ir_len_max_ms", "300"); }, 0,
+     [](const ProjectState& s) {
+       EXPECT_FLOAT_EQ(s.main.ir_start_ms, 0.0f);
+       EXPECT_FLOAT_EQ(s.main.ir_stop_ms, 300.0f);
      }},
     {"a missing room has every loudspeaker",
      [](IniText& f) { f.set("measurement:nrooms", "2").set("measurement:rooms_1", "5"); }, 0,
@@ -431,11 +437,11 @@ TEST_F(SettingsReader, ReadsANumberOnlyWhenItsWholeTextIsOneInBase10) {
   for (const char* text : {"abc", "12x", "010x", "0x1", "1e3"}) {
     SCOPED_TRACE(text);
     IniText ini = minimalSettings();
-    ini.set("main:smoothing", text);
+    ini.set("measurement:nchan_mic", text);
     auto state = patternedProject(kPattern);
     ProjectReadNotes notes;
     EXPECT_EQ(readProjectSettings(file(ini.text()).c_str(), *state, &notes), 1);
-    EXPECT_EQ(notes.problem, "The key \"main:smoothing\" is not a number.");
+    EXPECT_EQ(notes.problem, "The key \"measurement:nchan_mic\" is not a number.");
   }
 }
 
@@ -513,6 +519,57 @@ TEST_F(SettingsReader, HoldsSelectionsToTheProjectsOwnCounts) {
   beyond.set("measurement:chmap_spk_2", "8");
   EXPECT_EQ(readProjectSettings(file(beyond.text()).c_str(), *state, &notes), 1);
   EXPECT_EQ(notes.problem, "The key \"measurement:chmap_spk_2\" must be 0 to 7.");
+}
+
+// A required key that only chooses what the program shows (a view's
+// position, mean, switch or smoothing, the Tuning page's selections, the
+// loudspeaker of the test sweep, the test signal) takes its replacement
+// when it is no number, as a value outside its range does, and the notes
+// name it. One that defines the data (the format, a count, an output, the
+// subwoofers, a length, the rate) or sets a level refuses the file.
+TEST_F(SettingsReader, ReplacesAChoiceThatIsNoNumberAndRefusesDataThatIsNone) {
+  const struct {
+    const char* key;
+    std::function<double(const ProjectState&)> field;
+    double replacement;
+  } choices[] = {
+      {"measurement:spk_test_sweep", [](const ProjectState& s) { return s.measurement.spk_test_sweep; }, 0},
+      {"main:spk_include", [](const ProjectState& s) { return s.main.spk_include; }, 31},
+      {"main:mic_include", [](const ProjectState& s) { return s.main.mic_include; }, 7},
+      {"main:smoothing", [](const ProjectState& s) { return s.main.smoothing; }, 1},
+      {"overview:mic", [](const ProjectState& s) { return s.overview.mic; }, 0},
+      {"overview:mean", [](const ProjectState& s) { return s.overview.mean; }, 0},
+      {"overview:phantom", [](const ProjectState& s) { return s.overview.phantom; }, 0},
+      {"detail:mic_plot", [](const ProjectState& s) { return s.detail.mic_plot; }, 1},
+      {"detail:mic_mean_plot", [](const ProjectState& s) { return s.detail.mic_mean_plot; }, 0},
+      {"detail:eq_plot", [](const ProjectState& s) { return s.detail.eq_plot; }, 1},
+      {"timedomain:mic", [](const ProjectState& s) { return s.time_domain.mic; }, 0},
+      {"noise:type", [](const ProjectState& s) { return s.noise.type; }, signalTypePinkNoise},
+  };
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.key);
+    IniText ini = minimalSettings();
+    fiveLoudspeakersThreePositions(ini);
+    ini.set(choice.key, "abc");
+    auto state = patternedProject(kPattern);
+    ProjectReadNotes notes;
+    ASSERT_EQ(readProjectSettings(file(ini.text()).c_str(), *state, &notes), 0) << notes.problem;
+    EXPECT_EQ(choice.field(*state), choice.replacement);
+    EXPECT_EQ(notes.replaced, std::vector<std::string>{choice.key});
+  }
+  for (const char* key :
+       {"format:software_type", "format:software_fileversion", "format:voq_speaker_fmt",
+        "measurement:nchan_mic", "measurement:nchan_spk", "measurement:chmap_spk_2", "measurement:subs",
+        "measurement:sweep_len_s", "measurement:sfreq_Hz", "noise:gain_dB"}) {
+    SCOPED_TRACE(key);
+    IniText ini = minimalSettings();
+    fiveLoudspeakersThreePositions(ini);
+    ini.set(key, "abc");
+    auto state = patternedProject(kPattern);
+    ProjectReadNotes notes;
+    EXPECT_EQ(readProjectSettings(file(ini.text()).c_str(), *state, &notes), 1);
+    EXPECT_EQ(notes.problem, "The key \"" + std::string(key) + "\" is not a number.");
+  }
 }
 
 // A name longer than its slot keeps the whole UTF-8 characters of its first
@@ -632,6 +689,69 @@ TEST_F(SettingsReader, HoldsValuesToWhatTheProgramCanSet) {
          EXPECT_EQ(s.dsp.lfe_gain_dB, 0.0f);
          EXPECT_EQ(s.measurement.sub_overhead_dB, 0.0f);
        }},
+      {"a measured sub overhead beyond the Measurement page's slider",
+       [](IniText& f) { f.set("measurement:sub_overhead_dB", "50"); },
+       0,
+       {"measurement:sub_overhead_dB"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.measurement.sub_overhead_dB, 20.0f); }},
+      {"a measured sub overhead above 96 is the mark of none",
+       [](IniText& f) { f.set("measurement:sub_overhead_dB", "1000"); },
+       0,
+       {},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.measurement.sub_overhead_dB, 1000.0f); }},
+      {"a window beyond its slider",
+       [](IniText& f) {
+         f.set("main:ir_len_max_ms", "300").set("main:ir_start_ms", "-25").set("main:ir_stop_ms", "301");
+       },
+       0,
+       {"main:ir_start_ms", "main:ir_stop_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.main.ir_start_ms, -20.0f);
+         EXPECT_EQ(s.main.ir_stop_ms, 300.0f);
+       }},
+      {"a window whose start is not before its stop is replaced as a pair",
+       [](IniText& f) {
+         f.set("main:ir_len_max_ms", "300").set("main:ir_start_ms", "2000").set("main:ir_stop_ms", "100");
+         f.set("timedomain:ir_start_ms", "15").set("timedomain:ir_stop_ms", "15");
+       },
+       0,
+       {"main:ir_start_ms", "main:ir_stop_ms", "timedomain:ir_start_ms", "timedomain:ir_stop_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.main.ir_start_ms, 0.0f);
+         EXPECT_EQ(s.main.ir_stop_ms, 300.0f);
+         EXPECT_EQ(s.time_domain.ir_start_ms, 0.0f);
+         EXPECT_EQ(s.time_domain.ir_stop_ms, 20.0f);
+       }},
+      {"a frequency range whose lower end is not below its upper is replaced as a pair",
+       [](IniText& f) { f.set("distortion:f_min_Hz", "1000").set("distortion:f_max_Hz", "1000"); },
+       0,
+       {"distortion:f_min_Hz", "distortion:f_max_Hz"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.distortion.f_min_Hz, 20.0f);
+         EXPECT_EQ(s.distortion.f_max_Hz, 24000.0f);
+       }},
+      {"microphones per step the list does not offer",
+       [](IniText& f) { f.set("measurement:mic_each_position", "5"); },
+       0,
+       {"measurement:mic_each_position"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.measurement.mic_each_position, 0); }},
+      {"an old window longer than the longest response",
+       [](IniText& f) {
+         f.set("main:ir_len_max_ms", "300").set("main:ir_offset_ms", "10").set("main:ir_len_ms", "5000");
+       },
+       0,
+       {"main:ir_len_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.main.ir_start_ms, 10.0f);
+         EXPECT_EQ(s.main.ir_stop_ms, 300.0f);
+       }},
       {"an index beyond the positions",
        [](IniText& f) { f.set("distortion:mic", "2147483647"); },
        0,
@@ -692,10 +812,10 @@ TEST_F(SettingsReader, HoldsValuesToWhatTheProgramCanSet) {
        [](const ProjectState&) {}},
       {"a boolean of 2",
        [](IniText& f) { f.set("overview:mean", "2"); },
-       1,
-       {},
-       "The key \"overview:mean\" must be 0 or 1.",
-       [](const ProjectState&) {}},
+       0,
+       {"overview:mean"},
+       "",
+       [](const ProjectState& s) { EXPECT_EQ(s.overview.mean, 0); }},
   };
   for (const auto& rule : rules) {
     SCOPED_TRACE(rule.label);

@@ -6,19 +6,15 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "CALDelegateInternals.h"
-#include "MeasurementComponent.h"
 #include "UnsavedChanges.h"
 #include "calibration_fixture.h"
 #include "fixture_project.h"
-#include "measurement_page_fixture.h"
+#include "measurement_page_in_window.h"
 #include "project_text.h"
-#include "registered_page.h"
 #include "testsupport/scratch.h"
-#include "testsupport/user_input.h"
 #include "voq_export.h"
 
 namespace {
@@ -185,7 +181,7 @@ TEST_F(QuitQuestion, SavingDuringTheComparisonAppliesTheHeldTuningFirst) {
 // asks it too before the project opens again for the next edit. The
 // project is the fixture's settings without its recordings, so that no
 // edit deletes a measurement: only the settings differ from the file.
-class MeasurementEditsAndQuit : public CalibrationApp {
+class MeasurementEditsAndQuit : public MeasurementPageInWindow {
  protected:
   void SetUp() override {
     project = scratch.path("data/project.voqc");
@@ -195,31 +191,12 @@ class MeasurementEditsAndQuit : public CalibrationApp {
     // Custom positions, whose names and count the page shows.
     ASSERT_TRUE(testsupport::writeFile(project, withKey(withKey(text, "measurement", "measurement_wav", "0"),
                                                         "measurement", "mic_pos_preset", "0")));
-    micCalibration = scratch.path("mic.txt");
-    ASSERT_TRUE(testsupport::writeFile(micCalibration, "20 1.5\n1000 0\n20000 -2.5\n"));
     start();
     expectNoQuestion("after the start-up");
     openWithCtrlO(nullptr);
     expectNoQuestion("after the opening");
   }
 
-  MeasurementComponent& page() {
-    return registeredPageIn<MeasurementComponent>(delegate().measurementComponent);
-  }
-  template <typename Widget>
-  Widget& child(PageChild index) {
-    return dynamic_cast<Widget&>(*page().getChildComponent(index));
-  }
-  juce::Label& valueBox(PageChild slider) {
-    for (auto* c : child<juce::Slider>(slider).getChildren())
-      if (auto* box = dynamic_cast<juce::Label*>(c)) return *box;
-    throw std::logic_error("a slider without a value box");
-  }
-
-  void press(juce::juce_wchar key) {
-    ASSERT_TRUE(input.press(window(), juce::KeyPress(key, juce::ModifierKeys::commandModifier, 0)));
-    EXPECT_EQ(ui->pendingExpectations(), 0u);
-  }
   // Ctrl+O on the project; `answer` to the save question, none when it
   // must not come. The Measurement page is shown again.
   void openWithCtrlO(const char* answer) {
@@ -244,28 +221,7 @@ class MeasurementEditsAndQuit : public CalibrationApp {
     EXPECT_EQ(ui->shown().size(), shown) << "no question";
   }
 
-  void typeIntoSlider(PageChild slider, const char* text) {
-    ASSERT_TRUE(input.typeInto(valueBox(slider), text));
-  }
-  void typeIntoLabel(PageChild label, const char* text) {
-    ASSERT_TRUE(input.typeInto(child<juce::Label>(label), text));
-  }
-  void typeNames(const char* names) {
-    ASSERT_TRUE(input.typeInto(child<juce::TextEditor>(micNamesEditor), names));
-  }
-  void chooseItem(PageChild box, const juce::String& item) {
-    ASSERT_TRUE(input.chooseComboItem(child<juce::ComboBox>(box), item)) << item;
-  }
-  void loadMicCalibration() {
-    ui->answerChooser(juce::File(micCalibration));
-    testing::internal::CaptureStdout();
-    input.click(child<juce::Button>(loadMicCalButton));
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(programState().live.measurement.mic_cal_loaded, 1);
-  }
-
-  std::string project, micCalibration;
-  testsupport::UserInput input;
+  std::string project;
 };
 
 // An edit put back, and a choice a save does not write, ask nothing.
@@ -313,8 +269,7 @@ TEST_F(MeasurementEditsAndQuit, EveryEditAsksBeforeQuitAndOpenDropIt) {
       {"a position renamed, then File > Revert to Saved",
        [&] {
          typeNames("Sofa, SL, SR");
-         auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
-         ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Revert to Saved"));
+         chooseMenuItem("File", "Revert to Saved");
          ASSERT_EQ(child<juce::TextEditor>(micNamesEditor).getText(), names);
        },
        asksNothing},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include "AnalysisPage.h"
@@ -172,7 +173,8 @@ void saveReportAs(CALDelegate& d) {
 }
 
 // The saved copy over the live project, with a selected preset's record
-// current and the main configuration held aside.
+// current and the main configuration held aside, and the device records it
+// was saved with.
 void restoreSavedCopy(CALDelegate& d) {
   CALProgramState& state = programState();
   state.setLive(state.saved);
@@ -181,21 +183,33 @@ void restoreSavedCopy(CALDelegate& d) {
     state.mainConfiguration = state.live.dsp;
     state.setLiveDsp(state.live.presets[preset]);
   }
+  state.takeDeviceRecords(state.savedDeviceRecords);
   CALDelegate::holdToSoundCard(state.live.measurement);
   internals(d).workingState = state.live;
   d.markAnalysisViewsDirty();
   CALDelegate::sendToVOQ(true);
 }
 
+// The saved project back from its files, recordings included. The device
+// records it was saved with come first, so that the opening keeps or loads
+// them as the one before it did (the box's own while they come from the
+// box); a refused opening leaves the records as they were.
+void reopenSavedProject(CALDelegate& d) {
+  CALProgramState& state = programState();
+  const auto found = std::make_unique<CALProgramState::DeviceRecords>(state.deviceRecords());
+  state.takeDeviceRecords(state.savedDeviceRecords);
+  if (!d.openMeasurementProject(juce::File(d.projectFilePath()))) state.takeDeviceRecords(*found);
+}
+
 // The saved copy holds no recordings: when those in memory are no longer
 // the saved ones (a new measurement), the saved project comes back from its
-// files, recordings included.
+// files.
 void revertToSaved(CALDelegate& d) {
   if (!d.comparing()) {
     if (d.testSignalPlays()) d.stopNoise(false);
     const CALProgramState& state = programState();
     if (state.measurementSerial != state.savedMeasurementSerial)
-      d.openMeasurementProject(juce::File(d.projectFilePath()));
+      reopenSavedProject(d);
     else
       restoreSavedCopy(d);
     d.followLiveMixer(true);

@@ -7,13 +7,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CALDelegateInternals.h"
 #include "UnsavedChanges.h"
 #include "calibration_fixture.h"
 #include "fixture_project.h"
 #include "measurement_page_in_window.h"
+#include "project_save.h"
 #include "project_text.h"
+#include "sim/room_scene.h"
 #include "testsupport/scratch.h"
 #include "voq_export.h"
 
@@ -297,6 +300,197 @@ TEST_F(MeasurementEditsAndQuit, EveryEditAsksBeforeQuitAndOpenDropIt) {
     expectNoQuestion("after opening the project again");
   }
   EXPECT_EQ(child<juce::ComboBox>(headphoneBoxChild).getText(), "Sim Headphones");
+}
+
+// ==== File > Revert to Saved in the program's window
+
+// What can change after an opening, each followed by File > Revert to
+// Saved: afterwards the project, the device records and the calibration
+// library's responses are those the opening left, the box holds what the
+// program holds, Quit asks nothing and Ctrl+S writes the box's volume. The
+// project is a copy of the fixture with its recordings, its file holding
+// another volume than the box: opened while connected, it keeps the box's
+// records.
+enum class Change { importVoq, mixerEdit, measurementSetting, importThenMeasure };
+
+struct RevertRow {
+  const char* label;
+  Change change;
+};
+
+class RevertInWindow : public MeasurementPageInWindow {
+ protected:
+  RevertInWindow() : MeasurementPageInWindow(fixtureRoom()) { sim::placeScene(room, fixture::responses()); }
+
+  static sim::Room::Settings fixtureRoom() {
+    sim::Room::Settings settings;
+    settings.positions = fixture::kPositions;
+    settings.noise_dbfs = fixture::kNoiseDbfs;
+    return settings;
+  }
+
+  // What the opening left.
+  struct Opened {
+    std::unique_ptr<ProjectState> saved;
+    std::unique_ptr<DeviceSettingsRecords> savedDevice;
+    std::unique_ptr<CALProgramState::DeviceRecords> records;
+    std::vector<float> responses;
+    std::unique_ptr<voq_calibration> onTheBox;
+  };
+
+  void SetUp() override {
+    start();
+    project = scratch.path("data/fixture.voqc");
+    ASSERT_FALSE(fixture::copyProject(scratch.path("data")).empty());
+    const std::string text = testsupport::readFile(project);
+    ASSERT_TRUE(testsupport::writeFile(project, withKey(text, "control", "volume_dB", kVolumeInTheFile)));
+    ASSERT_NE(boxVolume(), std::stof(kVolumeInTheFile));
+    ui->answerChooser(juce::File(project));
+    press('o');
+    ASSERT_EQ(delegate().projectFilePath(), juce::String(project));
+    ASSERT_FALSE(programState().measurementData.empty());
+    mainComponent().showMainTab(0);
+    opened = whatIsHeld();
+  }
+
+  Opened whatIsHeld() {
+    CALProgramState& state = programState();
+    Opened held{std::make_unique<ProjectState>(state.saved),
+                state.savedDeviceSettings
+                    ? std::make_unique<DeviceSettingsRecords>(*state.savedDeviceSettings)
+                    : nullptr,
+                std::make_unique<CALProgramState::DeviceRecords>(state.deviceRecords()), responses(),
+                std::make_unique<voq_calibration>()};
+    EXPECT_EQ(voq_get_calibration(state.deviceHandle, held.onTheBox.get()), VOQ_OK);
+    return held;
+  }
+
+  // The calibration library's impulse responses, every position and
+  // loudspeaker, one segment each.
+  static std::vector<float> responses() {
+    const CalState* cal = cal_main_state();
+    std::vector<float> all;
+    for (int m = 0; m < cal->nmic; ++m)
+      for (int s = 0; s < cal->nspk; ++s)
+        all.insert(all.end(), cal_main_buffers()->ir[m][s], cal_main_buffers()->ir[m][s] + cal->segment_len);
+    return all;
+  }
+
+  static float boxVolume() {
+    voq_control control{};
+    EXPECT_EQ(voq_get_control(programState().deviceHandle, &control), VOQ_OK);
+    return control.volume_dB;
+  }
+
+  void importVoqSixDbLower() {
+    CALProgramState& state = programState();
+    VoqRecords records{state.currentControl, state.currentSetup, state.currentInputs, state.currentPresets,
+                       state.currentCalibration};
+    records.control.volume_dB -= 6.0f;
+    const std::string file = scratch.path("quieter.voq");
+    ASSERT_TRUE(saveVoqExport(file.c_str(), state.currentModelCode, records, true));
+    ui->answerChooser(juce::File(file));
+    chooseMenuItem("File", "Import .voq");
+    ASSERT_EQ(state.currentControl.volume_dB, records.control.volume_dB);
+  }
+
+  // Measure, the microphone moved to each position as the prompts ask.
+  void measure() {
+    const auto& names = programState().live.measurement.names_mic;
+    ui->expectAlert("Measuring", "Are you sure you want to overwrite existing measurement?", "Continue");
+    for (int d = 0; d < fixture::kPositions; ++d)
+      ui->expectAlert(
+          "Measuring",
+          "Get ready to measure microphone position: " + juce::String(d + 1) + " (" + names[d] + ")",
+          "Continue", [this, d](juce::Component*) { room.setPosition(d); });
+    ui->expectAlert("Measuring", "All measurements done.", "Continue");
+    input.click(child<juce::Button>(measureButtonChild));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+  }
+
+  void make(Change change) {
+    switch (change) {
+      case Change::importVoq:
+        return importVoqSixDbLower();
+      case Change::mixerEdit:
+        ui->expectAlert("Gain/Delay", "*", "Continue");
+        return chooseMenuItem("Mixer", "Compute Gains & Delays");
+      case Change::measurementSetting:
+        return typeIntoLabel(inputOffsetValue, "1");
+      case Change::importThenMeasure:
+        importVoqSixDbLower();
+        if (HasFatalFailure()) return;
+        measure();
+        ASSERT_NE(programState().measurementSerial, programState().savedMeasurementSerial);
+        return;
+    }
+  }
+
+  static constexpr const char* kVolumeInTheFile = "-20.0";
+  std::string project;
+  Opened opened;
+};
+
+class RevertToSaved : public RevertInWindow, public ::testing::WithParamInterface<RevertRow> {};
+
+TEST_P(RevertToSaved, BringsBackTheOpenedProjectAndQuitAsksNothing) {
+  make(GetParam().change);
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(projectUnchangedSinceSaved()) << "the change reached the project";
+
+  chooseMenuItem("File", "Revert to Saved");
+  const Opened now = whatIsHeld();
+  CALProgramState& state = programState();
+  EXPECT_TRUE(projectUnchangedSinceSaved());
+  EXPECT_TRUE(savesTheSameProject(*now.saved, now.savedDevice.get(), *opened.saved, opened.savedDevice.get()))
+      << "the saved project is the opened one";
+  EXPECT_EQ(now.records->source, opened.records->source);
+  EXPECT_EQ(std::memcmp(&now.records->control, &opened.records->control, sizeof(voq_control)), 0);
+  EXPECT_EQ(std::memcmp(&now.records->setup, &opened.records->setup, sizeof(voq_setup)), 0);
+  EXPECT_EQ(std::memcmp(&now.records->inputs, &opened.records->inputs, sizeof(voq_inputs)), 0);
+  EXPECT_EQ(std::memcmp(&now.records->presets, &opened.records->presets, sizeof(voq_presets)), 0);
+  EXPECT_EQ(std::memcmp(&now.records->calibration, &opened.records->calibration, sizeof(voq_calibration)), 0);
+  EXPECT_TRUE(now.responses == opened.responses) << "the library's responses are the opened ones";
+  EXPECT_EQ(state.currentControl.volume_dB, boxVolume()) << "the box and the program agree";
+  EXPECT_EQ(std::memcmp(now.onTheBox.get(), opened.onTheBox.get(), sizeof(voq_calibration)), 0)
+      << "the box holds the opened mixer";
+
+  const size_t shown = ui->shown().size();
+  EXPECT_TRUE(app->mayQuit());
+  EXPECT_EQ(ui->shown().size(), shown) << "no question";
+
+  press('s');
+  auto written = std::make_unique<DeviceSettingsRecords>();
+  ASSERT_TRUE(loadDeviceSettings(project.c_str(), state.currentModelCode, *written));
+  EXPECT_EQ(written->control.volume_dB, boxVolume());
+}
+
+const RevertRow kRevertRows[] = {
+    {"ImportVoq", Change::importVoq},
+    {"MixerEdit", Change::mixerEdit},
+    {"MeasurementSetting", Change::measurementSetting},
+    {"ImportThenMeasure", Change::importThenMeasure},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, RevertToSaved, ::testing::ValuesIn(kRevertRows),
+                         [](const ::testing::TestParamInfo<RevertRow>& row) { return row.param.label; });
+
+// The box gone since the opening (a mixer edit it did not take, then
+// "Go to Offline Mode"): after Revert to Saved the box's records are held
+// without it, as after the device error, so that an opening takes the
+// device settings of its file as every opening offline does.
+TEST_F(RevertInWindow, OfflineTheBoxsRecordsComeBackHeldWithoutIt) {
+  box.injectFault(sim::Fault::onAddress(sim::FaultKind::FailedWrite, 4, 0));
+  ui->expectAlert("Gain/Delay", "*", "Continue");
+  ui->expectAlert("An error occurred while communicating with VOQ.\n", "*", "Go to Offline Mode");
+  chooseMenuItem("Mixer", "Compute Gains & Delays");
+  ASSERT_FALSE(programState().connected());
+
+  chooseMenuItem("File", "Revert to Saved");
+  EXPECT_EQ(programState().deviceSettingsSource, CALProgramState::settingsHeldWithoutBox);
+  ui->answerChooser(juce::File(project));
+  press('o');
+  EXPECT_EQ(programState().currentControl.volume_dB, std::stof(kVolumeInTheFile));
 }
 
 }  // namespace

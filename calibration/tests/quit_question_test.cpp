@@ -311,7 +311,7 @@ TEST_F(MeasurementEditsAndQuit, EveryEditAsksBeforeQuitAndOpenDropIt) {
 // project is a copy of the fixture with its recordings, its file holding
 // another volume than the box: opened while connected, it keeps the box's
 // records.
-enum class Change { importVoq, mixerEdit, measurementSetting, importThenMeasure };
+enum class Change { importVoq, mixerEdit, measurementSetting, micCalSwitch, importThenMeasure };
 
 struct RevertRow {
   const char* label;
@@ -417,6 +417,11 @@ class RevertInWindow : public MeasurementPageInWindow {
         return chooseMenuItem("Mixer", "Compute Gains & Delays");
       case Change::measurementSetting:
         return typeIntoLabel(inputOffsetValue, "1");
+      case Change::micCalSwitch:
+        loadMicCalibration();
+        input.click(child<juce::Button>(useMicCalToggle));
+        ASSERT_EQ(programState().live.measurement.mic_cal_on, 1);
+        return;
       case Change::importThenMeasure:
         importVoqSixDbLower();
         if (HasFatalFailure()) return;
@@ -469,6 +474,7 @@ const RevertRow kRevertRows[] = {
     {"ImportVoq", Change::importVoq},
     {"MixerEdit", Change::mixerEdit},
     {"MeasurementSetting", Change::measurementSetting},
+    {"MicCalSwitch", Change::micCalSwitch},
     {"ImportThenMeasure", Change::importThenMeasure},
 };
 

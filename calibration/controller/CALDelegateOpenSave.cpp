@@ -38,11 +38,15 @@ namespace {
 constexpr const char* kProjectPattern = "*.voqc";
 constexpr const char* kProjectExtension = ".voqc";
 
+void showTitle(const juce::String& title) {
+  CALProgramState& state = programState();
+  state.windowTitle = title;
+  if (state.mainWindow) state.mainWindow->setName(title);
+}
+
 // The main window shows the program's name and the project's base name.
 void showProjectTitle(const std::string& base) {
-  CALProgramState& state = programState();
-  state.windowTitle = controllersupport::programName() + "  -  " + juce::String(base);
-  if (state.mainWindow) state.mainWindow->setName(state.windowTitle);
+  showTitle(controllersupport::programName() + "  -  " + juce::String(base));
 }
 
 juce::File lastDataFolder() {
@@ -565,6 +569,11 @@ bool CALDelegate::openMeasurementPrompt() {
   if (!chosen || !mayDropChanges(*this)) return false;
   rememberDataFolder(chosen->getFullPathName());
   return openMeasurementProject(*chosen);
+}
+
+void CALDelegate::forgetProjectFile() {
+  hasProjectFile = false;
+  showTitle(controllersupport::titleWithoutProjectFile(programState().connected()));
 }
 
 bool CALDelegate::openMeasurementProject(const juce::File& projectFile) {

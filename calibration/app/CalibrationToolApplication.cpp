@@ -7,6 +7,7 @@
 #include "CALProgramState.h"
 #include "CalibrationProgramWindows.h"
 #include "MainWindow.h"
+#include "MeasurementSupport.h"
 #include "MidiPortBackend.h"
 #include "ProgramCommands.h"
 #include "UnsavedChanges.h"
@@ -58,9 +59,7 @@ void CalibrationToolApplication::systemRequestedQuit() {
 }
 
 void CalibrationToolApplication::updateWindowTitle(juce::DocumentWindow& window, bool connected) {
-  auto* app = getApp();
-  const juce::String name = app ? app->getApplicationName() : juce::String("VOQ Calibration");
-  window.setName(connected ? name : name + " - offline");
+  window.setName(controllersupport::titleWithoutProjectFile(connected));
 }
 
 bool CalibrationToolApplication::mayQuit() {

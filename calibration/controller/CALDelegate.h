@@ -147,6 +147,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // ==== Opening and saving (CALDelegateOpenSave.cpp)
   bool openMeasurementPrompt();
   bool openMeasurementProject(const juce::File& projectFile);
+  // The project goes on without its file: the next save asks for a name,
+  // and the window's title names no file.
+  void forgetProjectFile();
   // True when the project was saved; false when the user cancelled, or the
   // files could not be written (after the alert) and the project's name,
   // path and saved copy stay as they were.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 #include "AnalysisPage.h"
@@ -13,6 +14,7 @@
 #include "CALGuiState.h"
 #include "CALPreferences.h"
 #include "CALProgramState.h"
+#include "CalLibrarySetUp.h"
 #include "DemoPage.h"
 #include "MainTabs.h"
 #include "MeasurementPage.h"
@@ -20,6 +22,7 @@
 #include "ProgramWindows.h"
 #include "TestingPage.h"
 #include "cal.h"
+#include "cal_setup.h"
 #include "gain_delay_trims.h"
 #include "report.h"
 #include "ui/save_chooser.h"
@@ -171,31 +174,62 @@ void saveReportAs(CALDelegate& d) {
   rememberFolderOf(*file);
 }
 
+// The calibration library set up again for the live project, with the
+// recordings in memory, or with ideal responses without them; false when
+// the set-up was refused and the project put back as it was.
+bool setUpForRecordings(CalLibraryChange& change) {
+  CALProgramState& state = programState();
+  if (state.measurementData.empty()) return change.setUp(nullptr, 0, 1);
+  return change.setUp(state.excitation.data(), cal_main_state()->segment_len, 0);
+}
+
 // The saved copy over the live project, with a selected preset's record
-// current and the main configuration held aside.
+// current and the main configuration held aside, the device records it
+// was saved with, and the calibration library set up for it again where
+// its set-up differs (a microphone curve switched, another impulse-response
+// length). A refused set-up leaves the project as it was.
 void restoreSavedCopy(CALDelegate& d) {
   CALProgramState& state = programState();
+  std::optional<CalLibraryChange> change;
+  if (!sameCalLibrarySetUp(state.live, state.saved)) change.emplace(d);
+  const DspParams mainConfiguration = state.mainConfiguration;
   state.setLive(state.saved);
   const int preset = state.live.main.preset;
   if (preset >= 0 && preset < PROJECT_PRESETS) {
     state.mainConfiguration = state.live.dsp;
     state.setLiveDsp(state.live.presets[preset]);
   }
+  if (change && !setUpForRecordings(*change)) {
+    state.mainConfiguration = mainConfiguration;
+    return;
+  }
+  state.takeDeviceRecords(state.savedDeviceRecords);
   CALDelegate::holdToSoundCard(state.live.measurement);
   internals(d).workingState = state.live;
   d.markAnalysisViewsDirty();
   CALDelegate::sendToVOQ(true);
 }
 
+// The saved project back from its files, recordings included. The device
+// records it was saved with come first, so that the opening keeps or loads
+// them as the one before it did (the box's own while they come from the
+// box); a refused opening leaves the records as they were.
+void reopenSavedProject(CALDelegate& d) {
+  CALProgramState& state = programState();
+  const auto found = std::make_unique<CALProgramState::DeviceRecords>(state.deviceRecords());
+  state.takeDeviceRecords(state.savedDeviceRecords);
+  if (!d.openMeasurementProject(juce::File(d.projectFilePath()))) state.takeDeviceRecords(*found);
+}
+
 // The saved copy holds no recordings: when those in memory are no longer
 // the saved ones (a new measurement), the saved project comes back from its
-// files, recordings included.
+// files.
 void revertToSaved(CALDelegate& d) {
   if (!d.comparing()) {
     if (d.testSignalPlays()) d.stopNoise(false);
     const CALProgramState& state = programState();
     if (state.measurementSerial != state.savedMeasurementSerial)
-      d.openMeasurementProject(juce::File(d.projectFilePath()));
+      reopenSavedProject(d);
     else
       restoreSavedCopy(d);
     d.followLiveMixer(true);

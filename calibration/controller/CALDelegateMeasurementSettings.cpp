@@ -102,7 +102,9 @@ void CALDelegate::setMeasurementSettings(const MeasurementSettings& settings) {
     updateExcitationFilters();
     if (!change->setUp(nullptr, 0, 1)) return refusedSetUp(*this);
     markAnalysisViewsDirty();
-    hasProjectFile = false;
+    // The saved project's recordings do not fit the new set-up: a save
+    // under its name would remove them.
+    forgetProjectFile();
     wavFilesCurrent = false;
   } else if (setUpAgain) {
     if (!change->setUp(state.excitation.data(), cal_main_state()->segment_len, 0)) return refusedSetUp(*this);

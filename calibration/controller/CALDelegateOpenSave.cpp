@@ -38,11 +38,15 @@ namespace {
 constexpr const char* kProjectPattern = "*.voqc";
 constexpr const char* kProjectExtension = ".voqc";
 
+void showTitle(const juce::String& title) {
+  CALProgramState& state = programState();
+  state.windowTitle = title;
+  if (state.mainWindow) state.mainWindow->setName(title);
+}
+
 // The main window shows the program's name and the project's base name.
 void showProjectTitle(const std::string& base) {
-  CALProgramState& state = programState();
-  state.windowTitle = controllersupport::programName() + "  -  " + juce::String(base);
-  if (state.mainWindow) state.mainWindow->setName(state.windowTitle);
+  showTitle(controllersupport::programName() + "  -  " + juce::String(base));
 }
 
 juce::File lastDataFolder() {
@@ -294,8 +298,7 @@ void showOpeningWarnings(const std::vector<std::string>& keys, const std::vector
 // main configuration, that a refusal puts back.
 struct HeldProject {
   std::unique_ptr<ProjectState> working;
-  std::unique_ptr<DeviceSettingsRecords> device;
-  CALProgramState::DeviceSettingsSource deviceSettingsSource = CALProgramState::noDeviceSettings;
+  std::unique_ptr<CALProgramState::DeviceRecords> device;
   std::vector<float> excitation, measurementData;
   uint64_t measurementSerial = 0, savedMeasurementSerial = 0;
   bool wavFilesCurrent = false, comparisonActive = false;
@@ -352,12 +355,7 @@ class ProjectOpening {
     backup = std::make_unique<ProjectState>(state.live);
     backupMainConfiguration = state.mainConfiguration;
     held.working = std::make_unique<ProjectState>(internals(delegate).workingState);
-    held.device = std::make_unique<DeviceSettingsRecords>();
-    held.device->control = state.currentControl;
-    held.device->setup = state.currentSetup;
-    held.device->inputs = state.currentInputs;
-    held.device->presets = state.currentPresets;
-    held.deviceSettingsSource = state.deviceSettingsSource;
+    held.device = std::make_unique<CALProgramState::DeviceRecords>(state.deviceRecords());
   }
 
   // Steps that fit the project to the model, up to the presets.
@@ -482,11 +480,7 @@ class ProjectOpening {
     state.setLive(*backup);
     state.mainConfiguration = backupMainConfiguration;
     internals(delegate).workingState = *held.working;
-    state.currentControl = held.device->control;
-    state.currentSetup = held.device->setup;
-    state.currentInputs = held.device->inputs;
-    state.currentPresets = held.device->presets;
-    state.deviceSettingsSource = held.deviceSettingsSource;
+    state.takeDeviceRecords(*held.device);
   }
 
   // Keeps aside what setting up the calibration library replaces.
@@ -552,6 +546,7 @@ void storeSavedCopy(CALProgramState& state) {
   state.savedMeasurementSerial = state.measurementSerial;
   voq_setup setup = state.currentSetup;
   state.savedDeviceSettings = deviceSettingsToSave(state, state.saved, setup);
+  state.savedDeviceRecords = state.deviceRecords();
 }
 
 bool projectUnchangedSinceSaved() {
@@ -592,6 +587,11 @@ bool CALDelegate::openMeasurementPrompt() {
   if (!chosen || !mayDropChanges(*this)) return false;
   rememberDataFolder(chosen->getFullPathName());
   return openMeasurementProject(*chosen);
+}
+
+void CALDelegate::forgetProjectFile() {
+  hasProjectFile = false;
+  showTitle(controllersupport::titleWithoutProjectFile(programState().connected()));
 }
 
 bool CALDelegate::openMeasurementProject(const juce::File& projectFile) {

@@ -108,6 +108,34 @@ struct CALProgramState {
   voq_inputs currentInputs{};
   voq_presets currentPresets{};
 
+  // The box's records above with where they come from, taken and put back
+  // as one.
+  struct DeviceRecords {
+    DeviceSettingsSource source;
+    voq_calibration calibration;
+    voq_control control;
+    voq_setup setup;
+    voq_inputs inputs;
+    voq_presets presets;
+  };
+  DeviceRecords deviceRecords() const {
+    return {deviceSettingsSource, currentCalibration, currentControl,
+            currentSetup,         currentInputs,      currentPresets};
+  }
+  // Records read from a box that is no longer connected are held without it.
+  void takeDeviceRecords(const DeviceRecords& records) {
+    deviceSettingsSource =
+        records.source == settingsReadFromBox && !connected() ? settingsHeldWithoutBox : records.source;
+    currentCalibration = records.calibration;
+    currentControl = records.control;
+    currentSetup = records.setup;
+    currentInputs = records.inputs;
+    currentPresets = records.presets;
+  }
+  // The records as they were with the saved copy: Revert to Saved brings
+  // them back.
+  DeviceRecords savedDeviceRecords{};
+
   // ---- Buffer playback (the in-car page's road noise, beside the main stream)
   PlayrecState bufferPlayback;
   HrtfParams roadParams{};                     // the road renderer's parameters as last set

@@ -69,6 +69,10 @@ juce::String programName() {
   return "VOQ Calibration";
 }
 
+juce::String titleWithoutProjectFile(bool connected) {
+  return connected ? programName() : programName() + " - offline";
+}
+
 void fatal(const char* what, int code) {
   std::fprintf(stderr, "%s: %s\n", programName().toRawUTF8(), what);
   std::exit(code);

@@ -1,8 +1,8 @@
 #pragma once
 // What the controller's operations share (namespace controllersupport): the
-// alerts, the program's name in fatal messages, refreshes of the Measurement
-// page and the analysis views, the excitation filters, and the box's
-// preparation for a measurement with its restore.
+// alerts, the program's name in fatal messages and the window's title,
+// refreshes of the Measurement page and the analysis views, the excitation
+// filters, and the box's preparation for a measurement with its restore.
 
 #include <cstdint>
 
@@ -19,6 +19,9 @@ void showStartFailure(const PlayrecState& stream, int32_t code);
 
 // The name fatal messages start with.
 juce::String programName();
+// The main window's title while the project has no file: the program's
+// name, and " - offline" without a box.
+juce::String titleWithoutProjectFile(bool connected);
 // A failing library call or an inconsistency of the program: a line on the
 // error stream with the program's name, then the end of the program.
 [[noreturn]] void fatal(const char* what, int code);

@@ -7,8 +7,8 @@ class CALDelegate;
 struct CALProgramState;
 
 // The project as it now is becomes the saved one (opened, saved, read from
-// the box): the saved copy, its measurement and the device settings a save
-// writes with it.
+// the box): the saved copy, its measurement, the device settings a save
+// writes with it and the device records Revert to Saved brings back.
 void storeSavedCopy(CALProgramState& state);
 
 // The same measurement as the saved copy's, and the live project in its

@@ -14,13 +14,13 @@
 
 #include "CALDelegateInternals.h"
 #include "CALPreferences.h"
-#include "calibration_fixture.h"
 #include "fixture_project.h"
+#include "measurement_page_in_window.h"
 #include "measurement_wav.h"
 #include "project_file.h"
+#include "project_text.h"
 #include "testsupport/failing_save_step.h"
 #include "testsupport/scratch.h"
-#include "testsupport/user_input.h"
 #include "wave_files.h"
 
 namespace {
@@ -30,7 +30,7 @@ constexpr const char* kOverwriteQuestion = "File already exists";
 
 using Entries = std::vector<std::string>;
 
-class SavingFromTheMenu : public CalibrationApp {
+class SavingFromTheMenu : public MeasurementPageInWindow {
  protected:
   void SetUp() override {
     start();
@@ -57,8 +57,7 @@ class SavingFromTheMenu : public CalibrationApp {
   // File › Save Measurement As ..., this name typed into the chooser.
   void saveAsFromMenu(const std::string& typed) {
     ui->answerChooser(juce::File(typed));
-    auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
-    ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Measurement As ..."));
+    chooseMenuItem("File", "Save Measurement As ...");
   }
   void saveWithShortcut() {
     input.press(window(), juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0));
@@ -69,7 +68,6 @@ class SavingFromTheMenu : public CalibrationApp {
   }
 
   std::string folder;
-  testsupport::UserInput input;
 };
 
 // Every file of a folder (not its sub-folders) with what it holds.
@@ -338,5 +336,53 @@ TEST_F(SavingFromTheMenu, ASaveThatCannotPutAnOldFileBackNamesWhereItsContentIs)
                 ".\nPlease try to save again in a different directory.\nNo space left on device");
   EXPECT_EQ(delegate().projectFilePath(), juce::String(otherRoom));
 }
+
+// A new set-up of the measurement (the positions, the sweep) discards the
+// recordings: the project goes on without its file, as the title shows,
+// and Ctrl+S asks for a name, so that no save under the old name removes
+// the old project's recordings. The project has custom positions, whose
+// count the page lets the user type.
+struct NewSetUp {
+  const char* label;
+  PageChild field;
+  const char* typed;
+};
+
+class SavingAfterANewSetUp : public SavingFromTheMenu, public ::testing::WithParamInterface<NewSetUp> {};
+
+TEST_P(SavingAfterANewSetUp, TheTitleNamesNoFileAndCtrlSAsksForAName) {
+  const juce::String startTitle = window().getName();
+  const std::string project = fixture::copyProject(folder);
+  ASSERT_FALSE(project.empty());
+  ASSERT_TRUE(testsupport::writeFile(
+      project, withKey(testsupport::readFile(project), "measurement", "mic_pos_preset", "0")));
+  openWithShortcut(project);
+  ASSERT_FALSE(programState().measurementData.empty());
+  ASSERT_EQ(window().getName(), juce::String(kTitlePrefix) + "fixture");
+  const auto before = filesIn(folder);
+  mainComponent().showMainTab(0);
+  ui->expectAlert("Measuring", "Are you sure you want to delete existing measurement?", "Continue");
+  if (GetParam().field == sweepLengthSlider)
+    typeIntoSlider(sweepLengthSlider, GetParam().typed);
+  else
+    typeIntoLabel(GetParam().field, GetParam().typed);
+  ASSERT_EQ(ui->pendingExpectations(), 0u);
+  ASSERT_TRUE(programState().measurementData.empty()) << "the recordings were discarded";
+  EXPECT_EQ(window().getName(), startTitle);
+
+  ui->answerChooser(std::nullopt);
+  saveWithShortcut();
+  EXPECT_EQ(ui->pendingExpectations(), 0u) << "Ctrl+S asked for a name";
+  EXPECT_TRUE(filesIn(folder) == before) << "the old project's files as they were";
+  EXPECT_EQ(window().getName(), startTitle);
+}
+
+const NewSetUp kNewSetUps[] = {
+    {"PositionCount", micCountValue, "4"},
+    {"SweepLength", sweepLengthSlider, "3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, SavingAfterANewSetUp, ::testing::ValuesIn(kNewSetUps),
+                         [](const ::testing::TestParamInfo<NewSetUp>& row) { return row.param.label; });
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The calibration library's set-up for a project: the CalInitParams built
 // from the measurement settings, the analysis settings and the mixer record,
-// and why cal_init would refuse them.
+// why cal_init would refuse them, and whether two projects need the same.
 
 #include "cal.h"
 #include "project_state.h"
@@ -26,3 +26,9 @@ CalInitParams calInitParamsFor(const MeasurementSettings& measurement, const Mai
 // One line saying why cal_init would refuse these params, or null when it
 // takes them (cal_checkparams gives the verdict).
 const char* calSetupRefusal(const CalInitParams& params);
+
+// True when the library set up for one project and given its recordings
+// holds what it would for the other: the same params (the microphone curve's
+// points compared by value) and the curve applied to the recordings alike
+// (mic_cal_on).
+bool sameCalLibrarySetUp(const ProjectState& a, const ProjectState& b);

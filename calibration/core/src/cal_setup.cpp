@@ -1,5 +1,6 @@
 #include "cal_setup.h"
 
+#include <algorithm>
 #include <cmath>
 
 CalInitParams calInitParamsFor(const MeasurementSettings& measurement, const MainSettings& main,
@@ -52,4 +53,17 @@ const char* calSetupRefusal(const CalInitParams& params) {
   if (!(irSamples >= 1.0) || irSamples > params.segment_len)
     return "The impulse-response length must be longer than 0 ms and not longer than the sweep with its pad.";
   return "The sweep pad leaves no room for the sweep.";
+}
+
+bool sameCalLibrarySetUp(const ProjectState& a, const ProjectState& b) {
+  const CalInitParams x = calInitParamsFor(a.measurement, a.main, a.dsp, nullptr, 0);
+  const CalInitParams y = calInitParamsFor(b.measurement, b.main, b.dsp, nullptr, 0);
+  const bool sameCurve = x.miccal_count == y.miccal_count &&
+                         std::equal(x.miccal_hz, x.miccal_hz + x.miccal_count, y.miccal_hz) &&
+                         std::equal(x.miccal_db, x.miccal_db + x.miccal_count, y.miccal_db);
+  return a.measurement.mic_cal_on == b.measurement.mic_cal_on && sameCurve && x.fs == y.fs &&
+         x.nmic == y.nmic && x.nspk == y.nspk && x.lfe_mask == y.lfe_mask && x.segment_len == y.segment_len &&
+         x.pad_len == y.pad_len && x.f_start == y.f_start && x.f_end == y.f_end &&
+         x.ir_len_ms == y.ir_len_ms && x.axis_resolution == y.axis_resolution &&
+         x.axis_density == y.axis_density && x.neq == y.neq;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -123,6 +124,61 @@ INSTANTIATE_TEST_SUITE_P(
                   s.main.ir_len_max_ms = 100.0f;
                 },
                 "The sweep pad leaves no room for the sweep."}),
+    [](const auto& info) { return "row" + std::to_string(info.index); });
+
+// Whether the library set up for one project holds what it would for
+// another: what it is set up with and how the recordings are submitted
+// count; names and the mixer's settings do not, nor the points of a curve
+// that is not loaded.
+struct LibraryChange {
+  const char* label;
+  bool curveLoaded;  // in both projects before the change
+  void (*change)(ProjectState&);
+  bool same;
+};
+
+class SameCalLibrarySetUp : public ::testing::TestWithParam<LibraryChange> {};
+
+TEST_P(SameCalLibrarySetUp, ComparesWhatTheLibraryIsSetUpAndGivenWith) {
+  auto project = std::make_unique<ProjectState>();
+  const Settings s;
+  project->measurement = s.measurement;
+  project->main = s.main;
+  project->dsp = s.mixer;
+  project->measurement.mic_cal_loaded = GetParam().curveLoaded;
+  project->measurement.mic_cal_Hz[0] = 20.0f;
+  project->measurement.mic_cal_dB[0] = 1.5f;
+  auto changed = std::make_unique<ProjectState>(*project);
+  GetParam().change(*changed);
+  EXPECT_EQ(sameCalLibrarySetUp(*project, *changed), GetParam().same);
+  EXPECT_EQ(sameCalLibrarySetUp(*changed, *project), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SameCalLibrarySetUp,
+    ::testing::Values(
+        LibraryChange{"nothing", true, [](ProjectState&) {}, true},
+        LibraryChange{"a position renamed", true,
+                      [](ProjectState& p) { p.measurement.names_mic[0][0] = 'X'; }, true},
+        LibraryChange{"a gain trim", true, [](ProjectState& p) { p.dsp.gain_trim[0] = -3.0f; }, true},
+        LibraryChange{"a point of a curve not loaded", false,
+                      [](ProjectState& p) { p.measurement.mic_cal_dB[0] = 0.0f; }, true},
+        LibraryChange{"a point of the loaded curve", true,
+                      [](ProjectState& p) { p.measurement.mic_cal_dB[0] = 0.0f; }, false},
+        LibraryChange{"a frequency of the loaded curve", true,
+                      [](ProjectState& p) { p.measurement.mic_cal_Hz[0] = 25.0f; }, false},
+        LibraryChange{"a curve loaded", false, [](ProjectState& p) { p.measurement.mic_cal_loaded = 1; },
+                      false},
+        LibraryChange{"the curve switched on", true, [](ProjectState& p) { p.measurement.mic_cal_on = 1; },
+                      false},
+        LibraryChange{"the impulse-response length", true,
+                      [](ProjectState& p) { p.main.ir_len_max_ms = 400.0f; }, false},
+        LibraryChange{"the sweep length", true, [](ProjectState& p) { p.measurement.sweep_len_s = 2.0f; },
+                      false},
+        LibraryChange{"the position count", true, [](ProjectState& p) { p.measurement.nchan_mic = 4; },
+                      false},
+        LibraryChange{"a subwoofer", true, [](ProjectState& p) { p.measurement.subs = 0b11000; }, false},
+        LibraryChange{"the cell count", true, [](ProjectState& p) { p.dsp.neq = 8; }, false}),
     [](const auto& info) { return "row" + std::to_string(info.index); });
 
 }  // namespace

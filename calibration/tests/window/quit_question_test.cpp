@@ -6,19 +6,18 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "CALDelegateInternals.h"
-#include "MeasurementComponent.h"
 #include "UnsavedChanges.h"
 #include "calibration_fixture.h"
 #include "fixture_project.h"
-#include "measurement_page_fixture.h"
+#include "measurement_page_in_window.h"
+#include "project_save.h"
 #include "project_text.h"
-#include "registered_page.h"
+#include "sim/room_scene.h"
 #include "testsupport/scratch.h"
-#include "testsupport/user_input.h"
 #include "voq_export.h"
 
 namespace {
@@ -185,7 +184,7 @@ TEST_F(QuitQuestion, SavingDuringTheComparisonAppliesTheHeldTuningFirst) {
 // asks it too before the project opens again for the next edit. The
 // project is the fixture's settings without its recordings, so that no
 // edit deletes a measurement: only the settings differ from the file.
-class MeasurementEditsAndQuit : public CalibrationApp {
+class MeasurementEditsAndQuit : public MeasurementPageInWindow {
  protected:
   void SetUp() override {
     project = scratch.path("data/project.voqc");
@@ -195,31 +194,12 @@ class MeasurementEditsAndQuit : public CalibrationApp {
     // Custom positions, whose names and count the page shows.
     ASSERT_TRUE(testsupport::writeFile(project, withKey(withKey(text, "measurement", "measurement_wav", "0"),
                                                         "measurement", "mic_pos_preset", "0")));
-    micCalibration = scratch.path("mic.txt");
-    ASSERT_TRUE(testsupport::writeFile(micCalibration, "20 1.5\n1000 0\n20000 -2.5\n"));
     start();
     expectNoQuestion("after the start-up");
     openWithCtrlO(nullptr);
     expectNoQuestion("after the opening");
   }
 
-  MeasurementComponent& page() {
-    return registeredPageIn<MeasurementComponent>(delegate().measurementComponent);
-  }
-  template <typename Widget>
-  Widget& child(PageChild index) {
-    return dynamic_cast<Widget&>(*page().getChildComponent(index));
-  }
-  juce::Label& valueBox(PageChild slider) {
-    for (auto* c : child<juce::Slider>(slider).getChildren())
-      if (auto* box = dynamic_cast<juce::Label*>(c)) return *box;
-    throw std::logic_error("a slider without a value box");
-  }
-
-  void press(juce::juce_wchar key) {
-    ASSERT_TRUE(input.press(window(), juce::KeyPress(key, juce::ModifierKeys::commandModifier, 0)));
-    EXPECT_EQ(ui->pendingExpectations(), 0u);
-  }
   // Ctrl+O on the project; `answer` to the save question, none when it
   // must not come. The Measurement page is shown again.
   void openWithCtrlO(const char* answer) {
@@ -244,28 +224,7 @@ class MeasurementEditsAndQuit : public CalibrationApp {
     EXPECT_EQ(ui->shown().size(), shown) << "no question";
   }
 
-  void typeIntoSlider(PageChild slider, const char* text) {
-    ASSERT_TRUE(input.typeInto(valueBox(slider), text));
-  }
-  void typeIntoLabel(PageChild label, const char* text) {
-    ASSERT_TRUE(input.typeInto(child<juce::Label>(label), text));
-  }
-  void typeNames(const char* names) {
-    ASSERT_TRUE(input.typeInto(child<juce::TextEditor>(micNamesEditor), names));
-  }
-  void chooseItem(PageChild box, const juce::String& item) {
-    ASSERT_TRUE(input.chooseComboItem(child<juce::ComboBox>(box), item)) << item;
-  }
-  void loadMicCalibration() {
-    ui->answerChooser(juce::File(micCalibration));
-    testing::internal::CaptureStdout();
-    input.click(child<juce::Button>(loadMicCalButton));
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(programState().live.measurement.mic_cal_loaded, 1);
-  }
-
-  std::string project, micCalibration;
-  testsupport::UserInput input;
+  std::string project;
 };
 
 // An edit put back, and a choice a save does not write, ask nothing.
@@ -313,8 +272,7 @@ TEST_F(MeasurementEditsAndQuit, EveryEditAsksBeforeQuitAndOpenDropIt) {
       {"a position renamed, then File > Revert to Saved",
        [&] {
          typeNames("Sofa, SL, SR");
-         auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
-         ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Revert to Saved"));
+         chooseMenuItem("File", "Revert to Saved");
          ASSERT_EQ(child<juce::TextEditor>(micNamesEditor).getText(), names);
        },
        asksNothing},
@@ -342,6 +300,203 @@ TEST_F(MeasurementEditsAndQuit, EveryEditAsksBeforeQuitAndOpenDropIt) {
     expectNoQuestion("after opening the project again");
   }
   EXPECT_EQ(child<juce::ComboBox>(headphoneBoxChild).getText(), "Sim Headphones");
+}
+
+// ==== File > Revert to Saved in the program's window
+
+// What can change after an opening, each followed by File > Revert to
+// Saved: afterwards the project, the device records and the calibration
+// library's responses are those the opening left, the box holds what the
+// program holds, Quit asks nothing and Ctrl+S writes the box's volume. The
+// project is a copy of the fixture with its recordings, its file holding
+// another volume than the box: opened while connected, it keeps the box's
+// records.
+enum class Change { importVoq, mixerEdit, measurementSetting, micCalSwitch, importThenMeasure };
+
+struct RevertRow {
+  const char* label;
+  Change change;
+};
+
+class RevertInWindow : public MeasurementPageInWindow {
+ protected:
+  RevertInWindow() : MeasurementPageInWindow(fixtureRoom()) { sim::placeScene(room, fixture::responses()); }
+
+  static sim::Room::Settings fixtureRoom() {
+    sim::Room::Settings settings;
+    settings.positions = fixture::kPositions;
+    settings.noise_dbfs = fixture::kNoiseDbfs;
+    return settings;
+  }
+
+  // What the opening left.
+  struct Opened {
+    std::unique_ptr<ProjectState> saved;
+    std::unique_ptr<DeviceSettingsRecords> savedDevice;
+    std::unique_ptr<CALProgramState::DeviceRecords> records;
+    std::vector<float> responses;
+    std::unique_ptr<voq_calibration> onTheBox;
+  };
+
+  void SetUp() override {
+    start();
+    project = scratch.path("data/fixture.voqc");
+    ASSERT_FALSE(fixture::copyProject(scratch.path("data")).empty());
+    const std::string text = testsupport::readFile(project);
+    ASSERT_TRUE(testsupport::writeFile(project, withKey(text, "control", "volume_dB", kVolumeInTheFile)));
+    ASSERT_NE(boxVolume(), std::stof(kVolumeInTheFile));
+    ui->answerChooser(juce::File(project));
+    press('o');
+    ASSERT_EQ(delegate().projectFilePath(), juce::String(project));
+    ASSERT_FALSE(programState().measurementData.empty());
+    mainComponent().showMainTab(0);
+    opened = whatIsHeld();
+  }
+
+  Opened whatIsHeld() {
+    CALProgramState& state = programState();
+    Opened held{std::make_unique<ProjectState>(state.saved),
+                state.savedDeviceSettings
+                    ? std::make_unique<DeviceSettingsRecords>(*state.savedDeviceSettings)
+                    : nullptr,
+                std::make_unique<CALProgramState::DeviceRecords>(state.deviceRecords()), responses(),
+                std::make_unique<voq_calibration>()};
+    EXPECT_EQ(voq_get_calibration(state.deviceHandle, held.onTheBox.get()), VOQ_OK);
+    return held;
+  }
+
+  // The calibration library's impulse responses, every position and
+  // loudspeaker, one segment each.
+  static std::vector<float> responses() {
+    const CalState* cal = cal_main_state();
+    std::vector<float> all;
+    for (int m = 0; m < cal->nmic; ++m)
+      for (int s = 0; s < cal->nspk; ++s)
+        all.insert(all.end(), cal_main_buffers()->ir[m][s], cal_main_buffers()->ir[m][s] + cal->segment_len);
+    return all;
+  }
+
+  static float boxVolume() {
+    voq_control control{};
+    EXPECT_EQ(voq_get_control(programState().deviceHandle, &control), VOQ_OK);
+    return control.volume_dB;
+  }
+
+  void importVoqSixDbLower() {
+    CALProgramState& state = programState();
+    VoqRecords records{state.currentControl, state.currentSetup, state.currentInputs, state.currentPresets,
+                       state.currentCalibration};
+    records.control.volume_dB -= 6.0f;
+    const std::string file = scratch.path("quieter.voq");
+    ASSERT_TRUE(saveVoqExport(file.c_str(), state.currentModelCode, records, true));
+    ui->answerChooser(juce::File(file));
+    chooseMenuItem("File", "Import .voq");
+    ASSERT_EQ(state.currentControl.volume_dB, records.control.volume_dB);
+  }
+
+  // Measure, the microphone moved to each position as the prompts ask.
+  void measure() {
+    const auto& names = programState().live.measurement.names_mic;
+    ui->expectAlert("Measuring", "Are you sure you want to overwrite existing measurement?", "Continue");
+    for (int d = 0; d < fixture::kPositions; ++d)
+      ui->expectAlert(
+          "Measuring",
+          "Get ready to measure microphone position: " + juce::String(d + 1) + " (" + names[d] + ")",
+          "Continue", [this, d](juce::Component*) { room.setPosition(d); });
+    ui->expectAlert("Measuring", "All measurements done.", "Continue");
+    input.click(child<juce::Button>(measureButtonChild));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+  }
+
+  void make(Change change) {
+    switch (change) {
+      case Change::importVoq:
+        return importVoqSixDbLower();
+      case Change::mixerEdit:
+        ui->expectAlert("Gain/Delay", "*", "Continue");
+        return chooseMenuItem("Mixer", "Compute Gains & Delays");
+      case Change::measurementSetting:
+        return typeIntoLabel(inputOffsetValue, "1");
+      case Change::micCalSwitch:
+        loadMicCalibration();
+        input.click(child<juce::Button>(useMicCalToggle));
+        ASSERT_EQ(programState().live.measurement.mic_cal_on, 1);
+        return;
+      case Change::importThenMeasure:
+        importVoqSixDbLower();
+        if (HasFatalFailure()) return;
+        measure();
+        ASSERT_NE(programState().measurementSerial, programState().savedMeasurementSerial);
+        return;
+    }
+  }
+
+  static constexpr const char* kVolumeInTheFile = "-20.0";
+  std::string project;
+  Opened opened;
+};
+
+class RevertToSaved : public RevertInWindow, public ::testing::WithParamInterface<RevertRow> {};
+
+TEST_P(RevertToSaved, BringsBackTheOpenedProjectAndQuitAsksNothing) {
+  make(GetParam().change);
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(projectUnchangedSinceSaved()) << "the change reached the project";
+
+  chooseMenuItem("File", "Revert to Saved");
+  const Opened now = whatIsHeld();
+  CALProgramState& state = programState();
+  EXPECT_TRUE(projectUnchangedSinceSaved());
+  EXPECT_TRUE(savesTheSameProject(*now.saved, now.savedDevice.get(), *opened.saved, opened.savedDevice.get()))
+      << "the saved project is the opened one";
+  EXPECT_EQ(now.records->source, opened.records->source);
+  EXPECT_EQ(std::memcmp(&now.records->control, &opened.records->control, sizeof(voq_control)), 0);
+  EXPECT_EQ(std::memcmp(&now.records->setup, &opened.records->setup, sizeof(voq_setup)), 0);
+  EXPECT_EQ(std::memcmp(&now.records->inputs, &opened.records->inputs, sizeof(voq_inputs)), 0);
+  EXPECT_EQ(std::memcmp(&now.records->presets, &opened.records->presets, sizeof(voq_presets)), 0);
+  EXPECT_EQ(std::memcmp(&now.records->calibration, &opened.records->calibration, sizeof(voq_calibration)), 0);
+  EXPECT_TRUE(now.responses == opened.responses) << "the library's responses are the opened ones";
+  EXPECT_EQ(state.currentControl.volume_dB, boxVolume()) << "the box and the program agree";
+  EXPECT_EQ(std::memcmp(now.onTheBox.get(), opened.onTheBox.get(), sizeof(voq_calibration)), 0)
+      << "the box holds the opened mixer";
+
+  const size_t shown = ui->shown().size();
+  EXPECT_TRUE(app->mayQuit());
+  EXPECT_EQ(ui->shown().size(), shown) << "no question";
+
+  press('s');
+  auto written = std::make_unique<DeviceSettingsRecords>();
+  ASSERT_TRUE(loadDeviceSettings(project.c_str(), state.currentModelCode, *written));
+  EXPECT_EQ(written->control.volume_dB, boxVolume());
+}
+
+const RevertRow kRevertRows[] = {
+    {"ImportVoq", Change::importVoq},
+    {"MixerEdit", Change::mixerEdit},
+    {"MeasurementSetting", Change::measurementSetting},
+    {"MicCalSwitch", Change::micCalSwitch},
+    {"ImportThenMeasure", Change::importThenMeasure},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, RevertToSaved, ::testing::ValuesIn(kRevertRows),
+                         [](const ::testing::TestParamInfo<RevertRow>& row) { return row.param.label; });
+
+// The box gone since the opening (a mixer edit it did not take, then
+// "Go to Offline Mode"): after Revert to Saved the box's records are held
+// without it, as after the device error, so that an opening takes the
+// device settings of its file as every opening offline does.
+TEST_F(RevertInWindow, OfflineTheBoxsRecordsComeBackHeldWithoutIt) {
+  box.injectFault(sim::Fault::onAddress(sim::FaultKind::FailedWrite, 4, 0));
+  ui->expectAlert("Gain/Delay", "*", "Continue");
+  ui->expectAlert("An error occurred while communicating with VOQ.\n", "*", "Go to Offline Mode");
+  chooseMenuItem("Mixer", "Compute Gains & Delays");
+  ASSERT_FALSE(programState().connected());
+
+  chooseMenuItem("File", "Revert to Saved");
+  EXPECT_EQ(programState().deviceSettingsSource, CALProgramState::settingsHeldWithoutBox);
+  ui->answerChooser(juce::File(project));
+  press('o');
+  EXPECT_EQ(programState().currentControl.volume_dB, std::stof(kVolumeInTheFile));
 }
 
 }  // namespace

@@ -306,7 +306,7 @@ const std::vector<RefusedFile> refusedFiles = {
        FileRecords::of(voqState()).save(path, VOQ_MODEL_VOQ08A);
        replaceIn(path, "[setup]", "[nosetup]");
      },
-     {{"Error", "File does not specify a loudspeaker format.\n"}}},
+     {{"Error", "File does not specify a loudspeaker format.\n\nError: the file has no setup section.\n"}}},
     // The loader would make "5-I + 4H" the model's "2"; the check reads the
     // file's own format.
     {"a loudspeaker format the model does not allow",

@@ -405,7 +405,7 @@ TEST_F(VoqFiles, ExportRefusesWhatTheBoxCannotHoldAndWritesNoFile) {
 }
 
 // The refusal says why under its sentence: what the settings-file reader
-// said, or the section the file lacks.
+// said: the section the file lacks, or the key that stops a section.
 TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesSaysWhyAndChangesNothing) {
   const std::string golden =
       testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_VOQ08A.voq");
@@ -416,6 +416,10 @@ TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesSaysWhyAndChangesNothing) {
   const std::string remoteId = "remote_id                      = 0";
   ASSERT_NE(replacedThenLacking.find(remoteId), std::string::npos);
   replacedThenLacking.replace(replacedThenLacking.find(remoteId), remoteId.size(), "remote_id = abc");
+  std::string unknownWord = golden;
+  const std::string mute = "mute                           = OFF";
+  ASSERT_NE(unknownWord.find(mute), std::string::npos);
+  unknownWord.replace(unknownWord.find(mute), mute.size(), "mute = perhaps");
   const struct {
     const char* label;
     std::string text;
@@ -426,11 +430,14 @@ TEST_F(VoqFiles, ImportOfAFileNoLoaderTakesSaysWhyAndChangesNothing) {
       {"a format too new", "[version]\nmodel = VOQ08A\nfile_format = 9\n",
        "It is a settings file of format 9, which this program does not read (it reads formats 3 to 5)."},
       {"no control section", "[version]\nmodel = VOQ08A\nfile_format = 5\n",
-       "The file has no control section this program reads."},
+       "Error: the file has no control section."},
       {"no calibration section", golden.substr(0, golden.find("[calibration]")),
-       "The file has no calibration section this program reads."},
+       "Error: the file has no calibration section."},
       {"a value replaced, then no calibration section", replacedThenLacking,
-       "The file has no calibration section this program reads."},
+       "Error: the file has no calibration section."},
+      {"a switch none of its words", unknownWord,
+       "Error: Invalid settings found in the control section.\nThe section cannot be used.\nThe value "
+       "\"perhaps\" (mute) is not valid."},
       {"a line that is no setting", "[version]\nmodel = VOQ08A\n[control\n",
        "Error: line 3 of the file is not a setting: \"[control\".\nError: could not load config file."},
   };

@@ -23,14 +23,18 @@ void VOQDeferredWrite::hold(Write write) {
 }
 
 void VOQDeferredWrite::flush() {
+  // The conclusion of the write out is running: its communication-error
+  // dialog is up and the device closed, or it is sending that write again.
+  // The waiting write goes out once it has ended, after what it sent.
+  if (concluding) return;
   endWriteOut();
   stopTimer();
   if (!waiting) return;
   // Taken first: what follows it may flush again.
-  const auto write = std::move(*waiting);
+  auto write = std::move(*waiting);
   waiting.reset();
   write.send();
-  write.conclude();
+  conclude(std::move(write.conclude));
 }
 
 void VOQDeferredWrite::cancel() {
@@ -77,9 +81,13 @@ void VOQDeferredWrite::joinSender() {
 void VOQDeferredWrite::endWriteOut() {
   joinSender();
   if (!concludeWriteOut) return;
-  const auto conclude = std::move(concludeWriteOut);
+  auto concludeOut = std::move(concludeWriteOut);
   concludeWriteOut = nullptr;
+  conclude(std::move(concludeOut));
+}
+
+void VOQDeferredWrite::conclude(std::function<void()> whatFollows) {
   concluding = true;
-  conclude();
+  whatFollows();
   concluding = false;
 }

@@ -6,6 +6,12 @@
 // write that is out ends first and the waiting one goes out at once. The
 // pause is measured on the project clock, which the thread's waits use too.
 //
+// A write that fails brings up the communication-error dialog in what
+// follows it, with the device closed. The waiting write then stays until
+// the user has chosen: after a reconnect it goes out after the failed one
+// is sent again, so the box ends with the last value typed; offline it
+// stays in the records, as every offline edit does.
+//
 // While a write is out, its thread alone uses the device: everything else
 // that reaches the box flushes first.
 
@@ -37,7 +43,9 @@ class VOQDeferredWrite final : private juce::Timer {
   // Holds the write until typing pauses, in place of one still waiting.
   void hold(Write write);
   // Ends the write that is out, then sends the waiting one now, on this
-  // thread; nothing when none is out or waiting.
+  // thread; nothing when none is out or waiting. Called while what follows
+  // a write runs (its dialog takes the focus from the field), it leaves
+  // the waiting write for when that has ended.
   void flush();
   // Drops the waiting write and waits for the one out to reach the box,
   // without what follows it (the program's end).
@@ -49,6 +57,8 @@ class VOQDeferredWrite final : private juce::Timer {
   // Waits for the write's thread on the project clock.
   void joinSender();
   void endWriteOut();
+  // Runs what follows a write; nothing else goes out meanwhile.
+  void conclude(std::function<void()> whatFollows);
 
   std::optional<Write> waiting;
   uint64_t heldAt_us = 0;

@@ -332,6 +332,9 @@ VOQDeferredWrite::Write VOQDelegate::heldWrite(DeviceWrite write) {
   const auto writes = std::make_shared<const std::vector<DeviceWrite>>(1, std::move(write));
   const auto results = std::make_shared<std::vector<WriteResult>>();
   return {[writes, results] {
+            // Offline (the user went offline) the records keep it, as every
+            // offline edit; while the communication-error dialog is up the
+            // held write waits (VOQDeferredWrite::flush).
             if (voqState().connected())
               *results =
                   sendWrites(*writes, std::vector<bool>(writes->size(), false), StopAfter::failedTransfer);

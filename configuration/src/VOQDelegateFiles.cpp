@@ -35,11 +35,13 @@ bool isSupportedModel(int modelCode) {
          modelCode == VOQ_MODEL_VOQ16A;
 }
 
-// The parts chosen in the option window; false when the user cancelled.
-bool askForParts(VOQOpenSettingsDialog& dialog, const juce::String& title) {
+// The parts chosen in the option window, whose message says why parts are
+// greyed out; false when the user cancelled.
+bool askForParts(VOQOpenSettingsDialog& dialog, const juce::String& title, const juce::String& message = {}) {
   ui::Alert alert;
   alert.icon = ui::Icon::info;
   alert.title = title;
+  alert.message = message;
   alert.buttons = {{"Continue", 1, {}}, {"Cancel", 0, {juce::KeyPress(juce::KeyPress::escapeKey)}}};
   alert.content = &dialog;
   return ui::ask(alert) == 1;
@@ -98,6 +100,22 @@ struct LoadedSettings {
     return loaded;
   }
 };
+
+// Why the option window greys out each part the file cannot give (Misc
+// needs the control section: without the setup the file was refused);
+// empty when it gives every part.
+juce::String greyedOutParts(const LoadedSettings& file) {
+  juce::String text;
+  const auto add = [&text](bool loaded, const char* part, const juce::String& reason) {
+    if (!loaded)
+      text << (text.isEmpty() ? "" : "\n") << part << " cannot be loaded from this file:\n" << reason;
+  };
+  add(file.presetsLoaded, "Sound Settings", file.presetsMessages);
+  add(file.inputsLoaded, "Inputs", file.inputsMessages);
+  add(file.calibrationLoaded, "Outputs", file.calibrationMessages);
+  add(file.controlLoaded, "Misc", file.controlMessages);
+  return text.trimEnd();
+}
 
 // The loudspeaker format the file names, before the loader made it one the
 // model allows; the loaded one when the file names no known format (the
@@ -167,7 +185,12 @@ void VOQDelegate::openSettings() {
 
   const LoadedSettings file(path, programModel);
   if (!file.setupLoaded) {
-    showError(withReason("File does not specify a loudspeaker format.\n", file.setupMessages));
+    // A setup refused for another of its keys still names its format.
+    int named = 0;
+    const bool namesFormat = voq_config_read_speaker_fmt(&named, path) == VOQ_OK;
+    showError(withReason(
+        namesFormat ? "Unable to load the file.\n" : "File does not specify a loudspeaker format.\n",
+        file.setupMessages));
     return;
   }
   const int format = fileSpeakerFormat(path, file.setup);
@@ -180,7 +203,7 @@ void VOQDelegate::openSettings() {
   const bool controlsLoaded = file.setupLoaded && file.controlLoaded;
   dialog.setCheckedParts(file.presetsLoaded, file.inputsLoaded, file.calibrationLoaded, controlsLoaded);
   dialog.setEnabledParts(file.presetsLoaded, file.inputsLoaded, file.calibrationLoaded, controlsLoaded);
-  if (!askForParts(dialog, "Open Settings")) return;
+  if (!askForParts(dialog, "Open Settings", greyedOutParts(file))) return;
 
   const bool applyControls = controlsLoaded && dialog.controls.getToggleState();
   const bool applySpeakerFormat = dialog.loudspeakerSetup.getToggleState();

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "tab_test_support.h"
 #include "testsupport/user_input.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -26,6 +27,52 @@ std::vector<uint8_t> head(const std::vector<uint8_t>& bytes, size_t n) {
 int countOf(const std::vector<std::string>& addresses, const std::string& address) {
   return static_cast<int>(std::count(addresses.begin(), addresses.end(), address));
 }
+
+// While it lives, the program's alerts are its real windows. Each time the
+// communication-error window shows, it notes whether the window took the
+// keyboard focus, reconnects the box (clears its faults) and clicks "Retry"
+// in it; any other window is noted and closed.
+class RealAlertWindows final : private juce::Timer {
+ public:
+  explicit RealAlertWindows(sim::Box& simulatedBox) : box(simulatedBox), scripted(ui::install(nullptr)) {
+    startTimer(20);
+  }
+  ~RealAlertWindows() override { ui::install(std::move(scripted)); }
+  RealAlertWindows(const RealAlertWindows&) = delete;
+  RealAlertWindows& operator=(const RealAlertWindows&) = delete;
+
+  int retries() const { return retried; }
+  bool tookTheFocus() const { return focused; }
+  const juce::StringArray& others() const { return otherTitles; }
+
+ private:
+  void timerCallback() override {
+    auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    if (alert == nullptr || !alert->isShowing() || answering) return;
+    const juce::ScopedValueSetter<bool> busy(answering, true);
+    if (alert->getName() != communicationError) {
+      otherTitles.add(alert->getName());
+      alert->exitModalState(0);
+      return;
+    }
+    focused = alert->hasKeyboardFocus(true);
+    box.clearFaults();
+    for (auto* child : alert->getChildren())
+      if (auto* button = dynamic_cast<juce::TextButton*>(child);
+          button && button->getButtonText() == "Retry") {
+        ++retried;
+        testsupport::UserInput().click(*button);
+        return;
+      }
+  }
+
+  sim::Box& box;
+  std::unique_ptr<ui::Services> scripted;
+  bool answering = false;
+  bool focused = false;
+  int retried = 0;
+  juce::StringArray otherTitles;
+};
 
 class MiscTab : public ConfigurationApp {
  protected:
@@ -361,6 +408,51 @@ TEST_F(MiscTab, ATypedRemoteIdThatFailsToArriveIsSentAgainAfterRetry) {
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   ASSERT_TRUE(state().connected());
   EXPECT_EQ(head(box.value(0, 3), 2)[1], 31);
+}
+
+// The box stops answering while the held write of 1 is out, and 2 is
+// typed meanwhile. The program's own communication-error window takes the
+// focus from the field, as it does for a user; the user reconnects and
+// clicks "Retry". The box gets the failed write again, then the number the
+// field and the records show.
+TEST_F(MiscTab, AfterRetryTheBoxGetsTheLastRemoteIdTyped) {
+  startOn();
+  auto& editor = setupControl<juce::TextEditor>(VOQSetupGroup::remoteId);
+  const auto count = [this](const std::string& address) {
+    return countOf(tabtest::writeAddresses(box), address);
+  };
+  // The box takes a second to answer the setup's "forget changes"; the
+  // preset applied after it gets no answer.
+  const auto writeOut = [&count] { return count("(0,22)") == 1; };
+  RealAlertWindows alerts{box};
+  box.injectFault(sim::Fault::onAddress(sim::FaultKind::NoReply, 2, 14));
+  {
+    // Time passes only while the test waits: the write stays out while the
+    // second key is typed.
+    base::ClockParticipant test;
+    typeKeyByKey(editor, "1");
+    base_sleep_us(VOQDeferredWrite::typingPause_us);
+    ASSERT_TRUE(testsupport::pumpMessagesUntil(writeOut, testsupport::UserInput::patienceMs));
+    testsupport::UserInput().press(editor, juce::KeyPress(0, {}, '2'));
+    ASSERT_EQ(editor.getText(), "12");
+    EXPECT_EQ(state().currentSetup.remote_id, 12);
+    EXPECT_EQ(head(box.value(0, 3), 2)[1], 1);
+  }
+  // The failed write, that write sent again, then the waiting one, which
+  // ends with the preset applied.
+  testsupport::pumpMessagesUntil(
+      [&] {
+        const auto addresses = tabtest::writeAddresses(box);
+        return alerts.retries() > 0 && count("(0,3)") >= 3 && addresses.back() == "(2,14)";
+      },
+      testsupport::UserInput::patienceMs);
+  EXPECT_EQ(alerts.retries(), 1);
+  EXPECT_TRUE(alerts.tookTheFocus()) << "the window did not take the focus from the field";
+  EXPECT_EQ(alerts.others(), juce::StringArray());
+  ASSERT_TRUE(state().connected());
+  EXPECT_EQ(editor.getText(), "12");
+  EXPECT_EQ(state().currentSetup.remote_id, 12);
+  EXPECT_EQ(head(box.value(0, 3), 2)[1], 12) << "the box holds another number than the window";
 }
 
 // Typed with real key events: select all, then 9. Only 9 reaches the box,

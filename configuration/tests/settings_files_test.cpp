@@ -1,5 +1,6 @@
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "VOQOpenSettingsDialog.h"
 #include "VOQOutputsComponent.h"
@@ -47,6 +48,22 @@ void replaceIn(const std::string& path, const std::string& from, const std::stri
   ASSERT_TRUE(testsupport::writeFile(path, text));
 }
 
+// The file with the value of a key line replaced; the key must be there.
+void setKey(const std::string& path, const std::string& key, const std::string& value) {
+  auto text = testsupport::readFile(path);
+  const std::regex line("(^|\n)" + key + " *=[^\n]*\n");
+  ASSERT_TRUE(std::regex_search(text, line)) << key;
+  text = std::regex_replace(text, line, "$1" + key + " = " + value + "\n",
+                            std::regex_constants::format_first_only);
+  ASSERT_TRUE(testsupport::writeFile(path, text));
+}
+
+// Why a section was refused, as the window shows it.
+juce::String refusalOf(const juce::String& section, const juce::String& key, const juce::String& text) {
+  return "Error: Invalid settings found in the " + section +
+         " section.\nThe section cannot be used.\nThe value \"" + text + "\" (" + key + ") is not valid.\n";
+}
+
 VOQOpenSettingsDialog& dialogOf(juce::Component* content) {
   auto* dialog = dynamic_cast<VOQOpenSettingsDialog*>(content);
   if (!dialog) throw std::runtime_error("the option window holds no VOQOpenSettingsDialog");
@@ -70,9 +87,11 @@ class SettingsFiles : public ConfigurationApp {
     ui->answerChooser(juce::File(path));
     ASSERT_TRUE(invoke(VOQDelegate::saveSettingsCommand));
   }
-  void openWith(const std::string& path, std::function<void(juce::Component*)> prepare = {}) {
+  // `message`: why parts are greyed out.
+  void openWith(const std::string& path, std::function<void(juce::Component*)> prepare = {},
+                const juce::String& message = "") {
     ui->answerChooser(juce::File(path));
-    ui->expectAlert("Open Settings", "", "Continue", std::move(prepare));
+    ui->expectAlert("Open Settings", message, "Continue", std::move(prepare));
     ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
   }
 };
@@ -189,15 +208,18 @@ TEST_F(SettingsFiles, PartsSwitchedOffOrMissingStayAsTheyAre) {
   replaceIn(path, "[control]", "[gone]");
   const std::string before = presetName(state().deviceHandle, 0);
 
-  openWith(path, [](juce::Component* content) {
-    auto& dialog = dialogOf(content);
-    // No control section: "Misc" is off and grey, the loudspeaker setup on.
-    EXPECT_FALSE(dialog.controls.getToggleState());
-    EXPECT_FALSE(dialog.controls.isEnabled());
-    EXPECT_TRUE(dialog.loudspeakerSetup.getToggleState());
-    EXPECT_TRUE(dialog.loudspeakerSetup.isEnabled());
-    dialog.soundSettings.setToggleState(false, juce::dontSendNotification);
-  });
+  openWith(
+      path,
+      [](juce::Component* content) {
+        auto& dialog = dialogOf(content);
+        // No control section: "Misc" is off and grey, the loudspeaker setup on.
+        EXPECT_FALSE(dialog.controls.getToggleState());
+        EXPECT_FALSE(dialog.controls.isEnabled());
+        EXPECT_TRUE(dialog.loudspeakerSetup.getToggleState());
+        EXPECT_TRUE(dialog.loudspeakerSetup.isEnabled());
+        dialog.soundSettings.setToggleState(false, juce::dontSendNotification);
+      },
+      "Misc cannot be loaded from this file:\nError: the file has no control section.");
   EXPECT_EQ(presetName(state().deviceHandle, 0), before);
   EXPECT_NE(state().currentControl.input, 5u);
 }
@@ -306,7 +328,15 @@ const std::vector<RefusedFile> refusedFiles = {
        FileRecords::of(voqState()).save(path, VOQ_MODEL_VOQ08A);
        replaceIn(path, "[setup]", "[nosetup]");
      },
-     {{"Error", "File does not specify a loudspeaker format.\n"}}},
+     {{"Error", "File does not specify a loudspeaker format.\n\nError: the file has no setup section.\n"}}},
+    // The file names its loudspeaker format; the setup's line level is
+    // what stops it.
+    {"a line level none of its words",
+     [](const std::string& path) {
+       FileRecords::of(voqState()).save(path, VOQ_MODEL_VOQ08A);
+       setKey(path, "line_level", "LOUD");
+     },
+     {{"Error", "Unable to load the file.\n\n" + refusalOf("setup", "line_level", "LOUD")}}},
     // The loader would make "5-I + 4H" the model's "2"; the check reads the
     // file's own format.
     {"a loudspeaker format the model does not allow",
@@ -322,6 +352,60 @@ const std::vector<RefusedFile> refusedFiles = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedFiles, ::testing::ValuesIn(refusedFiles),
                          [](const ::testing::TestParamInfo<RefusedFile>& info) {
+                           return juce::String(info.param.label)
+                               .retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
+                               .toStdString();
+                         });
+
+// A section refused for a word none of its key's words greys its part out;
+// the option window says why, with the key and the text, and the other
+// parts stay on.
+struct GreyedPart {
+  const char* label;
+  const char* key;
+  const char* text;
+  const char* section;
+  const char* part;  // as the option window names it
+  juce::ToggleButton VOQOpenSettingsDialog::*toggle;
+};
+
+void PrintTo(const GreyedPart& c, std::ostream* os) { *os << c.label; }
+
+class GreyedParts : public SettingsFiles, public ::testing::WithParamInterface<GreyedPart> {};
+
+TEST_P(GreyedParts, SayWhy) {
+  const GreyedPart& c = GetParam();
+  start();
+  const auto path = file("word.voq");
+  FileRecords::of(state()).save(path, VOQ_MODEL_VOQ08A);
+  setKey(path, c.key, c.text);
+  ui->answerChooser(juce::File(path));
+  ui->expectAlert("Open Settings",
+                  juce::String(c.part) + " cannot be loaded from this file:\n" +
+                      refusalOf(c.section, c.key, c.text).trimEnd(),
+                  "Cancel", [&c](juce::Component* content) {
+                    auto& dialog = dialogOf(content);
+                    for (auto* part : {&dialog.soundSettings, &dialog.inputs, &dialog.outputs,
+                                       &dialog.controls, &dialog.loudspeakerSetup}) {
+                      const bool greyed = part == &(dialog.*c.toggle);
+                      EXPECT_EQ(part->isEnabled(), !greyed) << part->getButtonText();
+                      EXPECT_EQ(part->getToggleState(), !greyed) << part->getButtonText();
+                    }
+                  });
+  ASSERT_TRUE(invoke(VOQDelegate::openSettingsCommand));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+}
+
+const GreyedPart greyedParts[] = {
+    {"mute", "mute", "perhaps", "control", "Misc", &VOQOpenSettingsDialog::controls},
+    {"a preset switch", "preset_2_bmgt", "YES", "presets", "Sound Settings",
+     &VOQOpenSettingsDialog::soundSettings},
+    {"an input's hide switch", "input_3_hide", "HIDE", "inputs", "Inputs", &VOQOpenSettingsDialog::inputs},
+    {"the limiter", "limiter", "SOME", "calibration", "Outputs", &VOQOpenSettingsDialog::outputs},
+};
+
+INSTANTIATE_TEST_SUITE_P(Words, GreyedParts, ::testing::ValuesIn(greyedParts),
+                         [](const ::testing::TestParamInfo<GreyedPart>& info) {
                            return juce::String(info.param.label)
                                .retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
                                .toStdString();

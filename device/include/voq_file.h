@@ -24,6 +24,12 @@
  * file holds and the value used as Save writes it; five per section, then
  * how many more. They return VOQ_OK when the record holds the section,
  * else VOQ_FAILED: the record then holds partial data that must not be used.
+ * A section they cannot use is refused with the reason, in the same layout:
+ * "Error: the file has no ... section.", or its two lines ("Invalid
+ * settings found in the ... section." and "The section cannot be used.")
+ * and under them each mandatory key that stopped it, with the text the file
+ * holds or that it is missing. A file of an unknown model or format (which
+ * voq_config_read_version tells) fails without a message.
  * The calibration loader also holds the equaliser-on gain of a format 5
  * file to -6..+6 dB, the range of the programs' controls.
  *
@@ -102,8 +108,8 @@ int voq_config_load_calibration(voq_calibration* calibration, const char* path, 
 
 /* Readers of one section in one file format: they store what the keys hold
  * over what the record holds, without normalising. VOQ_OK when every
- * mandatory key was valid; VOQ_FAILED when one was not or the file cannot
- * be parsed. */
+ * mandatory key was valid; VOQ_FAILED when one was not (refused with the
+ * reason, as the loaders refuse) or the file cannot be parsed. */
 int voq_config_read_control_v3(voq_control* control, const char* path);
 int voq_config_read_control_v4(voq_control* control, const char* path);
 int voq_config_read_control_v5(voq_control* control, const char* path);

@@ -116,6 +116,20 @@ class ReplacedKeys {
   std::vector<Entry> keys_;
 };
 
+// The keys (section:name) that make a section unusable: missing, or holding
+// text the reader cannot take (a word the field does not know, a number no
+// field of the record takes, a list of the wrong length). Each key is kept
+// once, in the order the reader met them.
+class RefusedKeys {
+ public:
+  // Adds the key unless `usable`; hands back `usable`.
+  bool check(const char* key, bool usable);
+  const std::vector<std::string>& keys() const { return keys_; }
+
+ private:
+  std::vector<std::string> keys_;
+};
+
 // Parses the file; null after "Error: could not load config file." when it
 // cannot be parsed.
 dictionary* loadDictionary(const char* path);
@@ -177,20 +191,27 @@ int voq_config_get_choice_list(const dictionary* dict, const char* key, const Wo
 int voq_config_get_float_list(const dictionary* dict, const char* key, float* values, int capacity);
 
 // Cells of one output: the count read, or kListFailed when more than 10 are
-// asked for, a list is missing or the lists differ in length.
+// asked for, a list is missing or the lists differ in length. The cells
+// are stored only when the lists hold `count` items; `refused` gets the
+// first list that does not.
 int voq_config_read_eq_cells(const dictionary* dict, const char* section, const char* list,
-                             voq_eq_cell* cells, int count);
+                             voq_eq_cell* cells, int count, RefusedKeys& refused);
 
 // Section readers: store what the keys of the file format hold over the
 // record; false when a mandatory key is invalid. `replaced` gets the keys
 // whose values could not be taken as they are (see the value readers, and
-// numbers outside their field's range that were held to it).
-bool readControl(const dictionary* dict, voq_control& control, int format, ReplacedKeys& replaced);
-bool readSetup(const dictionary* dict, voq_setup& setup, int format, ReplacedKeys& replaced);
-bool readInputs(const dictionary* dict, voq_inputs& inputs, int format, ReplacedKeys& replaced);
-bool readPresets(const dictionary* dict, voq_presets& presets, int format, ReplacedKeys& replaced);
-bool readCalibration(const dictionary* dict, voq_calibration& calibration, int format,
-                     ReplacedKeys& replaced);
+// numbers outside their field's range that were held to it); `refused`
+// the mandatory keys that are invalid.
+bool readControl(const dictionary* dict, voq_control& control, int format, ReplacedKeys& replaced,
+                 RefusedKeys& refused);
+bool readSetup(const dictionary* dict, voq_setup& setup, int format, ReplacedKeys& replaced,
+               RefusedKeys& refused);
+bool readInputs(const dictionary* dict, voq_inputs& inputs, int format, ReplacedKeys& replaced,
+                RefusedKeys& refused);
+bool readPresets(const dictionary* dict, voq_presets& presets, int format, ReplacedKeys& replaced,
+                 RefusedKeys& refused);
+bool readCalibration(const dictionary* dict, voq_calibration& calibration, int format, ReplacedKeys& replaced,
+                     RefusedKeys& refused);
 
 // Key text "section:name" in a buffer that lives as long as the object.
 class Key {

@@ -45,11 +45,17 @@ void warnIfReplaced(const File& file, const char* section, const voq::ReplacedKe
 }
 
 // Reads the section with the reader of the file's format and normalises
-// it; false when the section cannot be used.
+// it; false when the section cannot be used, after saying why when the
+// reader refused it.
 template <typename Record, typename Read, typename Normalise>
 bool loadSection(const File& file, Record& record, const char* section, Read read, Normalise normalise) {
+  if (!file.formatKnown()) return false;
   voq::ReplacedKeys replaced;
-  if (!file.formatKnown() || !read(file.dict.get(), record, file.format, replaced)) return false;
+  voq::RefusedKeys refused;
+  if (!read(file.dict.get(), record, file.format, replaced, refused)) {
+    voq::refuseSection(section, file.dict.get(), refused);
+    return false;
+  }
   const Record asRead = record;
   normalise(record);
   warnIfReplaced(file, section, replaced, asRead, record);
@@ -184,8 +190,9 @@ int voq_config_load_setup(voq_setup* setup, const char* path, int model_code) {
   const File file(path);
   if (!file.readable()) return VOQ_FAILED;
   voq_setup_defaults(setup, model_code);
-  const auto read = [&](const dictionary* dict, voq_setup& s, int format, voq::ReplacedKeys& replaced) {
-    if (!voq::readSetup(dict, s, format, replaced)) return false;
+  const auto read = [&](const dictionary* dict, voq_setup& s, int format, voq::ReplacedKeys& replaced,
+                        voq::RefusedKeys& refused) {
+    if (!voq::readSetup(dict, s, format, replaced, refused)) return false;
     // The sub output moves to this model's; other maps are limited by the
     // normalisation.
     voq_speaker_format& f = s.speaker_format;
@@ -229,9 +236,13 @@ int voq_config_load_calibration(voq_calibration* calibration, const char* path, 
   const File file(path);
   if (!file.readable()) return VOQ_FAILED;
   voq_calibration_defaults(calibration, model_code);
+  if (!file.formatKnown()) return VOQ_FAILED;
   voq::ReplacedKeys replaced;
-  if (!file.formatKnown() || !voq::readCalibration(file.dict.get(), *calibration, file.format, replaced))
+  voq::RefusedKeys refused;
+  if (!voq::readCalibration(file.dict.get(), *calibration, file.format, replaced, refused)) {
+    voq::refuseSection("calibration", file.dict.get(), refused);
     return VOQ_FAILED;
+  }
 
   voq_calibration& c = *calibration;
   // Formats 3 and 4 leave the gain as the caller had it.

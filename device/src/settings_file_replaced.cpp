@@ -1,9 +1,12 @@
-// The warning of a section whose values were replaced while it loaded: the
-// section's two lines, then each replaced key with the text the file holds
-// and the value used, as Save writes it.
+// What a loader says about the values of a section: the warning of one
+// whose values were replaced while it loaded (the section's two lines, then
+// each replaced key with the text the file holds and the value used, as
+// Save writes it), and the refusal of one that cannot be used (its two
+// lines, then each key that stopped it with the text the file holds).
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +23,15 @@ const bool* ReplacedKeys::announced(const char* key) const {
   for (const Entry& entry : keys_)
     if (strcasecmp(entry.key.c_str(), key) == 0) return &entry.announced;
   return nullptr;
+}
+
+bool RefusedKeys::check(const char* key, bool usable) {
+  if (usable) return true;
+  const bool known = std::any_of(keys_.begin(), keys_.end(), [key](const std::string& kept) {
+    return strcasecmp(kept.c_str(), key) == 0;
+  });
+  if (!known) keys_.emplace_back(key);
+  return false;
 }
 
 namespace {
@@ -47,13 +59,24 @@ std::string joined(const char* items) {
   return line;
 }
 
+// The keys a message names: the first five, then how many more.
+class NamedKeys {
+ public:
+  // True while the next key is to be named.
+  bool nameNext() { return named_++ < kNamedPerSection; }
+  int more() const { return std::max(0, named_ - kNamedPerSection); }
+
+ private:
+  int named_ = 0;
+};
+
 class NamedValues {
  public:
   explicit NamedValues(const char* section) : section_(section) {}
 
   // `item` counts from 1; 0 for the whole value.
   void add(const char* name, size_t item, const std::string& found, const std::string& used) {
-    if (named_++ >= kNamedPerSection) return;
+    if (!named_.nameNext()) return;
     const std::string where = item ? std::string(name) + ", item " + std::to_string(item) : name;
     reportFileMessage("            The value \"%s\" (%s) is replaced by \"%s\".\n",
                       printableExcerpt(found.c_str(), kFoundExcerpt).c_str(), where.c_str(),
@@ -61,7 +84,7 @@ class NamedValues {
   }
 
   ~NamedValues() {
-    const int more = named_ - kNamedPerSection;
+    const int more = named_.more();
     if (more == 1) reportFileMessage("            1 more value of the %s section is replaced.\n", section_);
     if (more > 1)
       reportFileMessage("            %d more values of the %s section are replaced.\n", more, section_);
@@ -71,7 +94,7 @@ class NamedValues {
 
  private:
   const char* section_;
-  int named_ = 0;
+  NamedKeys named_;
 };
 
 }  // namespace
@@ -113,6 +136,34 @@ void warnReplaced(const char* section, const dictionary* file, const ReplacedKey
       if (before[item] != after[item])
         named.add(name, item + 1, ownItems ? fileItems[item] : before[item], after[item]);
   }
+}
+
+void refuseSection(const char* section, const dictionary* file, const RefusedKeys& refused) {
+  if (iniparser_find_entry(file, section) == 0) {
+    reportFileMessage("Error: the file has no %s section.\n", section);
+    return;
+  }
+  reportFileMessage(
+      "Error:      Invalid settings found in the %s section.\n"
+      "            The section cannot be used.\n",
+      section);
+  NamedKeys named;
+  for (const std::string& key : refused.keys()) {
+    if (!named.nameNext()) continue;
+    const char* colon = std::strchr(key.c_str(), ':');
+    const char* name = colon ? colon + 1 : key.c_str();
+    // A key of a section line holds no value.
+    const char* text = iniparser_getstring(file, key.c_str(), nullptr);
+    if (text)
+      reportFileMessage("            The value \"%s\" (%s) is not valid.\n",
+                        printableExcerpt(text, kFoundExcerpt).c_str(), name);
+    else
+      reportFileMessage("            The setting %s is missing.\n", name);
+  }
+  const int more = named.more();
+  if (more == 1) reportFileMessage("            1 more setting of the %s section is not valid.\n", section);
+  if (more > 1)
+    reportFileMessage("            %d more settings of the %s section are not valid.\n", more, section);
 }
 
 }  // namespace voq

@@ -93,4 +93,10 @@ void putKeys(Section& section, const voq_calibration& calibration);
 void warnReplaced(const char* section, const dictionary* file, const ReplacedKeys& replaced,
                   const Section& asRead, const Section& used, bool fileNumbering);
 
+// Prints why a section cannot be used: "the file has no ... section" when
+// it lacks one; else the section's two lines, then each refused key with
+// the text the file holds, or that it is missing (five of them, and how
+// many more).
+void refuseSection(const char* section, const dictionary* file, const RefusedKeys& refused);
+
 }  // namespace voq

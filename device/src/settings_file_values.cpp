@@ -252,7 +252,7 @@ int voq_config_get_float_list(const dictionary* dict, const char* key, float* va
 }
 
 int voq_config_read_eq_cells(const dictionary* dict, const char* section, const char* list,
-                             voq_eq_cell* cells, int count) {
+                             voq_eq_cell* cells, int count, RefusedKeys& refused) {
   if (count < 0 || count > VOQ_MAX_EQ_CELLS) return kListFailed;
   char name[64];
   const auto key = [&](const char* suffix) {
@@ -261,15 +261,18 @@ int voq_config_read_eq_cells(const dictionary* dict, const char* section, const 
   };
   int types[VOQ_MAX_EQ_CELLS];
   float freqs[VOQ_MAX_EQ_CELLS], qs[VOQ_MAX_EQ_CELLS], gains[VOQ_MAX_EQ_CELLS];
-  const int read = voq_config_get_choice_list(dict, key("_type"), kEqTypeWords, types, count);
-  if (read == kListFailed) return kListFailed;
+  const Key typeKey = key("_type");
+  const int read = voq_config_get_choice_list(dict, typeKey, kEqTypeWords, types, count);
+  if (!refused.check(typeKey, read == count)) return read;
   const struct {
     const char* suffix;
     float* values;
   } numberLists[] = {{"_freq_Hz", freqs}, {"_Q", qs}, {"_gain_dB", gains}};
-  for (const auto& numbers : numberLists)
-    if (voq_config_get_float_list(dict, key(numbers.suffix), numbers.values, count) != read)
+  for (const auto& numbers : numberLists) {
+    const Key numberKey = key(numbers.suffix);
+    if (!refused.check(numberKey, voq_config_get_float_list(dict, numberKey, numbers.values, count) == read))
       return kListFailed;
+  }
   for (int i = 0; i < read; ++i) {
     cells[i].type = types[i];
     cells[i].freq_Hz = freqs[i];

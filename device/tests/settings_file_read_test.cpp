@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "settings_file_fixture.h"
 #include "testsupport/special_files.h"
+#include "voq_file_messages.h"
 
 namespace {
 
@@ -29,6 +31,20 @@ std::string warning(const char* section) {
 std::string named(const std::string& found, const std::string& where, const std::string& used) {
   return "            The value \"" + found + "\" (" + where + ") is replaced by \"" + used + "\".\n";
 }
+
+// The refusal of a section that cannot be used, above the keys that
+// stopped it.
+std::string refusal(const char* section) {
+  return std::string("Error:      Invalid settings found in the ") + section +
+         " section.\n            The section cannot be used.\n";
+}
+
+// A key that stopped its section, with the text the file holds.
+std::string notValid(const std::string& found, const std::string& key) {
+  return "            The value \"" + found + "\" (" + key + ") is not valid.\n";
+}
+
+std::string missing(const std::string& key) { return "            The setting " + key + " is missing.\n"; }
 
 std::string golden(const char* model) {
   return testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_" + model +
@@ -508,8 +524,20 @@ std::function<int(const char*)> loadCalibration(int model) {
 
 const KeyCase kKeyCases[] = {
     {"a lower-case model name", "VOQ16A", {{"model", "voq16a"}}, loadControl, VOQ_OK, [] {}, ""},
-    {"a lower-case switch word", "VOQ16A", {{"mute", "on"}}, loadControl, VOQ_FAILED, nullptr, ""},
-    {"input 0", "VOQ16A", {{"input", "0"}}, loadControl, VOQ_FAILED, nullptr, ""},
+    {"a lower-case switch word",
+     "VOQ16A",
+     {{"mute", "on"}},
+     loadControl,
+     VOQ_FAILED,
+     nullptr,
+     refusal("control") + notValid("on", "mute")},
+    {"input 0",
+     "VOQ16A",
+     {{"input", "0"}},
+     loadControl,
+     VOQ_FAILED,
+     nullptr,
+     refusal("control") + notValid("0", "input")},
     {"input 17",
      "VOQ16A",
      {{"input", "17"}},
@@ -534,7 +562,21 @@ const KeyCase kKeyCases[] = {
        EXPECT_EQ(setup.speaker_format.fr_map, 0x0002u);
      },
      ""},
-    {"volume missing", "VOQ16A", {{"volume_dB", nullptr}}, loadControl, VOQ_FAILED, nullptr, ""},
+    {"volume missing",
+     "VOQ16A",
+     {{"volume_dB", nullptr}},
+     loadControl,
+     VOQ_FAILED,
+     nullptr,
+     refusal("control") + missing("volume_dB")},
+    // The volume's sentinel for a missing key.
+    {"volume -96",
+     "VOQ16A",
+     {{"volume_dB", "-96"}},
+     loadControl,
+     VOQ_FAILED,
+     nullptr,
+     refusal("control") + notValid("-96", "volume_dB")},
     {"an unknown format", "VOQ16A", {{"file_format", "6"}}, loadControl, VOQ_FAILED, nullptr, ""},
     {"an unknown model", "VOQ16A", {{"model", "VOQ32A"}}, loadControl, VOQ_FAILED, nullptr, ""},
     {"the first crossover OFF",
@@ -543,7 +585,7 @@ const KeyCase kKeyCases[] = {
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     ""},
+     refusal("calibration") + notValid("OFF", "xover_1_order")},
     {"polarity words without a space",
      "VOQ02A",
      {{"polarity", "NORMALINVERTED"}},
@@ -560,35 +602,36 @@ const KeyCase kKeyCases[] = {
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     ""},
+     refusal("calibration") + notValid("SMALL 12", "spk_size")},
     {"more gains than outputs",
      "VOQ02A",
      {{"gain_dB", "0 0 0"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     ""},
+     refusal("calibration") + notValid("0 0 0", "gain_dB")},
     {"more polarity words than outputs",
      "VOQ02A",
      {{"polarity", "NORMAL NORMAL NORMAL"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     ""},
+     refusal("calibration") + notValid("NORMAL NORMAL NORMAL", "polarity")},
+    // A long text is cut to 40 characters.
     {"more equaliser types than cells",
      "VOQ02A",
      {{"eq_2_type", "OFF OFF OFF OFF OFF OFF OFF OFF OFF OFF OFF"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     ""},
+     refusal("calibration") + notValid("OFF OFF OFF OFF OFF OFF OFF OFF OFF OFF ...", "eq_2_type")},
     {"fewer frequencies than types",
      "VOQ02A",
      {{"eq_1_freq_Hz", "150 150 150 150 150 150 150 150 150"}},
      loadCalibration(VOQ_MODEL_VOQ02A),
      VOQ_FAILED,
      nullptr,
-     ""},
+     refusal("calibration") + notValid("150 150 150 150 150 150 150 150 150", "eq_1_freq_Hz")},
     {"the off gain of format 5",
      "VOQ02A",
      {{"gain_dB", "-120.00  +0.00"}},
@@ -712,14 +755,13 @@ const KeyCase kKeyCases[] = {
      VOQ_OK,
      [] { EXPECT_EQ(setup.speaker_format.speaker_fmt, 0); },
      warning("setup") + named("12.2", "speaker_fmt", "2")},
-    {"a negative map", "VOQ16A", {{"fc_map", "-1"}}, loadSetup(VOQ_MODEL_VOQ16A), VOQ_FAILED, nullptr, ""},
-    {"an unknown multi-room word",
+    {"a negative map",
      "VOQ16A",
-     {{"multi_room", "YES"}},
+     {{"fc_map", "-1"}},
      loadSetup(VOQ_MODEL_VOQ16A),
      VOQ_FAILED,
      nullptr,
-     ""},
+     refusal("setup") + notValid("-1", "fc_map")},
     {"multi-room missing",
      "VOQ16A",
      {{"multi_room", nullptr}},
@@ -752,7 +794,13 @@ const KeyCase kKeyCases[] = {
        EXPECT_STREQ(inputs.dlna_name, "DEN");
      },
      warning("inputs") + named("den", "dlna_name", "DEN") + named("tv??", "input_3_name", "TV  ")},
-    {"a missing input name", "VOQ16A", {{"input_5_name", nullptr}}, loadInputs, VOQ_FAILED, nullptr, ""},
+    {"a missing input name",
+     "VOQ16A",
+     {{"input_5_name", nullptr}},
+     loadInputs,
+     VOQ_FAILED,
+     nullptr,
+     refusal("inputs") + missing("input_5_name")},
     // Counts beyond the records: the entries the records hold are read.
     {"40 inputs",
      "VOQ16A",
@@ -781,14 +829,14 @@ const KeyCase kKeyCases[] = {
      loadCalibration(VOQ_MODEL_VOQ16A),
      VOQ_FAILED,
      nullptr,
-     ""},
+     refusal("calibration") + notValid("0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", "gain_dB")},
     {"11 equaliser cells",
      "VOQ16A",
      {{"num_eq", "11"}},
      loadCalibration(VOQ_MODEL_VOQ16A),
      VOQ_FAILED,
      nullptr,
-     ""},
+     refusal("calibration") + notValid("11", "num_eq")},
     {"numbers beyond the float range",
      "VOQ16A",
      {{"volume_dB", "1e999"}},
@@ -808,11 +856,71 @@ TEST_F(SettingsFileTest, SingleKeysLoadAsTheirSectionsAllow) {
     const int result = c.load(path.c_str());
     const std::string messages = GetCapturedStderr();
     EXPECT_EQ(result, c.result);
-    if (result != VOQ_OK) continue;
-    if (c.check) c.check();
     EXPECT_EQ(messages, c.messages);
+    if (result == VOQ_OK && c.check) c.check();
   }
 }
+
+// A word key that holds none of its words stops its section: the loader
+// refuses it with the reason, the key and the text the file holds, in what
+// a window shows (indentation aside).
+struct UnknownWordCase {
+  const char* label;
+  const char* key;
+  const char* text;
+  const char* section;
+};
+
+void PrintTo(const UnknownWordCase& c, std::ostream* os) { *os << c.label; }
+
+class UnknownWords : public SettingsFileTest, public testing::WithParamInterface<UnknownWordCase> {};
+
+TEST_P(UnknownWords, RefuseTheSectionNamingTheKeyAndTheText) {
+  const UnknownWordCase& c = GetParam();
+  const std::string path = file("word.voq", withKey(golden("VOQ16A"), c.key, c.text));
+  const std::string section = c.section;
+  Settings loaded;
+  const voq::FileMessages messages;
+  CaptureStderr();
+  const int result =
+      section == "control"  ? voq_config_load_control(&loaded.control, path.c_str())
+      : section == "setup"  ? voq_config_load_setup(&loaded.setup, path.c_str(), VOQ_MODEL_VOQ16A)
+      : section == "inputs" ? voq_config_load_inputs(&loaded.inputs, path.c_str(), VOQ_MODEL_VOQ16A)
+      : section == "presets"
+          ? voq_config_load_presets(&loaded.presets, path.c_str())
+          : voq_config_load_calibration(&loaded.calibration, path.c_str(), VOQ_MODEL_VOQ16A);
+  const std::string printed = GetCapturedStderr();
+  EXPECT_EQ(result, VOQ_FAILED);
+  EXPECT_EQ(printed, refusal(c.section) + notValid(c.text, c.key));
+  EXPECT_EQ(messages.text(), "Error: Invalid settings found in the " + section +
+                                 " section.\nThe section cannot be used.\nThe value \"" + c.text + "\" (" +
+                                 c.key + ") is not valid.\n");
+}
+
+const UnknownWordCase kUnknownWords[] = {
+    {"line level", "line_level", "LOUD", "setup"},
+    {"mute", "mute", "perhaps", "control"},
+    {"multi-room switch", "multi_room", "YES", "setup"},
+    {"a preset switch in lower case", "preset_3_eq", "on", "presets"},
+    {"a preset's hide switch", "preset_1_hide", "HIDDEN", "presets"},
+    {"an input's hide switch as a number", "input_2_hide", "1", "inputs"},
+    {"an input's preset beyond ten", "input_4_preset", "PRESET 11", "inputs"},
+    {"an input's HDMI output", "input_1_hdmi_show", "HDMI 5", "inputs"},
+    {"an input's source", "input_6_physical", "VINYL", "inputs"},
+    {"phono type", "phono_type", "MC", "inputs"},
+    {"USB audio class", "usb_audio_class", "3", "inputs"},
+    {"limiter", "limiter", "SUBS", "calibration"},
+    {"crossover order", "xover_2_order", "ORDER 5", "calibration"},
+    {"an empty switch", "mute", "", "control"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, UnknownWords, testing::ValuesIn(kUnknownWords),
+                         [](const testing::TestParamInfo<UnknownWordCase>& info) {
+                           std::string name;
+                           for (const char ch : std::string(info.param.label))
+                             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                           return name;
+                         });
 
 // Text that is no value of its field's kind is replaced as a number out of
 // range is, with its section's warning, which names the key, the text and
@@ -1262,8 +1370,14 @@ TEST_F(SettingsFileTest, DamagedFilesAreRefused) {
       {"a line longer than the parser takes", "[version]\nmodel = " + std::string(5000, 'A') + "\n",
        unloadable},
       {"an empty file", "", noVersion},
+      // Of format 0, which no reader reads.
       {"only sections without keys", "[version]\n[control]\n[setup]\n[inputs]\n[presets]\n[calibration]\n",
        std::string()},
+      // Five keys are named, the others counted.
+      {"sections without keys",
+       "[version]\nmodel = VOQ16A\nfile_format = 5\n[control]\n[setup]\n[inputs]\n[presets]\n[calibration]\n",
+       refusal("setup") + missing("fl_map") + missing("fr_map") + missing("fc_map") + missing("rl_map") +
+           missing("rr_map") + "            2 more settings of the setup section are not valid.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -1359,7 +1473,9 @@ TEST_F(SettingsFileTest, MissingSectionsFailAlone) {
   EXPECT_EQ(r.version, VOQ_OK);
   EXPECT_EQ(r.control, VOQ_OK);
   EXPECT_EQ(r.setup + r.inputs + r.presets + r.calibration, 4 * VOQ_FAILED);
-  EXPECT_EQ(messages, "");
+  EXPECT_EQ(messages,
+            "Error: the file has no setup section.\nError: the file has no inputs section.\n"
+            "Error: the file has no presets section.\nError: the file has no calibration section.\n");
 }
 
 // A section line named like a key leaves that key without a value, which
@@ -1372,6 +1488,8 @@ TEST_F(SettingsFileTest, AKeyWithoutValueIsMissing) {
   EXPECT_EQ(r.control, VOQ_FAILED);
   EXPECT_EQ(r.calibration, VOQ_FAILED);
   EXPECT_EQ(r.setup + r.inputs + r.presets, VOQ_OK);
+  EXPECT_EQ(messages,
+            refusal("control") + missing("input") + refusal("calibration") + missing("num_channels"));
 }
 
 // A FIFO would keep the parser waiting for a writer and /dev/zero would

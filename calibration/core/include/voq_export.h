@@ -42,8 +42,8 @@ bool saveVoqExport(const char* path, int modelCode, const VoqRecords& records, b
 // Reads control, setup, inputs, presets and calibration for the model,
 // converting a file of another model; false at the first section that
 // cannot be read (the records then hold partial data), with why in problem:
-// what the settings-file reader said (a line each), or which section the
-// file lacks. After a file read whole, `warnings` holds the reader's
+// what the settings-file reader said (a line each): the section the file
+// lacks, or the keys that stop a section. After a file read whole, `warnings` holds the reader's
 // warnings of the values it replaced (each line ended by a line feed);
 // otherwise it is empty.
 bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records, std::string& problem,

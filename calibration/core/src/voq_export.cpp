@@ -118,26 +118,23 @@ bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records, std::s
               std::to_string(VOQ_FILE_FORMAT_OLDEST) + " to " + std::to_string(VOQ_FILE_FORMAT) + ").";
     return false;
   }
-  const struct {
-    const char* section;
-    std::function<int()> load;
-  } loaders[] = {
-      {"control", [&] { return voq_config_load_control(&records.control, path); }},
-      {"setup", [&] { return voq_config_load_setup(&records.setup, path, modelCode); }},
-      {"inputs", [&] { return voq_config_load_inputs(&records.inputs, path, modelCode); }},
-      {"presets", [&] { return voq_config_load_presets(&records.presets, path); }},
-      {"calibration", [&] { return voq_config_load_calibration(&records.calibration, path, modelCode); }},
+  const std::function<int()> loaders[] = {
+      [&] { return voq_config_load_control(&records.control, path); },
+      [&] { return voq_config_load_setup(&records.setup, path, modelCode); },
+      [&] { return voq_config_load_inputs(&records.inputs, path, modelCode); },
+      [&] { return voq_config_load_presets(&records.presets, path); },
+      [&] { return voq_config_load_calibration(&records.calibration, path, modelCode); },
   };
-  for (const auto& loader : loaders) {
-    const bool loaded = loader.load() == VOQ_OK;
+  for (const auto& load : loaders) {
+    const bool loaded = load() == VOQ_OK;
     // A section that loaded said only what it replaced.
     std::string said = messages.take();
     if (loaded) {
       if (!said.empty()) warnings += said + "\n";
       continue;
     }
-    problem = said.empty() ? std::string("The file has no ") + loader.section + " section this program reads."
-                           : said;
+    // The loader names the section the file lacks or the key that stops it.
+    problem = said;
     warnings.clear();
     return false;
   }

@@ -25,9 +25,11 @@
 #include "CALProgramState.h"
 #include "UnsavedChanges.h"
 #include "base/locations.h"
+#include "dialog_on_screen.h"
 #include "in_car_rig.h"
 #include "project_file.h"
 #include "testsupport/gui.h"
+#include "testsupport/user_input.h"
 #include "wave_files.h"
 
 namespace {
@@ -1044,14 +1046,20 @@ TEST_F(InCarOsc, WhileABoxIsUpTheRemoteChangesNothing) {
          ui->expectAlert("Do you want to save the changes you made?", "*", "Save", whileUp);
          EXPECT_TRUE(mayDropChanges(*delegate));
        }},
+      // A menu stays up while its program has the keyboard focus; the
+      // Testing page's signal list, opened with a click in its window.
       {"a menu",
        [&] {
-         juce::PopupMenu menu;
-         menu.addItem(1, "Item");
-         menu.showMenuAsync({});
-         ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return modalComponents() > 0; }));
+         const DialogOnScreen onScreen(testing);
+         testsupport::UserInput input;
+         juce::ComboBox& signals = testing.child<juce::ComboBox>(AudioComponent::signalBox);
+         input.click(signals);
+         juce::Component* menu = nullptr;
+         ASSERT_TRUE(
+             testsupport::pumpMessagesUntil([&] { return (menu = input.openMenu(signals)) != nullptr; }));
          whileUp(nullptr);
-         juce::PopupMenu::dismissAllActiveMenus();
+         EXPECT_EQ(input.openMenu(signals), menu) << "the menu went before the commands were answered";
+         input.press(*menu, juce::KeyPress(juce::KeyPress::escapeKey));
          ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return modalComponents() == 0; }));
        }},
   };

@@ -506,12 +506,12 @@ TEST_F(InCarOsc, ACarWhoseOpeningIsRefusedIsNotSelected) {
   }
 }
 
-// Another car over unsaved edits asks the save question first. Save saves
-// them into the first car's file and opens the other; Don't Save opens it
-// and leaves the file as it was; Cancel, and a Save whose chooser is
-// cancelled, keep the edited project, the selection and the files, and the
-// reply shows the car unchanged.
-TEST_F(InCarOsc, AnotherCarOverUnsavedEditsAsksTheSaveQuestionFirst) {
+// Another car chosen in the page's car list over unsaved edits asks the
+// save question first. Save saves them into the first car's file and opens
+// the other; Don't Save opens it and leaves the file as it was; Cancel, and
+// a Save whose chooser is cancelled, keep the edited project, the selection
+// and the files.
+TEST_F(InCarOsc, AnotherCarFromTheListOverUnsavedEditsAsksTheSaveQuestionFirst) {
   ready();
   const std::string sedan = inFolder("C1 Sedan.voqc");
   std::vector<std::pair<std::string, std::string>> onDisk;
@@ -552,17 +552,14 @@ TEST_F(InCarOsc, AnotherCarOverUnsavedEditsAsksTheSaveQuestionFirst) {
     ASSERT_FALSE(projectUnchangedSinceSaved());
     internals(*delegate).hasProjectFile = !row.chooserCancelled;
     const HeldState held = heldState();
-    const std::vector<Message> unchangedReply = replyC();
 
     ui->expectAlert("Do you want to save the changes you made?",
                     "Your changes will be lost if you don't save them.", row.answer);
     if (row.chooserCancelled) ui->answerChooser(std::nullopt);
-    toPage(msg("/kestrova/index-car", 1));
-    const std::vector<Message> reply = replies(1);
-    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    ASSERT_TRUE(page->carComboBox.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
     internals(*delegate).hasProjectFile = true;
 
-    EXPECT_EQ(reply, row.opened ? replyC() : unchangedReply);
     for (const auto& [path, bytes] : onDisk)
       EXPECT_EQ(testsupport::readFile(path) == bytes, !(row.saved && path == sedan)) << path;
     EXPECT_EQ(gainInFile(sedan), row.saved ? editedGain : savedGain);
@@ -578,6 +575,122 @@ TEST_F(InCarOsc, AnotherCarOverUnsavedEditsAsksTheSaveQuestionFirst) {
       EXPECT_FALSE(projectUnchangedSinceSaved());
     }
   }
+}
+
+// What comes before the remote's car change.
+enum class BeforeCarChange { remoteStart, remoteVolumeAndStart, mixerEdit, signalChosenAfterRemoteStart };
+
+struct RemoteCarChange {
+  const char* label;
+  BeforeCarChange before;
+  bool changes;  // the other car opens; else the change is refused
+};
+
+void PrintTo(const RemoteCarChange& row, std::ostream* os) { *os << row.label; }
+
+class InCarRemoteCarChange : public InCarOsc, public ::testing::WithParamInterface<RemoteCarChange> {
+ protected:
+  // The command, handled.
+  void obey(const Message& message) {
+    toPage(message);
+    drainFullSync();
+  }
+};
+
+// The remote's car change never waits on the save question. The settings
+// the page wrote for its own playback (on the remote's start, volume) are no
+// edit: the other car opens and playback goes on. Over the user's unsaved
+// edits (a mixer edit; a test signal chosen over the one the page's start
+// wrote) the change is refused: the reply shows the car unchanged and the
+// edits stay.
+TEST_P(InCarRemoteCarChange, NeverAsksAndIsRefusedOverUnsavedEdits) {
+  ready();
+  switch (GetParam().before) {
+    case BeforeCarChange::remoteVolumeAndStart:
+      obey(msg("/kestrova/volume", 80.0f));
+      [[fallthrough]];
+    case BeforeCarChange::remoteStart:
+      obey(msg("/kestrova/audio-start", 0));
+      ASSERT_TRUE(delegate->testSignalPlays());
+      break;
+    case BeforeCarChange::mixerEdit: {
+      DspParams edited = delegate->working().dsp;
+      edited.gain_trim[0] -= 1.5f;
+      delegate->setMixerSettings(edited, false);
+      break;
+    }
+    case BeforeCarChange::signalChosenAfterRemoteStart: {
+      obey(msg("/kestrova/audio-start", 0));
+      obey(msg("/kestrova/audio-stop", 0));
+      AudioComponent testingPage(*delegate);
+      const int chosen = programState().saved.noise.type == signalTypeWhiteNoise ? signalTypePinkNoise
+                                                                                 : signalTypeWhiteNoise;
+      testingPage.child<juce::ComboBox>(AudioComponent::signalBox)
+          .setSelectedId(chosen + 1, juce::sendNotificationSync);
+      ASSERT_EQ(delegate->working().noise.type, chosen);
+      break;
+    }
+  }
+  const bool playing = delegate->testSignalPlays();
+  const ProjectState edited = programState().live;
+  const std::vector<Message> unchangedReply = replyC();
+
+  ::testing::internal::CaptureStderr();
+  toPage(msg("/kestrova/index-car", 1));
+  std::vector<Message> reply = replies(1);
+  // While the song plays, its position goes out every second beside the reply.
+  reply.erase(std::remove_if(reply.begin(), reply.end(),
+                             [](const Message& m) { return m.address == "/kestrova/song-position"; }),
+              reply.end());
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return page->oscBusy == 0; }));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(alertTitles().isEmpty()) << "nothing asked";
+  if (GetParam().changes) {
+    EXPECT_EQ(reply, replyC());
+    EXPECT_EQ(page->carIndex, 1);
+    EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C2 Van.voqc");
+    EXPECT_EQ(delegate->testSignalPlays(), playing) << "playback goes on";
+    EXPECT_EQ(page->startStopButton.getToggleState(), playing);
+  } else {
+    EXPECT_EQ(reply, unchangedReply);
+    EXPECT_EQ(page->carIndex, 0);
+    EXPECT_EQ(page->carComboBox.getSelectedItemIndex(), 0);
+    EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C1 Sedan.voqc");
+    EXPECT_EQ(bytesOf(programState().live), bytesOf(edited)) << "the edits stay";
+    EXPECT_FALSE(projectUnchangedSinceSaved());
+    EXPECT_NE(err.find("change to car 2 is refused"), std::string::npos) << err;
+  }
+  if (delegate->testSignalPlays()) obey(msg("/kestrova/audio-stop", 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InCarRemoteCarChange,
+    ::testing::Values(RemoteCarChange{"playback started by the remote", BeforeCarChange::remoteStart, true},
+                      RemoteCarChange{"the remote's volume and start", BeforeCarChange::remoteVolumeAndStart,
+                                      true},
+                      RemoteCarChange{"a mixer edit", BeforeCarChange::mixerEdit, false},
+                      RemoteCarChange{"a test signal chosen after the remote's start",
+                                      BeforeCarChange::signalChosenAfterRemoteStart, false}),
+    [](const auto& info) { return "row" + std::to_string(info.index); });
+
+// The settings the page writes on the remote's start are no edit, so the
+// quit question does not come; a save writes them as before.
+TEST_F(InCarOsc, TheSettingsWrittenOnTheRemotesStartAreNoEditButASaveWritesThem) {
+  ready();
+  toPage(msg("/kestrova/audio-start", 0));
+  drainFullSync();
+  ASSERT_TRUE(delegate->testSignalPlays());
+  EXPECT_TRUE(mayDropChanges(*delegate));
+  EXPECT_TRUE(alertTitles().isEmpty());
+
+  ASSERT_TRUE(delegate->saveMeasurement());
+  auto saved = std::make_unique<ProjectState>();
+  ASSERT_EQ(readProjectSettings(delegate->projectFilePath().toRawUTF8(), *saved), 0);
+  EXPECT_EQ(saved->noise.mode, noiseModeStereoPlayback);
+  EXPECT_EQ(saved->noise.type, signalTypeWavFile);
+  for (const float range : saved->noise.tracking_range_deg) EXPECT_EQ(range, 180.0f);
+  toPage(msg("/kestrova/audio-stop", 0));
+  drainFullSync();
 }
 
 TEST_F(InCarOsc, FloatValuesAreTruncatedAndReportedBack) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -37,7 +38,12 @@ namespace {
 using sim::osc::Message;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kWait{5000};
+// How long a reply or a change may take: opening a car takes seconds under
+// ThreadSanitizer on a loaded machine.
+constexpr milliseconds kWait{30000};
+constexpr int kWaitMs = static_cast<int>(kWait.count());
+
+bool waitFor(const std::function<bool()>& ready) { return testsupport::pumpMessagesUntil(ready, kWaitMs); }
 
 Message msg(const std::string& address, sim::osc::Value value) { return Message{address, std::move(value)}; }
 
@@ -122,7 +128,7 @@ class InCarOsc : public InCarRig {
   void drainFullSync() {
     toPage(msg("/kestrova/full-sync", 0));
     bool done = false;
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
       for (const Message& m : listener.takeReceived()) done = done || m.address == "/kestrova/all-sent";
       return done;
     }));
@@ -199,7 +205,7 @@ class InCarOsc : public InCarRig {
   std::vector<Message> replies(int count) {
     std::vector<Message> taken;
     int ends = 0;
-    EXPECT_TRUE(testsupport::pumpMessagesUntil([&] {
+    EXPECT_TRUE(waitFor([&] {
       for (Message& m : listener.takeReceived()) {
         ends += m.address == "/kestrova/all-sent";
         taken.push_back(std::move(m));
@@ -421,7 +427,7 @@ TEST_F(InCarOsc, IndexMessagesReplyAlsoForTheSelectedItemAndIgnoreIndicesOutside
 TEST_F(InCarOsc, TheSecondCarLoadsOnRequest) {
   ready();
   toPage(msg("/kestrova/index-car", 1));
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return page->carIndex == 1 && page->oscBusy == 0; }));
+  ASSERT_TRUE(waitFor([&] { return page->carIndex == 1 && page->oscBusy == 0; }));
   // The reply describes the new car's seats and presets.
   EXPECT_EQ(expectReply(replyC()), "");
   EXPECT_EQ(page->carIndex, 1);
@@ -460,7 +466,7 @@ TEST_F(InCarOsc, ACarWhoseOpeningIsRefusedIsNotSelected) {
     ui->answerChooser(juce::File(folder(sub)));
     ui->expectAlert("ERROR!", refusal, "OK");
     page->setDataButton.triggerClick();
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui->pendingExpectations() == 0; }));
   };
   buildPage();
   scan();
@@ -481,7 +487,7 @@ TEST_F(InCarOsc, ACarWhoseOpeningIsRefusedIsNotSelected) {
     SCOPED_TRACE("the car list, by its Down key");
     ui->expectAlert("ERROR!", refusal, "OK");
     ASSERT_TRUE(page->carComboBox.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui->pendingExpectations() == 0; }));
     expectSame(held, heldState());
     expectCar(0, sedan);
   }
@@ -557,7 +563,7 @@ TEST_F(InCarOsc, AnotherCarFromTheListOverUnsavedEditsAsksTheSaveQuestionFirst) 
                     "Your changes will be lost if you don't save them.", row.answer);
     if (row.chooserCancelled) ui->answerChooser(std::nullopt);
     ASSERT_TRUE(page->carComboBox.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui->pendingExpectations() == 0; }));
     internals(*delegate).hasProjectFile = true;
 
     for (const auto& [path, bytes] : onDisk)
@@ -642,7 +648,7 @@ TEST_P(InCarRemoteCarChange, NeverAsksAndIsRefusedOverUnsavedEdits) {
   reply.erase(std::remove_if(reply.begin(), reply.end(),
                              [](const Message& m) { return m.address == "/kestrova/song-position"; }),
               reply.end());
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return page->oscBusy == 0; }));
+  ASSERT_TRUE(waitFor([&] { return page->oscBusy == 0; }));
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(alertTitles().isEmpty()) << "nothing asked";
   if (GetParam().changes) {
@@ -790,7 +796,7 @@ TEST_F(InCarOsc, APeerOnThisMachineIsObeyedFromAnyOfItsAddresses) {
     for (int i = 0; i < 2; ++i)
       ASSERT_TRUE(sender.send(msg("/kestrova/volume", 90.0f), static_cast<uint16_t>(receivePort1)));
     const bool obeyed =
-        testsupport::pumpMessagesUntil([&] { return page->volume == 90; }, c.obeyed ? 5000 : 300);
+        testsupport::pumpMessagesUntil([&] { return page->volume == 90; }, c.obeyed ? kWaitMs : 300);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(obeyed, c.obeyed);
     const std::string warning = "from " + c.sender + ",";
@@ -830,7 +836,7 @@ TEST_F(InCarOsc, APeerNameThatResolvesLaterIsObeyedWithoutARestart) {
   delegate->setOscPeer(1, {listener.port(), receivePort1, "car-remote"});
   testing::internal::CaptureStderr();
   ready();
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return lookups->count >= 3; }));
+  ASSERT_TRUE(waitFor([&] { return lookups->count >= 3; }));
   toPage(msg("/kestrova/volume", 80.0f));
   pumpFor(300);
   EXPECT_EQ(page->volume, 60) << "dropped while the name does not resolve";
@@ -875,7 +881,7 @@ TEST_F(InCarOsc, ThePageDoesNotWaitForAPeerNameToBeLookedUp) {
   EXPECT_FALSE(slow->answered);
   EXPECT_EQ(page->volume, 60);
   slow->answer = true;
-  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return page->volume == 90; }));
+  EXPECT_TRUE(waitFor([&] { return page->volume == 90; }));
 }
 
 // Connection 2 alike: a transfer from a sender that is not the peer is not kept.
@@ -1097,13 +1103,13 @@ TEST_F(InCarOsc, WhileARenderRunsTheRemoteChangesNothing) {
   const juce::File rendered(scratch.path("rendered.wav"));
   ui->answerChooser(rendered);
   save.triggerClick();
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return rendered.existsAsFile(); }));
+  ASSERT_TRUE(waitFor([&] { return rendered.existsAsFile(); }));
   EXPECT_EQ(answered, "");
   expectSame(before, after);
   EXPECT_TRUE(alertTitles().isEmpty());
 
   toPage(msg("/kestrova/index-song", 1));
-  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return page->loadedSongIndex == 1; }));
+  EXPECT_TRUE(waitFor([&] { return page->loadedSongIndex == 1; }));
 }
 
 // Each box of the operations the remote could spoil, answered as the user
@@ -1130,7 +1136,7 @@ TEST_F(InCarOsc, WhileABoxIsUpTheRemoteChangesNothing) {
        [&] {
          ui->answerChooser(std::nullopt, [&] { whileUp(nullptr); });
          render.triggerClick();
-         ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+         ASSERT_TRUE(waitFor([&] { return ui->pendingExpectations() == 0; }));
        }},
       {"the overwrite question",
        [&] {
@@ -1168,12 +1174,11 @@ TEST_F(InCarOsc, WhileABoxIsUpTheRemoteChangesNothing) {
          juce::ComboBox& signals = testing.child<juce::ComboBox>(AudioComponent::signalBox);
          input.click(signals);
          juce::Component* menu = nullptr;
-         ASSERT_TRUE(
-             testsupport::pumpMessagesUntil([&] { return (menu = input.openMenu(signals)) != nullptr; }));
+         ASSERT_TRUE(waitFor([&] { return (menu = input.openMenu(signals)) != nullptr; }));
          whileUp(nullptr);
          EXPECT_EQ(input.openMenu(signals), menu) << "the menu went before the commands were answered";
          input.press(*menu, juce::KeyPress(juce::KeyPress::escapeKey));
-         ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return modalComponents() == 0; }));
+         ASSERT_TRUE(waitFor([&] { return modalComponents() == 0; }));
        }},
   };
   for (const auto& row : boxes) {
@@ -1190,7 +1195,7 @@ TEST_F(InCarOsc, WhileABoxIsUpTheRemoteChangesNothing) {
   EXPECT_TRUE(projectUnchangedSinceSaved());
 
   toPage(msg("/kestrova/index-car", 1));
-  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return page->carIndex == 1 && page->oscBusy == 0; }));
+  EXPECT_TRUE(waitFor([&] { return page->carIndex == 1 && page->oscBusy == 0; }));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "base/seqlock_snapshot.h"
 #include "eq_cells.h"
+#include "in_car_playback.h"
 #include "measurement_steps.h"
 #include "named_lists.h"
 #include "playrec.h"
@@ -255,6 +256,10 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   // The playback volume (volume_dB) of the working and live project, handed
   // to the test-signal callback.
   void setPlaybackVolume(float volumeDb);
+  // The in-car page's settings for its own playback, taken as the two above
+  // take them and noted as no edit of the user's.
+  void setInCarNoiseSettings(const NoiseSettings& settings, InCarPlaybackWrites::Group written);
+  void setInCarPlaybackVolume(float volumeDb);
   void startBufferPlayback();
   void stopBufferPlayback();
   static int bufferPlaybackCallback(const void* input, void* output, unsigned long frames,

@@ -543,6 +543,7 @@ void storeSavedCopy(CALProgramState& state) {
   const int32_t preset = state.live.main.preset;
   if (preset >= 0 && preset < PROJECT_PRESETS) state.live.presets[preset] = state.live.dsp;
   state.saved = projectSaveImage(state.live, state.mainConfiguration);
+  state.inCarPlaybackWrites.clear();
   state.savedMeasurementSerial = state.measurementSerial;
   voq_setup setup = state.currentSetup;
   state.savedDeviceSettings = deviceSettingsToSave(state, state.saved, setup);
@@ -554,13 +555,16 @@ bool projectUnchangedSinceSaved() {
   if (program.measurementSerial != program.savedMeasurementSerial) return false;
   const auto stored =
       std::make_unique<ProjectState>(projectSaveImage(program.live, program.mainConfiguration));
+  stored->noise = program.inCarPlaybackWrites.leftOut(stored->noise, program.saved.noise);
   voq_setup setup = program.currentSetup;
   const std::unique_ptr<DeviceSettingsRecords> device = deviceSettingsToSave(program, *stored, setup);
   return savesTheSameProject(*stored, device.get(), program.saved, program.savedDeviceSettings.get());
 }
 
+bool mayDropWithoutAsking() { return programState().live.main.lock != 0 || projectUnchangedSinceSaved(); }
+
 bool mayDropChanges(CALDelegate& delegate) {
-  if (programState().live.main.lock != 0 || projectUnchangedSinceSaved()) return true;
+  if (mayDropWithoutAsking()) return true;
   enum SaveAnswer { cancelAnswer = 0, saveAnswer = 1, dontSaveAnswer = 2 };
   switch (ui::askYesNoCancel(ui::Icon::info, "Do you want to save the changes you made?",
                              "Your changes will be lost if you don't save them.", "Save", "Don't Save",

@@ -170,6 +170,18 @@ void CALDelegate::setPlaybackVolume(float volumeDb) {
   state.publishPlaybackSettings();
 }
 
+void CALDelegate::setInCarNoiseSettings(const NoiseSettings& settings, InCarPlaybackWrites::Group written) {
+  setNoiseSettings(settings);
+  CALProgramState& state = programState();
+  state.inCarPlaybackWrites.note(written, state.live.noise);
+}
+
+void CALDelegate::setInCarPlaybackVolume(float volumeDb) {
+  setPlaybackVolume(volumeDb);
+  CALProgramState& state = programState();
+  state.inCarPlaybackWrites.note(InCarPlaybackWrites::Group::volume, state.live.noise);
+}
+
 void CALDelegate::startBufferPlayback() {
   if (bufferPlaying) return;
   rescanSoundDevices(testSignalPlaying || bufferPlaying, workingState);

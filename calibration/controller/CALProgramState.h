@@ -26,6 +26,7 @@
 #include "binaural_responses.h"
 #include "cal.h"
 #include "ht.h"
+#include "in_car_playback.h"
 #include "kv.h"
 #include "m2n.h"
 #include "playrec.h"
@@ -89,6 +90,9 @@ struct CALProgramState {
   // The box's settings sections as a save wrote them with the saved copy;
   // none when it wrote none.
   std::unique_ptr<DeviceSettingsRecords> savedDeviceSettings;
+  // What the in-car page wrote into the live noise settings for its own
+  // playback since the saved copy was taken: no edit of the user's.
+  InCarPlaybackWrites inCarPlaybackWrites;
 
   // ---- The box
   voq_device* deviceHandle = nullptr;  // points to deviceRecord while connected

@@ -14,10 +14,14 @@ void storeSavedCopy(CALProgramState& state);
 // The same measurement as the saved copy's, and the live project in its
 // saved form (a mixer preset's record in its slot, the main configuration in
 // front) with the device settings written as the saved copy was: everything
-// a save writes but the window's state.
+// a save writes but the window's state, and the settings the in-car page
+// wrote for its own playback that still hold what it wrote.
 bool projectUnchangedSinceSaved();
 
-// True at once for a locked or unchanged project; otherwise asks "Do you
-// want to save the changes you made?": Save saves first (true only when the
-// saved copy is then up to date), Don't Save gives true, Cancel false.
+// True for a locked or unchanged project: it may be dropped unasked.
+bool mayDropWithoutAsking();
+
+// True at once when the project may be dropped unasked; otherwise asks "Do
+// you want to save the changes you made?": Save saves first (true only when
+// the saved copy is then up to date), Don't Save gives true, Cancel false.
 bool mayDropChanges(CALDelegate& delegate);

@@ -237,6 +237,9 @@ class NORVComponent final : public juce::Component,
   void stopEverythingPlaying();
 
   // NORVComponentOsc.cpp
+  // The remote never waits on the save question: over unsaved edits its car
+  // change is refused, and its reply shows the car unchanged.
+  void selectCarRemotely(int index);
   void handleConnection1(const juce::String& address, const juce::OSCArgument& argument);
   // A refused index command still gets its reply, which shows the selection
   // unchanged.

@@ -29,7 +29,7 @@ void NORVComponent::writePlaybackSettings() {
   noise.save_binaural = 1 - carOn;
   noise.binaural_sub_on = subwooferOn;
   for (float& range : noise.tracking_range_deg) range = 180.0f;
-  delegate.setNoiseSettings(noise);
+  delegate.setInCarNoiseSettings(noise, InCarPlaybackWrites::Group::playback);
 }
 
 void NORVComponent::fadeInPlayback() { delegate.fadeInPlayback(); }
@@ -49,7 +49,7 @@ void NORVComponent::stopEverythingPlaying() {
 
 void NORVComponent::setVolume(int step) {
   volume = step;
-  delegate.setPlaybackVolume(inCarVolumeDb(volume));
+  delegate.setInCarPlaybackVolume(inCarVolumeDb(volume));
 }
 
 void NORVComponent::skip(float seconds) {
@@ -90,7 +90,7 @@ void NORVComponent::updateHeadphoneSettings() {
   noise.binaural_sub2_Cthr_dB = m.binaural_sub2_Cthr_dB;
   noise.binaural_sub2_Cratio = m.binaural_sub2_Cratio;
   noise.binaural_sub2_Lthr_dB = m.binaural_sub2_Lthr_dB;
-  delegate.setNoiseSettings(noise);
+  delegate.setInCarNoiseSettings(noise, InCarPlaybackWrites::Group::headphones);
   delegate.setMixerSettings(delegate.working().dsp, false);
 }
 
@@ -301,7 +301,7 @@ void NORVComponent::seatChanged(int seat) {
     delegate.stopNoise(true);
   }
   noise.auralization_select = seat;
-  delegate.setNoiseSettings(noise);
+  delegate.setInCarNoiseSettings(noise, InCarPlaybackWrites::Group::seat);
   delegate.prepareBinauralPlayback();
   if (playing) {
     fadeInPlayback();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "NORVComponent.h"
+#include "UnsavedChanges.h"
 #include "base/locations.h"
 #include "in_car.h"
 #include "ui/services.h"
@@ -63,6 +64,17 @@ void NORVComponent::selectRemotely(juce::ComboBox& box, int index, bool keepWhen
   comboBoxChanged(&box);
 }
 
+void NORVComponent::selectCarRemotely(int index) {
+  const bool otherCar = index >= 0 && index < carComboBox.getNumItems() && index != carIndex;
+  if (otherCar && !mayDropWithoutAsking()) {
+    std::fprintf(stderr,
+                 "Warning: the remote's change to car %d is refused: the project has unsaved changes.\n",
+                 index + 1);
+    return;
+  }
+  selectRemotely(carComboBox, index, true);
+}
+
 void NORVComponent::handleConnection1(const juce::String& address, const juce::OSCArgument& argument) {
   // A box's loop delivers messages while the operation that shows it holds
   // the project, the song or the streams: then only the full sync is answered.
@@ -75,7 +87,7 @@ void NORVComponent::handleConnection1(const juce::String& address, const juce::O
     if (address == "/kestrova/full-sync") {
       sendReplyA();
     } else if (address == "/kestrova/index-car") {
-      selectRemotely(carComboBox, value, true);
+      selectCarRemotely(value);
       sendReplyC();
     } else if (address == "/kestrova/index-seat") {
       selectRemotely(seatComboBox, value, true);

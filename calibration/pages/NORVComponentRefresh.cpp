@@ -31,7 +31,7 @@ void NORVComponent::updateGUI() {
   }
   setControlsEnabled(true);
   volumeSlider.setValue(volume, juce::dontSendNotification);
-  delegate.setPlaybackVolume(inCarVolumeDb(volume));
+  delegate.setInCarPlaybackVolume(inCarVolumeDb(volume));
   roadTrimSlider.setValue(roadTrimDb, juce::dontSendNotification);
   roadComboBox.setSelectedItemIndex(roadIndex, juce::dontSendNotification);
   speedComboBox.setSelectedItemIndex(speedIndex, juce::dontSendNotification);

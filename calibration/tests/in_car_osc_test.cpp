@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,9 +26,11 @@
 #include "CALProgramState.h"
 #include "UnsavedChanges.h"
 #include "base/locations.h"
+#include "dialog_on_screen.h"
 #include "in_car_rig.h"
 #include "project_file.h"
 #include "testsupport/gui.h"
+#include "testsupport/user_input.h"
 #include "wave_files.h"
 
 namespace {
@@ -35,7 +38,12 @@ namespace {
 using sim::osc::Message;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kWait{5000};
+// How long a reply or a change may take: opening a car takes seconds under
+// ThreadSanitizer on a loaded machine.
+constexpr milliseconds kWait{30000};
+constexpr int kWaitMs = static_cast<int>(kWait.count());
+
+bool waitFor(const std::function<bool()>& ready) { return testsupport::pumpMessagesUntil(ready, kWaitMs); }
 
 Message msg(const std::string& address, sim::osc::Value value) { return Message{address, std::move(value)}; }
 
@@ -120,7 +128,7 @@ class InCarOsc : public InCarRig {
   void drainFullSync() {
     toPage(msg("/kestrova/full-sync", 0));
     bool done = false;
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] {
+    ASSERT_TRUE(waitFor([&] {
       for (const Message& m : listener.takeReceived()) done = done || m.address == "/kestrova/all-sent";
       return done;
     }));
@@ -197,7 +205,7 @@ class InCarOsc : public InCarRig {
   std::vector<Message> replies(int count) {
     std::vector<Message> taken;
     int ends = 0;
-    EXPECT_TRUE(testsupport::pumpMessagesUntil([&] {
+    EXPECT_TRUE(waitFor([&] {
       for (Message& m : listener.takeReceived()) {
         ends += m.address == "/kestrova/all-sent";
         taken.push_back(std::move(m));
@@ -419,7 +427,7 @@ TEST_F(InCarOsc, IndexMessagesReplyAlsoForTheSelectedItemAndIgnoreIndicesOutside
 TEST_F(InCarOsc, TheSecondCarLoadsOnRequest) {
   ready();
   toPage(msg("/kestrova/index-car", 1));
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return page->carIndex == 1 && page->oscBusy == 0; }));
+  ASSERT_TRUE(waitFor([&] { return page->carIndex == 1 && page->oscBusy == 0; }));
   // The reply describes the new car's seats and presets.
   EXPECT_EQ(expectReply(replyC()), "");
   EXPECT_EQ(page->carIndex, 1);
@@ -458,7 +466,7 @@ TEST_F(InCarOsc, ACarWhoseOpeningIsRefusedIsNotSelected) {
     ui->answerChooser(juce::File(folder(sub)));
     ui->expectAlert("ERROR!", refusal, "OK");
     page->setDataButton.triggerClick();
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui->pendingExpectations() == 0; }));
   };
   buildPage();
   scan();
@@ -479,7 +487,7 @@ TEST_F(InCarOsc, ACarWhoseOpeningIsRefusedIsNotSelected) {
     SCOPED_TRACE("the car list, by its Down key");
     ui->expectAlert("ERROR!", refusal, "OK");
     ASSERT_TRUE(page->carComboBox.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui->pendingExpectations() == 0; }));
     expectSame(held, heldState());
     expectCar(0, sedan);
   }
@@ -504,12 +512,12 @@ TEST_F(InCarOsc, ACarWhoseOpeningIsRefusedIsNotSelected) {
   }
 }
 
-// Another car over unsaved edits asks the save question first. Save saves
-// them into the first car's file and opens the other; Don't Save opens it
-// and leaves the file as it was; Cancel, and a Save whose chooser is
-// cancelled, keep the edited project, the selection and the files, and the
-// reply shows the car unchanged.
-TEST_F(InCarOsc, AnotherCarOverUnsavedEditsAsksTheSaveQuestionFirst) {
+// Another car chosen in the page's car list over unsaved edits asks the
+// save question first. Save saves them into the first car's file and opens
+// the other; Don't Save opens it and leaves the file as it was; Cancel, and
+// a Save whose chooser is cancelled, keep the edited project, the selection
+// and the files.
+TEST_F(InCarOsc, AnotherCarFromTheListOverUnsavedEditsAsksTheSaveQuestionFirst) {
   ready();
   const std::string sedan = inFolder("C1 Sedan.voqc");
   std::vector<std::pair<std::string, std::string>> onDisk;
@@ -550,17 +558,14 @@ TEST_F(InCarOsc, AnotherCarOverUnsavedEditsAsksTheSaveQuestionFirst) {
     ASSERT_FALSE(projectUnchangedSinceSaved());
     internals(*delegate).hasProjectFile = !row.chooserCancelled;
     const HeldState held = heldState();
-    const std::vector<Message> unchangedReply = replyC();
 
     ui->expectAlert("Do you want to save the changes you made?",
                     "Your changes will be lost if you don't save them.", row.answer);
     if (row.chooserCancelled) ui->answerChooser(std::nullopt);
-    toPage(msg("/kestrova/index-car", 1));
-    const std::vector<Message> reply = replies(1);
-    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    ASSERT_TRUE(page->carComboBox.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    ASSERT_TRUE(waitFor([&] { return ui->pendingExpectations() == 0; }));
     internals(*delegate).hasProjectFile = true;
 
-    EXPECT_EQ(reply, row.opened ? replyC() : unchangedReply);
     for (const auto& [path, bytes] : onDisk)
       EXPECT_EQ(testsupport::readFile(path) == bytes, !(row.saved && path == sedan)) << path;
     EXPECT_EQ(gainInFile(sedan), row.saved ? editedGain : savedGain);
@@ -576,6 +581,122 @@ TEST_F(InCarOsc, AnotherCarOverUnsavedEditsAsksTheSaveQuestionFirst) {
       EXPECT_FALSE(projectUnchangedSinceSaved());
     }
   }
+}
+
+// What comes before the remote's car change.
+enum class BeforeCarChange { remoteStart, remoteVolumeAndStart, mixerEdit, signalChosenAfterRemoteStart };
+
+struct RemoteCarChange {
+  const char* label;
+  BeforeCarChange before;
+  bool changes;  // the other car opens; else the change is refused
+};
+
+void PrintTo(const RemoteCarChange& row, std::ostream* os) { *os << row.label; }
+
+class InCarRemoteCarChange : public InCarOsc, public ::testing::WithParamInterface<RemoteCarChange> {
+ protected:
+  // The command, handled.
+  void obey(const Message& message) {
+    toPage(message);
+    drainFullSync();
+  }
+};
+
+// The remote's car change never waits on the save question. The settings
+// the page wrote for its own playback (on the remote's start, volume) are no
+// edit: the other car opens and playback goes on. Over the user's unsaved
+// edits (a mixer edit; a test signal chosen over the one the page's start
+// wrote) the change is refused: the reply shows the car unchanged and the
+// edits stay.
+TEST_P(InCarRemoteCarChange, NeverAsksAndIsRefusedOverUnsavedEdits) {
+  ready();
+  switch (GetParam().before) {
+    case BeforeCarChange::remoteVolumeAndStart:
+      obey(msg("/kestrova/volume", 80.0f));
+      [[fallthrough]];
+    case BeforeCarChange::remoteStart:
+      obey(msg("/kestrova/audio-start", 0));
+      ASSERT_TRUE(delegate->testSignalPlays());
+      break;
+    case BeforeCarChange::mixerEdit: {
+      DspParams edited = delegate->working().dsp;
+      edited.gain_trim[0] -= 1.5f;
+      delegate->setMixerSettings(edited, false);
+      break;
+    }
+    case BeforeCarChange::signalChosenAfterRemoteStart: {
+      obey(msg("/kestrova/audio-start", 0));
+      obey(msg("/kestrova/audio-stop", 0));
+      AudioComponent testingPage(*delegate);
+      const int chosen = programState().saved.noise.type == signalTypeWhiteNoise ? signalTypePinkNoise
+                                                                                 : signalTypeWhiteNoise;
+      testingPage.child<juce::ComboBox>(AudioComponent::signalBox)
+          .setSelectedId(chosen + 1, juce::sendNotificationSync);
+      ASSERT_EQ(delegate->working().noise.type, chosen);
+      break;
+    }
+  }
+  const bool playing = delegate->testSignalPlays();
+  const ProjectState edited = programState().live;
+  const std::vector<Message> unchangedReply = replyC();
+
+  ::testing::internal::CaptureStderr();
+  toPage(msg("/kestrova/index-car", 1));
+  std::vector<Message> reply = replies(1);
+  // While the song plays, its position goes out every second beside the reply.
+  reply.erase(std::remove_if(reply.begin(), reply.end(),
+                             [](const Message& m) { return m.address == "/kestrova/song-position"; }),
+              reply.end());
+  ASSERT_TRUE(waitFor([&] { return page->oscBusy == 0; }));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(alertTitles().isEmpty()) << "nothing asked";
+  if (GetParam().changes) {
+    EXPECT_EQ(reply, replyC());
+    EXPECT_EQ(page->carIndex, 1);
+    EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C2 Van.voqc");
+    EXPECT_EQ(delegate->testSignalPlays(), playing) << "playback goes on";
+    EXPECT_EQ(page->startStopButton.getToggleState(), playing);
+  } else {
+    EXPECT_EQ(reply, unchangedReply);
+    EXPECT_EQ(page->carIndex, 0);
+    EXPECT_EQ(page->carComboBox.getSelectedItemIndex(), 0);
+    EXPECT_EQ(juce::File(delegate->projectFilePath()).getFileName(), "C1 Sedan.voqc");
+    EXPECT_EQ(bytesOf(programState().live), bytesOf(edited)) << "the edits stay";
+    EXPECT_FALSE(projectUnchangedSinceSaved());
+    EXPECT_NE(err.find("change to car 2 is refused"), std::string::npos) << err;
+  }
+  if (delegate->testSignalPlays()) obey(msg("/kestrova/audio-stop", 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InCarRemoteCarChange,
+    ::testing::Values(RemoteCarChange{"playback started by the remote", BeforeCarChange::remoteStart, true},
+                      RemoteCarChange{"the remote's volume and start", BeforeCarChange::remoteVolumeAndStart,
+                                      true},
+                      RemoteCarChange{"a mixer edit", BeforeCarChange::mixerEdit, false},
+                      RemoteCarChange{"a test signal chosen after the remote's start",
+                                      BeforeCarChange::signalChosenAfterRemoteStart, false}),
+    [](const auto& info) { return "row" + std::to_string(info.index); });
+
+// The settings the page writes on the remote's start are no edit, so the
+// quit question does not come; a save writes them as before.
+TEST_F(InCarOsc, TheSettingsWrittenOnTheRemotesStartAreNoEditButASaveWritesThem) {
+  ready();
+  toPage(msg("/kestrova/audio-start", 0));
+  drainFullSync();
+  ASSERT_TRUE(delegate->testSignalPlays());
+  EXPECT_TRUE(mayDropChanges(*delegate));
+  EXPECT_TRUE(alertTitles().isEmpty());
+
+  ASSERT_TRUE(delegate->saveMeasurement());
+  auto saved = std::make_unique<ProjectState>();
+  ASSERT_EQ(readProjectSettings(delegate->projectFilePath().toRawUTF8(), *saved), 0);
+  EXPECT_EQ(saved->noise.mode, noiseModeStereoPlayback);
+  EXPECT_EQ(saved->noise.type, signalTypeWavFile);
+  for (const float range : saved->noise.tracking_range_deg) EXPECT_EQ(range, 180.0f);
+  toPage(msg("/kestrova/audio-stop", 0));
+  drainFullSync();
 }
 
 TEST_F(InCarOsc, FloatValuesAreTruncatedAndReportedBack) {
@@ -675,7 +796,7 @@ TEST_F(InCarOsc, APeerOnThisMachineIsObeyedFromAnyOfItsAddresses) {
     for (int i = 0; i < 2; ++i)
       ASSERT_TRUE(sender.send(msg("/kestrova/volume", 90.0f), static_cast<uint16_t>(receivePort1)));
     const bool obeyed =
-        testsupport::pumpMessagesUntil([&] { return page->volume == 90; }, c.obeyed ? 5000 : 300);
+        testsupport::pumpMessagesUntil([&] { return page->volume == 90; }, c.obeyed ? kWaitMs : 300);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(obeyed, c.obeyed);
     const std::string warning = "from " + c.sender + ",";
@@ -715,7 +836,7 @@ TEST_F(InCarOsc, APeerNameThatResolvesLaterIsObeyedWithoutARestart) {
   delegate->setOscPeer(1, {listener.port(), receivePort1, "car-remote"});
   testing::internal::CaptureStderr();
   ready();
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return lookups->count >= 3; }));
+  ASSERT_TRUE(waitFor([&] { return lookups->count >= 3; }));
   toPage(msg("/kestrova/volume", 80.0f));
   pumpFor(300);
   EXPECT_EQ(page->volume, 60) << "dropped while the name does not resolve";
@@ -760,7 +881,7 @@ TEST_F(InCarOsc, ThePageDoesNotWaitForAPeerNameToBeLookedUp) {
   EXPECT_FALSE(slow->answered);
   EXPECT_EQ(page->volume, 60);
   slow->answer = true;
-  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return page->volume == 90; }));
+  EXPECT_TRUE(waitFor([&] { return page->volume == 90; }));
 }
 
 // Connection 2 alike: a transfer from a sender that is not the peer is not kept.
@@ -982,13 +1103,13 @@ TEST_F(InCarOsc, WhileARenderRunsTheRemoteChangesNothing) {
   const juce::File rendered(scratch.path("rendered.wav"));
   ui->answerChooser(rendered);
   save.triggerClick();
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return rendered.existsAsFile(); }));
+  ASSERT_TRUE(waitFor([&] { return rendered.existsAsFile(); }));
   EXPECT_EQ(answered, "");
   expectSame(before, after);
   EXPECT_TRUE(alertTitles().isEmpty());
 
   toPage(msg("/kestrova/index-song", 1));
-  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return page->loadedSongIndex == 1; }));
+  EXPECT_TRUE(waitFor([&] { return page->loadedSongIndex == 1; }));
 }
 
 // Each box of the operations the remote could spoil, answered as the user
@@ -1015,7 +1136,7 @@ TEST_F(InCarOsc, WhileABoxIsUpTheRemoteChangesNothing) {
        [&] {
          ui->answerChooser(std::nullopt, [&] { whileUp(nullptr); });
          render.triggerClick();
-         ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+         ASSERT_TRUE(waitFor([&] { return ui->pendingExpectations() == 0; }));
        }},
       {"the overwrite question",
        [&] {
@@ -1044,15 +1165,20 @@ TEST_F(InCarOsc, WhileABoxIsUpTheRemoteChangesNothing) {
          ui->expectAlert("Do you want to save the changes you made?", "*", "Save", whileUp);
          EXPECT_TRUE(mayDropChanges(*delegate));
        }},
+      // A menu stays up while its program has the keyboard focus; the
+      // Testing page's signal list, opened with a click in its window.
       {"a menu",
        [&] {
-         juce::PopupMenu menu;
-         menu.addItem(1, "Item");
-         menu.showMenuAsync({});
-         ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return modalComponents() > 0; }));
+         const DialogOnScreen onScreen(testing);
+         testsupport::UserInput input;
+         juce::ComboBox& signals = testing.child<juce::ComboBox>(AudioComponent::signalBox);
+         input.click(signals);
+         juce::Component* menu = nullptr;
+         ASSERT_TRUE(waitFor([&] { return (menu = input.openMenu(signals)) != nullptr; }));
          whileUp(nullptr);
-         juce::PopupMenu::dismissAllActiveMenus();
-         ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return modalComponents() == 0; }));
+         EXPECT_EQ(input.openMenu(signals), menu) << "the menu went before the commands were answered";
+         input.press(*menu, juce::KeyPress(juce::KeyPress::escapeKey));
+         ASSERT_TRUE(waitFor([&] { return modalComponents() == 0; }));
        }},
   };
   for (const auto& row : boxes) {
@@ -1069,7 +1195,7 @@ TEST_F(InCarOsc, WhileABoxIsUpTheRemoteChangesNothing) {
   EXPECT_TRUE(projectUnchangedSinceSaved());
 
   toPage(msg("/kestrova/index-car", 1));
-  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return page->carIndex == 1 && page->oscBusy == 0; }));
+  EXPECT_TRUE(waitFor([&] { return page->carIndex == 1 && page->oscBusy == 0; }));
 }
 
 }  // namespace

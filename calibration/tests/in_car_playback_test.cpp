@@ -36,11 +36,6 @@ class InCarPlayback : public InCarRig {
     ASSERT_EQ(page->carReady, 1);
   }
 
-  // Playing wrote the page's playback settings into the open car's project:
-  // another car asks the save question first, answered here.
-  void expectSaveQuestion() {
-    ui->expectAlert("Do you want to save the changes you made?", "*", "Don't Save");
-  }
   void chooseSpeed(int speed) { page->speedComboBox.setSelectedItemIndex(speed, juce::sendNotificationSync); }
   void setPlaying(bool on) {
     page->startStopButton.setToggleState(on, juce::dontSendNotification);
@@ -107,7 +102,6 @@ TEST_F(InCarPlayback, ACarChangeWhilePlayingRestartsThePlaybackWithTheNewCar) {
   setPlaying(true);
   playFor(4096);
   const size_t streams = card.captures().size();
-  expectSaveQuestion();
   page->carComboBox.setSelectedItemIndex(1, juce::sendNotificationSync);
   EXPECT_EQ(page->carIndex, 1);
   EXPECT_EQ(page->carReady, 1);
@@ -121,7 +115,8 @@ TEST_F(InCarPlayback, ACarChangeWhilePlayingRestartsThePlaybackWithTheNewCar) {
 
 // After a car change while playing, from the list or from the listening
 // application, the page shows the restarted playback, so the application's
-// stop stops it.
+// stop stops it. The settings the page wrote for its playback are no edit:
+// neither change asks the save question.
 TEST_F(InCarPlayback, AfterACarChangeWhilePlayingThePageShowsThePlaybackAndObeysAStop) {
   ready();
   const auto showsPlayback = [&](bool playing) {
@@ -136,7 +131,6 @@ TEST_F(InCarPlayback, AfterACarChangeWhilePlayingThePageShowsThePlaybackAndObeys
     setPlaying(true);
     playFor(4096);
     const int other = 1 - page->carIndex;
-    expectSaveQuestion();
     if (remote) {
       ASSERT_TRUE(listener.send({"/kestrova/index-car", other}, static_cast<uint16_t>(receivePort1)));
       ASSERT_TRUE(

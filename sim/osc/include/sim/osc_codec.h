@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -37,5 +38,7 @@ std::optional<Message> decode(const uint8_t* bytes, size_t count);
 
 // "/address ,i 3" — for test failure texts.
 std::string describe(const Message& message);
+// The same, for GoogleTest's printing of values.
+inline void PrintTo(const Message& message, std::ostream* os) { *os << describe(message); }
 
 }  // namespace sim::osc

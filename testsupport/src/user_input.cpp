@@ -10,6 +10,7 @@ namespace testsupport {
 
 bool pressThroughDisplay(unsigned long window, unsigned long keysym, bool shift, bool control, bool alt);
 void deliverSentEvents();
+void roundTripWithProgram();
 
 namespace {
 
@@ -32,6 +33,14 @@ void holdFocus(juce::ComponentPeer& peer) {
   if (peer.isFocused()) return;
   peer.grabFocus();
   pumpMessagesUntil([&] { return peer.isFocused(); }, UserInput::patienceMs);
+}
+
+// A click or key handed to the window directly would overtake what the X
+// server still had for the program (its window placed, shown, focused),
+// which a user's click or key comes behind. Those events are handled first.
+void comeBehindTheServersEvents() {
+  roundTripWithProgram();
+  UserInput::settle();
 }
 
 // The text editor with the keyboard focus when it is the field or inside
@@ -104,7 +113,10 @@ juce::int64 UserInput::nextTime(juce::ModifierKeys buttons) {
 
 void UserInput::send(juce::Component& target, juce::Point<int> at, juce::ModifierKeys buttons) {
   auto& peer = peerOf(target);
-  if (buttons.isAnyMouseButtonDown()) holdFocus(peer);
+  if (buttons.isAnyMouseButtonDown()) {
+    holdFocus(peer);
+    comeBehindTheServersEvents();
+  }
   const auto local = at == centre ? target.getLocalBounds().getCentre() : at;
   const auto inPeer = peer.getComponent().getLocalPoint(&target, local.toFloat());
   peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
@@ -138,6 +150,7 @@ void UserInput::drag(juce::Component& target, juce::Point<int> from, juce::Point
 
 bool UserInput::press(juce::Component& inWindow, const juce::KeyPress& key) {
   holdFocus(peerOf(inWindow));
+  comeBehindTheServersEvents();
   const bool used = peerOf(inWindow).handleKeyPress(key);
   settle();
   return used;

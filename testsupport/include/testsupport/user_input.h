@@ -1,7 +1,9 @@
 #pragma once
 // What a user does with the mouse and the keyboard, delivered to a window's
 // peer as the windowing system delivers it: the framework finds the
-// component under the pointer or with the focus, as for real input.
+// component under the pointer or with the focus, as for real input. Like a
+// user's, a click or key comes after every event the X server sent the
+// program before it.
 // Each step waits for what it leads to (the focus, a menu opening or
 // closing, the messages it posts), never for a fixed time, so a slow
 // machine only makes it slower.

@@ -10,6 +10,7 @@
 #include "MeasurementSupport.h"
 #include "MidiPortBackend.h"
 #include "ProgramCommands.h"
+#include "TypedEdits.h"
 #include "UnsavedChanges.h"
 #include "sim/simulated_audio.h"
 #include "ui/services.h"
@@ -24,6 +25,7 @@ CalibrationToolApplication* CalibrationToolApplication::getApp() {
 juce::Component& CalibrationToolApplication::startProgram() {
   commandManager = std::make_unique<juce::ApplicationCommandManager>();
   installCommandManager(commandManager.get());
+  typedEditsBeforeCommands = std::make_unique<TypedEditsBeforeCommands>(*commandManager);
   installCalibrationProgramWindows();
   preferences = std::make_unique<CALPreferences>(getApplicationName());
   installPreferences(preferences.get());
@@ -49,6 +51,7 @@ void CalibrationToolApplication::shutdown() {
   menuBar.reset();
   mainWindow.reset();
   if (::getCommandManager() == commandManager.get()) installCommandManager(nullptr);
+  typedEditsBeforeCommands.reset();
   commandManager.reset();
   if (::getPreferences() == preferences.get()) installPreferences(nullptr);
   preferences.reset();
@@ -64,6 +67,7 @@ void CalibrationToolApplication::updateWindowTitle(juce::DocumentWindow& window,
 
 bool CalibrationToolApplication::mayQuit() {
   if (!mainWindow) return true;
+  commitFocusedEdit();
   CALDelegate& delegate = mainWindow->getDelegate();
   if (delegate.testSignalPlays()) delegate.stopNoise(false);
   return mayDropChanges(delegate);

@@ -4,7 +4,9 @@
 // controller and the menu bar, connects to the box (or lets the user
 // continue offline with a model), has the controller read the box, builds
 // the main component, restores the window's bounds and the selected tabs,
-// and shows the window. Quitting asks to save a changed project.
+// and shows the window. Quitting asks to save a changed project. A command,
+// and the quit question, find what was typed into the focused field
+// committed (TypedEdits.h).
 
 #include <memory>
 
@@ -15,6 +17,7 @@ class SimulatedAudio;
 }
 class CALMenuBar;
 class CALPreferences;
+class TypedEditsBeforeCommands;
 
 class CalibrationToolApplication final : public ui::ProgramApplication {
  public:
@@ -35,11 +38,11 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
   // The window's title: the program's name, and " - offline" without a box.
   static void updateWindowTitle(juce::DocumentWindow& window, bool connected);
 
-  // Stops a playing test signal, then decides whether the program may quit:
-  // at once when the project is locked or unchanged since it was last saved,
-  // opened or read from the box; otherwise after the user's answer to the
-  // save question (saving first when asked to, and staying when that fails
-  // or is cancelled).
+  // Commits the focused field and stops a playing test signal, then decides
+  // whether the program may quit: at once when the project is locked or
+  // unchanged since it was last saved, opened or read from the box; otherwise
+  // after the user's answer to the save question (saving first when asked
+  // to, and staying when that fails or is cancelled).
   bool mayQuit();
 
   MainWindow* getMainWindow() const { return mainWindow.get(); }
@@ -59,4 +62,5 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
   std::unique_ptr<CALPreferences> preferences;  // installed for getPreferences while the program runs
   std::unique_ptr<CALMenuBar> menuBar;
   std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+  std::unique_ptr<TypedEditsBeforeCommands> typedEditsBeforeCommands;
 };

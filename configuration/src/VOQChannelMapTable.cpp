@@ -1,5 +1,7 @@
 #include "VOQChannelMapTable.h"
 
+#include <cstring>
+
 #include "VOQColours.h"
 #include "VOQModelInfo.h"
 
@@ -22,6 +24,11 @@ VOQChannelMapTable::VOQChannelMapTable() : table({}, nullptr) {
 VOQChannelMapTable::~VOQChannelMapTable() { table.setModel(nullptr); }
 
 void VOQChannelMapTable::show(int model, const voq_speaker_format& speakerFormat, int rows) {
+  // Every refresh of the setup comes here, one for each key typed into
+  // Remote ID; rebuilding the rows would ask the X server about the window
+  // for each row.
+  if (model == modelCode && rows == rowCount && std::memcmp(&speakerFormat, &format, sizeof format) == 0)
+    return;
   modelCode = model;
   format = speakerFormat;
   rowCount = rows;
@@ -31,10 +38,9 @@ void VOQChannelMapTable::show(int model, const voq_speaker_format& speakerFormat
 }
 
 void VOQChannelMapTable::resized() {
-  table.setBounds(getLocalBounds());
   const int height =
       table.getHeaderHeight() + rowCount * table.getRowHeight() + 2 * table.getOutlineThickness();
-  table.setSize(table.getWidth(), height);
+  table.setBounds(0, 0, getWidth(), height);
 }
 
 void VOQChannelMapTable::paintRowBackground(juce::Graphics& g, int, int, int, bool) {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "app_fixture.h"
+#include "testsupport/user_input.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ TEST_F(StartUp, ASecondStartBringsTheRunningWindowToTheFront) {
   other.toFront(true);
   auto& desktop = juce::Desktop::getInstance();
   const auto topmost = [&desktop] { return desktop.getComponent(desktop.getNumComponents() - 1); };
+  // The other window has the focus, and what the server said of it on the
+  // way (mapped, focused) is handled before the message loop stops for the
+  // second start: handled after it, it would bring the other window to the
+  // front once more.
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return other.getPeer()->isFocused(); }));
+  testsupport::UserInput::settle();
   ASSERT_EQ(topmost(), &other);
 
   // The second start shares this one's user and temporary folder.

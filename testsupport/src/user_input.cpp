@@ -1,5 +1,6 @@
 #include "testsupport/user_input.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -8,8 +9,8 @@
 
 namespace testsupport {
 
-bool pressThroughDisplay(unsigned long window, unsigned long keysym, bool shift, bool control, bool alt);
-void deliverSentEvents();
+bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool alt);
+void roundTripWithProgram();
 
 namespace {
 
@@ -32,6 +33,14 @@ void holdFocus(juce::ComponentPeer& peer) {
   if (peer.isFocused()) return;
   peer.grabFocus();
   pumpMessagesUntil([&] { return peer.isFocused(); }, UserInput::patienceMs);
+}
+
+// A click or key handed to the window directly would overtake what the X
+// server still had for the program (its window placed, shown, focused),
+// which a user's click or key comes behind. Those events are handled first.
+void comeBehindTheServersEvents() {
+  roundTripWithProgram();
+  UserInput::settle();
 }
 
 // The text editor with the keyboard focus when it is the field or inside
@@ -104,7 +113,10 @@ juce::int64 UserInput::nextTime(juce::ModifierKeys buttons) {
 
 void UserInput::send(juce::Component& target, juce::Point<int> at, juce::ModifierKeys buttons) {
   auto& peer = peerOf(target);
-  if (buttons.isAnyMouseButtonDown()) holdFocus(peer);
+  if (buttons.isAnyMouseButtonDown()) {
+    holdFocus(peer);
+    comeBehindTheServersEvents();
+  }
   const auto local = at == centre ? target.getLocalBounds().getCentre() : at;
   const auto inPeer = peer.getComponent().getLocalPoint(&target, local.toFloat());
   peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, buttons,
@@ -138,6 +150,7 @@ void UserInput::drag(juce::Component& target, juce::Point<int> from, juce::Point
 
 bool UserInput::press(juce::Component& inWindow, const juce::KeyPress& key) {
   holdFocus(peerOf(inWindow));
+  comeBehindTheServersEvents();
   const bool used = peerOf(inWindow).handleKeyPress(key);
   settle();
   return used;
@@ -146,14 +159,44 @@ bool UserInput::press(juce::Component& inWindow, const juce::KeyPress& key) {
 bool UserInput::pressOnKeyboard(juce::Component& inWindow, const juce::KeyPress& key) {
   // What the program still had to do goes out to the server before the key.
   settle();
-  auto& peer = peerOf(inWindow);
-  holdFocus(peer);
+  holdFocus(peerOf(inWindow));
+  return strikeKey(key);
+}
+
+bool UserInput::strikeKey(const juce::KeyPress& key) {
   const auto modifiers = key.getModifiers();
-  const bool sent =
-      pressThroughDisplay(reinterpret_cast<unsigned long>(peer.getNativeHandle()), keysymOf(key),
-                          modifiers.isShiftDown(), modifiers.isCtrlDown(), modifiers.isAltDown());
-  if (sent) deliverSentEvents();
-  return sent;
+  return strikeThroughServer(keysymOf(key), modifiers.isShiftDown(), modifiers.isCtrlDown(),
+                             modifiers.isAltDown());
+}
+
+std::vector<double> UserInput::typeQuickly(const juce::String& characters, int gapMs,
+                                           const std::function<juce::String()>& shown) {
+  // Far beyond any deadline a test sets, short of what the window's next
+  // event from elsewhere would take.
+  constexpr double patienceAfterLastMs = 2000;
+  const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+  const auto count = static_cast<size_t>(characters.length());
+  std::vector<double> struckAt;
+  std::vector<double> shownAfter(count, -1.0);
+  for (;;) {
+    if (struckAt.size() < count && (struckAt.empty() || now() >= struckAt.back() + gapMs)) {
+      const auto character = characters[static_cast<int>(struckAt.size())];
+      const bool upper = juce::CharacterFunctions::isUpperCase(character);
+      if (!strikeKey(juce::KeyPress(static_cast<int>(juce::CharacterFunctions::toLowerCase(character)),
+                                    upper ? juce::ModifierKeys::shiftModifier : 0, character)))
+        return shownAfter;
+      struckAt.push_back(now());
+    }
+    const auto text = shown();
+    for (size_t k = 0; k < struckAt.size(); ++k)
+      if (shownAfter[k] < 0 && text.startsWith(characters.substring(0, static_cast<int>(k) + 1)))
+        shownAfter[k] = now() - struckAt[k];
+    const bool allShown =
+        std::none_of(shownAfter.begin(), shownAfter.end(), [](double ms) { return ms < 0; });
+    if (allShown || (struckAt.size() == count && now() > struckAt.back() + patienceAfterLastMs))
+      return shownAfter;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+  }
 }
 
 void UserInput::leaveWindow(juce::Component& inWindow) {

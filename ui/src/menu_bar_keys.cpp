@@ -16,9 +16,11 @@ MenuBarKeys::~MenuBarKeys() {
 
 bool MenuBarKeys::keyPressed(const juce::KeyPress& key, juce::Component*) {
   auto* bar = dynamic_cast<juce::MenuBarComponent*>(window.getMenuBarComponent());
-  if (bar == nullptr || bar->getModel() == nullptr || !bar->isShowing()) return false;
+  if (bar == nullptr || bar->getModel() == nullptr) return false;
   const int index = menuFor(key, bar->getModel()->getMenuBarNames());
-  if (index < 0) return false;
+  // Asked last: whether the bar shows asks the X server, and every key
+  // typed into a field comes here.
+  if (index < 0 || !bar->isShowing()) return false;
   bar->showMenu(index);
   return true;
 }

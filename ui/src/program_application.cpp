@@ -6,6 +6,7 @@
 #include "ui/instance_lock.h"
 #include "ui/program_options.h"
 #include "ui/snapshot.h"
+#include "ui/x_event_delivery.h"
 
 namespace ui {
 
@@ -29,6 +30,7 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
     if (sim::Box* box = sim::installSimulatedBox(options->simulatedModel.toStdString()))
       installSimulators(*box);
   }
+  xEventDelivery_ = std::make_unique<XEventDelivery>();
   juce::Component& window = startProgram();
   mainWindow_ = &window;
   snapshotAndQuitIfAsked(window);

@@ -1,12 +1,17 @@
 #pragma once
 // What a user does with the mouse and the keyboard, delivered to a window's
 // peer as the windowing system delivers it: the framework finds the
-// component under the pointer or with the focus, as for real input.
+// component under the pointer or with the focus, as for real input. Like a
+// user's, a click or key comes after every event the X server sent the
+// program before it.
 // Each step waits for what it leads to (the focus, a menu opening or
 // closing, the messages it posts), never for a fixed time, so a slow
 // machine only makes it slower.
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
 
 namespace testsupport {
 
@@ -27,10 +32,22 @@ class UserInput {
   // to the window that holds the component.
   bool press(juce::Component& inWindow, const juce::KeyPress& key);
   // The same key from the keyboard, through the X server, with the modifier
-  // keys held around it: the window gets it behind every event the server
-  // sent it before, and with the character the server gives it (Alt+F
-  // comes with an f). What it leads to runs later: wait for that.
+  // keys held around it, once the window holds the keyboard focus: the
+  // window gets it behind every event the server sent it before, and with
+  // the character the server gives it (Alt+F comes with an f). What it
+  // leads to runs later: wait for that.
   bool pressOnKeyboard(juce::Component& inWindow, const juce::KeyPress& key);
+  // The key from the keyboard through the X server now, to the window with
+  // the keyboard focus, as a typist's finger strikes it; runs nothing of the
+  // program, which gets the key only from its own message loop.
+  static bool strikeKey(const juce::KeyPress& key);
+  // Strikes the characters' keys gapMs apart (an upper-case letter with
+  // Shift), as a fast typist does, with only the message loop running
+  // meanwhile and after the last key. Hands back, for each key, the
+  // milliseconds from its strike until shown() begins with the characters up
+  // to it; -1 for a key that had not shown a while after the last strike.
+  static std::vector<double> typeQuickly(const juce::String& characters, int gapMs,
+                                         const std::function<juce::String()>& shown);
   // The window that holds the component loses the keyboard focus, as when
   // the user turns to another program.
   void leaveWindow(juce::Component& inWindow);

@@ -8,7 +8,9 @@
 // answers the HID protocol, and the program adds its own simulators beside
 // it (installSimulators). Then the program builds its windows, and when
 // VOQ_SNAPSHOT asks for it the main window is written to a PNG and the
-// program quits. A request to quit ends the program.
+// program quits. A request to quit ends the program. From the start of the
+// windows on, every X event the program has read goes to its windows at once
+// (x_event_delivery.h).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,6 +25,7 @@ class Box;
 namespace ui {
 
 class InstanceLock;
+class XEventDelivery;
 
 class ProgramApplication : public juce::JUCEApplication {
  public:
@@ -52,6 +55,8 @@ class ProgramApplication : public juce::JUCEApplication {
   bool takeInstanceLock(const juce::String& commandLine);
 
   std::unique_ptr<InstanceLock> instanceLock_;
+  // From the start of the windows to the program's end.
+  std::unique_ptr<XEventDelivery> xEventDelivery_;
   juce::Component::SafePointer<juce::Component> mainWindow_;
 };
 

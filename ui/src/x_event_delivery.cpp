@@ -1,0 +1,76 @@
+// Reaches into JUCE's own X connection and its run loop. JUCE's internal
+// headers need the module's headers, and Xlib's, before them.
+// clang-format off
+#include <X11/Xlib.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
+// clang-format on
+
+#include "ui/x_event_delivery.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "x_event_watch.h"
+
+namespace ui {
+namespace {
+
+// Set from inside Xlib, on whichever thread read the events, with the
+// display locked: so nothing but an atomic and one write to the event file
+// descriptor, made at most once until the message loop has taken it.
+std::atomic<int> wakeFd{-1};
+std::atomic<bool> wakePending{false};
+
+void wakeMessageLoop() {
+  if (wakePending.exchange(true)) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(wakeFd.load(), &one, sizeof one);
+}
+
+}  // namespace
+
+XEventDelivery::XEventDelivery() {
+  auto* windowing = juce::XWindowSystem::getInstance();
+  ::Display* display = windowing != nullptr ? windowing->getDisplay() : nullptr;
+  if (display == nullptr) return;
+  jassert(wakeFd.load() < 0);  // one at a time
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0) return;
+  display_ = display;
+  wakeFd = wakeFd_;
+  juce::LinuxEventLoop::registerFdCallback(wakeFd_, [this](int) { deliverQueuedEvents(); });
+  watchQueuedEvents(display, wakeMessageLoop);
+  // Events read before the watch began go out on the first pass too.
+  wakeMessageLoop();
+}
+
+XEventDelivery::~XEventDelivery() {
+  if (display_ == nullptr) return;
+  // JUCE closes the display when its windowing ends.
+  auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating();
+  if (windowing != nullptr && windowing->getDisplay() == display_) unwatchQueuedEvents(display_);
+  juce::LinuxEventLoop::unregisterFdCallback(wakeFd_);
+  wakeFd = -1;
+  wakePending = false;
+  ::close(wakeFd_);
+}
+
+void XEventDelivery::deliverQueuedEvents() {
+  // Cleared before the queue is looked at: an event queued from here on
+  // wakes the loop again.
+  wakePending = false;
+  uint64_t wakes = 0;
+  [[maybe_unused]] const auto read = ::read(wakeFd_, &wakes, sizeof wakes);
+  auto* display = static_cast<::Display*>(display_);
+  // JUCE's handler of the connection takes every event queued, and what the
+  // socket holds, before it returns.
+  if (XEventsQueued(display, QueuedAlready) > 0)
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
+}
+
+}  // namespace ui

@@ -10,14 +10,16 @@ function(voq_warnings target)
   endif()
 endfunction()
 
-# voq_library(name [SIGNAL_PROCESSING] SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
+# voq_library(name [SIGNAL_PROCESSING] [BATCHED] SOURCES ... [DEPENDS ...] [PRIVATE_DEPENDS ...])
 # SIGNAL_PROCESSING: the library's loops need -O3 (vectorised, unrolled), so
 # RelWithDebInfo, which scripts/run and the tests build, compiles it as
 # Release does and the programs run it as fast as scripts/bench measures it.
 # The sanitizer builds (Debug) optimise it too: the checks stay in the code,
 # and the tests that measure a room spend most of their time in these loops.
+# BATCHED: compiled in batches of files with VOQ_BATCHES (its file-local
+# names are unique across its sources).
 function(voq_library name)
-  cmake_parse_arguments(ARG "SIGNAL_PROCESSING" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "SIGNAL_PROCESSING;BATCHED" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
@@ -28,11 +30,19 @@ function(voq_library name)
       target_compile_options(${name} PRIVATE -O2)
     endif()
   endif()
+  if(VOQ_BATCHES AND ARG_BATCHED)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VOQ_BATCH_SIZE})
+  endif()
 endfunction()
 
 # voq_juce_pch(target ...): the framework's headers precompiled once for each
-# target with many sources that include them.
+# target with many sources that include them. Not with VOQ_BATCHES: a batch
+# reads the headers once for many sources, and making the precompiled header
+# then takes more time than it saves.
 function(voq_juce_pch)
+  if(VOQ_BATCHES)
+    return()
+  endif()
   foreach(target ${ARGN})
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/juce/voq_juce_pch.h)
   endforeach()
@@ -45,7 +55,7 @@ endfunction()
 # (scripts/with-display), so that tests run side by side never take the
 # keyboard focus from each other. scripts/test runs each GUI executable in
 # shards instead (scripts/test-shards), from the list gui_test_executables. BATCHED: compiled in batches of files with
-# VOQ_TEST_BATCHES (its file-local names are unique across its sources).
+# VOQ_BATCHES (its file-local names are unique across its sources).
 function(voq_test name)
   cmake_parse_arguments(ARG "GUI;BATCHED" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -59,7 +69,7 @@ function(voq_test name)
     VOQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VOQ_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output")
   voq_warnings(${name})
-  if(VOQ_TEST_BATCHES AND ARG_BATCHED)
+  if(VOQ_BATCHES AND ARG_BATCHED)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VOQ_BATCH_SIZE})
     # GCC takes the batched files for headers and warns about fixtures
     # declared in their unnamed namespaces.

@@ -3,6 +3,7 @@
 #include "VOQColours.h"
 #include "VOQDelegate.h"
 #include "VOQInputFilters.h"
+#include "VOQMiscControls.h"
 #include "VOQModelInfo.h"
 #include "VOQSliderStyle.h"
 #include "VOQTypedEdits.h"
@@ -15,7 +16,7 @@ constexpr double upmixSteps = 26.0;
 constexpr double lowCutOff = 19.0;
 constexpr double lowCutLowest = 19.99;
 
-int32_t switchValue(const juce::Button& button) { return button.getToggleState() ? 1 : 0; }
+using voq_misc::switchValue;
 
 // The model without centre channel, wide stereo, bass management and mode.
 bool isTwoOutputModel(int modelCode) { return modelCode == VOQ_MODEL_VOQ02A; }

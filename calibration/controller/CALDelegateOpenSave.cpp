@@ -30,6 +30,7 @@
 #include "room_levels.h"
 #include "ui/save_chooser.h"
 #include "ui/services.h"
+#include "ui/text.h"
 #include "voq.h"
 #include "voq_export.h"
 
@@ -119,8 +120,8 @@ class SaveSteps {
   // Notes the files a failed commit could not put back.
   void notePutBackFailures(const std::vector<base_safe_file_unrestored>& files, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-      const juce::String target = juce::String::fromUTF8(files[i].target);
-      const juce::String old = juce::String::fromUTF8(files[i].old_content);
+      const juce::String target = ui::textFromField(files[i].target);
+      const juce::String old = ui::textFromField(files[i].old_content);
       putBackFailures_ << (old.isEmpty() ? target + " is left from this save.\n"
                                          : "The old content of " + target + " is in " + old + ".\n");
     }
@@ -269,23 +270,28 @@ void reportReason(const juce::String& reason) {
   std::fprintf(stderr, "%s: %s\n", controllersupport::programName().toRawUTF8(), reason.toRawUTF8());
 }
 
-// The alert after an opening that replaced values no control can hold, or
-// cut names to fit their slots: the replaced keys, then a line for each
-// name cut.
-void showOpeningWarnings(const std::vector<std::string>& keys, const std::vector<std::string>& cutNames) {
+// The alert after an opening that replaced values no control can hold,
+// repaired names that were not UTF-8, or cut names to fit their slots: the
+// replaced keys, the repaired keys, then a line for each name cut.
+void showOpeningWarnings(const std::vector<std::string>& keys, const std::vector<std::string>& repairedNames,
+                         const std::vector<std::string>& cutNames) {
   constexpr size_t kListed = 8;
   juce::StringArray lines;
-  if (!keys.empty()) {
+  const auto listKeys = [&lines](const std::vector<std::string>& listedKeys, const char* heading) {
+    if (listedKeys.empty()) return;
     juce::StringArray listed;
-    for (size_t i = 0; i < keys.size() && i < kListed; ++i) listed.add(juce::String(keys[i]));
-    juce::String text =
-        "Values outside what the program can set were replaced: " + listed.joinIntoString(", ");
-    if (keys.size() > kListed) text << " and " << static_cast<int>(keys.size() - kListed) << " more";
+    for (size_t i = 0; i < listedKeys.size() && i < kListed; ++i)
+      listed.add(ui::textFromBytes(listedKeys[i]));
+    juce::String text = heading + listed.joinIntoString(", ");
+    if (listedKeys.size() > kListed)
+      text << " and " << static_cast<int>(listedKeys.size() - kListed) << " more";
     reportReason(text);
     lines.add(text + ".");
-  }
+  };
+  listKeys(keys, "Values outside what the program can set were replaced: ");
+  listKeys(repairedNames, "Names that were not valid UTF-8 have each invalid byte replaced with \"?\": ");
   for (size_t i = 0; i < cutNames.size(); ++i) {
-    const juce::String cut = juce::String::fromUTF8(cutNames[i].c_str());
+    const juce::String cut = ui::textFromBytes(cutNames[i]);
     reportReason(cut);
     if (i < kListed) lines.add(cut);
   }
@@ -326,6 +332,7 @@ class ProjectOpening {
       return refuse(Refusal::fileUnreadable, notes.problem);
     replaced = notes.replaced;
     cutNames = notes.cutNames;
+    repairedNames = notes.repairedNames;
     if (readProjectMixer(path.c_str(), live, &notes) != 0)
       return refuse(Refusal::fileUnreadable, notes.problem);
     replaced.insert(replaced.end(), notes.replaced.begin(), notes.replaced.end());
@@ -452,7 +459,7 @@ class ProjectOpening {
     showProjectTitle(names.base);
     delegate.markAnalysisViewsDirty();
     storeSavedCopy(state);
-    showOpeningWarnings(replaced, cutNames);
+    showOpeningWarnings(replaced, repairedNames, cutNames);
     if (delegate.programType() != fileType) {
       live.format.software_type = delegate.programType();
       internals(delegate).hasProjectFile = false;
@@ -529,8 +536,9 @@ class ProjectOpening {
   std::unique_ptr<ProjectState> backup;
   DspParams backupMainConfiguration{};
   HeldProject held;
-  std::vector<std::string> replaced;  // the keys of values read outside their limits
-  std::vector<std::string> cutNames;  // a warning for each name cut to its slot
+  std::vector<std::string> replaced;       // the keys of values read outside their limits
+  std::vector<std::string> cutNames;       // a warning for each name cut to its slot
+  std::vector<std::string> repairedNames;  // the keys of names that were not UTF-8
   int32_t fileType = 0;
   bool wavPairRead = false;
 };

@@ -23,7 +23,8 @@ extern "C" {
 /* VOQ_OK, or VOQ_FAILED on a failed read. */
 int voq_get_preset(voq_device* device, voq_preset* preset, unsigned index);
 /* Name into name[VOQ_NAME_SIZE]: at most 14 characters, 12 up to firmware
- * 2.03. VOQ_FAILED on a short reply. */
+ * 2.03; each byte of the reply that is not part of well-formed UTF-8 reads
+ * as '?', as in every name read from the box. VOQ_FAILED on a short reply. */
 int voq_get_preset_name(voq_device* device, char* name, unsigned index);
 /* Every field, the name, then the apply check of voq_apply_preset_if_active,
  * whose result is the result. */

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "access_internal.h"
+#include "base/utf8.h"
 #include "voq_records.h"
 
 namespace voq {
@@ -124,7 +125,9 @@ void nameBytes(uint8_t* buffer, int size, const char* name, int limit) {
 void takeName(char* field, size_t size, const uint8_t* bytes, int length) {
   std::memset(field, 0, size);
   const int limit = static_cast<int>(std::min<size_t>(VOQ_NAME_MAX_LENGTH, size - 1));
-  std::memcpy(field, bytes, static_cast<size_t>(std::max(0, std::min(length, limit))));
+  const size_t taken = static_cast<size_t>(std::max(0, std::min(length, limit)));
+  std::memcpy(field, bytes, taken);
+  base_utf8_repair(field, strnlen(field, taken));
 }
 
 bool nameAcceptable(const char* name, int limit) {

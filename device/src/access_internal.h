@@ -75,7 +75,8 @@ constexpr const char* kPlain = "";
 // read beyond) in a zeroed buffer of `size` bytes.
 void nameBytes(uint8_t* buffer, int size, const char* name, int limit);
 // The first `length` bytes of a name from the wire (at most 14 of them) in
-// a zeroed field of `size` bytes.
+// a zeroed field of `size` bytes; each byte that is not part of well-formed
+// UTF-8 becomes '?'.
 void takeName(char* field, size_t size, const uint8_t* bytes, int length);
 // The name holds only characters of the name alphabet within `limit` bytes.
 bool nameAcceptable(const char* name, int limit);

@@ -40,6 +40,9 @@ struct ProjectReadNotes {
   std::string problem;  // one sentence; empty when the reading did not fail
   std::vector<std::string> replaced;
   std::vector<std::string> cutNames;  // a warning for each name cut to its slot
+  // The keys of names that were not well-formed UTF-8, each bad byte
+  // replaced with '?' (base/utf8.h).
+  std::vector<std::string> repairedNames;
 };
 
 // Sections "format" to "noise".

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "name_slot.h"
 #include "numbers.h"
 
@@ -284,8 +285,10 @@ bool IniReader::boolean(const char* key, int32_t& x) {
 bool IniReader::name(const char* key, char (&slot)[PROJECT_NAME_SIZE], const char* fallback) {
   const char* found = text(key);
   if (found) {
-    if (storeNameInSlot(slot, found, std::strlen(found)))
-      notes_.cutNames.push_back(nameCutWarning(found, fullKey(key), slot));
+    std::string name = found;
+    if (base_utf8_repair(name.data(), name.size()) > 0) notes_.repairedNames.push_back(fullKey(key));
+    if (storeNameInSlot(slot, name.data(), name.size()))
+      notes_.cutNames.push_back(nameCutWarning(name, fullKey(key), slot));
     return true;
   }
   if (fallback)

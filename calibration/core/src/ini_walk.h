@@ -340,8 +340,9 @@ class IniReader {
   // missing fails the reading, any other value gives 0, noted.
   bool boolean(const char* key, int32_t& x);
   // At most 24 bytes, cut at ";" or "#" by the loader and before a
-  // character that does not fit, which is noted. Missing: the fallback, or
-  // without one the reading fails.
+  // character that does not fit, which is noted; each byte that is not
+  // part of well-formed UTF-8 becomes '?' first, noted too. Missing: the
+  // fallback, or without one the reading fails.
   bool name(const char* key, char (&slot)[PROJECT_NAME_SIZE], const char* fallback = nullptr);
   // Written as a whole number, read as a real; required.
   bool wholeHz(const char* key, float& hz, const Limits& limits = kAnyValue) {

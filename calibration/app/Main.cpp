@@ -1,3 +1,4 @@
 #include "CalibrationToolApplication.h"
+#include "ui/program_main.h"
 
-START_JUCE_APPLICATION(CalibrationToolApplication)
+VOQ_PROGRAM_MAIN(CalibrationToolApplication)

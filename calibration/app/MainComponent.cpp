@@ -9,6 +9,7 @@
 #include "DemoComponent.h"
 #include "MeasurementComponent.h"
 #include "NORVComponent.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -141,10 +142,7 @@ void MainComponent::updatePresetCombo() {
   presetCombo.addItem("Default DSP Config", mainConfigurationItem);
   for (int n = 0; n < PROJECT_PRESETS; ++n)
     if (main.preset_on[n] != 0)
-      presetCombo.addItem(
-          juce::String::fromUTF8(main.preset_name[n],
-                                 static_cast<int>(strnlen(main.preset_name[n], PROJECT_NAME_SIZE))),
-          firstPresetItem + n);
+      presetCombo.addItem(ui::textFromField(main.preset_name[n]), firstPresetItem + n);
   presetCombo.addItem("Edit Presets...", editPresetsItem);
   presetCombo.addItem("Copy Presets...", copyPresetsItem);
   presetCombo.setSelectedId(main.preset + firstPresetItem, juce::dontSendNotification);

@@ -27,6 +27,7 @@
 #include "report.h"
 #include "ui/save_chooser.h"
 #include "ui/services.h"
+#include "ui/text.h"
 #include "voq_export.h"
 #include "voq_file_messages.h"
 
@@ -283,15 +284,14 @@ void importVoq(CALDelegate& d) {
       state.currentCalibration = records.calibration;
       d.convertDeviceEqTypes(true);
     } else {
-      showError("Could not read .voq file.\n" + juce::String::fromUTF8(problem.c_str()));
+      showError("Could not read .voq file.\n" + ui::textFromBytes(problem));
     }
   }
   notifyMixerAndAnalysis(d);
   // The window shows the replaced values now, and they are on the box.
   if (!replaced.empty())
-    ui::showMessage(
-        ui::Icon::warning, "Warning",
-        juce::String(voq::kReplacedValuesNote) + "\n\n" + juce::String::fromUTF8(replaced.c_str()));
+    ui::showMessage(ui::Icon::warning, "Warning",
+                    juce::String(voq::kReplacedValuesNote) + "\n\n" + ui::textFromBytes(replaced));
 }
 
 // ---- Reset
@@ -350,10 +350,7 @@ class PositionChoice final : public juce::Component {
     addAndMakeVisible(text);
     positions.setName("Measurement");
     const int count = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
-    for (int i = 0; i < count; ++i)
-      positions.addItem(juce::String::fromUTF8(m.names_mic[i],
-                                               static_cast<int>(strnlen(m.names_mic[i], PROJECT_NAME_SIZE))),
-                        i + 1);
+    for (int i = 0; i < count; ++i) positions.addItem(ui::textFromField(m.names_mic[i]), i + 1);
     positions.setSelectedItemIndex(0, juce::dontSendNotification);
     positions.setBounds(0, 44, 300, 24);
     addAndMakeVisible(positions);

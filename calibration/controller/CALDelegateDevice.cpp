@@ -18,6 +18,7 @@
 #include "room_levels.h"
 #include "startup_project.h"
 #include "ui/services.h"
+#include "ui/text.h"
 #include "voq.h"
 #include "widgets/loudspeaker_setup_panel.h"
 
@@ -141,7 +142,7 @@ int32_t chooseListPosition(const char (*names)[PROJECT_DEVICE_NAME_SIZE], const 
   const int count = std::min<int>(list.count, PROJECT_DEVICE_SLOTS);
   int32_t position = -1;
   for (int i = 0; i < count; ++i)
-    if (remembered == juce::String(names[i])) position = i;
+    if (remembered == ui::textFromField(names[i])) position = i;
   if (position >= 0) return position;
   for (int i = 0; i < count; ++i)
     if (list.entries[i].device == list.default_device) position = i;

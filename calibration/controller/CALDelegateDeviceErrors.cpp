@@ -1,23 +1,27 @@
 // The sound-device rescan and the device-error dialog.
 
 #include <cstdio>
+#include <cstring>
 
 #include "CALDelegate.h"
 #include "CALProgramState.h"
 #include "DeviceSession.h"
 #include "ProgramWindows.h"
+#include "base/utf8.h"
 #include "ui/services.h"
 
 namespace {
 
-// Copies the names of a device list, each cut to 31 characters, and its
-// count.
+// Copies the names of a device list, each cut to 31 bytes, and its count;
+// a byte of a name that is not part of well-formed UTF-8, or of a character
+// the cut split, becomes '?'.
 void copyDeviceNames(const PlayrecDeviceList& list,
                      char (&names)[PROJECT_DEVICE_SLOTS][PROJECT_DEVICE_NAME_SIZE], int32_t& count) {
   count = 0;
   for (int32_t i = 0; i < list.count && i < PROJECT_DEVICE_SLOTS; ++i) {
     const PaDeviceInfo* info = list.entries[i].info;
     std::snprintf(names[i], PROJECT_DEVICE_NAME_SIZE, "%s", info && info->name ? info->name : "");
+    base_utf8_repair(names[i], strnlen(names[i], PROJECT_DEVICE_NAME_SIZE));
     count = i + 1;
   }
 }

@@ -13,6 +13,7 @@
 #include "test_signal_block.h"
 #include "test_signal_settings.h"
 #include "ui/services.h"
+#include "ui/text.h"
 #include "voq.h"
 
 // Test-signal settings and the playback volume, the sound-device choice, the head orientation set by
@@ -338,7 +339,7 @@ void CALDelegate::selectSoundDevices(const MeasurementSettings& chosen) {
     if (choice.position < 0 || choice.position >= std::min<int32_t>(choice.list->count, PROJECT_DEVICE_SLOTS))
       continue;
     choice.device = choice.list->entries[choice.position].device;
-    if (preferences) preferences->setValue(choice.key, juce::String(choice.names[choice.position]));
+    if (preferences) preferences->setValue(choice.key, ui::textFromField(choice.names[choice.position]));
   }
 
   MeasurementSettings& working = workingState.measurement;

@@ -1,7 +1,7 @@
 #include "APresetChoiceDialog.h"
 
 #include "DialogControls.h"
-#include "NameSlot.h"
+#include "ui/text.h"
 
 APresetChoiceDialog::APresetChoiceDialog(const NoiseSettings& noise) {
   using namespace dialogcontrols;
@@ -11,7 +11,7 @@ APresetChoiceDialog::APresetChoiceDialog(const NoiseSettings& noise) {
   addList(*this, destination, {328, 8, 176, 24});
   for (juce::ComboBox* list : {&source, &destination}) {
     for (int p = 0; p < PROJECT_PRESETS; ++p)
-      if (noise.auralization_on[p]) list->addItem(nameSlotText(noise.auralization_name[p]), p + 1);
+      if (noise.auralization_on[p]) list->addItem(ui::textFromField(noise.auralization_name[p]), p + 1);
     // Nothing is selected while the first preset is disabled.
     list->setSelectedId(1, juce::dontSendNotification);
     list->addListener(this);

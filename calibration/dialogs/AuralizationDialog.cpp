@@ -1,7 +1,7 @@
 #include "AuralizationDialog.h"
 
-#include "NameSlot.h"
 #include "named_lists.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ AuralizationDialog::AuralizationDialog(CALDelegate& delegate, PresetList presets
   const int rows = list.on != nullptr ? PROJECT_PRESETS : 0;
   for (int i = 0; i < rows; ++i) {
     rowToggles[i]->setToggleState(list.on[i] != 0, juce::dontSendNotification);
-    rowEditors[i]->setText(nameSlotText(list.names[i]));
+    rowEditors[i]->setText(ui::textFromField(list.names[i]));
   }
   setSize(350, rowPitch * rows + 40);
   for (int i = rows; i < rowSlots; ++i) {

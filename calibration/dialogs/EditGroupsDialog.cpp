@@ -4,6 +4,7 @@
 
 #include "EditingWindow.h"
 #include "ui/services.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ EditGroupsDialog::EditGroupsDialog(CALDelegate& controller, int groupKind)
   pageList.setJustificationType(juce::Justification::centredLeft);
   pageList.setTextWhenNothingSelected({});
   pageList.setTextWhenNoChoicesAvailable("(no choices)");
-  pageList.addItem(juce::CharPointer_UTF8("Show 1 \xe2\x80\x93 14"), 1);
-  pageList.addItem(juce::CharPointer_UTF8("Show 15 \xe2\x80\x93 28"), 2);
+  pageList.addItem(ui::textFromBytes("Show 1 \xe2\x80\x93 14"), 1);
+  pageList.addItem(ui::textFromBytes("Show 15 \xe2\x80\x93 28"), 2);
   pageList.addListener(this);
   pageList.setBounds(48, 0, 160, 24);
   addAndMakeVisible(pageList);
@@ -94,7 +95,7 @@ int EditGroupsDialog::firstActiveGroupWithoutName() const {
   MainSettings main = delegate.working().main;
   const Groups g = groups(main);
   for (int group = 0; group < PROJECT_GROUPS; ++group)
-    if (g.on[group] != 0 && editing::nameText(g.names[group]).trim().isEmpty()) return group;
+    if (g.on[group] != 0 && ui::textFromField(g.names[group]).trim().isEmpty()) return group;
   return -1;
 }
 
@@ -134,12 +135,12 @@ void EditGroupsDialog::loadPage() {
     const int group = rows * shownPage + i;
     const auto row = static_cast<size_t>(i);
     toggles[row]->setToggleState(g.on[group] != 0, juce::dontSendNotification);
-    editors[row]->setText(editing::nameText(g.names[group]));
+    editors[row]->setText(ui::textFromField(g.names[group]));
     MultiselectComboBox& list = *memberLists[row];
     list.allowEmptySelection = false;
     list.clear();
     for (int k = 1; k <= count; ++k) {
-      list.addItem(editing::nameText(names[k - 1]), k);
+      list.addItem(ui::textFromField(names[k - 1]), k);
       list.setItemTicked(k, ((g.masks[group] >> (k - 1)) & 1u) != 0);
     }
     list.updateText();

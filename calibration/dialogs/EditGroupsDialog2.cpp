@@ -1,6 +1,7 @@
 #include "EditGroupsDialog2.h"
 
 #include "EditingWindow.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -81,13 +82,13 @@ void EditGroupsDialog2::loadRows() {
     const auto row = static_cast<size_t>(i);
     activeToggles[row]->setToggleState(main.gui_preset_on[i] != 0, juce::dontSendNotification);
     meanToggles[row]->setToggleState(main.gui_preset_mean[i] != 0, juce::dontSendNotification);
-    nameEditors[row]->setText(editing::nameText(main.gui_preset_name[i]));
+    nameEditors[row]->setText(ui::textFromField(main.gui_preset_name[i]));
 
     MultiselectComboBox& speakers = *speakerGroupLists[row];
     speakers.clear();
     for (int g = 0; g < PROJECT_GROUPS; ++g) {
       if (main.spk_group_on[g] == 0) continue;
-      speakers.addItem(editing::nameText(main.spk_group_name[g]), g + 1);
+      speakers.addItem(ui::textFromField(main.spk_group_name[g]), g + 1);
       if (hasBit(main.gui_preset_spk_groups[i], g)) speakers.setItemTicked(g + 1, true);
     }
     speakers.updateText();
@@ -96,7 +97,7 @@ void EditGroupsDialog2::loadRows() {
     juce::ComboBox& micGroup = *micGroupLists[row];
     micGroup.clear(juce::dontSendNotification);
     for (int g = 0; g < PROJECT_GROUPS; ++g)
-      if (main.mic_group_on[g] != 0) micGroup.addItem(editing::nameText(main.mic_group_name[g]), g + 1);
+      if (main.mic_group_on[g] != 0) micGroup.addItem(ui::textFromField(main.mic_group_name[g]), g + 1);
     micGroup.setSelectedId(main.gui_preset_mic_group[i] + 1, juce::dontSendNotification);
 
     // Without a microphone-position group only "None" is offered.
@@ -108,7 +109,7 @@ void EditGroupsDialog2::loadRows() {
     bool referenceListed = false;
     for (int mic = 0; mic < mics; ++mic) {
       if (!hasBit(members, mic)) continue;
-      reference.addItem(editing::nameText(m.names_mic[mic]), mic + 2);
+      reference.addItem(ui::textFromField(m.names_mic[mic]), mic + 2);
       referenceListed = referenceListed || mic == main.gui_preset_ref[i];
     }
     if (!referenceListed) main.gui_preset_ref[i] = -1;

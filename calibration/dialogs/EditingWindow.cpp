@@ -40,10 +40,6 @@ void setUpRowLabel(juce::Label& label) {
   label.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
 }
 
-juce::String nameText(const char (&slot)[PROJECT_NAME_SIZE]) {
-  return juce::String::fromUTF8(slot, static_cast<int>(strnlen(slot, PROJECT_NAME_SIZE)));
-}
-
 void storeName(char (&slot)[PROJECT_NAME_SIZE], const juce::String& text) {
   std::memset(slot, 0, sizeof slot);
   text.copyToUTF8(slot, storedNameBytes);

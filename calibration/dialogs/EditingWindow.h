@@ -19,8 +19,6 @@ void setUpNameEditor(juce::TextEditor& editor, const juce::String& tooltip);
 // a transparent background while edited.
 void setUpRowLabel(juce::Label& label);
 
-// The slot's text (up to its zero).
-juce::String nameText(const char (&slot)[PROJECT_NAME_SIZE]);
 // The text as UTF-8 cut to at most 23 bytes at a character boundary, the
 // rest of the slot zero.
 void storeName(char (&slot)[PROJECT_NAME_SIZE], const juce::String& text);

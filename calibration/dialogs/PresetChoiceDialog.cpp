@@ -1,8 +1,8 @@
 #include "PresetChoiceDialog.h"
 
 #include "DialogControls.h"
-#include "NameSlot.h"
 #include "preset_copy.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -10,7 +10,8 @@ namespace {
 void addConfigurations(juce::ComboBox& list, const MainSettings& main) {
   list.addItem("Default DSP Config", PRESET_CHOICE_MAIN);
   for (int p = 0; p < PROJECT_PRESETS; ++p)
-    if (main.preset_on[p]) list.addItem(nameSlotText(main.preset_name[p]), PRESET_CHOICE_FIRST_PRESET + p);
+    if (main.preset_on[p])
+      list.addItem(ui::textFromField(main.preset_name[p]), PRESET_CHOICE_FIRST_PRESET + p);
 }
 
 }  // namespace

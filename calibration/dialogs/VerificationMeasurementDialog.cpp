@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "DialogControls.h"
-#include "NameSlot.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ VerificationMeasurementDialog::VerificationMeasurementDialog(const ProjectState&
 
   addList(*this, positions, {40, 60, 224, 24});
   const int count = std::clamp<int>(working.measurement.nchan_mic, 0, PROJECT_MAX_MICS);
-  for (int m = 0; m < count; ++m) positions.addItem(nameSlotText(working.measurement.names_mic[m]), m + 1);
+  for (int m = 0; m < count; ++m)
+    positions.addItem(ui::textFromField(working.measurement.names_mic[m]), m + 1);
   positions.setSelectedId(1, juce::dontSendNotification);
 
   addToggle(*this, toneControl, "apply tone control", mixer.apply_tc, 132);

@@ -11,6 +11,7 @@
 #include "MicCalibrationFile.h"
 #include "name_slot.h"
 #include "ui/services.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -67,8 +68,7 @@ juce::StringArray parseNames(const juce::String& text, char (&names)[slots][PROJ
       // Trimmed again, as the editor's text would be when next read.
       for (size_t end = strnlen(names[i], PROJECT_NAME_SIZE); end > 0 && names[i][end - 1] == ' ';)
         names[i][--end] = '\0';
-      cuts.add(juce::String::fromUTF8(
-          nameCutWarning(name, entry + " " + std::to_string(i + 1), names[i]).c_str()));
+      cuts.add(ui::textFromBytes(nameCutWarning(name, entry + " " + std::to_string(i + 1), names[i])));
     }
     rest = comma < 0 ? juce::String() : rest.substring(comma + 1);
   }

@@ -5,6 +5,7 @@
 
 #include "MeasurementComponent.h"
 #include "position_pictures.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ juce::String guideText(int step, bool withSubwoofers) {
       return guideOffText;
   }
 }
-
-// A name slot read up to its terminator, and no further than the slot's
-// last character.
-juce::String slotText(const char* slot, size_t size) {
-  return juce::String::fromUTF8(slot, static_cast<int>(strnlen(slot, size - 1)));
-}
-
-juce::String nameOf(const char (&slot)[PROJECT_NAME_SIZE]) { return slotText(slot, PROJECT_NAME_SIZE); }
 
 // "FL   low cut 80 Hz", "FL   lc 80 Hz, g -3 dB", "FL   gain 2 dB" or "FL":
 // the tests round to the nearest integer, the numbers shown are cut toward
@@ -163,7 +156,7 @@ void MeasurementComponent::fillDeviceBoxes() {
                        int listIndex) {
     box.clear(juce::dontSendNotification);
     for (int i = 0; i < juce::jlimit(0, int(PROJECT_DEVICE_SLOTS), count); ++i)
-      box.addItem(slotText(names[i], PROJECT_DEVICE_NAME_SIZE), i + 1);
+      box.addItem(ui::textFromField(names[i]), i + 1);
     box.setSelectedId(listIndex + 1, juce::dontSendNotification);
   };
   fill(inputBox, state.input_device_names, state.n_input_devices, m.input_list_index);
@@ -175,7 +168,8 @@ void MeasurementComponent::fillSpeakerBox() {
   const auto& m = settings();
   speakerBox.clear(juce::dontSendNotification);
   for (int i = 0; i < speakerCountOf(m); ++i)
-    speakerBox.addItem(speakerItemText(nameOf(m.names_spk[i]), m.low_cut_spk_Hz[i], m.gain_spk_dB[i]), i + 1);
+    speakerBox.addItem(
+        speakerItemText(ui::textFromField(m.names_spk[i]), m.low_cut_spk_Hz[i], m.gain_spk_dB[i]), i + 1);
   speakerBox.setSelectedId(m.spk_test_sweep + 1, juce::dontSendNotification);
 }
 
@@ -193,7 +187,7 @@ void MeasurementComponent::fillRoomBox() {
   for (int r = 0; r < juce::jmin(m.nrooms, int(PROJECT_MAX_ROOMS)); ++r) {
     juce::StringArray names;
     for (int j = 0; j < speakerCountOf(m); ++j)
-      if ((m.rooms[r] >> j) & 1u) names.add(nameOf(m.names_spk[j]));
+      if ((m.rooms[r] >> j) & 1u) names.add(ui::textFromField(m.names_spk[j]));
     const auto text = names.joinIntoString(", ");
     if (text.isNotEmpty()) roomBox.addItem(text, r + 1);
   }
@@ -227,7 +221,7 @@ float MeasurementComponent::testSpeakerGain() const {
 void MeasurementComponent::updateLoudspeakerNamesText() {
   const auto& m = settings();
   juce::StringArray names;
-  for (int i = 0; i < speakerCountOf(m); ++i) names.add(nameOf(m.names_spk[i]));
+  for (int i = 0; i < speakerCountOf(m); ++i) names.add(ui::textFromField(m.names_spk[i]));
   speakerNames.setText(names.joinIntoString(", "), false);
 }
 
@@ -235,6 +229,6 @@ void MeasurementComponent::updateMicrophoneNamesText() {
   const auto& m = settings();
   juce::StringArray names;
   for (int i = 0; i < juce::jlimit(0, int(PROJECT_MAX_MICS), m.nchan_mic); ++i)
-    names.add(nameOf(m.names_mic[i]));
+    names.add(ui::textFromField(m.names_mic[i]));
   micNames.setText(names.joinIntoString(", "), false);
 }

@@ -6,8 +6,8 @@
 
 #include "CALProgramState.h"
 #include "EqCellActions.h"
-#include "NameSlot.h"
 #include "eq_cells.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ EQPanel::EQPanel(CALDelegate& controller_)
   for (juce::Slider* slider : {&getFrequencySlider(), &getGainSlider(), &getQSlider()})
     slider->setVelocityModeParameters(0.3, 1, 0.05, true);
 
-  eqButton.setButtonText(juce::CharPointer_UTF8("Bell \xe2\x80\x93 FL, FR, SUB"));
+  eqButton.setButtonText(ui::textFromBytes("Bell \xe2\x80\x93 FL, FR, SUB"));
   eqButton.setTooltip("Choose an equalizer");
   eqButton.addListener(this);
   addAndMakeVisible(eqButton);
@@ -131,7 +131,7 @@ void EQPanel::updateTitle() {
   const char* title = current.cell >= 0 ? CALDelegate::getEqTitle(current.speaker, current.cell) : nullptr;
   if (title != nullptr) {
     const EqCell& cell = working.dsp.eq_cells[current.speaker][current.cell];
-    eqButton.setButtonText(juce::String::fromUTF8(title));
+    eqButton.setButtonText(ui::textFromBytes(title));
     getFrequencySlider().setValue(cell.freq, juce::dontSendNotification);
     getGainSlider().setValue(cell.gain, juce::dontSendNotification);
     getQSlider().setValue(cell.qfct, juce::dontSendNotification);
@@ -149,7 +149,7 @@ void EQPanel::updateTitle() {
   speakers.clear(juce::dontSendNotification);
   for (int i = 0; i < eqChannelsInUse(working); ++i)
     if ((working.main.spk_include >> i) & 1u)
-      speakers.addItem(nameSlotText(working.measurement.names_spk[i]), i + 1);
+      speakers.addItem(ui::textFromField(working.measurement.names_spk[i]), i + 1);
   speakers.setSelectedId(current.speaker + 1, juce::dontSendNotification);
 
   getDisableToggle().setToggleState(working.main.eq_edit != 0, juce::dontSendNotification);
@@ -242,7 +242,7 @@ juce::PopupMenu EQPanel::buildSelectMenu(int speaker, int current) {
   juce::PopupMenu select;
   for (int k : cells) {
     const char* line = controller.formatEqLine(speaker, k, true, true);
-    select.addItem(selectFirstId + k, line != nullptr ? juce::String::fromUTF8(line) : juce::String(), true,
+    select.addItem(selectFirstId + k, line != nullptr ? ui::textFromBytes(line) : juce::String(), true,
                    k == current);
   }
   return select;

@@ -1,6 +1,6 @@
 #include "GainDelayPanel.h"
 
-#include "NameSlot.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void GainDelayPanel::rebuildChannelStrips() {
   const ProjectState& working = controller.working();
   const int channels = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), working.measurement.nchan_spk);
   channelNames.clear();
-  for (int i = 0; i < channels; ++i) channelNames.add(nameSlotText(working.measurement.names_spk[i]));
+  for (int i = 0; i < channels; ++i) channelNames.add(ui::textFromField(working.measurement.names_spk[i]));
 
   strips.clearStrips();
   for (int i = 0; i < channelNames.size(); ++i) {
@@ -86,7 +86,7 @@ void GainDelayPanel::updateGUI() {
   linkCombo.addItem(TRANS("Not Linked"), notLinkedItem);
   for (int j = 0; j < PROJECT_PRESETS; ++j)
     if (working.main.spk_auto_link_show[j] != 0)
-      linkCombo.addItem(nameSlotText(working.main.spk_auto_link_name[j]), j + 2);
+      linkCombo.addItem(ui::textFromField(working.main.spk_auto_link_name[j]), j + 2);
   linkCombo.addItem(TRANS("Channels On/Off (click on labels)"), onOffItem);
   linkCombo.addItem(TRANS("Channels Solo (click on labels)"), soloItem);
   linkCombo.addItem(TRANS("Edit Presets..."), editPresetsItem);

@@ -2,7 +2,7 @@
 
 #include "ControlValues.h"
 #include "MixerPanel.h"
-#include "NameSlot.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ juce::PopupMenu VOQCompactChannelComponent::buildLinkMenu(const LinkMenu& model,
   juce::PopupMenu menu;
   for (int i = 0; i < model.channels; ++i) {
     const LinkMenuItem& item = model.channel[i];
-    menu.addItem(item.id, nameSlotText(project.measurement.names_spk[i]), item.enabled, item.ticked);
+    menu.addItem(item.id, ui::textFromField(project.measurement.names_spk[i]), item.enabled, item.ticked);
   }
   menu.addSeparator();
   menu.addItem(LINK_MENU_UNLINK_GROUP, TRANS("Unlink Group"), model.unlinkGroup);

@@ -6,6 +6,7 @@
 #include "DisplayComponentAudio.h"
 #include "NoiseComponent.h"
 #include "TransportDisplay.h"
+#include "ui/text.h"
 #include "widgets/label_value.h"
 
 namespace {
@@ -53,8 +54,6 @@ SignalControls controlsOfType(int type) {
       return {false, false, false};
   }
 }
-
-juce::String fixedName(const char* text) { return juce::String(text, PROJECT_NAME_SIZE - 1); }
 
 Control leftValue(int number, const char* name, const char* text) {
   Control c = valueLabel(number, text, {}).named(name);
@@ -240,16 +239,14 @@ void AudioComponent::fillLoudspeakerSelector() {
   const auto addGroups = [&] {
     for (int g = 0; g < kGroupItems; ++g)
       if (s.main.spk_group_on[g] != 0)
-        selector.addItem(
-            juce::String::formatted("-- Select %s --", fixedName(s.main.spk_group_name[g]).toRawUTF8()),
-            n + g + 1);
+        selector.addItem("-- Select " + ui::textFromField(s.main.spk_group_name[g]) + " --", n + g + 1);
     selector.addItem(TRANS("Edit Loudspeaker Groups..."), n + kGroupItems + 1);
   };
   selector.clear();
   if (n >= 21) addGroups();
   // A count beyond the record lists the loudspeakers it holds names for.
   for (int i = 0; i < std::min(n, static_cast<int>(PROJECT_MAX_SPEAKERS)); ++i) {
-    selector.addItem(fixedName(s.measurement.names_spk[i]), i + 1);
+    selector.addItem(ui::textFromField(s.measurement.names_spk[i]), i + 1);
     selector.setItemTicked(i + 1, (s.main.spk_include >> i & 1u) != 0);
   }
   if (n >= 4 && n <= 20) addGroups();
@@ -275,7 +272,8 @@ void AudioComponent::updateGUI() {
   auto& speakers = child<juce::ComboBox>(speakerBox);
   speakers.clear(quiet);
   for (int i = 0; i < n; ++i)
-    if ((s.main.spk_include >> i & 1u) != 0) speakers.addItem(fixedName(s.measurement.names_spk[i]), i + 1);
+    if ((s.main.spk_include >> i & 1u) != 0)
+      speakers.addItem(ui::textFromField(s.measurement.names_spk[i]), i + 1);
   speakers.setSelectedId(s.main.spk_select + 1, quiet);
 
   for (Child box : {leftRouting, rightRouting}) {
@@ -283,7 +281,7 @@ void AudioComponent::updateGUI() {
     const uint64_t mask = box == leftRouting ? s.dsp.spk_L : s.dsp.spk_R;
     routing.clear();
     for (int j = 0; j < n; ++j) {
-      routing.addItem(fixedName(s.measurement.names_spk[j]), j + 1);
+      routing.addItem(ui::textFromField(s.measurement.names_spk[j]), j + 1);
       routing.setItemTicked(j + 1, (mask >> j & 1u) != 0);
     }
   }
@@ -298,11 +296,10 @@ void AudioComponent::updateGUI() {
   data.clear(quiet);
   if (p >= 0 && p < PROJECT_PRESETS)
     for (int j = 0; j < n; ++j)
-      data.addItem(juce::String::formatted("%s   azi %2.0f, ele %2.1f, gain %2.1f",
-                                           fixedName(s.measurement.names_spk[j]).toRawUTF8(),
-                                           static_cast<double>(noise.spk_azi[j][p]),
-                                           static_cast<double>(noise.spk_ele[j][p]),
-                                           static_cast<double>(s.dsp.spk_gain[j])),
+      data.addItem(ui::textFromField(s.measurement.names_spk[j]) +
+                       juce::String::formatted(
+                           "   azi %2.0f, ele %2.1f, gain %2.1f", static_cast<double>(noise.spk_azi[j][p]),
+                           static_cast<double>(noise.spk_ele[j][p]), static_cast<double>(s.dsp.spk_gain[j])),
                    j + 1);
   data.setSelectedId(spk + 1, quiet);
 

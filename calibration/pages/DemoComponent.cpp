@@ -5,7 +5,9 @@
 #include "CALPreferences.h"
 #include "CALProgramState.h"
 #include "TransportDisplay.h"
+#include "ui/folder_files.h"
 #include "ui/services.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -16,10 +18,6 @@ constexpr int kTransportIntervalMs = 200;
 constexpr float kSkipS = 10.0f;
 constexpr float kMaxVolumeDb = 10.0f;
 constexpr float kMinVolumeDb = -80.0f;
-
-juce::String fixedName(const char* text, int size) {
-  return juce::String(text, static_cast<size_t>(size - 1));
-}
 
 Control caption(int number, const char* text, juce::Rectangle<int> bounds,
                 juce::Justification justification) {
@@ -155,8 +153,7 @@ void DemoComponent::scanSongsDirectory() {
     noSongs();
     return;
   }
-  juce::Array<juce::File> files =
-      juce::File(songsDirectory).findChildFiles(juce::File::findFiles, false, "S*.wav");
+  juce::Array<juce::File> files = ui::filesIn(juce::File(songsDirectory), "S*.wav");
   std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
     return a.getFileNameWithoutExtension().compareNatural(b.getFileNameWithoutExtension(), false) < 0;
   });
@@ -238,8 +235,7 @@ void DemoComponent::updateGUI() {
   auto& outputs = child<juce::ComboBox>(outputList);
   outputs.clear(quiet);
   const int outputCount = std::clamp<int>(s.n_output_devices, 0, PROJECT_DEVICE_SLOTS);
-  for (int i = 0; i < outputCount; ++i)
-    outputs.addItem(fixedName(s.output_device_names[i], PROJECT_DEVICE_NAME_SIZE), i + 1);
+  for (int i = 0; i < outputCount; ++i) outputs.addItem(ui::textFromField(s.output_device_names[i]), i + 1);
   if (outputCount > 0) outputs.addSeparator();
   outputs.addItem(TRANS("Input: Toggle WAV - Realtime"), inputToggleItem);
   child<juce::Label>(outputCaption)
@@ -250,8 +246,7 @@ void DemoComponent::updateGUI() {
   auto& inputs = child<juce::ComboBox>(inputList);
   inputs.clear(quiet);
   const int inputCount = std::clamp<int>(s.n_input_devices, 0, PROJECT_DEVICE_SLOTS);
-  for (int i = 0; i < inputCount; ++i)
-    inputs.addItem(fixedName(s.input_device_names[i], PROJECT_DEVICE_NAME_SIZE), i + 1);
+  for (int i = 0; i < inputCount; ++i) inputs.addItem(ui::textFromField(s.input_device_names[i]), i + 1);
   selectCurrentInput();
 
   for (int n = 0; n < maxSongs; ++n) child<juce::Component>(firstSongButton + n).setVisible(false);
@@ -297,7 +292,7 @@ void DemoComponent::updateGUI() {
     if (k < maxSongs) {
       auto& button = child<juce::Button>(firstPresetButton + k);
       button.setVisible(true);
-      button.setButtonText(fixedName(s.main.preset_name[l], PROJECT_NAME_SIZE));
+      button.setButtonText(ui::textFromField(s.main.preset_name[l]));
     }
     if (k == 0 && s.main.preset == -1) delegate.selectPreset(l);
     if (k < maxSongs && l == s.main.preset)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CALPreferences.h"
+#include "ui/text.h"
 
 NORVComponent* currentNORVComponent = nullptr;
 
@@ -204,7 +205,7 @@ void NORVComponent::buildControls() {
   highShelfFrequencyValue.setRange(1000.0, 10000.0, 10.0, 1.0, -1);
   referenceGainSlider.setTextValueSuffix(" dB");
   roadTrimSlider.setTextValueSuffix(" dB");
-  const juce::String ringAbove = juce::String::fromUTF8("\xcb\x9a");
+  const juce::String ringAbove = ui::textFromBytes("\xcb\x9a");
   for (juce::Slider* orientation : {&yawSlider, &pitchSlider, &rollSlider})
     orientation->setTextValueSuffix(ringAbove);
   currentNORVComponent = this;

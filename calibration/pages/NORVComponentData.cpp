@@ -9,6 +9,7 @@
 #include "CALPreferences.h"
 #include "NORVComponent.h"
 #include "in_car.h"
+#include "ui/folder_files.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ juce::String homeFolder() {
 // The files of the folder matching `pattern`, in natural order ignoring
 // case; the first `capacity` are kept and a warning names the others.
 Family listFamily(const juce::File& folder, const char* pattern, int capacity, const char* what) {
-  juce::Array<juce::File> found = folder.findChildFiles(juce::File::findFiles, false, pattern);
+  juce::Array<juce::File> found = ui::filesIn(folder, pattern);
   std::sort(found.begin(), found.end(), [](const juce::File& a, const juce::File& b) {
     return a.getFileNameWithoutExtension().compareNatural(b.getFileNameWithoutExtension(), false) < 0;
   });

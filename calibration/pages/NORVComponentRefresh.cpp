@@ -6,12 +6,9 @@
 #include "CALProgramState.h"
 #include "NORVComponent.h"
 #include "in_car.h"
+#include "ui/text.h"
 
 namespace {
-
-juce::String boundedName(const char* field, size_t size) {
-  return juce::String::fromUTF8(field, static_cast<int>(strnlen(field, size)));
-}
 
 juce::String listedName(const juce::String& name) {
   return name.isEmpty() ? juce::String(kUnnamedItem) : name;
@@ -69,8 +66,7 @@ void NORVComponent::fillOutputList() {
   const int count =
       juce::jlimit(0, static_cast<int>(PROJECT_DEVICE_SLOTS), static_cast<int>(state.n_output_devices));
   for (int i = 0; i < count; ++i)
-    outputComboBox.addItem(listedName(boundedName(state.output_device_names[i], PROJECT_DEVICE_NAME_SIZE)),
-                           i + 1);
+    outputComboBox.addItem(listedName(ui::textFromField(state.output_device_names[i])), i + 1);
   outputComboBox.setSelectedId(state.measurement.output_device_index + 1, juce::dontSendNotification);
 }
 
@@ -78,8 +74,7 @@ void NORVComponent::fillPresetList() {
   const MainSettings& main = delegate.working().main;
   presetComboBox.clear(juce::dontSendNotification);
   for (int p = 0; p < PROJECT_PRESETS; ++p)
-    if (main.preset_on[p])
-      presetComboBox.addItem(listedName(boundedName(main.preset_name[p], PROJECT_NAME_SIZE)), p + 1);
+    if (main.preset_on[p]) presetComboBox.addItem(listedName(ui::textFromField(main.preset_name[p])), p + 1);
   if (main.preset < 0) {
     presetComboBox.addItem("Auralization Tuning Tool", mainSettingsItem);
     presetComboBox.setSelectedId(mainSettingsItem, juce::dontSendNotification);
@@ -93,7 +88,7 @@ void NORVComponent::fillSeatList() {
   seatComboBox.clear(juce::dontSendNotification);
   for (int p = 0; p < PROJECT_PRESETS; ++p)
     if (noise.auralization_on[p])
-      seatComboBox.addItem(listedName(boundedName(noise.auralization_name[p], PROJECT_NAME_SIZE)), p + 1);
+      seatComboBox.addItem(listedName(ui::textFromField(noise.auralization_name[p])), p + 1);
   seatComboBox.setSelectedId(noise.auralization_select + 1, juce::dontSendNotification);
 }
 

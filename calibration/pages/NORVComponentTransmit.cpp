@@ -12,6 +12,7 @@
 #include "base/locations.h"
 #include "in_car.h"
 #include "project_file.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void NORVComponent::transmitDspParams(FILE* text) {
   for (bool exhausted = false; !exhausted;) {
     chunk.clear();
     exhausted = readDspParamsChunk(text, chunk);
-    sendString(sender2, "/kestrova/dsp_params", juce::String::fromUTF8(latin1ToUtf8(chunk).c_str()));
+    sendString(sender2, "/kestrova/dsp_params", ui::textFromBytes(latin1ToUtf8(chunk)));
     ++chunkCount;
     waitMilliseconds(1);
   }

@@ -4,6 +4,7 @@
 
 #include "CALProgramState.h"
 #include "NoiseFields.h"
+#include "ui/text.h"
 #include "widgets/double_slider.h"
 #include "widgets/label_value.h"
 #include "widgets/slider_with_end_points.h"
@@ -168,8 +169,6 @@ const ValueFormat kValueFormats[] = {
     {N::sub2Lowpass, 20, 200, 1, 0, " Hz"},
 };
 
-juce::String nameFieldText(const char* text) { return juce::String(text, PROJECT_NAME_SIZE - 1); }
-
 }  // namespace
 
 NoiseComponent::NoiseComponent(CALDelegate& controller) : delegate(controller) {
@@ -221,13 +220,13 @@ void NoiseComponent::updateGUI() {
   for (int box : {micLBox, micRBox}) {
     auto& combo = child<juce::ComboBox>(box);
     combo.clear(quiet);
-    for (int m = 0; m < mics; ++m) combo.addItem(nameFieldText(s.measurement.names_mic[m]), m + 1);
+    for (int m = 0; m < mics; ++m) combo.addItem(ui::textFromField(s.measurement.names_mic[m]), m + 1);
     combo.setSelectedId((box == micLBox ? noise.mic_L[sel] : noise.mic_R[sel]) + 1, quiet);
   }
   auto& presets = child<juce::ComboBox>(presetBox);
   presets.clear(quiet);
   for (int k = 0; k < PROJECT_PRESETS; ++k)
-    if (noise.auralization_on[k] != 0) presets.addItem(nameFieldText(noise.auralization_name[k]), k + 1);
+    if (noise.auralization_on[k] != 0) presets.addItem(ui::textFromField(noise.auralization_name[k]), k + 1);
   presets.addItem(TRANS("Edit Presets..."), editPresetsItem);
   presets.addItem(TRANS("Copy Presets..."), copyPresetsItem);
   presets.setSelectedId(noise.auralization_select + 1, quiet);

@@ -18,6 +18,7 @@
 #include "measurement_page_fixture.h"
 #include "project_text.h"
 #include "registered_page.h"
+#include "testsupport/bad_utf8.h"
 #include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
 #include "wav.h"
@@ -878,6 +879,72 @@ TEST_F(OpenedValueLimits, NamesCutToTheirSlotAreNamedInTheWarning) {
   input.settle();
   EXPECT_EQ(ui->shown().size(), shown);
   EXPECT_STREQ(programState().live.measurement.names_mic[0], "Listening position on th");
+}
+
+// Names whose bytes are not well-formed UTF-8, short and longer than their
+// slot, in four sections: the project opens, each bad byte is a '?', the
+// warning names the keys, and every tab and view shows the names.
+TEST_F(OpenedValueLimits, NamesThatAreNotUtf8AreRepairedAndTheWarningNamesTheirKeys) {
+  struct NameKey {
+    const char* section;
+    const char* key;
+    std::function<const char*(const ProjectState&)> slot;
+  };
+  const std::vector<NameKey> nameKeys = {
+      {"measurement", "names_mic_1", [](const ProjectState& s) { return s.measurement.names_mic[0]; }},
+      {"main", "spk_group_name_1", [](const ProjectState& s) { return s.main.spk_group_name[0]; }},
+      {"main", "preset_name_10", [](const ProjectState& s) { return s.main.preset_name[9]; }},
+      {"noise", "auralization_name_1", [](const ProjectState& s) { return s.noise.auralization_name[0]; }},
+  };
+  const std::string tail(30, 'x');
+  const juce::String heading = "Names that were not valid UTF-8 have each invalid byte replaced with \"?\": ";
+  for (const testsupport::BadUtf8& row : testsupport::badUtf8Table()) {
+    for (const bool firstLong : {false, true}) {
+      SCOPED_TRACE(std::string(row.label) + (firstLong ? ", first name long" : ", first name short"));
+      const auto isLong = [firstLong](size_t i) { return (i % 2 == 0) == firstLong; };
+      const std::string path = project(row.label, [&](std::string text) {
+        for (size_t i = 0; i < nameKeys.size(); ++i)
+          text = withKey(text, nameKeys[i].section, nameKeys[i].key,
+                         (row.bytes + (isLong(i) ? tail : "")).c_str());
+        return text;
+      });
+      ui->expectAlert("Warning!", "*", "OK");
+      ASSERT_TRUE(openFromMenu(path));
+      ASSERT_EQ(ui->pendingExpectations(), 0u);
+      const juce::String warning = ui->shown().back().message;
+      juce::StringArray keysNamed;
+      for (const NameKey& k : nameKeys) keysNamed.add(juce::String(k.section) + ":" + k.key);
+      EXPECT_TRUE(warning.contains(heading + keysNamed.joinIntoString(", ") + ".")) << warning;
+      for (size_t i = 0; i < nameKeys.size(); ++i) {
+        const std::string expected =
+            (row.repaired + (isLong(i) ? tail : "")).substr(0, PROJECT_NAME_SIZE - 1);
+        EXPECT_EQ(std::string(nameKeys[i].slot(programState().live)), expected) << nameKeys[i].key;
+      }
+      EXPECT_TRUE(measurementPageChild<juce::TextEditor>(micNamesEditor)
+                      .getText()
+                      .startsWith(juce::String(nameKeys[0].slot(programState().live))));
+      showEveryTab(mainComponent());
+    }
+  }
+}
+
+// A name that overran the heap when the program showed its warning: a lone
+// continuation byte and a cut sequence in a name longer than its slot.
+TEST_F(OpenedValueLimits, TheNameThatOverranTheHeapOpensWithAWarningNamingItsKey) {
+  const std::string path = project("overrun", [](std::string text) {
+    const std::string line = "preset_name_10                 = Preset 10";
+    EXPECT_NE(text.find(line), std::string::npos);
+    return text.replace(text.find(line), line.size(),
+                        "preset_name_10=f\x80[\xC3" + std::string(17, ' ') + "= Preset 10");
+  });
+  ui->expectAlert("Warning!", "*", "OK");
+  ASSERT_TRUE(openFromMenu(path));
+  ASSERT_EQ(ui->pendingExpectations(), 0u);
+  const juce::String warning = ui->shown().back().message;
+  EXPECT_TRUE(warning.contains("replaced with \"?\": main:preset_name_10.")) << warning;
+  EXPECT_TRUE(warning.contains("(main:preset_name_10) is cut to 24 characters")) << warning;
+  EXPECT_STREQ(programState().live.main.preset_name[9], "f?[?                 = P");
+  showEveryTab(mainComponent());
 }
 
 }  // namespace

@@ -19,26 +19,41 @@
 #include "testsupport/scratch.h"
 
 // The project text with the key of the section set to the value (added
-// when the section lacks it), or removed when the value is null.
+// when the section lacks it), or removed when the value is null. Bytes
+// stay bytes: a value need not be UTF-8.
 inline std::string withKey(const std::string& text, const std::string& section, const std::string& key,
                            const char* value) {
   const size_t start = text.find("[" + section + "]");
   EXPECT_NE(start, std::string::npos) << section;
   if (start == std::string::npos) return text;
   const size_t end = std::min(text.find("\n[", start + 1), text.size());
-  juce::StringArray lines;
-  lines.addLines(juce::String(text.substr(start, end - start)));
+  std::vector<std::string> lines;
+  for (size_t from = start; from <= end;) {
+    const size_t to = std::min(text.find('\n', from), end);
+    lines.push_back(text.substr(from, to - from));
+    from = to + 1;
+  }
+  const auto keyOf = [](const std::string& line) {
+    std::string name = line.substr(0, line.find('='));
+    name.erase(name.find_last_not_of(" \t") + 1);
+    name.erase(0, std::min(name.find_first_not_of(" \t"), name.size()));
+    return name;
+  };
+  std::string keyColumn = key;
+  keyColumn.resize(std::max<size_t>(key.size(), 30), ' ');
   bool found = false;
-  for (int i = lines.size() - 1; i >= 1; --i) {
-    if (lines[i].upToFirstOccurrenceOf("=", false, false).trim() != juce::String(key)) continue;
+  for (size_t i = lines.size() - 1; i >= 1; --i) {
+    if (keyOf(lines[i]) != key) continue;
     found = true;
     if (value)
-      lines.set(i, juce::String(key).paddedRight(' ', 30) + " = " + value);
+      lines[i] = keyColumn + " = " + value;
     else
-      lines.remove(i);
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  if (!found && value) lines.insert(1, juce::String(key).paddedRight(' ', 30) + " = " + value);
-  return text.substr(0, start) + lines.joinIntoString("\n").toStdString() + "\n" + text.substr(end);
+  if (!found && value) lines.insert(lines.begin() + 1, keyColumn + " = " + value);
+  std::string sectionText;
+  for (size_t i = 0; i < lines.size(); ++i) sectionText += (i > 0 ? "\n" : "") + lines[i];
+  return text.substr(0, start) + sectionText + "\n" + text.substr(end);
 }
 
 // The text without the sections of these names.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "MeasurementSupport.h"
+#include "ui/text.h"
 
 namespace analysisview {
 
@@ -64,7 +65,7 @@ void fillPositions(juce::ComboBox& box, const ProjectState& project, bool includ
   const int positions = juce::jlimit(0, static_cast<int>(PROJECT_MAX_MICS), static_cast<int>(m.nchan_mic));
   for (int i = 0; i < positions; ++i)
     if (!includedOnly || ((project.main.mic_include >> i) & 1u) != 0)
-      box.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
+      box.addItem(ui::textFromField(m.names_mic[i]), i + 1);
   if (withMean) box.addItem("Mean", positions + 1);
 }
 
@@ -74,7 +75,7 @@ void fillLoudspeakers(juce::ComboBox& box, const ProjectState& project, bool inc
   const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
   for (int i = 0; i < speakers; ++i)
     if (!includedOnly || ((project.main.spk_include >> i) & 1u) != 0)
-      box.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 1);
+      box.addItem(ui::textFromField(m.names_spk[i]), i + 1);
 }
 
 void endOnLibraryFailure(int code, const std::string& message) {

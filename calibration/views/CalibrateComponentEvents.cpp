@@ -12,6 +12,7 @@
 #include "tuning_page.h"
 #include "ui/save_chooser.h"
 #include "ui/services.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -185,10 +186,7 @@ juce::PopupMenu CalibrateComponent::selectionMenu() const {
   const MainSettings& main = delegate.working().main;
   juce::PopupMenu menu;
   for (int i = 0; i < PROJECT_SELECTIONS; ++i)
-    if (main.gui_preset_on[i] != 0)
-      menu.addItem(i + 1, juce::String::fromUTF8(
-                              main.gui_preset_name[i],
-                              static_cast<int>(strnlen(main.gui_preset_name[i], PROJECT_NAME_SIZE))));
+    if (main.gui_preset_on[i] != 0) menu.addItem(i + 1, ui::textFromField(main.gui_preset_name[i]));
   menu.addItem(editSelectionsItem, "Edit Selections...");
   menu.addItem(cancelSelectionsItem, "Cancel");
   return menu;

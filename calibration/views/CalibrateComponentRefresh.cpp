@@ -5,6 +5,7 @@
 #include "ControlValues.h"
 #include "cal.h"
 #include "tuning_page.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr int twoOutputSoftwareType = 2000;
 void fillList(MultiselectComboBox& list, const std::vector<SelectionListItem>& items) {
   list.clear();
   for (const auto& item : items) {
-    list.addItem(juce::String::fromUTF8(item.text.c_str()), item.id);
+    list.addItem(ui::textFromBytes(item.text), item.id);
     if (item.ticked) list.setItemTicked(item.id, true);
   }
   list.updateText();

@@ -1,6 +1,7 @@
 #include "ClarityComponent.h"
 
 #include "AnalysisViewControls.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void ClarityComponent::refillControls() {
   speakerSelect.clear();
   const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
   for (int i = 0; i < speakers; ++i) {
-    speakerSelect.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 1);
+    speakerSelect.addItem(ui::textFromField(m.names_spk[i]), i + 1);
     speakerSelect.setItemTicked(i + 1, ((view.spk_include >> i) & 1u) != 0);
   }
   speakerSelect.setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include "AnalysisUpdate.h"
 #include "AnalysisViewControls.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void DetailComponent::refreshFromDelegate() {
   const int mics = positionCount(working);
   for (int i = 0; i < mics; ++i) {
     if (((working.main.mic_include >> i) & 1u) == 0) continue;
-    micCombo.addItem(juce::String::fromUTF8(m.names_mic[i], PROJECT_NAME_SIZE), i + 1);
+    micCombo.addItem(ui::textFromField(m.names_mic[i]), i + 1);
     micCombo.setItemTicked(i + 1, ((view.mic_plot >> i) & 1u) != 0);
   }
   micCombo.addItem("Mean", mics + 1);

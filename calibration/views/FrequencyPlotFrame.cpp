@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ui/text.h"
+
 FrequencyPlotFrame::FrequencyPlotFrame(CALDelegate& delegate, int kind, int recordCount, bool detailStyles_)
     : plot(delegate, kind), detailStyles(detailStyles_), records(static_cast<size_t>(recordCount)) {
   plot.marginTop = 10;
@@ -42,7 +44,7 @@ int FrequencyPlotFrame::fillRecords(const FrequencyCurves& curves) {
     r.count = curve.count;
     r.colour = juce::Colour(style.argb);
     r.thickness = style.width;
-    r.name = juce::String::fromUTF8(curve.name.c_str());
+    r.name = ui::textFromBytes(curve.name);
   }
   return n;
 }

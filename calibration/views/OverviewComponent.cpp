@@ -2,6 +2,7 @@
 
 #include "AnalysisUpdate.h"
 #include "AnalysisViewControls.h"
+#include "ui/text.h"
 
 OverviewComponent::OverviewComponent(CALDelegate& delegate_)
     : delegate(delegate_), frame(delegate_, overviewEqView, OVERVIEW_CURVES_MAX, false) {
@@ -64,7 +65,7 @@ void OverviewComponent::refreshFromDelegate() {
   const int speakers = juce::jlimit(0, static_cast<int>(PROJECT_MAX_SPEAKERS), static_cast<int>(m.nchan_spk));
   for (int i = 0; i < speakers; ++i)
     if ((live.main.spk_include >> i) & 1u)
-      showEqualizerCombo.addItem(juce::String::fromUTF8(m.names_spk[i], PROJECT_NAME_SIZE), i + 2);
+      showEqualizerCombo.addItem(ui::textFromField(m.names_spk[i]), i + 2);
   showEqualizerCombo.setSelectedId(view.eq_show != 0 ? live.main.spk_select + 2 : 1,
                                    juce::dontSendNotification);
   updatePlot();
@@ -112,7 +113,7 @@ void OverviewComponent::showVerificationCurves() {
     r.y = delegate.verificationFreqCurve(i, &r.count);
     r.colour = juce::Colour(style.argb);
     r.thickness = style.width;
-    r.name = juce::String::fromUTF8(live.measurement.names_spk[i], PROJECT_NAME_SIZE);
+    r.name = ui::textFromField(live.measurement.names_spk[i]);
     ++n;
   }
   if (n > 0) publish(n, live.main.max_dB - delegate.verificationOffset());

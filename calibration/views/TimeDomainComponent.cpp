@@ -5,6 +5,7 @@
 #include "AnalysisUpdate.h"
 #include "AnalysisViewControls.h"
 #include "time_domain_frame.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void TimeDomainComponent::updatePlot() {
     // A curve's name is a name slot's text or a shorter literal: read up to
     // its end, never a whole slot's width past it.
     const char* name = curves->names[k] != nullptr ? curves->names[k] : "";
-    r.name = juce::String::fromUTF8(name, static_cast<int>(strnlen(name, PROJECT_NAME_SIZE)));
+    r.name = ui::textFromBytes(std::string_view(name, strnlen(name, PROJECT_NAME_SIZE)));
   }
   yMax = amplitudeRange(curves->yRange_dB);
   yMin = -yMax;

@@ -1,3 +1,4 @@
 #include "VOQControllerApplication.h"
+#include "ui/program_main.h"
 
-START_JUCE_APPLICATION(VOQControllerApplication)
+VOQ_PROGRAM_MAIN(VOQControllerApplication)

@@ -11,6 +11,7 @@
 #include "VOQPreferences.h"
 #include "ui/save_chooser.h"
 #include "ui/services.h"
+#include "ui/text.h"
 #include "voq_file_messages.h"
 
 namespace {
@@ -56,9 +57,7 @@ std::optional<juce::File> chooseFileToSave() {
 }
 
 // What the settings-file reader said, for a window.
-juce::String textOf(const voq::FileMessages& messages) {
-  return juce::String::fromUTF8(messages.text().c_str());
-}
+juce::String textOf(const voq::FileMessages& messages) { return ui::textFromBytes(messages.text()); }
 
 // A refusal's sentence with the reader's reason under it.
 juce::String withReason(const juce::String& sentence, const juce::String& reason) {

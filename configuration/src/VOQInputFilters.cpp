@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
+#include "ui/text.h"
 #include "voq.h"
 
 namespace {
@@ -28,7 +28,7 @@ juce::String RemoteIDInputFilter::filterNewText(juce::TextEditor& editor, const 
 juce::String VOQTextInputFilter::filterNewText(juce::TextEditor&, const juce::String& newInput) {
   char name[VOQ_NAME_MAX_LENGTH + 1];
   copySanitizedName(newInput, name);
-  return juce::String::fromUTF8(name);
+  return ui::textFromField(name);
 }
 
 void copySanitizedName(const juce::String& text, char* field, size_t fieldSize) {
@@ -36,13 +36,4 @@ void copySanitizedName(const juce::String& text, char* field, size_t fieldSize) 
   // copyToUTF8 writes whole characters only and always terminates.
   text.copyToUTF8(field, std::min<size_t>(fieldSize, VOQ_NAME_MAX_LENGTH + 1));
   voq_sanitize_name(field);
-}
-
-juce::String nameText(const char* field, size_t fieldSize) {
-  std::string text(field, strnlen(field, fieldSize));
-  // A box may report bytes that are not UTF-8: they show as spaces.
-  if (!juce::CharPointer_UTF8::isValidString(text.c_str(), static_cast<int>(text.size())))
-    for (char& c : text)
-      if (static_cast<unsigned char>(c) >= 0x80) c = ' ';
-  return juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size()));
 }

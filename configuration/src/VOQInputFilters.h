@@ -30,10 +30,3 @@ template <size_t N>
 void copySanitizedName(const juce::String& text, char (&field)[N]) {
   copySanitizedName(text, field, N);
 }
-
-// The text of a record's name field, read no further than the field.
-juce::String nameText(const char* field, size_t fieldSize);
-template <size_t N>
-juce::String nameText(const char (&field)[N]) {
-  return nameText(field, N);
-}

@@ -9,6 +9,7 @@
 #include "VOQNameList.h"
 #include "VOQSliderStyle.h"
 #include "VOQTypedEdits.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -79,14 +80,14 @@ class VOQInputsComponent::LabelComponent final : public Cell, private juce::Labe
   // its sixteen rows (they all fit in the smallest window), so the cell
   // still shows the row it is typed for.
   void fill() override {
-    voq_typed::show(label, nameText(entry().name));
+    voq_typed::show(label, ui::textFromField(entry().name));
     label.setEnabled(editable());
   }
 
  private:
   void labelTextChanged(juce::Label*) override {
     copySanitizedName(label.getText(), entry().name);
-    label.setText(nameText(entry().name), juce::dontSendNotification);
+    label.setText(ui::textFromField(entry().name), juce::dontSendNotification);
     send();
   }
   juce::Label label;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "VOQInputFilters.h"
+#include "ui/text.h"
 
 // Entry has `name` and `hide`; item IDs are entry index + 1; `selected` is
 // an entry index (nothing is selected when it has no item).
@@ -20,7 +21,7 @@ void fillNameList(juce::ComboBox& box, const Entry (&entries)[N], unsigned count
   for (unsigned i = 0; i < shown; ++i) {
     const bool isSelected = static_cast<int>(i) == selected;
     if (entries[i].hide != 0 && !isSelected) continue;
-    box.addItem(nameText(entries[i].name), static_cast<int>(i) + 1);
+    box.addItem(ui::textFromField(entries[i].name), static_cast<int>(i) + 1);
     if (entries[i].hide != 0)
       box.setColour(juce::ComboBox::textColourId, juce::Colour(hiddenSelectionColour));
   }

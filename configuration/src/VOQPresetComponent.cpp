@@ -7,6 +7,7 @@
 #include "VOQModelInfo.h"
 #include "VOQSliderStyle.h"
 #include "VOQTypedEdits.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ void VOQPresetComponent::resized() {
 // ==== Showing and reading ====
 
 void VOQPresetComponent::show(const voq_preset& preset) {
-  voq_typed::show(nameField, nameText(preset.name));
+  voq_typed::show(nameField, ui::textFromField(preset.name));
   using voq_slider_style::load;
   load(centreSlider, preset.center * centreSlider.getMaximum());
   load(depthSlider, preset.depth_3d * depthSlider.getMaximum());
@@ -271,7 +272,7 @@ void VOQPresetComponent::updateControlStates() {
 void VOQPresetComponent::parameterChanged() {
   voq_preset cleaned{};
   copySanitizedName(nameField.getText(), cleaned.name);
-  voq_typed::show(nameField, nameText(cleaned.name));
+  voq_typed::show(nameField, ui::textFromField(cleaned.name));
   delegate.setPreset(read(), static_cast<unsigned>(presetIndex));
 }
 

@@ -3,6 +3,7 @@
 #include "VOQDelegate.h"
 #include "VOQInputFilters.h"
 #include "VOQSliderStyle.h"
+#include "ui/text.h"
 
 using namespace voq_misc;
 
@@ -42,7 +43,7 @@ VOQRoomsGroup::~VOQRoomsGroup() = default;
 void VOQRoomsGroup::update(const voq_setup& setup, int roomCount) {
   for (size_t k = 0; k < rooms.size(); ++k) {
     auto& room = rooms[k];
-    room.name.show(nameText(setup.room_name[k]));
+    room.name.show(ui::textFromField(setup.room_name[k]));
     voq_slider_style::load(room.gain, setup.room_gain_dB[k]);
     room.mute.setToggleState(setup.room_mute[k] != 0, juce::dontSendNotification);
     const bool served = roomCount >= std::max(2, static_cast<int>(k) + 1);
@@ -57,7 +58,7 @@ juce::String VOQRoomsGroup::commitName(size_t k, const juce::String& typed) {
   voq_setup setup = delegate.records().currentSetup;
   copySanitizedName(typed, setup.room_name[k]);
   delegate.setSetupNoSpkFmt(setup);
-  return nameText(setup.room_name[k]);
+  return ui::textFromField(setup.room_name[k]);
 }
 
 // The gains send when a drag ends or a value was typed.

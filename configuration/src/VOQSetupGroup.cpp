@@ -3,6 +3,7 @@
 #include "VOQDelegate.h"
 #include "VOQInputFilters.h"
 #include "VOQSliderStyle.h"
+#include "ui/text.h"
 
 using namespace voq_misc;
 
@@ -129,7 +130,7 @@ void VOQSetupGroup::updateInputs(const voq_inputs& inputs) {
   phonoTypeList.setSelectedId(inputs.phono_type + 1, juce::dontSendNotification);
   analogFilterList.setSelectedId(inputs.analog_filter + 1, juce::dontSendNotification);
   usbAudioClassList.setSelectedId(inputs.usb_audio_class + 1, juce::dontSendNotification);
-  networkNameEditor.show(nameText(inputs.dlna_name));
+  networkNameEditor.show(ui::textFromField(inputs.dlna_name));
 }
 
 void VOQSetupGroup::updateSetup(const voq_setup& setup) {
@@ -159,7 +160,7 @@ juce::String VOQSetupGroup::commitNetworkName(const juce::String& typed) {
   delegate.getInputs(inputs);
   copySanitizedName(typed, inputs.dlna_name);
   delegate.setInputsCommon(inputs);
-  return nameText(inputs.dlna_name);
+  return ui::textFromField(inputs.dlna_name);
 }
 
 juce::String VOQSetupGroup::commitRemoteId(const juce::String& typed) {

@@ -2,6 +2,7 @@
 
 #include "VOQInputFilters.h"
 #include "tab_test_support.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -120,12 +121,12 @@ TEST(TextInputFilters, ApplyToPastedText) {
   EXPECT_EQ(name.getText(), "LIVING ROOM 2 ");
 }
 
-TEST(NameFields, AreReadNoFurtherThanTheFieldAndShowForeignBytesAsSpaces) {
+TEST(NameFields, AreReadNoFurtherThanTheFieldAndShowForeignBytesAsQuestionMarks) {
   const char unterminated[VOQ_NAME_SIZE] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H',
                                             'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'};
-  EXPECT_EQ(nameText(unterminated), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(ui::textFromField(unterminated), "ABCDEFGHIJKLMNOP");
   const char latin1[VOQ_NAME_SIZE] = "CAF\xc9 1";
-  EXPECT_EQ(nameText(latin1), "CAF  1");
+  EXPECT_EQ(ui::textFromField(latin1), "CAF? 1");
 
   char field[VOQ_ROOM_NAME_SIZE];
   std::memset(field, 'x', sizeof field);

@@ -4,6 +4,7 @@
 
 #include "access_fixture.h"
 #include "base/clock.h"
+#include "testsupport/bad_utf8.h"
 
 namespace {
 
@@ -162,6 +163,37 @@ TEST_F(AccessTest, PresetNames) {
   ASSERT_EQ(voq_set_preset_name(&device, name, 4), VOQ_OK);
   EXPECT_EQ(written(2, 11, 16), (Bytes{4, 'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   expectNoViolations();
+}
+
+// Names the box reports whose bytes are not well-formed UTF-8, in each
+// record that holds one: each bad byte reads as '?', so the programs show
+// them safely.
+TEST_F(AccessTest, NamesThatAreNotUtf8ReadWithEachBadByteAsAQuestionMark) {
+  open(Firmware{4, 0, 0});
+  std::vector<testsupport::BadUtf8> rows = testsupport::badUtf8Table();
+  rows.push_back({"cutAtTheEndOfTheField", "ABCDEFGHIJKLM\xE2\x82", "ABCDEFGHIJKLM?"});
+  for (const testsupport::BadUtf8& row : rows) {
+    SCOPED_TRACE(row.label);
+    Bytes bytes(row.bytes.begin(), row.bytes.end());
+    bytes.resize(VOQ_NAME_SIZE, 0);
+    box.setValue(2, 11, {3}, bytes);  // preset 4
+    box.setValue(1, 8, {1}, bytes);   // room 2
+    box.setValue(3, 0, {2}, bytes);   // input 3
+    box.setValue(3, 10, {}, bytes);   // the network name
+    char name[VOQ_NAME_SIZE] = {};
+    ASSERT_EQ(voq_get_preset_name(&device, name, 3), VOQ_OK);
+    EXPECT_EQ(std::string(name), row.repaired);
+    char room[VOQ_ROOM_NAME_SIZE] = {};
+    ASSERT_EQ(voq_get_room_name(&device, room, 1), VOQ_OK);
+    EXPECT_EQ(std::string(room), row.repaired);
+    voq_input input{};
+    ASSERT_EQ(voq_get_input(&device, &input, 2), VOQ_OK);
+    EXPECT_EQ(std::string(input.name), row.repaired);
+    voq_inputs inputs{};
+    ASSERT_EQ(voq_get_inputs(&device, &inputs), VOQ_OK);
+    EXPECT_EQ(std::string(inputs.dlna_name), row.repaired);
+    EXPECT_EQ(std::string(inputs.inputs[2].name), row.repaired);
+  }
 }
 
 struct FieldSetter {

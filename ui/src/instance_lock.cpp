@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/locations.h"
+#include "ui/text.h"
 
 namespace ui {
 
@@ -45,7 +46,7 @@ class InstanceLock::Listener {
     while ((count = ::read(fd_, buffer, sizeof buffer)) > 0) {
       pending_.append(buffer, static_cast<size_t>(count));
       for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
-        if (!dropping_) anotherStarted_(juce::String::fromUTF8(pending_.data(), static_cast<int>(end)));
+        if (!dropping_) anotherStarted_(textFromBytes(std::string_view(pending_.data(), end)));
         dropping_ = false;
         pending_.erase(0, end + 1);
       }

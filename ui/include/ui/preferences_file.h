@@ -6,8 +6,8 @@
 namespace ui {
 
 // "<applicationName>.settings" in the per-user preferences folder
-// (base/locations.h); none when that folder cannot be made, and the
-// preferences then live in memory only.
+// (base/locations.h); none when that folder cannot be made or its name is
+// not UTF-8, and the preferences then live in memory only.
 juce::File preferencesFile(const juce::String& applicationName);
 
 // Per user, case-sensitive keys, written at once after every change in the

@@ -25,7 +25,11 @@ juce::Component& VOQControllerApplication::startProgram() {
 }
 
 void VOQControllerApplication::systemRequestedQuit() {
-  if (mainWindow) mainWindow->getDelegate().commitTypedEdits();
+  if (mainWindow) {
+    auto& delegate = mainWindow->getDelegate();
+    delegate.commitTypedEdits();
+    if (!delegate.mayQuit()) return;
+  }
   endProgram();
 }
 

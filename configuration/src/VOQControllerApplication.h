@@ -21,7 +21,9 @@ class VOQControllerApplication : public ui::ProgramApplication {
   const juce::String getApplicationVersion() override { return "9.0.0"; }
   void shutdown() override;
   // Quit, the window's close button and the system: the edit in progress
-  // in any field and a setup edit still waiting reach the box first.
+  // in any field and a setup edit still waiting reach the box first;
+  // offline, edits no file holds are offered for saving first, and Cancel
+  // keeps the program running.
   void systemRequestedQuit() final;
 
   // The running application, or null when there is none.

@@ -3,7 +3,8 @@
 // the setters through which the tabs change the box (each stores the new
 // values in the program-wide records, writes them while connected and lets
 // the user reconnect or go offline when a transfer fails), the background
-// tasks, and the settings-file flows with their saved and initial copies.
+// tasks, the settings-file flows with their saved and initial copies, and
+// the save question before quitting offline.
 // It is the tabs' one route to the box and to the program-wide records,
 // which they read through records() and change only through the setters.
 // A setup edit made by typing reaches the box once typing pauses, sent on a
@@ -169,14 +170,24 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
 
   // ---- Settings files
   void openSettings();
-  void saveSettings();
-  void saveSettingsAs();
+  // True when the settings reached the file.
+  bool saveSettings();
+  bool saveSettingsAs();
   void revertToSaved();
   void revertToInitial();
   const juce::String& getFilePath() const { return filePath; }
   bool anyPartSaved() const {
     return controlSaved || presetsSaved || inputsSaved || calibrationSaved || setupSaved;
   }
+  // Offline, what a save writes differs from the file last opened or saved,
+  // or from the model's defaults when there is none. Connected, the box
+  // holds every edit: false.
+  bool hasUnsavedEdits() const;
+  // Quit and closing the window, with the typed edits committed: true at
+  // once without unsaved edits; otherwise asks the save question. Save saves
+  // as Save Settings does (true only when the file was written), Don't Save
+  // gives true, Cancel false.
+  bool mayQuit();
 
  private:
   struct WriteResult {
@@ -205,6 +216,11 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
     voq_setup setup{};
     voq_adhoc adhoc{};
     static SettingsCopy ofCurrent();
+    // What an offline start edits: the model's defaults.
+    static SettingsCopy ofModelDefaults(int model);
+    // The records a settings file holds (all but adhoc) are the same, byte
+    // by byte.
+    bool sameInFileAs(const SettingsCopy& other) const;
   };
 
   // Runs `work` on a background thread behind a modal progress window with

@@ -561,9 +561,22 @@ bool VOQDelegate::readVOQdata(WhenOffline whenOffline) {
 void VOQDelegate::fillOfflineDefaults() {
   auto& s = voqState();
   const int model = s.modelCode();
-  voq_control_defaults(&s.currentControl);
-  voq_setup_defaults(&s.currentSetup, model);
-  auto& format = s.currentSetup.speaker_format;
+  const auto defaults = SettingsCopy::ofModelDefaults(model);
+  s.currentControl = defaults.control;
+  s.currentSetup = defaults.setup;
+  s.currentInputs = defaults.inputs;
+  s.currentCalibration = defaults.calibration;
+  s.currentPresets = defaults.presets;
+  s.currentAdhoc = defaults.adhoc;
+  voq_version_defaults(&s.currentVersion);
+  s.currentVersion.model_code = model;
+}
+
+VOQDelegate::SettingsCopy VOQDelegate::SettingsCopy::ofModelDefaults(int model) {
+  SettingsCopy d;
+  voq_control_defaults(&d.control);
+  voq_setup_defaults(&d.setup, model);
+  auto& format = d.setup.speaker_format;
   switch (model) {
     case VOQ_MODEL_VOQ02A:
     case VOQ_MODEL_VOQ04A:
@@ -583,17 +596,22 @@ void VOQDelegate::fillOfflineDefaults() {
       std::memset(&format, 0, sizeof format);
       break;
   }
-  voq_setup_validate(&s.currentSetup, &s.currentSetup, model);
-  voq_inputs_defaults(&s.currentInputs, model);
-  voq_calibration_defaults(&s.currentCalibration, model);
-  voq_presets_defaults(&s.currentPresets);
-  voq_version_defaults(&s.currentVersion);
-  s.currentVersion.model_code = model;
-  s.currentAdhoc = voq_adhoc{0.0f, 0.0f};
+  voq_setup_validate(&d.setup, &d.setup, model);
+  voq_inputs_defaults(&d.inputs, model);
+  // The equaliser-on gain, which these defaults leave alone, stays 0.
+  voq_calibration_defaults(&d.calibration, model);
+  voq_presets_defaults(&d.presets);
+  return d;
 }
 
 VOQDelegate::SettingsCopy VOQDelegate::SettingsCopy::ofCurrent() {
   const auto& s = voqState();
   return {s.currentControl,     s.currentPresets, s.currentInputs,
           s.currentCalibration, s.currentSetup,   s.currentAdhoc};
+}
+
+bool VOQDelegate::SettingsCopy::sameInFileAs(const SettingsCopy& other) const {
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  return same(control, other.control) && same(presets, other.presets) && same(inputs, other.inputs) &&
+         same(calibration, other.calibration) && same(setup, other.setup);
 }

@@ -1,4 +1,5 @@
-// VOQDelegate: opening, saving and reverting settings files.
+// VOQDelegate: opening, saving and reverting settings files, and the save
+// question before quitting offline.
 
 #include <cerrno>
 #include <cstring>
@@ -280,16 +281,15 @@ bool VOQDelegate::saveTo(const juce::File& file) {
   return true;
 }
 
-void VOQDelegate::saveSettings() {
-  if (filePath.isEmpty())
-    saveSettingsAs();
-  else
-    saveTo(juce::File(filePath));
+bool VOQDelegate::saveSettings() {
+  return filePath.isEmpty() ? saveSettingsAs() : saveTo(juce::File(filePath));
 }
 
-void VOQDelegate::saveSettingsAs() {
+bool VOQDelegate::saveSettingsAs() {
   const auto chosen = chooseFileToSave();
-  if (chosen && saveTo(*chosen)) rememberFolderOf(*chosen);
+  if (!chosen || !saveTo(*chosen)) return false;
+  rememberFolderOf(*chosen);
+  return true;
 }
 
 // ==== Revert ====
@@ -314,4 +314,28 @@ void VOQDelegate::revertToInitial() {
                           dialog.outputs.getToggleState() ? &initial.calibration : nullptr);
   setAdhoc(initial.adhoc);
   setSetupNoSpkFmt(initial.setup);
+}
+
+// ==== Quit ====
+
+bool VOQDelegate::hasUnsavedEdits() const {
+  const auto& state = voqState();
+  if (state.connected()) return false;
+  const auto current = SettingsCopy::ofCurrent();
+  return !current.sameInFileAs(anyPartSaved() ? saved : SettingsCopy::ofModelDefaults(state.modelCode()));
+}
+
+bool VOQDelegate::mayQuit() {
+  if (!hasUnsavedEdits()) return true;
+  enum SaveAnswer { cancelAnswer = 0, saveAnswer = 1, dontSaveAnswer = 2 };
+  switch (ui::askYesNoCancel(ui::Icon::info, "Do you want to save the changes you made?",
+                             "Your changes will be lost if you don't save them.", "Save", "Don't Save",
+                             "Cancel")) {
+    case saveAnswer:
+      return saveSettings();
+    case dontSaveAnswer:
+      return true;
+    default:
+      return false;
+  }
 }

@@ -1,6 +1,7 @@
 #include "testsupport/user_input.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -10,6 +11,7 @@
 namespace testsupport {
 
 bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool alt);
+bool askToCloseThroughServer(unsigned long window);
 void roundTripWithProgram();
 
 namespace {
@@ -197,6 +199,12 @@ std::vector<double> UserInput::typeQuickly(const juce::String& characters, int g
       return shownAfter;
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
   }
+}
+
+bool UserInput::closeWindow(juce::Component& inWindow) {
+  // What the program still had to do goes out to the server before the request.
+  settle();
+  return askToCloseThroughServer(reinterpret_cast<uintptr_t>(peerOf(inWindow).getNativeHandle()));
 }
 
 void UserInput::leaveWindow(juce::Component& inWindow) {

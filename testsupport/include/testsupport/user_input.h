@@ -48,6 +48,10 @@ class UserInput {
   // to it; -1 for a key that had not shown a while after the last strike.
   static std::vector<double> typeQuickly(const juce::String& characters, int gapMs,
                                          const std::function<juce::String()>& shown);
+  // Asks the window that holds the component to close, through the X
+  // server, as the window manager does when the user clicks the close
+  // button of its title bar. What it leads to runs later: wait for that.
+  bool closeWindow(juce::Component& inWindow);
   // The window that holds the component loses the keyboard focus, as when
   // the user turns to another program.
   void leaveWindow(juce::Component& inWindow);

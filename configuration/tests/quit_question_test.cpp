@@ -1,0 +1,236 @@
+// Quitting offline with edits that no settings file holds asks whether to
+// save them; connected, the box holds every edit and the program quits
+// unasked. Ctrl+Q, File › Quit and the window's close button alike.
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "VOQControlsComponent.h"
+#include "app_fixture.h"
+#include "testsupport/user_input.h"
+
+namespace {
+
+using Keys = juce::ModifierKeys;
+
+constexpr const char* question = "Do you want to save the changes you made?";
+constexpr const char* questionText = "Your changes will be lost if you don't save them.";
+constexpr const char* typed = "UNSAVED";
+// The Network Name of the file opened first.
+constexpr const char* inOpenedFile = "LOUNGE";
+
+enum class Quit { ctrlQ, fileMenu, closeButton };
+
+struct QuitCase {
+  const char* label;
+  bool connected;
+  bool opensFile;  // a settings file is opened first
+  bool typesEdit;  // "UNSAVED" typed into Network Name, without Return
+  bool savesEdit;  // then Ctrl+S
+  // The box is unplugged before quitting: the edit does not reach it, and
+  // the user goes offline.
+  bool unplugsBox;
+  Quit quit;
+  const char* answer;  // the button pressed in the save question; "" for no question
+  // The settings file: the one opened, or the one chosen when a save asks
+  // for a name (under home/settings/); "" when that chooser is cancelled.
+  const char* file;
+  bool saveFails;  // the file's folder is not there
+  bool quits;
+  const char* inFile;  // the Network Name the file holds at the end; "" for no file
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.label; }
+
+// Up to the first zero byte.
+std::string nameOf(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end()).c_str();
+}
+
+std::string networkNameIn(const std::string& path) {
+  if (!std::filesystem::exists(path)) return "";
+  voq_inputs inputs{};
+  if (voq_config_load_inputs(&inputs, path.c_str(), VOQ_MODEL_VOQ08A) != VOQ_OK) return "";
+  return inputs.dlna_name;
+}
+
+class QuitQuestion : public ConfigurationApp, public ::testing::WithParamInterface<QuitCase> {
+ protected:
+  juce::TextEditor& networkName() {
+    return mainComponent().misc().setup().control<juce::TextEditor>(VOQSetupGroup::networkName);
+  }
+  std::string path(const std::string& name) { return scratch.path("home/settings/" + name); }
+
+  void startAsTheCaseSays(const QuitCase& c) {
+    if (c.connected)
+      startConnectedOn(VOQMainComponent::miscIndex);
+    else
+      startOffline("VOQ 8");
+    mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
+  }
+
+  // Opens a file of the program's settings but for its Network Name.
+  void openFile(const std::string& file) {
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const auto& s = state();
+    voq_inputs inputs = s.currentInputs;
+    std::strcpy(inputs.dlna_name, inOpenedFile);
+    ASSERT_EQ(voq_config_save_file(file.c_str(), s.modelCode(), &s.currentControl, &s.currentSetup, &inputs,
+                                   &s.currentPresets, &s.currentCalibration),
+              VOQ_OK);
+    ui->answerChooser(juce::File(file));
+    ui->expectAlert("Open Settings", "", "Continue");
+    ASSERT_TRUE(input.press(window(), juce::KeyPress('o', Keys::commandModifier, 0)));
+    ASSERT_EQ(networkName().getText(), inOpenedFile);
+  }
+
+  // Types on the keyboard, through the X server; the field holds the edit
+  // in progress, which the records do not hold yet.
+  void typeEdit() {
+    auto& field = networkName();
+    ASSERT_TRUE(input.clickToFocus(field));
+    input.press(field, juce::KeyPress('a', Keys::commandModifier, 0));
+    testsupport::UserInput::typeQuickly(typed, 30, [&field] { return field.getText(); });
+    ASSERT_EQ(field.getText(), typed);
+    ASSERT_STRNE(state().currentInputs.dlna_name, typed);
+  }
+
+  void saveWithCtrlS(const std::string& file) {
+    ui->answerChooser(juce::File(file));
+    ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress('s', Keys::commandModifier, 0)));
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return networkNameIn(file) == typed; },
+                                               testsupport::UserInput::patienceMs));
+  }
+
+  // Quits as the user does and waits for the question or the request to
+  // end the program.
+  void quitBy(Quit quit) {
+    switch (quit) {
+      case Quit::ctrlQ:
+        ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress('q', Keys::commandModifier, 0)));
+        break;
+      case Quit::fileMenu: {
+        auto* bar = dynamic_cast<juce::MenuBarComponent*>(window().getMenuBarComponent());
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(input.chooseMenuItem(*bar, "File", "Quit"));
+        break;
+      }
+      case Quit::closeButton:
+        ASSERT_TRUE(input.closeWindow(window()));
+        break;
+    }
+    EXPECT_TRUE(testsupport::pumpMessagesUntil(
+        [this] { return app->quitRequests > 0 || count("alert", question) > 0; },
+        testsupport::UserInput::patienceMs))
+        << "the program neither asked nor quit";
+    testsupport::UserInput::settle();
+  }
+
+  testsupport::UserInput input;
+};
+
+TEST_P(QuitQuestion, AskedOfflineOnlyForEditsNoFileHolds) {
+  const QuitCase& c = GetParam();
+  startAsTheCaseSays(c);
+  std::filesystem::create_directories(scratch.path("home/settings"));
+  const std::string file = *c.file != 0 ? path(c.file) : "";
+  if (c.opensFile) openFile(file);
+  if (c.typesEdit) typeEdit();
+  if (c.savesEdit) saveWithCtrlS(file);
+  if (c.saveFails) std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+  ASSERT_FALSE(HasFatalFailure());
+  if (c.unplugsBox) {
+    box.setPresence(sim::Presence::Absent);
+    ui->expectAlert(communicationError, "*", "Go to Offline Mode");
+  }
+
+  const bool asked = *c.answer != 0;
+  if (asked) ui->expectAlert(question, questionText, c.answer);
+  const bool choosesFile = asked && std::string(c.answer) == "Save" && !c.opensFile;
+  if (choosesFile) ui->answerChooser(file.empty() ? std::nullopt : std::optional(juce::File(file)));
+  if (c.saveFails)
+    ui->expectAlert("Error", "Could not save VOQ Configuration settings.\nNo such file or directory", "OK");
+  quitBy(c.quit);
+
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(count("alert", question), asked ? 1 : 0);
+  if (asked) {
+    const auto shown = ui->shown();
+    const auto at =
+        std::find_if(shown.begin(), shown.end(), [](const auto& s) { return s.title == question; });
+    EXPECT_EQ(at->buttons, juce::StringArray({"Save", "Don't Save", "Cancel"}));
+  }
+  EXPECT_EQ(app->quitRequests, c.quits ? 1 : 0);
+  if (!c.quits) {
+    // The program goes on with the edit.
+    EXPECT_EQ(networkName().getText(), typed);
+    EXPECT_STREQ(state().currentInputs.dlna_name, typed);
+  }
+  if (c.connected && !c.unplugsBox) {
+    EXPECT_EQ(nameOf(box.value(3, 10)), typed) << "the box holds the edit";
+  }
+  if (!file.empty()) {
+    EXPECT_EQ(networkNameIn(file), c.inFile);
+  }
+}
+
+using QuitQuestionAtStart = ConfigurationApp;
+
+// Nothing the window does at start-up counts as an edit, on any model.
+TEST_F(QuitQuestionAtStart, OfflineWithoutEditsQuitsUnasked) {
+  for (const char* model : {"VOQ 2", "VOQ 4", "VOQ 8", "VOQ 16"}) {
+    SCOPED_TRACE(model);
+    startOffline(model);
+    testsupport::UserInput input;
+    ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress('q', Keys::commandModifier, 0)));
+    EXPECT_TRUE(testsupport::pumpMessagesUntil([this] { return app->quitRequests > 0; },
+                                               testsupport::UserInput::patienceMs));
+    EXPECT_EQ(count("alert", question), 0);
+    stop();
+  }
+}
+
+constexpr bool offline = false;
+constexpr bool connected = true;
+
+const QuitCase quitCases[] = {
+    // label, connected, opens file, types, saves, unplugs, quit, answer, file, save fails, quits, in file
+    {"OfflineUnchanged", offline, false, false, false, false, Quit::ctrlQ, "", "", false, true, ""},
+    {"OfflineEditCancel", offline, false, true, false, false, Quit::ctrlQ, "Cancel", "", false, false, ""},
+    {"OfflineEditDontSave", offline, false, true, false, false, Quit::ctrlQ, "Don't Save", "", false, true,
+     ""},
+    {"OfflineEditSave", offline, false, true, false, false, Quit::ctrlQ, "Save", "unsaved.voq", false, true,
+     typed},
+    {"OfflineEditSaveChooserCancelled", offline, false, true, false, false, Quit::ctrlQ, "Save", "", false,
+     false, ""},
+    {"OfflineEditSaveFails", offline, false, true, false, false, Quit::ctrlQ, "Save", "gone/unsaved.voq",
+     true, false, ""},
+    {"OfflineEditSaved", offline, false, true, true, false, Quit::ctrlQ, "", "saved.voq", false, true, typed},
+    {"OfflineFileOpened", offline, true, false, false, false, Quit::ctrlQ, "", "lounge.voq", false, true,
+     inOpenedFile},
+    {"OfflineFileOpenedThenEditSave", offline, true, true, false, false, Quit::ctrlQ, "Save", "lounge.voq",
+     false, true, typed},
+    {"OfflineFileOpenedThenEditSaveFails", offline, true, true, false, false, Quit::ctrlQ, "Save",
+     "gone/lounge.voq", true, false, ""},
+    {"OfflineEditFileMenuCancel", offline, false, true, false, false, Quit::fileMenu, "Cancel", "", false,
+     false, ""},
+    {"OfflineEditFileMenuDontSave", offline, false, true, false, false, Quit::fileMenu, "Don't Save", "",
+     false, true, ""},
+    {"OfflineEditCloseButtonCancel", offline, false, true, false, false, Quit::closeButton, "Cancel", "",
+     false, false, ""},
+    {"OfflineEditCloseButtonSave", offline, false, true, false, false, Quit::closeButton, "Save",
+     "closed.voq", false, true, typed},
+    {"OfflineUnchangedCloseButton", offline, false, false, false, false, Quit::closeButton, "", "", false,
+     true, ""},
+    {"ConnectedEdit", connected, false, true, false, false, Quit::ctrlQ, "", "", false, true, ""},
+    {"BoxUnpluggedEdit", connected, false, true, false, true, Quit::ctrlQ, "Save", "unplugged.voq", false,
+     true, typed},
+    {"ConnectedEditCloseButton", connected, false, true, false, false, Quit::closeButton, "", "", false, true,
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuitQuestion, ::testing::ValuesIn(quitCases),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.label; });
+
+}  // namespace

@@ -573,18 +573,16 @@ bool mayDropWithoutAsking() { return programState().live.main.lock != 0 || proje
 
 bool mayDropChanges(CALDelegate& delegate) {
   if (mayDropWithoutAsking()) return true;
-  enum SaveAnswer { cancelAnswer = 0, saveAnswer = 1, dontSaveAnswer = 2 };
-  switch (ui::askYesNoCancel(ui::Icon::info, "Do you want to save the changes you made?",
-                             "Your changes will be lost if you don't save them.", "Save", "Don't Save",
-                             "Cancel")) {
-    case saveAnswer:
+  switch (ui::askToSaveChanges()) {
+    case ui::SaveAnswer::save:
       if (delegate.comparing()) delegate.setMixerSettings(programState().comparisonBackup, false);
       return delegate.saveMeasurement();
-    case dontSaveAnswer:
+    case ui::SaveAnswer::dontSave:
       return true;
-    default:
-      return false;
+    case ui::SaveAnswer::cancel:
+      break;
   }
+  return false;
 }
 
 // The save question comes after the choice, before anything (the folder

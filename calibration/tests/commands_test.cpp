@@ -12,9 +12,11 @@
 #include "CalibrationToolApplication.h"
 #include "MainComponent.h"
 #include "ResetMixerDialog.h"
+#include "base/utf8.h"
 #include "cal.h"
 #include "command_rig.h"
 #include "report.h"
+#include "testsupport/bad_utf8.h"
 #include "testsupport/scratch.h"
 #include "testsupport/special_files.h"
 #include "udp_ports.h"
@@ -514,6 +516,32 @@ TEST_F(VoqFiles, ImportShowsTheValuesItReplaced) {
   ui->answerChooser(juce::File(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_VOQ08A.voq"));
   EXPECT_TRUE(run(C::importVoqCommand));
   EXPECT_EQ(ui->shown().back().kind, "open");
+}
+
+// Names whose bytes are not well-formed UTF-8 are replaced as any name
+// outside the box's alphabet: the warning names the key, and the records
+// hold text the window can show.
+TEST_F(VoqFiles, ImportOfNamesThatAreNotUtf8NamesTheirKeysAndKeepsTheRecordsUtf8) {
+  const std::string golden =
+      testsupport::readFile(std::string(VOQ_SOURCE_DIR) + "/device/tests/golden/defaults_VOQ08A.voq");
+  const std::string line = "preset_1_name                  = STRAIGHT";
+  ASSERT_NE(golden.find(line), std::string::npos);
+  startOffline();
+  fillProject();
+  for (const testsupport::BadUtf8& row : testsupport::badUtf8Table()) {
+    SCOPED_TRACE(row.label);
+    std::string text = golden;
+    text.replace(text.find(line), line.size(), "preset_1_name = " + row.bytes);
+    const std::string path = scratch.path(std::string(row.label) + ".voq");
+    testsupport::writeFile(path, text);
+    ui->answerChooser(juce::File(path));
+    ui->expectAlert("Warning", "*", "OK");
+    EXPECT_TRUE(run(C::importVoqCommand));
+    ASSERT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_TRUE(ui->shown().back().message.contains("(preset_1_name)")) << ui->shown().back().message;
+    const char* name = programState().currentPresets.presets[0].name;
+    EXPECT_TRUE(base_utf8_valid(name, strnlen(name, VOQ_NAME_SIZE))) << name;
+  }
 }
 
 // A FIFO or a link to /dev/zero chosen by mistake is refused at once with

@@ -12,6 +12,7 @@
 #include "in_car_rig.h"
 #include "testsupport/gui.h"
 #include "testsupport/widgets.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST_F(InCarRig, ConstructionBuildsTheHiddenControlsRegistersAndBindsBothReceive
   EXPECT_EQ(p.lowShelfFrequencyValue.getText(), "105 Hz");
   EXPECT_EQ(p.highShelfGainValue.getText(), "2.1 dB");
   EXPECT_EQ(p.highShelfFrequencyValue.getText(), "2500 Hz");
-  EXPECT_EQ(p.yawSlider.getTextFromValue(0.0), juce::String::fromUTF8("0\xcb\x9a"));
+  EXPECT_EQ(p.yawSlider.getTextFromValue(0.0), ui::textFromBytes("0\xcb\x9a"));
   EXPECT_EQ(p.roadTrimSlider.getTextFromValue(0.0), "0.0 dB");
   EXPECT_EQ(p.timeLabel.getText(), "101 / -120");
   EXPECT_EQ(p.carComboBox.getNumItems(), 0);

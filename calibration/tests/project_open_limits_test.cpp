@@ -21,6 +21,7 @@
 #include "testsupport/bad_utf8.h"
 #include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
+#include "ui/text.h"
 #include "wav.h"
 
 namespace {
@@ -857,20 +858,20 @@ TEST_F(OpenedValueLimits, NamesCutToTheirSlotAreNamedInTheWarning) {
   });
   ui->expectAlert(
       "Warning!",
-      juce::String::fromUTF8("The name \"Listening position on the left\" (measurement:names_mic_1) is "
-                             "cut to 24 characters: \"Listening position on th\".\n"
-                             "The name \"Canap\xc3\xa9 (\xc3\xa0 gauche) apr\xc3\xa8s le mur\" "
-                             "(measurement:names_mic_2) is cut to 21 characters: \"Canap\xc3\xa9 "
-                             "(\xc3\xa0 gauche) apr\"."),
+      ui::textFromBytes("The name \"Listening position on the left\" (measurement:names_mic_1) is "
+                        "cut to 24 characters: \"Listening position on th\".\n"
+                        "The name \"Canap\xc3\xa9 (\xc3\xa0 gauche) apr\xc3\xa8s le mur\" "
+                        "(measurement:names_mic_2) is cut to 21 characters: \"Canap\xc3\xa9 "
+                        "(\xc3\xa0 gauche) apr\"."),
       "OK");
   ASSERT_TRUE(openFromMenu(path));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_STREQ(programState().live.measurement.names_mic[0], "Listening position on th");
   EXPECT_STREQ(programState().live.measurement.names_mic[1], "Canap\xc3\xa9 (\xc3\xa0 gauche) apr");
-  EXPECT_TRUE(measurementPageChild<juce::TextEditor>(micNamesEditor)
-                  .getText()
-                  .startsWith(juce::String::fromUTF8(
-                      "Listening position on th, Canap\xc3\xa9 (\xc3\xa0 gauche) apr, ")));
+  EXPECT_TRUE(
+      measurementPageChild<juce::TextEditor>(micNamesEditor)
+          .getText()
+          .startsWith(ui::textFromBytes("Listening position on th, Canap\xc3\xa9 (\xc3\xa0 gauche) apr, ")));
 
   // A change of tab reads the names from the editor again: they stay whole.
   const size_t shown = ui->shown().size();

@@ -327,15 +327,13 @@ bool VOQDelegate::hasUnsavedEdits() const {
 
 bool VOQDelegate::mayQuit() {
   if (!hasUnsavedEdits()) return true;
-  enum SaveAnswer { cancelAnswer = 0, saveAnswer = 1, dontSaveAnswer = 2 };
-  switch (ui::askYesNoCancel(ui::Icon::info, "Do you want to save the changes you made?",
-                             "Your changes will be lost if you don't save them.", "Save", "Don't Save",
-                             "Cancel")) {
-    case saveAnswer:
+  switch (ui::askToSaveChanges()) {
+    case ui::SaveAnswer::save:
       return saveSettings();
-    case dontSaveAnswer:
+    case ui::SaveAnswer::dontSave:
       return true;
-    default:
-      return false;
+    case ui::SaveAnswer::cancel:
+      break;
   }
+  return false;
 }

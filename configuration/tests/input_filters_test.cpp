@@ -18,10 +18,10 @@ void runCase(juce::TextEditor::InputFilter* filter, const FilterCase& c) {
   SCOPED_TRACE(c.label);
   juce::TextEditor editor;
   editor.setInputFilter(filter, true);
-  editor.setText(juce::String::fromUTF8(c.initial), false);
+  editor.setText(ui::textFromBytes(c.initial), false);
   editor.moveCaretToEnd();
-  for (const char* text : c.inserted) editor.insertTextAtCaret(juce::String::fromUTF8(text));
-  EXPECT_EQ(editor.getText(), juce::String::fromUTF8(c.expected));
+  for (const char* text : c.inserted) editor.insertTextAtCaret(ui::textFromBytes(text));
+  EXPECT_EQ(editor.getText(), ui::textFromBytes(c.expected));
 }
 
 }  // namespace

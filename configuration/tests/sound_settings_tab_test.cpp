@@ -5,6 +5,7 @@
 
 #include "VOQSoundSettingsComponent.h"
 #include "tab_test_support.h"
+#include "ui/text.h"
 
 using tabtest::child;
 
@@ -97,7 +98,7 @@ TEST_F(SoundSettingsTab, NamesAreStoredAsTheBoxAcceptsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     box.clearLogs();
-    widgettest::typeInto(name, juce::String::fromUTF8(c.typed));
+    widgettest::typeInto(name, ui::textFromBytes(c.typed));
     EXPECT_EQ(name.getText(), c.expected);
     EXPECT_STREQ(stored(2).name, c.expected);
     const auto onBox = box.value(2, 11, {2});

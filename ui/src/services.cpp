@@ -128,6 +128,19 @@ int askYesNoCancel(Icon icon, const juce::String& title, const juce::String& mes
               {button(yesText, 1, {returnKey}), button(noText, 2), button(cancelText, 0, {escapeKey})}});
 }
 
+SaveAnswer askToSaveChanges() {
+  switch (askYesNoCancel(Icon::info, "Do you want to save the changes you made?",
+                         "Your changes will be lost if you don't save them.", "Save", "Don't Save",
+                         "Cancel")) {
+    case 1:
+      return SaveAnswer::save;
+    case 2:
+      return SaveAnswer::dontSave;
+    default:
+      return SaveAnswer::cancel;
+  }
+}
+
 // ==== ProgressTask ====
 
 ProgressTask::ProgressTask(const juce::String& title, bool hasProgressBar, bool hasCancelButton,

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "testsupport/widgets.h"
+#include "ui/text.h"
 #include "widgets/configuration_look_and_feel.h"
 #include "widgets/label_value.h"
 #include "widgets/number_text.h"
@@ -184,7 +185,7 @@ TEST(NumberText, ReadsAWholeNumberWithTheFieldsUnit) {
                 "", std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(juce::String("\"") + c.text + "\" in a field of \"" + c.unit + "\"");
-    const auto number = readTypedNumber(juce::String::fromUTF8(c.text), c.unit);
+    const auto number = readTypedNumber(ui::textFromBytes(c.text), c.unit);
     ASSERT_EQ(number.has_value(), c.number.has_value());
     if (c.number) {
       EXPECT_DOUBLE_EQ(*number, *c.number);

@@ -15,6 +15,7 @@
 #include "EditGroupsDialog.h"
 #include "EditGroupsDialog2.h"
 #include "testsupport/gui.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -152,8 +153,7 @@ TEST_F(EditingWindows, PresetNamesAreCutToTwentyThreeBytesBetweenCharacters) {
     SCOPED_TRACE(row.label);
     std::memset(internals(delegate).workingState.main.preset_name[4], 'q', PROJECT_NAME_SIZE);
     ui->expectAlert("Edit Presets", "", "OK", [&](juce::Component* content) {
-      dynamic_cast<AuralizationDialog*>(content)->rowEditors[4]->setText(
-          juce::String::fromUTF8(row.typed.c_str()));
+      dynamic_cast<AuralizationDialog*>(content)->rowEditors[4]->setText(ui::textFromBytes(row.typed));
     });
     delegate.editPresets(mixerPresets);
     const char* slot = internals(delegate).workingState.main.preset_name[4];

@@ -16,6 +16,7 @@
 #include "dialog_on_screen.h"
 #include "testsupport/gui.h"
 #include "testsupport/user_input.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ class GroupDialogs : public testing::Test {
 
 TEST_F(GroupDialogs, PagesShowFourteenGroupsEach) {
   EditGroupsDialog dialog(delegate, 1);
-  EXPECT_EQ(dialog.pageList.getItemText(0), juce::String(juce::CharPointer_UTF8("Show 1 \xe2\x80\x93 14")));
-  EXPECT_EQ(dialog.pageList.getItemText(1), juce::String(juce::CharPointer_UTF8("Show 15 \xe2\x80\x93 28")));
+  EXPECT_EQ(dialog.pageList.getItemText(0), ui::textFromBytes("Show 1 \xe2\x80\x93 14"));
+  EXPECT_EQ(dialog.pageList.getItemText(1), ui::textFromBytes("Show 15 \xe2\x80\x93 28"));
   EXPECT_EQ(dialog.getWidth(), 650);
   EXPECT_EQ(dialog.toggles[0]->getName(), "Group 1");
   EXPECT_EQ(dialog.toggles[1]->getName(), "group active button");
@@ -70,7 +71,7 @@ TEST_F(GroupDialogs, AStoreWritesTheWholePageAndAppliesIt) {
   working().spk_group[2] = 0xf4;  // members beyond the four loudspeakers
   working().spk_group[20] = 0xf0;
   EditGroupsDialog dialog(delegate, 0);
-  dialog.editors[5]->setText(juce::String::fromUTF8((std::string(22, 'a') + "\xc3\xa9z").c_str()));
+  dialog.editors[5]->setText(ui::textFromBytes(std::string(22, 'a') + "\xc3\xa9z"));
   dialog.toggles[3]->setToggleState(true, juce::sendNotificationSync);
   const MainSettings& l = live().main;
   EXPECT_EQ(l.spk_group_on[3], 1);
@@ -135,8 +136,8 @@ TEST_F(GroupDialogs, NoCandidatesStoreEmptyGroups) {
 // and the keyboard.
 TEST_F(GroupDialogs, AnActiveGroupWithoutANameIsRefusedAndTheWindowComesBack) {
   constexpr int kGroup = 16, kRow = 2;  // "Group 17": the second page's third row
-  const juce::String firstPage = juce::CharPointer_UTF8("Show 1 \xe2\x80\x93 14");
-  const juce::String secondPage = juce::CharPointer_UTF8("Show 15 \xe2\x80\x93 28");
+  const juce::String firstPage = ui::textFromBytes("Show 1 \xe2\x80\x93 14");
+  const juce::String secondPage = ui::textFromBytes("Show 15 \xe2\x80\x93 28");
   const struct {
     int kind;
     const char* typed;
@@ -278,7 +279,7 @@ TEST_F(GroupDialogs, SelectionsOkKeepsATypedNameAndCancelMakesWorkingLive) {
   ui->expectAlert("Edit Spk-Mic Selections", "", "OK", [](juce::Component* content) {
     auto* dialog = dynamic_cast<EditGroupsDialog2*>(content);
     ASSERT_NE(dialog, nullptr);
-    dialog->nameEditors[6]->setText(juce::String::fromUTF8((std::string(20, 'b') + "\xe2\x82\xac!").c_str()));
+    dialog->nameEditors[6]->setText(ui::textFromBytes(std::string(20, 'b') + "\xe2\x82\xac!"));
   });
   delegate.editSpkMicSelections();
   EXPECT_STREQ(working().gui_preset_name[6], (std::string(20, 'b') + "\xe2\x82\xac").c_str());

@@ -21,6 +21,7 @@
 #include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
 #include "testsupport/widgets.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -359,8 +360,8 @@ TEST_F(PageEvents, NameEditorsSplitTrimAndCutTheNames) {
     page->updateGUI();
     const bool microphones = row.editor == micNamesEditor;
     ChangeLog changes(*delegate);
-    if (!row.cut.empty()) ui->expectAlert("Warning", juce::String::fromUTF8(row.cut.c_str()), "OK");
-    editor(row.editor).setText(juce::String::fromUTF8(row.typed.c_str()), false);
+    if (!row.cut.empty()) ui->expectAlert("Warning", ui::textFromBytes(row.cut), "OK");
+    editor(row.editor).setText(ui::textFromBytes(row.typed), false);
     page->textEditorFocusLost(editor(row.editor));
     EXPECT_EQ(ui->pendingExpectations(), 0u);
     // New loudspeaker names are announced by the page, then by applying them.
@@ -383,8 +384,8 @@ TEST_F(PageEvents, NameEditorsSplitTrimAndCutTheNames) {
 // end, and the warning names each once the editor shows them cut.
 TEST_F(PageEvents, TypedNamesLongerThanTheirSlotAreCutWithAWarning) {
   buildOnScreen();
-  const juce::String sofa = juce::String::fromUTF8("Canap\xc3\xa9 (\xc3\xa0 gauche) apr\xc3\xa8s le mur");
-  const juce::String sofaCut = juce::String::fromUTF8("Canap\xc3\xa9 (\xc3\xa0 gauche) apr");
+  const juce::String sofa = ui::textFromBytes("Canap\xc3\xa9 (\xc3\xa0 gauche) apr\xc3\xa8s le mur");
+  const juce::String sofaCut = ui::textFromBytes("Canap\xc3\xa9 (\xc3\xa0 gauche) apr");
   ui->expectAlert("Warning",
                   "The name \"Listening position on the left\" (position 1) is cut to 24 characters: "
                   "\"Listening position on th\".\n"

@@ -80,6 +80,12 @@ int askYesNoCancel(Icon icon, const juce::String& title, const juce::String& mes
                    const juce::String& yesText = "Yes", const juce::String& noText = "No",
                    const juce::String& cancelText = "Cancel");
 
+// The question before changes no file holds would be lost: "Do you want to
+// save the changes you made?" with Save (Return), Don't Save and Cancel
+// (Escape).
+enum class SaveAnswer { cancel, save, dontSave };
+SaveAnswer askToSaveChanges();
+
 // ==== Progress tasks ====
 
 // A long operation with a modal progress window, the project's form of

@@ -39,6 +39,13 @@ juce::String guideText(int step, bool withSubwoofers) {
   }
 }
 
+// A name slot read up to its terminator, and no further than the slot's
+// last character.
+template <size_t Size>
+juce::String slotText(const char (&slot)[Size]) {
+  return ui::textFromBytes(std::string_view(slot, Size - 1));
+}
+
 // "FL   low cut 80 Hz", "FL   lc 80 Hz, g -3 dB", "FL   gain 2 dB" or "FL":
 // the tests round to the nearest integer, the numbers shown are cut toward
 // zero.
@@ -156,7 +163,7 @@ void MeasurementComponent::fillDeviceBoxes() {
                        int listIndex) {
     box.clear(juce::dontSendNotification);
     for (int i = 0; i < juce::jlimit(0, int(PROJECT_DEVICE_SLOTS), count); ++i)
-      box.addItem(ui::textFromField(names[i]), i + 1);
+      box.addItem(slotText(names[i]), i + 1);
     box.setSelectedId(listIndex + 1, juce::dontSendNotification);
   };
   fill(inputBox, state.input_device_names, state.n_input_devices, m.input_list_index);
@@ -168,8 +175,8 @@ void MeasurementComponent::fillSpeakerBox() {
   const auto& m = settings();
   speakerBox.clear(juce::dontSendNotification);
   for (int i = 0; i < speakerCountOf(m); ++i)
-    speakerBox.addItem(
-        speakerItemText(ui::textFromField(m.names_spk[i]), m.low_cut_spk_Hz[i], m.gain_spk_dB[i]), i + 1);
+    speakerBox.addItem(speakerItemText(slotText(m.names_spk[i]), m.low_cut_spk_Hz[i], m.gain_spk_dB[i]),
+                       i + 1);
   speakerBox.setSelectedId(m.spk_test_sweep + 1, juce::dontSendNotification);
 }
 
@@ -187,7 +194,7 @@ void MeasurementComponent::fillRoomBox() {
   for (int r = 0; r < juce::jmin(m.nrooms, int(PROJECT_MAX_ROOMS)); ++r) {
     juce::StringArray names;
     for (int j = 0; j < speakerCountOf(m); ++j)
-      if ((m.rooms[r] >> j) & 1u) names.add(ui::textFromField(m.names_spk[j]));
+      if ((m.rooms[r] >> j) & 1u) names.add(slotText(m.names_spk[j]));
     const auto text = names.joinIntoString(", ");
     if (text.isNotEmpty()) roomBox.addItem(text, r + 1);
   }
@@ -221,7 +228,7 @@ float MeasurementComponent::testSpeakerGain() const {
 void MeasurementComponent::updateLoudspeakerNamesText() {
   const auto& m = settings();
   juce::StringArray names;
-  for (int i = 0; i < speakerCountOf(m); ++i) names.add(ui::textFromField(m.names_spk[i]));
+  for (int i = 0; i < speakerCountOf(m); ++i) names.add(slotText(m.names_spk[i]));
   speakerNames.setText(names.joinIntoString(", "), false);
 }
 
@@ -229,6 +236,6 @@ void MeasurementComponent::updateMicrophoneNamesText() {
   const auto& m = settings();
   juce::StringArray names;
   for (int i = 0; i < juce::jlimit(0, int(PROJECT_MAX_MICS), m.nchan_mic); ++i)
-    names.add(ui::textFromField(m.names_mic[i]));
+    names.add(slotText(m.names_mic[i]));
   micNames.setText(names.joinIntoString(", "), false);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "ui/text.h"
+
 namespace ui {
 namespace {
 
@@ -41,7 +43,7 @@ bool applySimulate(const juce::String& value, ProgramOptions& options, juce::Str
 std::optional<ProgramOptions> parseProgramOptions(const juce::StringArray& arguments,
                                                   const char* simulateVariable, juce::String& error) {
   ProgramOptions options;
-  if (simulateVariable && !applySimulate(juce::String(simulateVariable).trim(), options, error))
+  if (simulateVariable && !applySimulate(textFromBytes(simulateVariable).trim(), options, error))
     return std::nullopt;
   for (const auto& argument : arguments) {
     if (argument == "--simulate") {

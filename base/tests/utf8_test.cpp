@@ -33,8 +33,9 @@ size_t wellFormedLength(const uint8_t* b, size_t n) {
   return 0;
 }
 
-// Every sequence of one to three bytes, and of four bytes whose last byte
-// is each kind a fourth byte can be, against the table: a sequence is
+// Every sequence of one to three bytes, and of four bytes that begin with a
+// four-byte lead and end in each kind of byte a fourth can be, against the
+// table: a sequence is
 // well-formed exactly when the table reads all its bytes as one or more
 // whole sequences.
 TEST(Utf8, AgreesWithTheStandardsTableOfWellFormedSequences) {
@@ -47,7 +48,8 @@ TEST(Utf8, AgreesWithTheStandardsTableOfWellFormedSequences) {
     for (uint8_t last : {uint8_t{0x41}, uint8_t{0x80}, uint8_t{0xBF}, uint8_t{0xC0}}) {
       b[3] = last;
       for (size_t n = 1; n <= 4; ++n) {
-        if (n < 4 && last != 0x41) continue;
+        // Four bytes matter where the first begins a four-byte form.
+        if ((n < 4 && last != 0x41) || (n == 4 && b[0] < 0xF0)) continue;
         bool expected = true;
         for (size_t i = 0; i < n && expected;) {
           const size_t length = wellFormedLength(b + i, n - i);

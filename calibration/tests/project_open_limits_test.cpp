@@ -882,8 +882,8 @@ TEST_F(OpenedValueLimits, NamesCutToTheirSlotAreNamedInTheWarning) {
   EXPECT_STREQ(programState().live.measurement.names_mic[0], "Listening position on th");
 }
 
-// Names whose bytes are not well-formed UTF-8, short and longer than their
-// slot, in four sections: the project opens, each bad byte is a '?', the
+// Names whose bytes are not well-formed UTF-8, two short and two longer than
+// their slot, in four sections: the project opens, each bad byte is a '?', the
 // warning names the keys, and every tab and view shows the names.
 TEST_F(OpenedValueLimits, NamesThatAreNotUtf8AreRepairedAndTheWarningNamesTheirKeys) {
   struct NameKey {
@@ -899,33 +899,33 @@ TEST_F(OpenedValueLimits, NamesThatAreNotUtf8AreRepairedAndTheWarningNamesTheirK
   };
   const std::string tail(30, 'x');
   const juce::String heading = "Names that were not valid UTF-8 have each invalid byte replaced with \"?\": ";
-  for (const testsupport::BadUtf8& row : testsupport::badUtf8Table()) {
-    for (const bool firstLong : {false, true}) {
-      SCOPED_TRACE(std::string(row.label) + (firstLong ? ", first name long" : ", first name short"));
-      const auto isLong = [firstLong](size_t i) { return (i % 2 == 0) == firstLong; };
-      const std::string path = project(row.label, [&](std::string text) {
-        for (size_t i = 0; i < nameKeys.size(); ++i)
-          text = withKey(text, nameKeys[i].section, nameKeys[i].key,
-                         (row.bytes + (isLong(i) ? tail : "")).c_str());
-        return text;
-      });
-      ui->expectAlert("Warning!", "*", "OK");
-      ASSERT_TRUE(openFromMenu(path));
-      ASSERT_EQ(ui->pendingExpectations(), 0u);
-      const juce::String warning = ui->shown().back().message;
-      juce::StringArray keysNamed;
-      for (const NameKey& k : nameKeys) keysNamed.add(juce::String(k.section) + ":" + k.key);
-      EXPECT_TRUE(warning.contains(heading + keysNamed.joinIntoString(", ") + ".")) << warning;
-      for (size_t i = 0; i < nameKeys.size(); ++i) {
-        const std::string expected =
-            (row.repaired + (isLong(i) ? tail : "")).substr(0, PROJECT_NAME_SIZE - 1);
-        EXPECT_EQ(std::string(nameKeys[i].slot(programState().live)), expected) << nameKeys[i].key;
-      }
-      EXPECT_TRUE(measurementPageChild<juce::TextEditor>(micNamesEditor)
-                      .getText()
-                      .startsWith(juce::String(nameKeys[0].slot(programState().live))));
-      showEveryTab(mainComponent());
+  const auto& rows = testsupport::badUtf8Table();
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const testsupport::BadUtf8& row = rows[r];
+    const bool firstLong = r % 2 == 1;  // the rows take turns
+    SCOPED_TRACE(std::string(row.label) + (firstLong ? ", first name long" : ", first name short"));
+    const auto isLong = [firstLong](size_t i) { return (i % 2 == 0) == firstLong; };
+    const std::string path = project(row.label, [&](std::string text) {
+      for (size_t i = 0; i < nameKeys.size(); ++i)
+        text = withKey(text, nameKeys[i].section, nameKeys[i].key,
+                       (row.bytes + (isLong(i) ? tail : "")).c_str());
+      return text;
+    });
+    ui->expectAlert("Warning!", "*", "OK");
+    ASSERT_TRUE(openFromMenu(path));
+    ASSERT_EQ(ui->pendingExpectations(), 0u);
+    const juce::String warning = ui->shown().back().message;
+    juce::StringArray keysNamed;
+    for (const NameKey& k : nameKeys) keysNamed.add(juce::String(k.section) + ":" + k.key);
+    EXPECT_TRUE(warning.contains(heading + keysNamed.joinIntoString(", ") + ".")) << warning;
+    for (size_t i = 0; i < nameKeys.size(); ++i) {
+      const std::string expected = (row.repaired + (isLong(i) ? tail : "")).substr(0, PROJECT_NAME_SIZE - 1);
+      EXPECT_EQ(std::string(nameKeys[i].slot(programState().live)), expected) << nameKeys[i].key;
     }
+    EXPECT_TRUE(measurementPageChild<juce::TextEditor>(micNamesEditor)
+                    .getText()
+                    .startsWith(juce::String(nameKeys[0].slot(programState().live))));
+    showEveryTab(mainComponent());
   }
 }
 

@@ -214,21 +214,23 @@ bool leftAsideByTheOpening(const ProjectFileNames& names) {
 }
 
 // The file a save under a new name writes, or nothing when the user
-// cancelled. Recordings of its name that belong to no project being
-// replaced are asked about before the save overwrites or removes them.
+// cancelled. One question names the project file and the recordings of its
+// name that the save overwrites (with data) or removes (without), those of
+// them that are there; a pair the opening left aside stays, and is not
+// named.
 std::optional<std::string> chooseProjectPath(bool withData) {
   ui::FileRequest request;
   request.title = "Save measurement data as...";
   request.initial = lastDataFolder();
   request.patterns = kProjectPattern;
-  const std::optional<juce::File> chosen = ui::chooseFileToSave(request, kProjectExtension);
+  const auto recordingsReplaced = [withData](const juce::File& chosen) {
+    const ProjectFileNames names = projectFileNames(chosen.getFullPathName().toStdString());
+    return withData || !leftAsideByTheOpening(names) ? wavFilesThere(names) : juce::Array<juce::File>();
+  };
+  const std::optional<juce::File> chosen =
+      ui::chooseFileToSave(request, kProjectExtension, recordingsReplaced);
   if (!chosen) return std::nullopt;
-  const std::string path = chosen->getFullPathName().toStdString();
-  const ProjectFileNames names = projectFileNames(path);
-  if (!chosen->exists() && (withData || !leftAsideByTheOpening(names)) &&
-      !ui::askToOverwrite(wavFilesThere(names)))
-    return std::nullopt;
-  return path;
+  return chosen->getFullPathName().toStdString();
 }
 
 // ==== Opening ====

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration_fixture.h"
@@ -767,6 +768,62 @@ TEST_F(OpenedValueLimits, SubOverheadsWindowsAndRangesNoControlCanSetAreHeldWith
        {{"noise", "hp_immersive_on_gain", "300"}},
        "noise:hp_immersive_on_gain",
        [&] { EXPECT_EQ(live.dsp.hp_immersive_on_gain, 20.0f); }},
+  });
+}
+
+// A window or frequency range whose two ends lie beyond the same end of
+// their sliders, such as ends of -1000 (the mark of none that older saves
+// wrote back), or whose ends are not in order as the file has them, opens
+// with its defaults, and the warning names both keys. A window with one end
+// held keeps the other.
+TEST_F(OpenedValueLimits, RangesBeyondOneEndOpenWithTheirDefaults) {
+  const ProjectState& live = programState().live;
+  const auto ends = [](float lower, float upper) { return std::make_pair(lower, upper); };
+  openEach({
+      {"the Tuning page's, the Time Domain and the auralization windows from -1000 to -1000 ms",
+       {{"main", "ir_start_ms", "-1000"},
+        {"main", "ir_stop_ms", "-1000"},
+        {"timedomain", "ir_start_ms", "-1000"},
+        {"timedomain", "ir_stop_ms", "-1000"},
+        {"noise", "auralization_ir_start_ms", "-1000"},
+        {"noise", "auralization_ir_stop_ms", "-1000"}},
+       "main:ir_start_ms, main:ir_stop_ms, timedomain:ir_start_ms, timedomain:ir_stop_ms, "
+       "noise:auralization_ir_start_ms, noise:auralization_ir_stop_ms",
+       [&] {
+         EXPECT_EQ(ends(live.main.ir_start_ms, live.main.ir_stop_ms), ends(0.0f, 300.0f));
+         EXPECT_EQ(ends(live.time_domain.ir_start_ms, live.time_domain.ir_stop_ms), ends(0.0f, 20.0f));
+         EXPECT_EQ(ends(live.noise.auralization_ir_start_ms, live.noise.auralization_ir_stop_ms),
+                   ends(0.0f, 300.0f));
+       }},
+      {"the auralization window from -1000 to -1000 ms takes the Tuning page's",
+       {{"main", "ir_start_ms", "-5"},
+        {"main", "ir_stop_ms", "200"},
+        {"noise", "auralization_ir_start_ms", "-1000"},
+        {"noise", "auralization_ir_stop_ms", "-1000"}},
+       "noise:auralization_ir_start_ms, noise:auralization_ir_stop_ms",
+       [&] {
+         EXPECT_EQ(ends(live.noise.auralization_ir_start_ms, live.noise.auralization_ir_stop_ms),
+                   ends(-5.0f, 200.0f));
+       }},
+      {"the large-offset window from -1000 to -1000 ms",
+       {{"timedomain", "ir_lio_start_ms", "-1000"}, {"timedomain", "ir_lio_stop_ms", "-1000"}},
+       "timedomain:ir_lio_start_ms, timedomain:ir_lio_stop_ms",
+       [&] {
+         EXPECT_EQ(ends(live.time_domain.ir_lio_start_ms, live.time_domain.ir_lio_stop_ms),
+                   ends(-500.0f, 10.0f));
+       }},
+      {"the distortion view's window from 250 to 260 ms",
+       {{"distortion", "ds_start_ms", "250"}, {"distortion", "ds_stop_ms", "260"}},
+       "distortion:ds_start_ms, distortion:ds_stop_ms",
+       [&] { EXPECT_EQ(ends(live.distortion.ds_start_ms, live.distortion.ds_stop_ms), ends(0.0f, 6.0f)); }},
+      {"the Tuning page's frequencies from 5 to 10 Hz",
+       {{"main", "f_min_Hz", "5"}, {"main", "f_max_Hz", "10"}},
+       "main:f_min_Hz, main:f_max_Hz",
+       [&] { EXPECT_EQ(ends(live.main.f_min_Hz, live.main.f_max_Hz), ends(20.0f, 24000.0f)); }},
+      {"the waterfall's window from -1000 to 50 ms keeps its stop",
+       {{"waterfall", "ds_start_ms", "-1000"}, {"waterfall", "ds_stop_ms", "50"}},
+       "waterfall:ds_start_ms",
+       [&] { EXPECT_EQ(ends(live.waterfall.ds_start_ms, live.waterfall.ds_stop_ms), ends(-20.0f, 50.0f)); }},
   });
 }
 

@@ -110,11 +110,11 @@ TEST_F(SavingFromTheMenu, ADotInTheNameStaysPartOfTheProjectsName) {
   EXPECT_EQ(ui->pendingExpectations(), 0u);
 }
 
-// Recordings of the chosen name that belong to no project being replaced
-// (another project's, or ones left without a project) are asked about
-// before the save removes them, for a project without recordings, or
-// overwrites them; replacing a project's own file asks nothing more.
-TEST_F(SavingFromTheMenu, RecordingsOfNoProjectBeingReplacedAreAskedAboutFirst) {
+// Recordings of the chosen name (another project's, or ones left without a
+// project) are asked about before the save removes them, for a project
+// without recordings, or overwrites them; replacing a project file asks
+// once, naming it with its recordings.
+TEST_F(SavingFromTheMenu, RecordingsOfTheChosenNameAreAskedAboutFirst) {
   ASSERT_TRUE(juce::File(folder).createDirectory());
   for (const char* base : {"Take", "Kino"})
     for (const char* suffix : {"_excitation.wav", "_measurement.wav"})
@@ -148,12 +148,22 @@ TEST_F(SavingFromTheMenu, RecordingsOfNoProjectBeingReplacedAreAskedAboutFirst) 
   EXPECT_NE(testsupport::readFile(path("Kino_measurement.wav")), "another project's");
   EXPECT_FALSE(readFloatWave(path("Kino_measurement.wav")).empty());
 
-  // The project's own file again, with its own recordings: the chooser's
-  // question was the only one.
-  const int questions = count("alert", kOverwriteQuestion);
+  // The project's own file again: one question names it with the
+  // recordings the save overwrites, and the chooser asks nothing itself.
+  ui->expectAlert(kOverwriteQuestion,
+                  "There are already files called:\n" + juce::String(path("Kino.voqc")) + "\n" +
+                      juce::String(path("Kino_excitation.wav")) + "\n" +
+                      juce::String(path("Kino_measurement.wav")) +
+                      "\n\nAre you sure you want to overwrite them?",
+                  "Overwrite");
   saveAsFromMenu(path("Kino.voqc"));
-  EXPECT_EQ(count("alert", kOverwriteQuestion), questions);
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_EQ(delegate().projectFilePath(), juce::String(path("Kino.voqc")));
+  for (const auto& shown : ui->shown()) {
+    if (shown.kind == "save") {
+      EXPECT_FALSE(shown.asksBeforeOverwriting);
+    }
+  }
 }
 
 // Recordings the opening could not read (the excitation a frame short, or
@@ -283,6 +293,7 @@ TEST_F(SavingFromTheMenu, ASaveThatFailsAtAnyStepLeavesTheOldProjectWithItsOwnRe
       ASSERT_FALSE(programState().measurementData.empty());
     }
     const testsupport::FailingSaveStep failing(row.step, row.name);
+    ui->expectAlert(kOverwriteQuestion, "*", "Overwrite");
     ui->expectAlert("An error occurred while saving the measurement.\n",
                     "Please try to save again in a different directory.\nNo space left on device", "OK");
     saveAsFromMenu(project);
@@ -316,6 +327,7 @@ TEST_F(SavingFromTheMenu, ASaveThatCannotPutAnOldFileBackNamesWhereItsContentIs)
 
   const testsupport::FailingSaveStep failing(
       {{"replace", "fixture.voqc"}, {"put back", "fixture_measurement.wav"}});
+  ui->expectAlert(kOverwriteQuestion, "*", "Overwrite");
   ui->expectAlert("An error occurred while saving the measurement.\n", "*", "OK");
   saveAsFromMenu(project);
   EXPECT_TRUE(testsupport::FailingSaveStep::hit());
@@ -376,26 +388,36 @@ struct NewSetUp {
   const char* typed;
 };
 
-class SavingAfterANewSetUp : public SavingFromTheMenu, public ::testing::WithParamInterface<NewSetUp> {};
+class SavingAfterANewSetUp : public SavingFromTheMenu, public ::testing::WithParamInterface<NewSetUp> {
+ protected:
+  // A copy of the fixture project with custom positions, opened.
+  void openCustomPositionsCopy() {
+    const std::string project = fixture::copyProject(folder);
+    ASSERT_FALSE(project.empty());
+    ASSERT_TRUE(testsupport::writeFile(
+        project, withKey(testsupport::readFile(project), "measurement", "mic_pos_preset", "0")));
+    openWithShortcut(project);
+    ASSERT_FALSE(programState().measurementData.empty());
+    ASSERT_EQ(window().getName(), juce::String(kTitlePrefix) + "fixture");
+  }
+  // The row's value typed on the Measurement page, and Continue.
+  void setUpAnew() {
+    mainComponent().showMainTab(0);
+    ui->expectAlert("Measuring", "Are you sure you want to delete existing measurement?", "Continue");
+    if (GetParam().field == sweepLengthSlider)
+      typeIntoSlider(sweepLengthSlider, GetParam().typed);
+    else
+      typeIntoLabel(GetParam().field, GetParam().typed);
+    ASSERT_EQ(ui->pendingExpectations(), 0u);
+    ASSERT_TRUE(programState().measurementData.empty()) << "the recordings were discarded";
+  }
+};
 
 TEST_P(SavingAfterANewSetUp, TheTitleNamesNoFileAndCtrlSAsksForAName) {
   const juce::String startTitle = window().getName();
-  const std::string project = fixture::copyProject(folder);
-  ASSERT_FALSE(project.empty());
-  ASSERT_TRUE(testsupport::writeFile(
-      project, withKey(testsupport::readFile(project), "measurement", "mic_pos_preset", "0")));
-  openWithShortcut(project);
-  ASSERT_FALSE(programState().measurementData.empty());
-  ASSERT_EQ(window().getName(), juce::String(kTitlePrefix) + "fixture");
+  ASSERT_NO_FATAL_FAILURE(openCustomPositionsCopy());
   const auto before = filesIn(folder);
-  mainComponent().showMainTab(0);
-  ui->expectAlert("Measuring", "Are you sure you want to delete existing measurement?", "Continue");
-  if (GetParam().field == sweepLengthSlider)
-    typeIntoSlider(sweepLengthSlider, GetParam().typed);
-  else
-    typeIntoLabel(GetParam().field, GetParam().typed);
-  ASSERT_EQ(ui->pendingExpectations(), 0u);
-  ASSERT_TRUE(programState().measurementData.empty()) << "the recordings were discarded";
+  ASSERT_NO_FATAL_FAILURE(setUpAnew());
   EXPECT_EQ(window().getName(), startTitle);
 
   ui->answerChooser(std::nullopt);
@@ -403,6 +425,50 @@ TEST_P(SavingAfterANewSetUp, TheTitleNamesNoFileAndCtrlSAsksForAName) {
   EXPECT_EQ(ui->pendingExpectations(), 0u) << "Ctrl+S asked for a name";
   EXPECT_TRUE(filesIn(folder) == before) << "the old project's files as they were";
   EXPECT_EQ(window().getName(), startTitle);
+}
+
+// A project saved as "room1" with its recordings, set up anew, and Ctrl+S
+// given the name "room1" again: the save would replace room1.voqc and
+// remove both recordings, and its one question names the three files (the
+// chooser asks nothing itself). Cancel keeps every file byte for byte;
+// Overwrite saves the project without recordings, as before.
+TEST_P(SavingAfterANewSetUp, CtrlSOverTheOldNameNamesTheRecordingsItRemoves) {
+  const juce::String startTitle = window().getName();
+  ASSERT_NO_FATAL_FAILURE(openCustomPositionsCopy());
+  saveAsFromMenu(path("room1"));
+  ASSERT_EQ(delegate().projectFilePath(), juce::String(path("room1.voqc")));
+  const Entries room1 = {"room1.voqc", "room1_excitation.wav", "room1_measurement.wav"};
+  for (const std::string& name : room1) ASSERT_TRUE(juce::File(path(name)).existsAsFile()) << name;
+  const auto before = filesIn(folder);
+  ASSERT_NO_FATAL_FAILURE(setUpAnew());
+  const juce::String question = "There are already files called:\n" + juce::String(path(room1[0])) + "\n" +
+                                juce::String(path(room1[1])) + "\n" + juce::String(path(room1[2])) +
+                                "\n\nAre you sure you want to overwrite them?";
+
+  ui->answerChooser(juce::File(path("room1")));
+  ui->expectAlert(kOverwriteQuestion, question, "Cancel");
+  saveWithShortcut();
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_TRUE(filesIn(folder) == before) << "every file as it was";
+  EXPECT_FALSE(delegate().projectFileKnown());
+  EXPECT_EQ(window().getName(), startTitle);
+
+  ui->answerChooser(juce::File(path("room1")));
+  ui->expectAlert(kOverwriteQuestion, question, "Overwrite");
+  saveWithShortcut();
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(entries(),
+            (Entries{"fixture.voqc", "fixture_excitation.wav", "fixture_measurement.wav", "room1.voqc"}));
+  EXPECT_EQ(delegate().projectFilePath(), juce::String(path("room1.voqc")));
+  EXPECT_EQ(window().getName(), juce::String(kTitlePrefix) + "room1");
+  auto saved = std::make_unique<ProjectState>();
+  ASSERT_EQ(readProjectSettings(path("room1.voqc").c_str(), *saved), 0);
+  EXPECT_EQ(saved->measurement.measurement_wav, 0);
+  for (const auto& shown : ui->shown()) {
+    if (shown.kind == "save") {
+      EXPECT_FALSE(shown.asksBeforeOverwriting) << "a second question";
+    }
+  }
 }
 
 const NewSetUp kNewSetUps[] = {

@@ -2,14 +2,19 @@
 
 namespace ui {
 
-std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::String& extension) {
+std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::String& extension,
+                                           const FilesBeside& beside) {
   request.kind = FileRequest::Kind::save;
-  request.warnAboutOverwriting = true;
+  request.warnAboutOverwriting = !beside;
   const auto chosen = services().chooseFile(request);
-  if (!chosen || chosen->getFileName().endsWith(extension)) return chosen;
-  const juce::File completed(chosen->getFullPathName() + extension);
-  if (!askToOverwrite({completed})) return std::nullopt;
-  return completed;
+  if (!chosen) return chosen;
+  const bool completed = !chosen->getFileName().endsWith(extension);
+  if (!completed && !beside) return chosen;
+  const juce::File file = completed ? juce::File(chosen->getFullPathName() + extension) : *chosen;
+  juce::Array<juce::File> replaced{file};
+  if (beside) replaced.addArray(beside(file));
+  if (!askToOverwrite(replaced)) return std::nullopt;
+  return file;
 }
 
 bool askToOverwrite(const juce::Array<juce::File>& files) {

@@ -122,8 +122,49 @@ TEST(UiServices, SaveChooserCompletesANameWithoutItsExtension) {
   script->answerChooser(std::nullopt);
   EXPECT_EQ(ui::chooseFileToSave(request, ".voqc"), std::nullopt);
   EXPECT_EQ(script->pendingExpectations(), 0u);
-  for (const auto& shown : script->shown())
+  for (const auto& shown : script->shown()) {
     EXPECT_TRUE(shown.kind == "alert" || shown.kind == "save") << shown.kind;
+    if (shown.kind == "save") {
+      EXPECT_TRUE(shown.asksBeforeOverwriting);
+    }
+  }
+}
+
+// With files beside the chosen one that the save replaces, the chooser asks
+// nothing itself: one question names the chosen file and those beside it
+// that exist, whether or not the name was completed.
+TEST(UiServices, SaveChooserAsksOnceAboutTheFilesBesideTheChosenOne) {
+  testsupport::ScratchEnvironment scratch;
+  const juce::File folder(scratch.path("saved"));
+  ASSERT_TRUE(folder.createDirectory());
+  for (const char* name : {"room1.voqc", "room1_measurement.wav"})
+    ASSERT_TRUE(folder.getChildFile(name).replaceWithText("kept"));
+  const ui::FilesBeside recordings = [](const juce::File& chosen) {
+    const juce::String base = chosen.getFileNameWithoutExtension();
+    return juce::Array<juce::File>{chosen.getSiblingFile(base + "_excitation.wav"),
+                                   chosen.getSiblingFile(base + "_measurement.wav")};
+  };
+  ScriptedUiForTest script;
+  ui::FileRequest request;
+  const auto choose = [&](const char* name) {
+    script->answerChooser(folder.getChildFile(name));
+    return ui::chooseFileToSave(request, ".voqc", recordings);
+  };
+  const juce::String question = "There are already files called:\n" +
+                                folder.getChildFile("room1.voqc").getFullPathName() + "\n" +
+                                folder.getChildFile("room1_measurement.wav").getFullPathName() +
+                                "\n\nAre you sure you want to overwrite them?";
+  script->expectAlert("File already exists", question, "Cancel")
+      .expectAlert("File already exists", question, "Overwrite");
+  EXPECT_EQ(choose("room1"), std::nullopt);
+  EXPECT_EQ(choose("room1.voqc"), folder.getChildFile("room1.voqc"));
+  EXPECT_EQ(choose("room2"), folder.getChildFile("room2.voqc"));
+  EXPECT_EQ(script->pendingExpectations(), 0u);
+  for (const auto& shown : script->shown()) {
+    if (shown.kind == "save") {
+      EXPECT_FALSE(shown.asksBeforeOverwriting);
+    }
+  }
 }
 
 // Every box the services show counts as up while it is shown, and only

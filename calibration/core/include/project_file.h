@@ -22,8 +22,9 @@
 // page's selections, the test sweep's loudspeaker, the test signal) must be
 // there, but a value of it that is no number is replaced like one outside
 // its range. Two keys that bound a range (an analysis window's start and
-// stop) are replaced together by their defaults when the lower is not below
-// the upper.
+// stop, a frequency range) are replaced together by their defaults when the
+// lower is not below the upper, as read or as held, or when both lie beyond
+// the same end of their ranges.
 
 #include <stdio.h>
 

@@ -144,6 +144,41 @@ Fit fitToLimits(T value, T& x, const Limits& limits, T otherwise) {
   return Fit::replaced;
 }
 
+// Two keys that bound a range, a window's start and stop or a frequency
+// range: each end with its limits, and the pair that replaces one that is
+// no range.
+struct Range {
+  Limits lower, upper;
+  float lowerDefault, upperDefault;
+};
+
+// Whether each end of a range was held to its limits, or the pair replaced.
+struct RangeFit {
+  bool lowerHeld, upperHeld, replaced;
+};
+
+// Holds each end of a range to its limits. The pair takes its defaults when
+// its lower end is not below its upper, as read or as held, or when both
+// ends lie beyond the same end of their limits (held there they would make
+// a window no one set, such as -20..-19 ms from ends of -1000).
+template <class T>
+RangeFit fitRange(T& lower, T& upper, const Range& range) {
+  const auto below = [](T x, const Limits& limits) { return x < static_cast<T>(limits.lowest); };
+  const auto above = [](T x, const Limits& limits) { return x > static_cast<T>(limits.highest); };
+  const bool beyondOneEnd = (below(lower, range.lower) && below(upper, range.upper)) ||
+                            (above(lower, range.lower) && above(upper, range.upper));
+  const bool readInOrder = lower < upper;
+  RangeFit fit{};
+  fit.lowerHeld = fitToLimits(lower, lower, range.lower, static_cast<T>(range.lowerDefault)) != Fit::inside;
+  fit.upperHeld = fitToLimits(upper, upper, range.upper, static_cast<T>(range.upperDefault)) != Fit::inside;
+  fit.replaced = !readInOrder || beyondOneEnd || !(lower < upper);
+  if (fit.replaced) {
+    lower = static_cast<T>(range.lowerDefault);
+    upper = static_cast<T>(range.upperDefault);
+  }
+  return fit;
+}
+
 // A key, or a default name, printed from a pattern and its indices.
 class Text {
  public:
@@ -225,7 +260,7 @@ class IniWriter {
     return false;
   }
   template <class T>
-  void ordered(const char*, const T&, const char*, const T&, Default<T>, Default<T>) {}
+  void range(const char*, const T&, const char*, const T&, const Range&) {}
   template <class T>
   void replace(const char*, const T&, Default<T>) {}
 
@@ -362,17 +397,13 @@ class IniReader {
     return kept(key, x, limits);
   }
 
-  // Two values that bound a range, a window's start and stop: when the
-  // first is not below the second, both take their defaults and both keys
-  // are noted.
+  // Two values read that bound a range, held to it as fitRange holds them:
+  // an end held is noted, and a pair replaced notes both keys.
   template <class T>
-  void ordered(const char* lowerKey, T& lower, const char* upperKey, T& upper, Default<T> lowerDefault,
-               Default<T> upperDefault) {
-    if (lower < upper) return;
-    lower = lowerDefault;
-    upper = upperDefault;
-    noteReplaced(lowerKey);
-    noteReplaced(upperKey);
+  void range(const char* lowerKey, T& lower, const char* upperKey, T& upper, const Range& limits) {
+    const RangeFit fit = fitRange(lower, upper, limits);
+    if (fit.lowerHeld || fit.replaced) noteReplaced(lowerKey);
+    if (fit.upperHeld || fit.replaced) noteReplaced(upperKey);
   }
 
   // A value read that its limits take but no control can set: `value`
@@ -397,8 +428,6 @@ class IniReader {
   const ProjectReadNotes& notes() const { return notes_; }
   // Forgets the replaced values noted from the `kept`th on.
   void keepReplacedNotes(size_t kept);
-  // Notes that a value of the key was replaced, once for each key.
-  void noteReplaced(const char* key);
 
  private:
   enum class Found { missing, number, notANumber };
@@ -443,6 +472,8 @@ class IniReader {
     return x == static_cast<T>(kMissingMark);
   }
   void refuseOutside(const char* key, const Limits& limits);
+  // Notes that a value of the key was replaced, once for each key.
+  void noteReplaced(const char* key);
   std::string fullKey(const char* key) const;
 
   Dictionary dict_;
@@ -485,11 +516,8 @@ class LimitsHolder {
   template <class T>
   void written(const char*, T) {}
   template <class T>
-  void ordered(const char*, T& lower, const char*, T& upper, Default<T> lowerDefault,
-               Default<T> upperDefault) {
-    if (lower < upper) return;
-    lower = lowerDefault;
-    upper = upperDefault;
+  void range(const char*, T& lower, const char*, T& upper, const Range& limits) {
+    fitRange(lower, upper, limits);
   }
   template <class T>
   void replace(const char*, T& x, Default<T> value) {

@@ -33,19 +33,14 @@ constexpr Limits positionOrMean(int32_t positions) { return oneOf(0, std::max(po
 // A legend's position flags.
 constexpr Limits kLegend = oneOf(0, 63);
 
-// Two keys that bound a range, each with its limits, the lower below the
-// upper: the reader replaces a pair that is not with its defaults.
-struct Range {
-  Limits lower, upper;
-  float lowerDefault, upperDefault;
-};
-
+// Two keys that bound a range: both are read as they stand, then held as
+// one pair (fitRange).
 template <class Io, class Real>
 void rangeKeys(Io& io, const char* lowerKey, Real& lower, const char* upperKey, Real& upper,
                const Range& range) {
-  io.value(lowerKey, lower, range.lowerDefault, range.lower);
-  io.value(upperKey, upper, range.upperDefault, range.upper);
-  io.ordered(lowerKey, lower, upperKey, upper, range.lowerDefault, range.upperDefault);
+  io.value(lowerKey, lower, range.lowerDefault);
+  io.value(upperKey, upper, range.upperDefault);
+  io.range(lowerKey, lower, upperKey, upper, range);
 }
 
 // A frequency range of the Tuning page: a lower end from 20 Hz to 8 kHz,
@@ -191,28 +186,36 @@ void measurementSection(Io& io, State& s) {
 
 // The analysis window of "main" and "timedomain", with the offset and
 // length keys of older files: a start comes from the offset key when its
-// own key is missing, a stop from start plus length. Without either, or
-// with a start not before the stop, the window is the default pair.
+// own key is missing, a stop from start plus length. Without either, the
+// window is the default pair; else it is held as a range, and the notes
+// name the keys it came from.
 template <class Io, class Real>
 void windowKeys(Io& io, Real& start, Real& stop, const Range& window) {
-  const bool hasStart = io.kept("ir_start_ms", start, window.lower);
-  const bool hasStop = io.kept("ir_stop_ms", stop, window.upper);
+  const bool hasStart = io.kept("ir_start_ms", start);
+  const bool hasStop = io.kept("ir_stop_ms", stop);
   float offset = start;
   float length = stop - start;
-  const bool hasOffset = io.kept("ir_offset_ms", offset, window.lower);
+  const bool hasOffset = io.kept("ir_offset_ms", offset);
   const bool hasLength = io.kept("ir_len_ms", length);
+  const char* startKey = "ir_start_ms";
+  const char* stopKey = "ir_stop_ms";
   if constexpr (Io::reading) {
     const bool startRead = hasStart || hasOffset;
-    if (!hasStart && hasOffset) start = offset;
+    if (!hasStart && hasOffset) {
+      start = offset;
+      startKey = "ir_offset_ms";
+    }
     const bool stopRead = hasStop || (hasLength && startRead);
-    if (!hasStop && stopRead && fitToLimits(start + length, stop, window.upper, stop) != Fit::inside)
-      io.noteReplaced("ir_len_ms");
+    if (!hasStop && stopRead) {
+      stop = start + length;
+      stopKey = "ir_len_ms";
+    }
     if (!startRead || !stopRead) {
       start = window.lowerDefault;
       stop = window.upperDefault;
     }
   }
-  io.ordered("ir_start_ms", start, "ir_stop_ms", stop, window.lowerDefault, window.upperDefault);
+  io.range(startKey, start, stopKey, stop, window);
 }
 
 // The loudspeaker link entries are read only when the required keys before

@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "project_file.h"
@@ -653,6 +655,62 @@ TEST(SettingsHolder, AHeldRecordReadsBackAsItStands) {
   EXPECT_EQ(projectfiletest::firstDifference(held, written(writeProjectSettings, *read)), "");
 }
 
+// The holder keeps a record's windows and frequency ranges as the reader
+// takes them from a file: each end held, or the pair replaced by its
+// defaults.
+TEST(SettingsHolder, HoldsRangesAsTheReaderDoes) {
+  using Ends = std::pair<float&, float&>;
+  const std::function<Ends(ProjectState&)> ranges[] = {
+      [](ProjectState& s) {
+        return Ends{s.main.ir_start_ms, s.main.ir_stop_ms};
+      },
+      [](ProjectState& s) {
+        return Ends{s.main.f_min_Hz, s.main.f_max_Hz};
+      },
+      [](ProjectState& s) {
+        return Ends{s.distortion.ds_start_ms, s.distortion.ds_stop_ms};
+      },
+      [](ProjectState& s) {
+        return Ends{s.distortion.f_min_Hz, s.distortion.f_max_Hz};
+      },
+      [](ProjectState& s) {
+        return Ends{s.waterfall.ds_start_ms, s.waterfall.ds_stop_ms};
+      },
+      [](ProjectState& s) {
+        return Ends{s.time_domain.ir_start_ms, s.time_domain.ir_stop_ms};
+      },
+      [](ProjectState& s) {
+        return Ends{s.time_domain.ir_lio_start_ms, s.time_domain.ir_lio_stop_ms};
+      },
+      [](ProjectState& s) {
+        return Ends{s.noise.auralization_ir_start_ms, s.noise.auralization_ir_stop_ms};
+      },
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::pair<float, float> pairs[] = {{-1000.0f, -1000.0f}, {-3000.0f, -2000.0f}, {5.0f, 10.0f},
+                                           {9000.0f, 30000.0f},  {-19.5f, -30.0f},     {-1000.0f, 50.0f},
+                                           {30.0f, 10.0f},       {nan, 10.0f},         {1.0f, 2.0f}};
+  testsupport::ScratchEnvironment scratch;
+  const std::string path = scratch.path("ranges.voqc");
+  for (const auto& [lower, upper] : pairs) {
+    SCOPED_TRACE(testing::Message() << lower << " to " << upper);
+    auto held = makeProject();
+    for (const auto& range : ranges) {
+      range(*held).first = lower;
+      range(*held).second = upper;
+    }
+    ASSERT_TRUE(testsupport::writeFile(path, written(writeProjectSettings, *held)));
+    auto read = patternedProject(kPattern);
+    read->dsp = held->dsp;
+    ASSERT_EQ(readProjectSettings(path.c_str(), *read), 0);
+    holdProjectSettings(*held);
+    for (const auto& range : ranges) {
+      EXPECT_EQ(range(*held).first, range(*read).first);
+      EXPECT_EQ(range(*held).second, range(*read).second);
+    }
+  }
+}
+
 // Values no control or field of the program can hold: a real that is no
 // number takes its default (a required one fails the file), a level beyond
 // its slider is held to the end, a choice or an index outside its list takes
@@ -734,6 +792,84 @@ TEST_F(SettingsReader, HoldsValuesToWhatTheProgramCanSet) {
        [](const ProjectState& s) {
          EXPECT_EQ(s.distortion.f_min_Hz, 20.0f);
          EXPECT_EQ(s.distortion.f_max_Hz, 24000.0f);
+       }},
+      {"windows with ends of -1000, the old mark of none, are replaced as pairs",
+       [](IniText& f) {
+         f.set("main:ir_start_ms", "-1000").set("main:ir_stop_ms", "-1000");
+         f.set("timedomain:ir_start_ms", "-1000").set("timedomain:ir_stop_ms", "-1000");
+         f.set("noise:auralization_ir_start_ms", "-1000").set("noise:auralization_ir_stop_ms", "-1000");
+       },
+       0,
+       {"main:ir_start_ms", "main:ir_stop_ms", "timedomain:ir_start_ms", "timedomain:ir_stop_ms",
+        "noise:auralization_ir_start_ms", "noise:auralization_ir_stop_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.main.ir_start_ms, 0.0f);
+         EXPECT_EQ(s.main.ir_stop_ms, 600.0f);
+         EXPECT_EQ(s.time_domain.ir_start_ms, 0.0f);
+         EXPECT_EQ(s.time_domain.ir_stop_ms, 20.0f);
+         EXPECT_EQ(s.noise.auralization_ir_start_ms, 0.0f);
+         EXPECT_EQ(s.noise.auralization_ir_stop_ms, 600.0f);
+       }},
+      {"windows and frequency ranges beyond one end of their sliders are replaced as pairs",
+       [](IniText& f) {
+         f.set("main:f_min_Hz", "5").set("main:f_max_Hz", "10");
+         f.set("distortion:ds_start_ms", "250").set("distortion:ds_stop_ms", "260");
+         f.set("distortion:f_min_Hz", "9000").set("distortion:f_max_Hz", "30000");
+         f.set("timedomain:ir_lio_start_ms", "-3000").set("timedomain:ir_lio_stop_ms", "-2000");
+       },
+       0,
+       {"main:f_min_Hz", "main:f_max_Hz", "distortion:ds_start_ms", "distortion:ds_stop_ms",
+        "distortion:f_min_Hz", "distortion:f_max_Hz", "timedomain:ir_lio_start_ms",
+        "timedomain:ir_lio_stop_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.main.f_min_Hz, 20.0f);
+         EXPECT_EQ(s.main.f_max_Hz, 24000.0f);
+         EXPECT_EQ(s.distortion.ds_start_ms, 0.0f);
+         EXPECT_EQ(s.distortion.ds_stop_ms, 6.0f);
+         EXPECT_EQ(s.distortion.f_min_Hz, 20.0f);
+         EXPECT_EQ(s.distortion.f_max_Hz, 24000.0f);
+         EXPECT_EQ(s.time_domain.ir_lio_start_ms, -500.0f);
+         EXPECT_EQ(s.time_domain.ir_lio_stop_ms, 10.0f);
+       }},
+      {"windows not in order as read are replaced though held they would be",
+       [](IniText& f) {
+         f.set("timedomain:ir_start_ms", "-19.5").set("timedomain:ir_stop_ms", "-30");
+         f.set("timedomain:ir_lio_start_ms", "-1000").set("timedomain:ir_lio_stop_ms", "-1000");
+       },
+       0,
+       {"timedomain:ir_start_ms", "timedomain:ir_stop_ms", "timedomain:ir_lio_start_ms",
+        "timedomain:ir_lio_stop_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.time_domain.ir_start_ms, 0.0f);
+         EXPECT_EQ(s.time_domain.ir_stop_ms, 20.0f);
+         EXPECT_EQ(s.time_domain.ir_lio_start_ms, -500.0f);
+         EXPECT_EQ(s.time_domain.ir_lio_stop_ms, 10.0f);
+       }},
+      {"windows with one end held stay",
+       [](IniText& f) {
+         f.set("waterfall:ds_start_ms", "-1000").set("waterfall:ds_stop_ms", "50");
+         f.set("timedomain:ir_lio_start_ms", "-2000").set("timedomain:ir_lio_stop_ms", "5");
+       },
+       0,
+       {"waterfall:ds_start_ms", "timedomain:ir_lio_start_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.waterfall.ds_start_ms, -20.0f);
+         EXPECT_EQ(s.waterfall.ds_stop_ms, 50.0f);
+         EXPECT_EQ(s.time_domain.ir_lio_start_ms, -1000.0f);
+         EXPECT_EQ(s.time_domain.ir_lio_stop_ms, 5.0f);
+       }},
+      {"an old window before the earliest start is replaced, named by its old keys",
+       [](IniText& f) { f.set("main:ir_offset_ms", "-1000").set("main:ir_len_ms", "50"); },
+       0,
+       {"main:ir_offset_ms", "main:ir_len_ms"},
+       "",
+       [](const ProjectState& s) {
+         EXPECT_EQ(s.main.ir_start_ms, 0.0f);
+         EXPECT_EQ(s.main.ir_stop_ms, 600.0f);
        }},
       {"microphones per step the list does not offer",
        [](IniText& f) { f.set("measurement:mic_each_position", "5"); },

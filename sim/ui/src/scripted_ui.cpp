@@ -96,7 +96,7 @@ size_t ScriptedUi::record(Shown shown) {
 }
 
 int ScriptedUi::alert(const ui::Alert& alert) {
-  Shown entry{"alert", alert.title, alert.message, {}, 0, {}, {}, {}};
+  Shown entry{"alert", alert.title, alert.message, {}, 0, {}, {}, {}, false};
   for (const auto& b : alert.buttons) {
     entry.buttons.add(b.text);
     if (!b.enabled) entry.disabledButtons.add(b.text);
@@ -152,7 +152,8 @@ std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request)
               0,
               {},
               {},
-              {}};
+              {},
+              request.kind == ui::FileRequest::Kind::save && request.warnAboutOverwriting};
   std::optional<std::optional<juce::File>> answer;
   std::function<void()> whileShown;
   {
@@ -188,7 +189,7 @@ bool ScriptedUi::runTask(ui::ProgressTask& task) {
     if (duringAction_ && duringTitle_ == task.settings().title) during = std::exchange(duringAction_, {});
     runInline = inline_;
   }
-  const size_t entry = record({"task", task.settings().title, {}, {}, 0, {}, {}, {}});
+  const size_t entry = record({"task", task.settings().title, {}, {}, 0, {}, {}, {}, false});
   TaskHost host(*this, entry, cancelAfter, std::move(during));
   task.attach(&host);
 

@@ -1,19 +1,27 @@
 #pragma once
 // The save chooser both programs use for their own kinds of file.
 
+#include <functional>
 #include <optional>
 
 #include "ui/services.h"
 
 namespace ui {
 
+// The files beside a chosen one that a save to it replaces or removes (a
+// project's recordings), of which those that exist are asked about.
+using FilesBeside = std::function<juce::Array<juce::File>(const juce::File& chosen)>;
+
 // A save chooser for one kind of file: a name that does not end in
 // `extension` (for example ".voq") gets it, so that the open chooser lists
 // the file and a dot in the name stays part of it ("Room v1.2" becomes
 // "Room v1.2.voq"). The chooser warned about the name as typed, so a file
-// that exists only under the completed name is asked about here. Nothing
+// that exists only under the completed name is asked about here. With
+// `beside`, the chooser asks nothing itself: one question here names the
+// chosen file and the files beside it, those of them that exist. Nothing
 // when cancelled.
-std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::String& extension);
+std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::String& extension,
+                                           const FilesBeside& beside = {});
 
 // Asks before the files that exist among these are overwritten; true when
 // none exists or the user agrees.

@@ -11,6 +11,7 @@
 // project's counts make.
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -64,6 +65,9 @@ bool open(const std::string& path, ProjectState& live, int32_t programType) {
   checkNames(live);
   if (!settingsRead) return false;
   checkCounts(live);
+  auto held = std::make_unique<ProjectState>(live);
+  holdProjectSettings(*held);
+  fuzz::check(std::memcmp(held.get(), &live, sizeof live) == 0, "what the reader read is held already");
   const bool mixerRead = readProjectMixer(path.c_str(), live, &notes) == 0;
   checkNotes(notes);
   if (!mixerRead) return false;

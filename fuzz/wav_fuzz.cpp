@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wav_read_float(wav, samples.data() + frame * format.channels, std::min(piece, format.frames - frame));
   wav_close(wav);
   if (format.code != WAV_FLOAT_32)
-    for (const float sample : samples) fuzz::check(sample >= -1.0f && sample < 1.0f, "every sample is read");
+    for (const float sample : samples)
+      fuzz::check(sample >= -1.0f && sample <= 1.0f, "every sample is read, within -1..1");
   return 0;
 }

@@ -11,8 +11,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <variant>
 
 #include "base/latest_value.h"
+#include "osc_message.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -31,93 +34,14 @@ struct Delivery final : juce::Message {
   juce::OSCMessage message;
 };
 
-// Reads the parts of an OSC datagram; each read fails at the end of the data.
-class OscReader {
- public:
-  OscReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-
-  bool atEnd() const { return position_ == size_; }
-
-  bool word(uint32_t& value) {
-    if (size_ - position_ < 4) return false;
-    const uint8_t* p = data_ + position_;
-    value = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-    position_ += 4;
-    return true;
-  }
-
-  // A NUL-terminated string of valid UTF-8 (printable ASCII with
-  // `asciiOnly`), padded with NULs to a multiple of 4 bytes.
-  bool string(juce::String& text, bool asciiOnly = false) {
-    if (atEnd()) return false;
-    const auto* start = data_ + position_;
-    const auto* end = static_cast<const uint8_t*>(std::memchr(start, 0, size_ - position_));
-    if (end == nullptr) return false;
-    const size_t length = static_cast<size_t>(end - start);
-    const auto* chars = reinterpret_cast<const char*>(start);
-    if (asciiOnly ? !std::all_of(start, end, [](uint8_t c) { return c >= 0x20 && c < 0x7f; })
-                  : !juce::CharPointer_UTF8::isValidString(chars, static_cast<int>(length)))
-      return false;
-    if (!skipPadded(length + 1)) return false;
-    text = juce::String::fromUTF8(chars, static_cast<int>(length));
-    return true;
-  }
-
-  // A byte count, the bytes and NUL padding to a multiple of 4.
-  bool blob(juce::MemoryBlock& block) {
-    uint32_t length = 0;
-    if (!word(length) || length > size_ - position_) return false;
-    const auto* start = data_ + position_;
-    if (!skipPadded(length)) return false;
-    block = juce::MemoryBlock(start, length);
-    return true;
-  }
-
- private:
-  // Skips `count` bytes and the padding after them, which must be NULs.
-  bool skipPadded(size_t count) {
-    const size_t padded = (count + 3) & ~size_t{3};
-    if (padded > size_ - position_) return false;
-    for (size_t i = count; i < padded; ++i)
-      if (data_[position_ + i] != 0) return false;
-    position_ += padded;
-    return true;
-  }
-
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
-
-bool readArgument(OscReader& in, juce::juce_wchar type, juce::OSCMessage& message) {
-  uint32_t word = 0;
-  switch (type) {
-    case 'i':
-      if (!in.word(word)) return false;
-      message.addInt32(static_cast<juce::int32>(word));
-      return true;
-    case 'f': {
-      if (!in.word(word)) return false;
-      float value = 0.0f;
-      std::memcpy(&value, &word, sizeof value);
-      message.addFloat32(value);
-      return true;
-    }
-    case 's': {
-      juce::String text;
-      if (!in.string(text)) return false;
-      message.addString(text);
-      return true;
-    }
-    case 'b': {
-      juce::MemoryBlock block;
-      if (!in.blob(block)) return false;
-      message.addBlob(std::move(block));
-      return true;
-    }
-    default:
-      return false;
-  }
+// An argument as the framework holds it.
+juce::OSCArgument frameworkArgument(const OscArgument& argument) {
+  if (const auto* number = std::get_if<int32_t>(&argument)) return juce::OSCArgument(*number);
+  if (const auto* real = std::get_if<float>(&argument)) return juce::OSCArgument(*real);
+  if (const auto* text = std::get_if<std::string>(&argument))
+    return juce::OSCArgument(ui::textFromBytes(*text));
+  const auto& bytes = std::get<std::vector<uint8_t>>(argument);
+  return juce::OSCArgument(juce::MemoryBlock(bytes.data(), bytes.size()));
 }
 
 std::vector<uint32_t> systemResolver(const std::string& host) {
@@ -179,16 +103,11 @@ void installHostResolver(HostResolver resolver, std::chrono::milliseconds retryI
 }
 
 std::optional<juce::OSCMessage> decodeOscMessage(const uint8_t* data, size_t size) {
-  OscReader in(data, size);
-  juce::String address, types;
-  if (!in.string(address, true) || !address.startsWithChar('/') || !in.string(types, true) ||
-      !types.startsWithChar(','))
-    return std::nullopt;
+  const std::optional<OscMessageRecord> record = readOscDatagram(data, size);
+  if (!record) return std::nullopt;
   try {
-    juce::OSCMessage message{juce::OSCAddressPattern(address)};
-    for (int i = 1; i < types.length(); ++i)
-      if (!readArgument(in, types[i], message)) return std::nullopt;
-    if (!in.atEnd()) return std::nullopt;
+    juce::OSCMessage message{juce::OSCAddressPattern(ui::textFromBytes(record->address))};
+    for (const OscArgument& argument : record->arguments) message.addArgument(frameworkArgument(argument));
     return message;
   } catch (const juce::OSCException&) {  // an address the framework does not take
     return std::nullopt;

@@ -87,8 +87,7 @@ inline constexpr std::chrono::milliseconds peerLookupRetryInterval{5000};
 void installHostResolver(HostResolver resolver,
                          std::chrono::milliseconds retryInterval = peerLookupRetryInterval);
 
-// The OSC 1.0 message a datagram holds, with arguments of the types i, f, s
-// and b; nothing for a bundle or a datagram that is not exactly one
-// well-formed message (an address of printable ASCII, strings of valid
-// UTF-8).
+// The OSC 1.0 message a datagram holds (readOscDatagram, osc_message.h),
+// its strings as text; nothing for a bundle, a datagram that is not exactly
+// one well-formed message, or an address the framework does not take.
 std::optional<juce::OSCMessage> decodeOscMessage(const uint8_t* data, size_t size);

@@ -1,15 +1,20 @@
 // The in-car page's OSC decoding: what the simulated peers' own encoder
 // makes comes out whole; a datagram that is not exactly one well-formed
-// message comes out as nothing.
+// message comes out as nothing, and the receiver drops it with a warning.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "OscPeerReceiver.h"
-#include "sim/osc_codec.h"
+#include "sim/osc_peer.h"
+#include "testsupport/bad_utf8.h"
+#include "testsupport/gui.h"
+#include "udp_ports.h"
 
 namespace {
 
@@ -73,6 +78,50 @@ TEST(OscDecoding, AnythingButOneWellFormedMessageIsNothing) {
       {"bundle", raw(std::string("#bundle\0\0\0\0\0\0\0\0\1", 16))},
   };
   for (const auto& c : cases) EXPECT_FALSE(decoded(c.bytes).has_value()) << c.name;
+}
+
+// Strings that are not well-formed UTF-8, overlong forms too, which the
+// framework's own check takes.
+TEST(OscDecoding, AStringThatIsNotUtf8IsNothing) {
+  for (const testsupport::BadUtf8& row : testsupport::badUtf8Table())
+    EXPECT_FALSE(decoded(sim::osc::encode({"/kestrova/dsp_params", row.bytes})).has_value()) << row.label;
+  const auto good =
+      decoded(sim::osc::encode({"/kestrova/dsp_params", std::string("M\xC3\xBCller \xE2\x82\xAC")}));
+  ASSERT_TRUE(good.has_value());
+  EXPECT_EQ((*good)[0].getString(), juce::String(juce::CharPointer_UTF8("M\xC3\xBCller \xE2\x82\xAC")));
+}
+
+class CollectingListener final : public OscPeerReceiver::Listener {
+ public:
+  void oscMessageReceived(const juce::OSCMessage& message) override { received.push_back(message); }
+  std::vector<juce::OSCMessage> received;
+};
+
+// On the wire: each datagram with such a string is dropped with its warning
+// line, and the message after them is the only one the listener gets.
+TEST(OscPeerReceiver, DropsEachDatagramWithAStringThatIsNotUtf8WithAWarning) {
+  CollectingListener listener;
+  auto receiver = std::make_unique<OscPeerReceiver>(listener);
+  const int port = udpports::freePort();
+  ASSERT_TRUE(receiver->connect(port, "127.0.0.1"));
+  sim::osc::Peer peer;
+  testing::internal::CaptureStderr();
+  for (const testsupport::BadUtf8& row : testsupport::badUtf8Table())
+    ASSERT_TRUE(peer.send({"/kestrova/dsp_params", row.bytes}, static_cast<uint16_t>(port))) << row.label;
+  ASSERT_TRUE(peer.send({"/kestrova/volume", 7.0f}, static_cast<uint16_t>(port)));
+  const bool arrived = testsupport::pumpMessagesUntil([&] { return !listener.received.empty(); });
+  receiver.reset();  // no datagram is read after this
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(arrived);
+  ASSERT_EQ(listener.received.size(), 1u);
+  EXPECT_EQ(listener.received[0].getAddressPattern().toString(), "/kestrova/volume");
+  size_t warnings = 0;
+  for (size_t at = err.find("Warning: ignored a malformed OSC datagram"); at != std::string::npos;
+       at = err.find("Warning: ignored a malformed OSC datagram", at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, testsupport::badUtf8Table().size()) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), static_cast<long>(warnings)) << "nothing else:\n"
+                                                                                   << err;
 }
 
 }  // namespace

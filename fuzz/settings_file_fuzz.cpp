@@ -1,0 +1,84 @@
+// The settings-file readers (.voq) on any bytes, as VOQ Configuration's
+// opening calls them: the version, the named loudspeaker format, then each
+// section loaded for a model. A section that loads holds names the box
+// takes, counts within its arrays and values its validator leaves alone; every
+// message is well-formed UTF-8.
+
+#include <cstring>
+#include <string>
+
+#include "fuzz_support.h"
+#include "voq_file.h"
+#include "voq_file_messages.h"
+
+namespace {
+
+constexpr int kModels[] = {VOQ_MODEL_VOQ02A, VOQ_MODEL_VOQ04A, VOQ_MODEL_VOQ08A, VOQ_MODEL_VOQ16A};
+
+template <size_t Size>
+void checkBoxName(const char (&name)[Size]) {
+  fuzz::check(strnlen(name, Size) <= VOQ_NAME_MAX_LENGTH, "a loaded name fits the box");
+  fuzz::check(voq_check_name(name) == VOQ_OK, "a loaded name is one the box takes");
+}
+
+// A record the loader normalised stays as it is under its validator.
+template <typename Record, typename Validate>
+void checkNormalised(const Record& record, Validate validate, const char* what) {
+  Record again = record;
+  fuzz::check(validate(&again, &record) == 0 && std::memcmp(&again, &record, sizeof record) == 0, what);
+}
+
+void loadSections(const char* path, int model) {
+  voq_control control{};
+  if (voq_config_load_control(&control, path) == VOQ_OK)
+    checkNormalised(control, voq_control_validate, "the loaded control record is normalised");
+
+  voq_setup setup{};
+  if (voq_config_load_setup(&setup, path, model) == VOQ_OK) {
+    for (const auto& name : setup.room_name) checkBoxName(name);
+    checkNormalised(
+        setup, [model](voq_setup* to, const voq_setup* from) { return voq_setup_validate(to, from, model); },
+        "the loaded setup record is normalised");
+  }
+
+  voq_presets presets{};
+  const bool presetsLoaded = voq_config_load_presets(&presets, path) == VOQ_OK;
+  if (presetsLoaded) {
+    fuzz::check(presets.num_presets >= 1 && presets.num_presets <= VOQ_MAX_PRESETS, "the preset count fits");
+    for (const voq_preset& preset : presets.presets) checkBoxName(preset.name);
+    checkNormalised(presets, voq_presets_validate, "the loaded presets are normalised");
+  }
+
+  voq_inputs inputs{};
+  if (voq_config_load_inputs(&inputs, path, model) == VOQ_OK) {
+    fuzz::check(inputs.num_inputs >= 1 && inputs.num_inputs <= VOQ_MAX_INPUTS, "the input count fits");
+    checkBoxName(inputs.dlna_name);
+    for (const voq_input& input : inputs.inputs) checkBoxName(input.name);
+  }
+
+  voq_calibration calibration{};
+  if (voq_config_load_calibration(&calibration, path, model) == VOQ_OK) {
+    fuzz::check(calibration.num_channels <= VOQ_MAX_OUTPUTS, "the channel count fits");
+    fuzz::check(calibration.num_eq >= 1 && calibration.num_eq <= VOQ_MAX_EQ_CELLS, "the cell count fits");
+    checkNormalised(calibration, voq_calibration_validate, "the loaded calibration is normalised");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path =
+      fuzz::writeScratchFile("settings.voq", std::string_view(reinterpret_cast<const char*>(data), size));
+  voq::FileMessages messages;
+  int format = 0, fileModel = 0;
+  const bool versionRead = voq_config_read_version(&format, &fileModel, path.c_str()) == VOQ_OK;
+  int speakerFormat = -1;
+  if (voq_config_read_speaker_fmt(&speakerFormat, path.c_str()) == VOQ_OK)
+    fuzz::check(speakerFormat >= 0 && speakerFormat < VOQ_SPEAKER_FORMATS, "the named format is known");
+  // The file's own model, and a program's of another (chosen by the input's
+  // length), so that the conversions between models are reached too.
+  if (versionRead && fileModel != 0) loadSections(path.c_str(), fileModel);
+  loadSections(path.c_str(), kModels[size % 4]);
+  fuzz::checkUtf8(messages.text(), "the readers' messages are UTF-8");
+  return 0;
+}

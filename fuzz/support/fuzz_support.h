@@ -1,0 +1,42 @@
+#pragma once
+// What the fuzz targets share: the input written to a file for the readers
+// that take a path, an input split into the parts of a file group, and the
+// checks that stop the run (libFuzzer reports the input) when a reader hands
+// back text or counts that it must not.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+
+// A folder of this process's own in $TMPDIR (default /tmp), made at the
+// first call and removed at exit, ending with "/".
+const std::string& scratchFolder();
+
+// Writes the bytes to scratchFolder() + name, replacing the file; returns
+// its path.
+std::string writeScratchFile(const std::string& name, std::string_view bytes);
+
+// The parts of an input of several files, in order, each ended by
+// kPartSeparator (the last part by the end of the input).
+inline constexpr std::string_view kPartSeparator = "\n--voq-fuzz-part--\n";
+std::vector<std::string_view> splitParts(const uint8_t* data, size_t size);
+
+// Stops the run with the check's text when `holds` is false.
+void check(bool holds, const char* what);
+
+// Text a reader hands back is well-formed UTF-8 (base/utf8.h).
+void checkUtf8(std::string_view text, const char* what);
+
+// A name field holds its terminator and well-formed UTF-8 before it.
+template <size_t Size>
+void checkNameField(const char (&field)[Size], const char* what) {
+  const void* end = std::char_traits<char>::find(field, Size, '\0');
+  check(end != nullptr, what);
+  checkUtf8(std::string_view(field, static_cast<size_t>(static_cast<const char*>(end) - field)), what);
+}
+
+}  // namespace fuzz

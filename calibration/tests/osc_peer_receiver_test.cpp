@@ -15,6 +15,7 @@
 #include "testsupport/bad_utf8.h"
 #include "testsupport/gui.h"
 #include "udp_ports.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(OscDecoding, AStringThatIsNotUtf8IsNothing) {
   const auto good =
       decoded(sim::osc::encode({"/kestrova/dsp_params", std::string("M\xC3\xBCller \xE2\x82\xAC")}));
   ASSERT_TRUE(good.has_value());
-  EXPECT_EQ((*good)[0].getString(), juce::String(juce::CharPointer_UTF8("M\xC3\xBCller \xE2\x82\xAC")));
+  EXPECT_EQ((*good)[0].getString(), ui::textFromBytes("M\xC3\xBCller \xE2\x82\xAC"));
 }
 
 class CollectingListener final : public OscPeerReceiver::Listener {

@@ -22,7 +22,7 @@ inline int freePort() {
 template <typename Controller>
 void useFreeReceivePorts(Controller& controller) {
   for (int peer : {1, 2}) {
-    OscPeer settings = controller.oscPeer(peer);
+    auto settings = controller.oscPeer(peer);
     settings.receivePort = freePort();
     controller.setOscPeer(peer, settings);
   }

@@ -49,7 +49,8 @@ TEST(FolderFiles, ANameThatIsNotUtf8IsLeftOut) {
   testsupport::ScratchEnvironment scratch;
   const std::string folder = scratch.path("songs");
   std::filesystem::create_directories(folder + "/S04.wav");
-  for (const char* name : {"S01.wav", "s02.WAV", "S\xFC" "03.wav", "T05.wav"})
+  // "S\374" is S and Latin-1 u-umlaut (0xFC).
+  for (const char* name : {"S01.wav", "s02.WAV", "S\37403.wav", "T05.wav"})
     ASSERT_TRUE(testsupport::writeFile(folder + "/" + name, "RIFF"));
   juce::StringArray names;
   for (const juce::File& file : ui::filesIn(juce::File(folder), "S*.wav")) names.add(file.getFileName());

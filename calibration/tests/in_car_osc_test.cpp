@@ -26,9 +26,9 @@
 #include "CALProgramState.h"
 #include "UnsavedChanges.h"
 #include "base/locations.h"
-#include "dialog_on_screen.h"
 #include "in_car_rig.h"
 #include "project_file.h"
+#include "testsupport/dialog_on_screen.h"
 #include "testsupport/gui.h"
 #include "testsupport/user_input.h"
 #include "wave_files.h"
@@ -1169,7 +1169,7 @@ TEST_F(InCarOsc, WhileABoxIsUpTheRemoteChangesNothing) {
       // Testing page's signal list, opened with a click in its window.
       {"a menu",
        [&] {
-         const DialogOnScreen onScreen(testing);
+         const testsupport::DialogOnScreen onScreen(testing);
          testsupport::UserInput input;
          juce::ComboBox& signals = testing.child<juce::ComboBox>(AudioComponent::signalBox);
          input.click(signals);

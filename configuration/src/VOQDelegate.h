@@ -179,15 +179,17 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   bool anyPartSaved() const {
     return controlSaved || presetsSaved || inputsSaved || calibrationSaved || setupSaved;
   }
-  // Offline, what a save writes differs from the file last opened or saved,
-  // or from the model's defaults when there is none. Connected, the box
-  // holds every edit: false.
+  // Offline, what a save writes differs, in some part, from that part as
+  // last opened or saved, or from the model's defaults for a part never
+  // opened or saved. Connected, the box holds every edit: false.
   bool hasUnsavedEdits() const;
-  // Quit and closing the window, with the typed edits committed: true at
-  // once without unsaved edits; otherwise asks the save question. Save saves
-  // as Save Settings does (true only when the file was written), Don't Save
-  // gives true, Cancel false.
-  bool mayQuit();
+  // Before the settings are replaced (an Open) or left (Quit), with the
+  // typed edits committed: true at once without unsaved edits; otherwise
+  // asks the save question. Save saves as Save Settings does (true only
+  // when the file was written), Don't Save gives true, Cancel false.
+  bool mayReplaceSettings();
+  // Quit and closing the window.
+  bool mayQuit() { return mayReplaceSettings(); }
 
  private:
   struct WriteResult {
@@ -222,6 +224,10 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
     // by byte.
     bool sameInFileAs(const SettingsCopy& other) const;
   };
+  // What the edits of each part are measured against: the part as last
+  // opened or saved; for a part never opened or saved, the model's defaults
+  // that an offline start edits, or, connected, the part as the box holds it.
+  SettingsCopy savedReference() const;
 
   // Runs `work` on a background thread behind a modal progress window with
   // an endless bar.
@@ -258,7 +264,8 @@ class VOQDelegate final : public juce::ApplicationCommandTarget {
   bool inputsSaved = false;
   bool calibrationSaved = false;
   bool setupSaved = false;
-  // As last opened or saved, for "Revert To Saved".
+  // As last opened or saved, for "Revert To Saved", in the parts whose flag
+  // is set.
   SettingsCopy saved;
   // As found at start-up, for "Revert".
   bool initialCopiesTaken = false;

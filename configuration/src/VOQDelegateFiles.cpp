@@ -1,5 +1,5 @@
 // VOQDelegate: opening, saving and reverting settings files, and the save
-// question before quitting offline.
+// question before an Open or Quit replaces offline edits.
 
 #include <cerrno>
 #include <cstring>
@@ -117,6 +117,37 @@ juce::String greyedOutParts(const LoadedSettings& file) {
   return text.trimEnd();
 }
 
+// The parts of a file that the user chose to take over.
+struct ChosenParts {
+  bool controls = false;  // the control record and the setup but its loudspeaker format
+  bool speakerFormat = false;
+  bool presets = false;
+  bool inputs = false;
+  bool calibration = false;
+};
+
+// The settings with the chosen parts of the file in their place, as Open
+// applies them: the control record keeps the mute, and the volume unless
+// the file's setup has "forget changes" or the volume lock set; the setup
+// taken with the controls keeps the loudspeaker format.
+template <typename Settings>
+Settings withChosenParts(Settings settings, const LoadedSettings& file, const ChosenParts& chosen) {
+  if (chosen.speakerFormat) settings.setup.speaker_format = file.setup.speaker_format;
+  if (chosen.controls) {
+    const voq_control held = settings.control;
+    settings.control = file.control;
+    settings.control.mute = held.mute;
+    if (!file.setup.save_off && !file.setup.volume_off) settings.control.volume_dB = held.volume_dB;
+    const voq_speaker_format format = settings.setup.speaker_format;
+    settings.setup = file.setup;
+    settings.setup.speaker_format = format;
+  }
+  if (chosen.presets) settings.presets = file.presets;
+  if (chosen.inputs) settings.inputs = file.inputs;
+  if (chosen.calibration) settings.calibration = file.calibration;
+  return settings;
+}
+
 // The loudspeaker format the file names, before the loader made it one the
 // model allows; the loaded one when the file names no known format (the
 // loader then falls back to "2").
@@ -139,6 +170,7 @@ void VOQDelegate::setAllSavedFlags(bool flag) {
 // ==== Open ====
 
 void VOQDelegate::openSettings() {
+  if (!mayReplaceSettings()) return;
   VOQOpenSettingsDialog dialog;
   ui::FileRequest request;
   request.kind = ui::FileRequest::Kind::open;
@@ -205,21 +237,20 @@ void VOQDelegate::openSettings() {
   dialog.setEnabledParts(file.presetsLoaded, file.inputsLoaded, file.calibrationLoaded, controlsLoaded);
   if (!askForParts(dialog, "Open Settings", greyedOutParts(file))) return;
 
-  const bool applyControls = controlsLoaded && dialog.controls.getToggleState();
-  const bool applySpeakerFormat = dialog.loudspeakerSetup.getToggleState();
-  const bool applyPresets = file.presetsLoaded && dialog.soundSettings.getToggleState();
-  const bool applyInputs = file.inputsLoaded && dialog.inputs.getToggleState();
-  const bool applyCalibration = file.calibrationLoaded && dialog.outputs.getToggleState();
-  if (applySpeakerFormat) setSpeakerFormat(file.setup.speaker_format);
-  if (applyControls) {
-    voq_control control = file.control;
-    control.mute = state.currentControl.mute;
-    if (!file.setup.save_off && !file.setup.volume_off) control.volume_dB = state.currentControl.volume_dB;
-    setControl(control, false);
-  }
-  setPresetsInputsOutputs(applyPresets ? &file.presets : nullptr, applyInputs ? &file.inputs : nullptr,
-                          applyCalibration ? &file.calibration : nullptr);
-  if (applyControls) {
+  ChosenParts apply;
+  apply.controls = controlsLoaded && dialog.controls.getToggleState();
+  apply.speakerFormat = dialog.loudspeakerSetup.getToggleState();
+  apply.presets = file.presetsLoaded && dialog.soundSettings.getToggleState();
+  apply.inputs = file.inputsLoaded && dialog.inputs.getToggleState();
+  apply.calibration = file.calibrationLoaded && dialog.outputs.getToggleState();
+  // The parts left as they were keep what their edits are measured against.
+  const auto reference = withChosenParts(savedReference(), file, apply);
+  const auto opened = withChosenParts(SettingsCopy::ofCurrent(), file, apply);
+  if (apply.speakerFormat) setSpeakerFormat(opened.setup.speaker_format);
+  if (apply.controls) setControl(opened.control, false);
+  setPresetsInputsOutputs(apply.presets ? &opened.presets : nullptr, apply.inputs ? &opened.inputs : nullptr,
+                          apply.calibration ? &opened.calibration : nullptr);
+  if (apply.controls) {
     // Sending the file's "forget changes" after a 0 makes the box store the
     // settings permanently.
     if (state.currentSetup.save_off && file.setup.save_off) {
@@ -227,15 +258,15 @@ void VOQDelegate::openSettings() {
       cleared.save_off = 0;
       setSetupNoSpkFmt(cleared);
     }
-    setSetupNoSpkFmt(file.setup);
+    setSetupNoSpkFmt(opened.setup);
   }
 
-  controlSaved = file.controlLoaded;
-  setupSaved = file.setupLoaded;
-  inputsSaved = file.inputsLoaded;
-  presetsSaved = file.presetsLoaded;
-  calibrationSaved = file.calibrationLoaded;
-  saved = SettingsCopy::ofCurrent();
+  saved = reference;
+  controlSaved = controlSaved || apply.controls;
+  setupSaved = setupSaved || apply.controls || apply.speakerFormat;
+  inputsSaved = inputsSaved || apply.inputs;
+  presetsSaved = presetsSaved || apply.presets;
+  calibrationSaved = calibrationSaved || apply.calibration;
   commandStatusChanged();
 
   filePath = pathText;
@@ -243,19 +274,19 @@ void VOQDelegate::openSettings() {
   showFileInTitle();
   // The window shows the replaced values now, and Save would write them.
   juce::String replaced;
-  if (applyControls) replaced << file.controlMessages;
-  if (applyControls || applySpeakerFormat) replaced << file.setupMessages;
-  if (applyInputs) replaced << file.inputsMessages;
-  if (applyPresets) replaced << file.presetsMessages;
-  if (applyCalibration) replaced << file.calibrationMessages;
+  if (apply.controls) replaced << file.controlMessages;
+  if (apply.controls || apply.speakerFormat) replaced << file.setupMessages;
+  if (apply.inputs) replaced << file.inputsMessages;
+  if (apply.presets) replaced << file.presetsMessages;
+  if (apply.calibration) replaced << file.calibrationMessages;
   if (replaced.isNotEmpty())
     ui::showMessage(ui::Icon::warning, "Warning", juce::String(voq::kReplacedValuesNote) + "\n\n" + replaced);
-  if (fileFormat != VOQ_FILE_FORMAT) {
+  if (fileFormat != VOQ_FILE_FORMAT)
     ui::showMessage(ui::Icon::info, "Settings from older VOQ firmware:",
                     "The settings were converted to the latest version.");
-    // Save then asks for a new file instead of overwriting the old one.
-    filePath.clear();
-  }
+  // A converted file, of an older format or another model, is never
+  // overwritten: Save asks for a new file.
+  if (fileFormat != VOQ_FILE_FORMAT || fileModel != programModel) filePath.clear();
 }
 
 // ==== Save ====
@@ -316,16 +347,26 @@ void VOQDelegate::revertToInitial() {
   setSetupNoSpkFmt(initial.setup);
 }
 
-// ==== Quit ====
+// ==== The save question ====
 
-bool VOQDelegate::hasUnsavedEdits() const {
+VOQDelegate::SettingsCopy VOQDelegate::savedReference() const {
   const auto& state = voqState();
-  if (state.connected()) return false;
-  const auto current = SettingsCopy::ofCurrent();
-  return !current.sameInFileAs(anyPartSaved() ? saved : SettingsCopy::ofModelDefaults(state.modelCode()));
+  auto reference =
+      state.connected() ? SettingsCopy::ofCurrent() : SettingsCopy::ofModelDefaults(state.modelCode());
+  if (controlSaved) reference.control = saved.control;
+  if (presetsSaved) reference.presets = saved.presets;
+  if (inputsSaved) reference.inputs = saved.inputs;
+  if (calibrationSaved) reference.calibration = saved.calibration;
+  if (setupSaved) reference.setup = saved.setup;
+  return reference;
 }
 
-bool VOQDelegate::mayQuit() {
+bool VOQDelegate::hasUnsavedEdits() const {
+  if (voqState().connected()) return false;
+  return !SettingsCopy::ofCurrent().sameInFileAs(savedReference());
+}
+
+bool VOQDelegate::mayReplaceSettings() {
   if (!hasUnsavedEdits()) return true;
   switch (ui::askToSaveChanges()) {
     case ui::SaveAnswer::save:

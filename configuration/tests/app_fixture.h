@@ -9,6 +9,7 @@
 #include "VOQDeviceState.h"
 #include "VOQMainComponent.h"
 #include "testsupport/program_fixture.h"
+#include "testsupport/user_input.h"
 
 // The title of the dialog after a failed transfer.
 inline constexpr const char* communicationError = "An error occurred while communicating with VOQ.\n";
@@ -66,6 +67,19 @@ class ConfigurationApp : public testsupport::ProgramFixture<ConfigurationUnderTe
     return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
   }
 };
+
+// Types over what the field holds (a text field, or a label whose click opens
+// its editor) on the keyboard, through the X server, and ends the edit with
+// Return.
+inline void typeOnKeyboard(testsupport::UserInput& input, juce::Component& field, const juce::String& text) {
+  ASSERT_TRUE(input.clickToFocus(field));
+  auto* editor = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+  ASSERT_NE(editor, nullptr);
+  input.press(*editor, juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+  testsupport::UserInput::typeQuickly(text, 30, [editor] { return editor->getText(); });
+  ASSERT_EQ(editor->getText(), text);
+  input.press(field, juce::KeyPress(juce::KeyPress::returnKey));
+}
 
 // Requests the box received, as (group, index, write).
 struct Request {

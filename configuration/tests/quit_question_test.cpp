@@ -1,14 +1,21 @@
-// Quitting offline with edits that no settings file holds asks whether to
-// save them; connected, the box holds every edit and the program quits
-// unasked. Ctrl+Q, File › Quit and the window's close button alike.
+// Quitting or opening a settings file offline with edits that no settings
+// file holds asks whether to save them; connected, the box holds every edit
+// and the program goes on unasked. Ctrl+Q, File › Quit and the window's
+// close button alike; an Open counts as saved only the parts it applied.
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "VOQControlsComponent.h"
-#include "app_fixture.h"
+#include "VOQInputsComponent.h"
+#include "VOQOpenSettingsDialog.h"
+#include "VOQOutputsComponent.h"
+#include "VOQSoundSettingsComponent.h"
+#include "tab_test_support.h"
+#include "testsupport/dialog_on_screen.h"
 #include "testsupport/user_input.h"
+#include "widgets/loudspeaker_setup_dialog_full.h"
 
 namespace {
 
@@ -232,5 +239,269 @@ const QuitCase quitCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, QuitQuestion, ::testing::ValuesIn(quitCases),
                          [](const ::testing::TestParamInfo<QuitCase>& info) { return info.param.label; });
+
+// ==== An Open that leaves a part as it was ====
+
+// The parts of the settings as the open option window names them.
+enum class Part { soundSettings, inputs, outputs, misc, loudspeakerSetup };
+
+juce::ToggleButton& switchOf(VOQOpenSettingsDialog& dialog, Part part) {
+  switch (part) {
+    case Part::soundSettings:
+      return dialog.soundSettings;
+    case Part::inputs:
+      return dialog.inputs;
+    case Part::outputs:
+      return dialog.outputs;
+    case Part::misc:
+      return dialog.controls;
+    case Part::loudspeakerSetup:
+      return dialog.loudspeakerSetup;
+  }
+  throw std::runtime_error("no part");
+}
+
+// The edit is made in the part, then a file is opened whose other parts are
+// applied: the part is left as it was because its switch is unticked, or
+// because the file lacks its section (the switch is then greyed out).
+struct LeftPart {
+  const char* label;
+  Part part;
+  const char* missingSection;  // null: the file has every section, the switch is unticked
+  bool edits;                  // false: the part is left unedited, and Quit asks nothing
+};
+
+void PrintTo(const LeftPart& c, std::ostream* os) { *os << c.label; }
+
+class OpenLeavingAPart : public ConfigurationApp, public ::testing::WithParamInterface<LeftPart> {
+ protected:
+  // Where the part is edited by typing; the loudspeaker setup has its own
+  // command instead.
+  juce::Component& fieldOf(Part part) {
+    auto& main = mainComponent();
+    switch (part) {
+      case Part::soundSettings:
+        return tabtest::child<juce::Label>(main.soundSettings().presetControls().column(0),
+                                           "preset name text editor");
+      case Part::inputs: {
+        auto* cell = main.inputs().getTable().getCellComponent(VOQInputsComponent::nameColumn, 0);
+        if (cell == nullptr) throw std::runtime_error("no input name cell");
+        return *cell->getChildComponent(0);
+      }
+      case Part::outputs:
+        return *tabtest::childOfType<juce::Label>(main.outputs().channels().strip(0).gainSlider());
+      case Part::misc:
+        return main.misc().setup().control(VOQSetupGroup::remoteId);
+      case Part::loudspeakerSetup:
+        break;
+    }
+    throw std::runtime_error("no field");
+  }
+  static int tabOf(Part part) {
+    switch (part) {
+      case Part::soundSettings:
+        return VOQMainComponent::soundSettingsIndex;
+      case Part::inputs:
+        return VOQMainComponent::inputsIndex;
+      case Part::misc:
+        return VOQMainComponent::miscIndex;
+      default:
+        return VOQMainComponent::outputsIndex;
+    }
+  }
+  // What the window shows of the part.
+  juce::String shownIn(Part part) {
+    if (part == Part::loudspeakerSetup) {
+      juce::StringArray names;
+      auto& channels = mainComponent().outputs().channels();
+      for (int i = 0; i < channels.getNumStrips(); ++i) names.add(channels.strip(i).nameLabel().getText());
+      return names.joinIntoString(" ");
+    }
+    auto& field = fieldOf(part);
+    if (auto* label = dynamic_cast<juce::Label*>(&field)) return label->getText();
+    return dynamic_cast<juce::TextEditor&>(field).getText();
+  }
+
+  void edit(Part part) {
+    mainComponent().setCurrentTabIndex(tabOf(part));
+    if (part != Part::loudspeakerSetup) {
+      const juce::String typed = part == Part::outputs ? "-3" : part == Part::misc ? "42" : "MINE";
+      typeOnKeyboard(input, fieldOf(part), typed);
+      return;
+    }
+    // "2" in place of "5-I", from the VOQ menu.
+    ui->expectAlert("Choose Loudspeaker Setup", "*", "Continue", [this](juce::Component* content) {
+      auto& panel = dynamic_cast<VOQLoudspeakerSetupDialogFull&>(*content);
+      testsupport::DialogOnScreen shown(panel);
+      EXPECT_TRUE(input.chooseComboItem(panel.formatBox(), "2"));
+    });
+    auto* bar = dynamic_cast<juce::MenuBarComponent*>(window().getMenuBarComponent());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(input.chooseMenuItem(*bar, "VOQ", "Loudspeaker Setup"));
+  }
+
+  testsupport::UserInput input;
+};
+
+TEST_P(OpenLeavingAPart, KeepsItsEditsUnsaved) {
+  const LeftPart& c = GetParam();
+  startOffline("VOQ 8");
+  // The file holds the settings the window starts with.
+  const std::string file = scratch.path("home/settings/file.voq");
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  const auto& s = state();
+  ASSERT_EQ(voq_config_save_file(file.c_str(), s.modelCode(), &s.currentControl, &s.currentSetup,
+                                 &s.currentInputs, &s.currentPresets, &s.currentCalibration),
+            VOQ_OK);
+  if (c.missingSection) {
+    auto text = testsupport::readFile(file);
+    const std::string section = std::string("[") + c.missingSection + "]";
+    const auto at = text.find(section);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, section.size(), "[gone]");
+    ASSERT_TRUE(testsupport::writeFile(file, text));
+  }
+  const juce::String unedited = shownIn(c.part);
+  if (c.edits) edit(c.part);
+  ASSERT_FALSE(HasFatalFailure());
+  const juce::String edited = shownIn(c.part);
+  ASSERT_EQ(edited != unedited, c.edits);
+
+  // Ctrl+O: the edit is no file's yet, and Don't Save goes on to the file.
+  if (c.edits) ui->expectAlert(question, questionText, "Don't Save");
+  ui->answerChooser(juce::File(file));
+  ui->expectAlert("Open Settings", c.missingSection ? "*" : "", "Continue", [&](juce::Component* content) {
+    auto& dialog = dynamic_cast<VOQOpenSettingsDialog&>(*content);
+    auto& partSwitch = switchOf(dialog, c.part);
+    if (c.missingSection) {
+      EXPECT_FALSE(partSwitch.isEnabled());
+    } else {
+      testsupport::DialogOnScreen shown(dialog);
+      input.click(partSwitch);
+    }
+    EXPECT_FALSE(partSwitch.getToggleState());
+  });
+  ASSERT_TRUE(input.press(window(), juce::KeyPress('o', Keys::commandModifier, 0)));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(window().getName(), "VOQ Configuration  -  file");
+  EXPECT_EQ(shownIn(c.part), edited);
+
+  // Ctrl+Q asks about the edit, and Cancel keeps it.
+  if (c.edits) ui->expectAlert(question, questionText, "Cancel");
+  const int asked = count("alert", question);
+  ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress('q', Keys::commandModifier, 0)));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return app->quitRequests > 0 || count("alert", question) > asked; },
+      testsupport::UserInput::patienceMs));
+  testsupport::UserInput::settle();
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(app->quitRequests, c.edits ? 0 : 1);
+  EXPECT_EQ(shownIn(c.part), edited);
+}
+
+const LeftPart leftParts[] = {
+    // label, part, missing section, edits
+    {"SoundSettingsUnticked", Part::soundSettings, nullptr, true},
+    {"InputsUnticked", Part::inputs, nullptr, true},
+    {"OutputsUnticked", Part::outputs, nullptr, true},
+    {"MiscUnticked", Part::misc, nullptr, true},
+    {"LoudspeakerSetupUnticked", Part::loudspeakerSetup, nullptr, true},
+    {"SoundSettingsNotInTheFile", Part::soundSettings, "presets", true},
+    {"MiscNotInTheFile", Part::misc, "control", true},
+    {"SoundSettingsUntickedUnedited", Part::soundSettings, nullptr, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Parts, OpenLeavingAPart, ::testing::ValuesIn(leftParts),
+                         [](const ::testing::TestParamInfo<LeftPart>& info) { return info.param.label; });
+
+// ==== Open after an edit ====
+
+constexpr const char* openTitle = "Please select VOQ Configuration settings...";
+constexpr const char* saveTitle = "Save VOQ Configuration settings as...";
+
+// Open with an edit no file holds asks the quit question first, offline.
+struct OpenCase {
+  const char* label;
+  bool connected;
+  const char* answer;  // the button pressed in the save question; "" for no question
+  // The file the Save's chooser gives (under home/settings/); "" when it is
+  // cancelled; null when no chooser comes.
+  const char* savedAs;
+  bool opens;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.label; }
+
+std::string presetNameIn(const std::string& path) {
+  voq_presets presets{};
+  if (voq_config_load_presets(&presets, path.c_str()) != VOQ_OK) return "";
+  return presets.presets[0].name;
+}
+
+class OpenAfterAnEdit : public ConfigurationApp, public ::testing::WithParamInterface<OpenCase> {
+ protected:
+  juce::Label& presetName() {
+    return tabtest::child<juce::Label>(mainComponent().soundSettings().presetControls().column(0),
+                                       "preset name text editor");
+  }
+  testsupport::UserInput input;
+};
+
+TEST_P(OpenAfterAnEdit, AsksTheSaveQuestionFirst) {
+  const OpenCase& c = GetParam();
+  if (c.connected)
+    startConnectedOn(VOQMainComponent::soundSettingsIndex);
+  else
+    startOffline("VOQ 8");
+  mainComponent().setCurrentTabIndex(VOQMainComponent::soundSettingsIndex);
+  const std::string theirs = scratch.path("home/settings/theirs.voq");
+  std::filesystem::create_directories(std::filesystem::path(theirs).parent_path());
+  const auto& s = state();
+  voq_presets presets = s.currentPresets;
+  std::strcpy(presets.presets[0].name, "THEIRS");
+  ASSERT_EQ(voq_config_save_file(theirs.c_str(), s.modelCode(), &s.currentControl, &s.currentSetup,
+                                 &s.currentInputs, &presets, &s.currentCalibration),
+            VOQ_OK);
+  typeOnKeyboard(input, presetName(), "LOST");
+  ASSERT_FALSE(HasFatalFailure());
+
+  const juce::String titleBefore = window().getName();
+  const bool asked = *c.answer != 0;
+  if (asked) ui->expectAlert(question, questionText, c.answer);
+  const std::string mine = c.savedAs && *c.savedAs ? scratch.path("home/settings/") + c.savedAs : "";
+  if (c.savedAs) ui->answerChooser(mine.empty() ? std::nullopt : std::optional(juce::File(mine)));
+  if (c.opens) {
+    ui->answerChooser(juce::File(theirs));
+    ui->expectAlert("Open Settings", "", "Continue");
+  }
+  ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress('o', Keys::commandModifier, 0)));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; },
+                                             testsupport::UserInput::patienceMs));
+  testsupport::UserInput::settle();
+
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(count("alert", question), asked ? 1 : 0);
+  EXPECT_EQ(count("save", saveTitle), c.savedAs ? 1 : 0);
+  EXPECT_EQ(count("open", openTitle), c.opens ? 1 : 0);
+  if (!mine.empty()) {
+    EXPECT_EQ(presetNameIn(mine), "LOST") << "saved before the Open";
+  }
+  EXPECT_EQ(presetName().getText(), c.opens ? "THEIRS" : "LOST");
+  EXPECT_STREQ(state().currentPresets.presets[0].name, c.opens ? "THEIRS" : "LOST");
+  EXPECT_EQ(presetNameIn(theirs), "THEIRS");
+  EXPECT_EQ(window().getName(), c.opens ? juce::String("VOQ Configuration  -  theirs") : titleBefore);
+}
+
+const OpenCase openCases[] = {
+    // label, connected, answer, saved as, opens
+    {"OfflineCancel", offline, "Cancel", nullptr, false},
+    {"OfflineDontSave", offline, "Don't Save", nullptr, true},
+    {"OfflineSave", offline, "Save", "mine.voq", true},
+    {"OfflineSaveChooserCancelled", offline, "Save", "", false},
+    {"Connected", connected, "", nullptr, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenAfterAnEdit, ::testing::ValuesIn(openCases),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "VOQPreferences.h"
 #include "VOQSoundSettingsComponent.h"
 #include "app_fixture.h"
+#include "tab_test_support.h"
 #include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
 
@@ -656,6 +657,59 @@ TEST_F(SettingsFiles, AnOlderFormatIsConvertedAndNeverOverwritten) {
   saveTo(fresh);
   EXPECT_EQ(testsupport::readFile(old), oldText);
   EXPECT_FALSE(testsupport::readFile(fresh).empty());
+}
+
+// A file of another model is converted on opening as one of an older format
+// is, and never overwritten either: Ctrl+S and the quit question's Save ask
+// for a new file.
+TEST_F(SettingsFiles, AFileOfAnotherModelIsNeverOverwritten) {
+  testsupport::UserInput input;
+  const auto ctrl = [](char key) { return juce::KeyPress(key, juce::ModifierKeys::commandModifier, 0); };
+  const auto choosersShown = [this] { return count("save", saveTitle); };
+  // Saved with Ctrl+S on a VOQ04A.
+  const auto original = file("m04.voq");
+  startOffline("VOQ 4");
+  ui->answerChooser(juce::File(original));
+  ASSERT_TRUE(input.pressOnKeyboard(window(), ctrl('s')));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return std::filesystem::exists(original); },
+                                             testsupport::UserInput::patienceMs));
+  stop();
+  const auto originalText = testsupport::readFile(original);
+
+  for (const bool fromQuitQuestion : {false, true}) {
+    SCOPED_TRACE(fromQuitQuestion ? "Ctrl+Q, Save" : "Ctrl+S");
+    startOffline("VOQ 8");
+    ui->answerChooser(juce::File(original));
+    ui->expectAlert(
+        "Warning",
+        "This file is from an VOQ04A, but you are using an \nVOQ08A.\n\nDOUBLE CHECK OUTPUT SETTINGS!", "OK");
+    ui->expectAlert("Open Settings", "", "Continue");
+    ASSERT_TRUE(input.press(window(), ctrl('o')));
+    ASSERT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(window().getName(), "VOQ Configuration  -  m04");
+
+    mainComponent().setCurrentTabIndex(VOQMainComponent::soundSettingsIndex);
+    typeOnKeyboard(input,
+                   tabtest::child<juce::Label>(mainComponent().soundSettings().presetControls().column(0),
+                                               "preset name text editor"),
+                   "MINE");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto copy = file(fromQuitQuestion ? "quit.voq" : "saved.voq");
+    const int choosersBefore = choosersShown();
+    if (fromQuitQuestion) ui->expectAlert("Do you want to save the changes you made?", "*", "Save");
+    ui->answerChooser(juce::File(copy));
+    ASSERT_TRUE(input.pressOnKeyboard(window(), ctrl(fromQuitQuestion ? 'q' : 's')));
+    EXPECT_TRUE(testsupport::pumpMessagesUntil(
+        [&] { return ui->pendingExpectations() == 0 && (!fromQuitQuestion || app->quitRequests > 0); },
+        testsupport::UserInput::patienceMs));
+    EXPECT_EQ(choosersShown(), choosersBefore + 1);
+    voq_presets saved{};
+    ASSERT_EQ(voq_config_load_presets(&saved, copy.c_str()), VOQ_OK);
+    EXPECT_STREQ(saved.presets[0].name, "MINE");
+    EXPECT_EQ(testsupport::readFile(original), originalText);
+    EXPECT_EQ(app->quitRequests, fromQuitQuestion ? 1 : 0);
+    stop();
+  }
 }
 
 // A save that fails says why and leaves the file, the title, the saved

@@ -13,7 +13,7 @@
 #include "CALProgramState.h"
 #include "EditGroupsDialog.h"
 #include "EditGroupsDialog2.h"
-#include "dialog_on_screen.h"
+#include "testsupport/dialog_on_screen.h"
 #include "testsupport/gui.h"
 #include "testsupport/user_input.h"
 #include "ui/text.h"
@@ -157,7 +157,7 @@ TEST_F(GroupDialogs, AnActiveGroupWithoutANameIsRefusedAndTheWindowComesBack) {
 
     ui->expectAlert(title, "", "OK", [&](juce::Component* content) {
       auto& dialog = dynamic_cast<EditGroupsDialog&>(*content);
-      DialogOnScreen shown(dialog);
+      testsupport::DialogOnScreen shown(dialog);
       ASSERT_TRUE(input.chooseComboItem(dialog.pageList, secondPage));
       juce::TextEditor& name = *dialog.editors[kRow];
       ASSERT_TRUE(input.clickToFocus(name));
@@ -174,7 +174,7 @@ TEST_F(GroupDialogs, AnActiveGroupWithoutANameIsRefusedAndTheWindowComesBack) {
       EXPECT_EQ(dialog.pageList.getSelectedId(), 2);
       EXPECT_TRUE(dialog.toggles[kRow]->getToggleState());
       EXPECT_EQ(dialog.editors[kRow]->getText(), row.typed);
-      DialogOnScreen shown(dialog);
+      testsupport::DialogOnScreen shown(dialog);
       ASSERT_TRUE(input.typeInto(*dialog.editors[kRow], "Heights"));
     });
     if (row.kind == 0)

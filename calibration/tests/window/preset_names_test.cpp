@@ -6,7 +6,7 @@
 #include "AuralizationDialog.h"
 #include "CALDelegateInternals.h"
 #include "calibration_fixture.h"
-#include "dialog_on_screen.h"
+#include "testsupport/dialog_on_screen.h"
 #include "testsupport/user_input.h"
 
 namespace {
@@ -19,7 +19,7 @@ class PresetNames : public CalibrationApp {
   // nothing).
   void tickWithName(juce::Component* content, const juce::String& typed) {
     auto& dialog = dynamic_cast<AuralizationDialog&>(*content);
-    DialogOnScreen shown(dialog);
+    testsupport::DialogOnScreen shown(dialog);
     if (!dialog.rowToggles[kRow]->getToggleState()) input.click(*dialog.rowToggles[kRow]);
     juce::TextEditor& name = *dialog.rowEditors[kRow];
     ASSERT_TRUE(input.clickToFocus(name));
@@ -59,7 +59,7 @@ TEST_F(PresetNames, ATickedPresetWithoutANameIsRefusedAndTheWindowComesBack) {
       auto& dialog = dynamic_cast<AuralizationDialog&>(*content);
       EXPECT_TRUE(dialog.rowToggles[kRow]->getToggleState());
       EXPECT_EQ(dialog.rowEditors[kRow]->getText(), row.typed);
-      DialogOnScreen shown(dialog);
+      testsupport::DialogOnScreen shown(dialog);
       ASSERT_TRUE(input.typeInto(*dialog.rowEditors[kRow], "Night"));
     });
     ASSERT_TRUE(input.chooseComboItem(mainComponent().getPresetCombo(), "Edit Presets..."));

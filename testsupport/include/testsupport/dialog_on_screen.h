@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace testsupport {
+
 class DialogOnScreen {
  public:
   explicit DialogOnScreen(juce::Component& dialog) : dialog_(dialog) {
@@ -17,3 +19,5 @@ class DialogOnScreen {
  private:
   juce::Component& dialog_;
 };
+
+}  // namespace testsupport

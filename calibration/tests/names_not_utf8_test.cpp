@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "CALPreferences.h"
 #include "fixture_project.h"
 #include "measurement_page_in_window.h"
 #include "testsupport/chooser_window.h"
@@ -33,6 +34,9 @@ class NamesNotUtf8 : public MeasurementPageInWindow {
     setenv("HOME", startFolder.c_str(), 1);
     setenv("TMPDIR", startFolder.c_str(), 1);
     working.emplace(startFolder);
+    // The choosers start in the home folder, not in one an earlier start
+    // remembered.
+    CALPreferences("VOQ Calibration").setValue(CALPreferences::lastDataFileDirectoryKey, "~");
     start();
   }
   std::string startFolderShown(const BadUtf8& row) const {
@@ -58,6 +62,8 @@ TEST_F(NamesNotUtf8, TheOpenChooserListsEachNameRepaired) {
     expected.add(testsupport::nameShown(row, "Ordner ", " aus dem Archiv"));
     expected.add(testsupport::nameShown(row, "Preis 100", " Messung Wohnzimmer.voqc"));
   }
+  // Some rows are repaired alike ("A??Z"); the chooser lists a name once.
+  expected.removeDuplicates(false);
   setenv("HOME", folder.c_str(), 1);
   start();
 
@@ -70,7 +76,7 @@ TEST_F(NamesNotUtf8, TheOpenChooserListsEachNameRepaired) {
   press('o');
   listed.sort(false);
   expected.sort(false);
-  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(listed.joinIntoString("\n"), expected.joinIntoString("\n"));
   EXPECT_TRUE(projectPath().isEmpty());
 }
 
@@ -123,20 +129,26 @@ TEST_F(NamesNotUtf8, StartedInAFolderSoNamedNothingIsReadOrWrittenElsewhere) {
     press('o');
     EXPECT_TRUE(projectPath().isEmpty());
 
-    // Save As, with a project open: going into the folder is refused too.
+    // Save As, with a project open, from the folder it was opened from:
+    // the user goes to the home's parent and into the home, which is
+    // refused too.
     ui->answerChooser(juce::File(project));
     press('o');
     ASSERT_EQ(projectPath(), juce::String(project));
-    const auto before = testsupport::treeBelow(scratch.root());
+    const auto before = testsupport::treeBelow(startFolder);
+    const auto top = testsupport::folderEntries(scratch.root());
     ui->expectAlert("Warning", testsupport::nameNotOnDiskWarning(shown), "OK");
     ui->useChooserWindow([&](juce::Component& window) {
       ChooserWindow chooser(window);
+      EXPECT_TRUE(chooser.typeName(input, scratch.root() + "/"));
+      EXPECT_EQ(chooser.folder().getFullPathName(), juce::String(scratch.root()));
       EXPECT_TRUE(chooser.chooseListed(input, testsupport::startFolderName(row, true)));
       EXPECT_TRUE(chooser.clickButton(input, "Cancel"));
     });
     chooseMenuItem("File", "Save Measurement As ...");
     EXPECT_EQ(ui->pendingExpectations(), 0u);
-    EXPECT_EQ(testsupport::treeBelow(scratch.root()), before);
+    EXPECT_EQ(testsupport::treeBelow(startFolder), before);
+    EXPECT_EQ(testsupport::folderEntries(scratch.root()), top);
     EXPECT_EQ(projectPath(), juce::String(project));
     stop();
     working.reset();

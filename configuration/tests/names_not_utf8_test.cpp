@@ -45,15 +45,15 @@ TEST_F(NamesNotUtf8, TheOpenChooserListsEachNameRepairedAndRefusesThem) {
     expected.add(testsupport::nameShown(row, "Ordner ", " aus dem Archiv"));
     expected.add(testsupport::nameShown(row, "Preis 100", " Wohnzimmer.voq"));
   }
+  // Some rows are repaired alike ("A??Z"); the chooser lists a name once.
+  expected.removeDuplicates(false);
   setenv("HOME", folder.c_str(), 1);
   start();
   const juce::String title = window().getName();
 
   juce::StringArray listed;
-  for (const BadUtf8& row : testsupport::badUtf8Table())
-    for (const std::string& shown : {testsupport::nameShown(row, "Ordner ", " aus dem Archiv"),
-                                     testsupport::nameShown(row, "Preis 100", " Wohnzimmer.voq")})
-      ui->expectAlert("Warning", testsupport::nameNotOnDiskWarning(folder + "/" + shown), "OK");
+  for (const juce::String& shown : expected)
+    ui->expectAlert("Warning", testsupport::nameNotOnDiskWarning(folder + "/" + shown.toStdString()), "OK");
   ui->useChooserWindow([&](juce::Component& window) {
     ChooserWindow chooser(window);
     listed = chooser.listedNames();
@@ -64,7 +64,7 @@ TEST_F(NamesNotUtf8, TheOpenChooserListsEachNameRepairedAndRefusesThem) {
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   listed.sort(false);
   expected.sort(false);
-  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(listed.joinIntoString("\n"), expected.joinIntoString("\n"));
   EXPECT_EQ(window().getName(), title);
   EXPECT_TRUE(delegate().getFilePath().isEmpty());
 }

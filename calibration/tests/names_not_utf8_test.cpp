@@ -56,7 +56,8 @@ TEST_F(NamesNotUtf8, TheOpenChooserListsEachNameRepaired) {
   const std::string folder = scratch.path("names");
   juce::StringArray expected;
   for (const BadUtf8& row : testsupport::badUtf8Table()) {
-    std::filesystem::create_directories(folder + "/" + testsupport::nameOnDisk(row, "Ordner ", " aus dem Archiv"));
+    std::filesystem::create_directories(folder + "/" +
+                                        testsupport::nameOnDisk(row, "Ordner ", " aus dem Archiv"));
     ASSERT_TRUE(testsupport::writeFile(
         folder + "/" + testsupport::nameOnDisk(row, "Preis 100", " Messung Wohnzimmer.voqc"), "[main]\n"));
     expected.add(testsupport::nameShown(row, "Ordner ", " aus dem Archiv"));

@@ -39,9 +39,10 @@ TEST_F(NamesNotUtf8, TheOpenChooserListsEachNameRepairedAndRefusesThem) {
   const std::string folder = scratch.path("names");
   juce::StringArray expected;
   for (const BadUtf8& row : testsupport::badUtf8Table()) {
-    std::filesystem::create_directories(folder + "/" + testsupport::nameOnDisk(row, "Ordner ", " aus dem Archiv"));
-    ASSERT_TRUE(testsupport::writeFile(folder + "/" + testsupport::nameOnDisk(row, "Preis 100", " Wohnzimmer.voq"),
-                                       "model = VOQ08A\n"));
+    std::filesystem::create_directories(folder + "/" +
+                                        testsupport::nameOnDisk(row, "Ordner ", " aus dem Archiv"));
+    ASSERT_TRUE(testsupport::writeFile(
+        folder + "/" + testsupport::nameOnDisk(row, "Preis 100", " Wohnzimmer.voq"), "model = VOQ08A\n"));
     expected.add(testsupport::nameShown(row, "Ordner ", " aus dem Archiv"));
     expected.add(testsupport::nameShown(row, "Preis 100", " Wohnzimmer.voq"));
   }

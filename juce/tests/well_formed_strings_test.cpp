@@ -38,7 +38,9 @@ class HeapBytes {
   std::unique_ptr<char[]> data_;
 };
 
-std::string bytesOf(const juce::String& text) { return std::string(text.toRawUTF8(), text.getNumBytesAsUTF8()); }
+std::string bytesOf(const juce::String& text) {
+  return std::string(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
 
 bool wellFormed(const juce::String& text) {
   const std::string bytes = bytesOf(text);
@@ -74,7 +76,8 @@ struct Conversion {
 const std::vector<Conversion>& conversions() {
   using juce::String;
   static const std::vector<Conversion> table = {
-      {"String(CharPointer_UTF8)", [](const HeapBytes& b) { return String(juce::CharPointer_UTF8(b.get())); }},
+      {"String(CharPointer_UTF8)",
+       [](const HeapBytes& b) { return String(juce::CharPointer_UTF8(b.get())); }},
       {"String(String::CharPointerType)",
        [](const HeapBytes& b) { return String(String::CharPointerType(b.get())); }},
       {"String(CharPointer_UTF8, maxChars)",
@@ -90,7 +93,8 @@ const std::vector<Conversion>& conversions() {
       {"String(std::string)", [](const HeapBytes& b) { return String(std::string(b.get(), b.size())); }},
       {"String(StringRef)", [](const HeapBytes& b) { return String(juce::StringRef(b.get())); }},
       {"Identifier", [](const HeapBytes& b) { return juce::Identifier(b.get()).toString(); }},
-      {"StringPool", [](const HeapBytes& b) { return juce::StringPool::getGlobalPool().getPooledString(b.get()); }},
+      {"StringPool",
+       [](const HeapBytes& b) { return juce::StringPool::getGlobalPool().getPooledString(b.get()); }},
       {"append const char*",
        [](const HeapBytes& b) {
          String text;
@@ -199,8 +203,8 @@ TEST_F(FrameworkNames, AFolderIsListedWithEachNameRepaired) {
   };
 
   juce::Array<juce::File> iterated;
-  for (const auto& entry : juce::RangedDirectoryIterator(juce::File(folder), false, "*",
-                                                         juce::File::findFilesAndDirectories)) {
+  for (const auto& entry :
+       juce::RangedDirectoryIterator(juce::File(folder), false, "*", juce::File::findFilesAndDirectories)) {
     iterated.add(entry.getFile());
     // Its kind is read by the bytes of its name on the disk.
     EXPECT_EQ(entry.isDirectory(), !entry.getFile().getFileName().endsWith(".voqc"));

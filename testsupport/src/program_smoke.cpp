@@ -21,7 +21,8 @@ bool startProgram(juce::ChildProcess& program, const std::string& programPath, c
 }
 
 // Starts the program in the environment as it is, with VOQ_SNAPSHOT set.
-void expectShowsWindow(const std::string& programPath, const std::string& name, const std::string& arguments) {
+void expectShowsWindow(const std::string& programPath, const std::string& name,
+                       const std::string& arguments) {
   const juce::File png(outputDir("screenshots") + "/" + name + ".png");
   png.deleteFile();
   setenv("VOQ_SNAPSHOT", png.getFullPathName().toRawUTF8(), 1);

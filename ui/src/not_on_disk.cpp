@@ -22,10 +22,11 @@ void warnNotOnDisk(FileRequest::Kind kind, const juce::File& chosen) {
                     "\n\nA file or folder name that is not valid UTF-8" + why +
                     " Rename the folder or the file, or choose another.");
   else
-    showMessage(Icon::warning, "Warning",
-                "No folder on the disk has the name chosen:\n" +
-                    (kind == FileRequest::Kind::save ? chosen.getParentDirectory() : chosen).getFullPathName() +
-                    "\n\nA folder name that is not valid UTF-8" + why + " Rename the folder, or choose another.");
+    showMessage(
+        Icon::warning, "Warning",
+        "No folder on the disk has the name chosen:\n" +
+            (kind == FileRequest::Kind::save ? chosen.getParentDirectory() : chosen).getFullPathName() +
+            "\n\nA folder name that is not valid UTF-8" + why + " Rename the folder, or choose another.");
 }
 
 }  // namespace ui

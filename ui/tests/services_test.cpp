@@ -122,8 +122,8 @@ TEST(UiServices, AChosenNameNotOnTheDiskIsRefusedWithAWarning) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ScriptedUiForTest script;
-    const juce::String named = c.kind == Kind::save ? c.chosen.getParentDirectory().getFullPathName()
-                                                    : c.chosen.getFullPathName();
+    const juce::String named =
+        c.kind == Kind::save ? c.chosen.getParentDirectory().getFullPathName() : c.chosen.getFullPathName();
     if (*c.warning != 0) script->expectAlert("Warning", "*", "OK");
     script->answerChooser(c.chosen);
     const auto chosen = ui::services().chooseFile({c.kind, "Choose", there, "*", true});

@@ -198,7 +198,8 @@ std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request)
   }
   if (inWindow) {
     whenChooserWindowShows(
-        std::move(inWindow), [this, title = request.title] { fail("No window of file chooser \"" + title + "\""); },
+        std::move(inWindow),
+        [this, title = request.title] { fail("No window of file chooser \"" + title + "\""); },
         juce::Time::getMillisecondCounter());
     const auto chosen = ui::makeRealServices()->chooseFile(request);
     entry.result = chosen ? 1 : 0;

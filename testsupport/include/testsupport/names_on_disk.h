@@ -5,7 +5,6 @@
 // them as '?', so a name chosen in a chooser window is not on the disk under
 // that name. Each name has more than twenty bytes after the bad ones.
 
-
 #include <filesystem>
 #include <set>
 #include <string>

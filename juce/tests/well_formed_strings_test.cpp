@@ -129,6 +129,8 @@ const std::vector<Conversion>& conversions() {
   return table;
 }
 
+void PrintTo(const Conversion& conversion, std::ostream* os) { *os << conversion.label; }
+
 class FrameworkConversions : public ::testing::TestWithParam<Conversion> {};
 
 TEST_P(FrameworkConversions, LeaveWellFormedTextNoLongerThanItsBytes) {

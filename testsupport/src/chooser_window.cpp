@@ -41,6 +41,14 @@ juce::StringArray ChooserWindow::listedNames() const {
   if (shown == nullptr) return names;
   const juce::DirectoryContentsList& list = shown->directoryContentsList;
   pumpMessagesUntil([&] { return !list.isStillLoading(); }, UserInput::patienceMs);
+  // The list shows a row for each name once it has heard of them.
+  if (auto* rows = findIn<juce::FileListComponent>(browser_))
+    pumpMessagesUntil(
+        [&] {
+          return rows->getViewport()->getViewedComponent()->getHeight() >=
+                 list.getNumFiles() * rows->getRowHeight();
+        },
+        UserInput::patienceMs);
   for (int i = 0; i < list.getNumFiles(); ++i) names.add(list.getFile(i).getFileName());
   return names;
 }

@@ -42,13 +42,13 @@ juce::StringArray ChooserWindow::listedNames() const {
   const juce::DirectoryContentsList& list = shown->directoryContentsList;
   pumpMessagesUntil([&] { return !list.isStillLoading(); }, UserInput::patienceMs);
   // The list shows a row for each name once it has heard of them.
-  if (auto* rows = findIn<juce::FileListComponent>(browser_))
-    pumpMessagesUntil(
-        [&] {
-          return rows->getViewport()->getViewedComponent()->getHeight() >=
-                 list.getNumFiles() * rows->getRowHeight();
-        },
-        UserInput::patienceMs);
+  if (auto* rows = findIn<juce::FileListComponent>(browser_)) {
+    const auto rowsShown = [&] {
+      const auto* content = rows->getViewport()->getViewedComponent();
+      return content != nullptr && content->getHeight() >= list.getNumFiles() * rows->getRowHeight();
+    };
+    pumpMessagesUntil(rowsShown, UserInput::patienceMs);
+  }
   for (int i = 0; i < list.getNumFiles(); ++i) names.add(list.getFile(i).getFileName());
   return names;
 }

@@ -167,6 +167,10 @@ TEST(FrameworkWalks, StopAtTheTerminatorOfBytesThatAreNotUtf8) {
     const juce::StringRef ref(bytes.get());
     EXPECT_LE(static_cast<size_t>(ref.length()), input.bytes.size());
     EXPECT_FALSE(juce::String("x") == ref);
+    // A stream takes the bytes as they are.
+    juce::MemoryOutputStream stream;
+    stream << ref;
+    EXPECT_EQ(stream.getDataSize(), input.bytes.size());
   }
 }
 

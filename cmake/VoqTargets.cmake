@@ -97,6 +97,16 @@ endforeach()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
 endfunction()
 
+# voq_sanitized_only(target): the GUI test executable reads what comes from
+# outside (files, names, replies, datagrams), so scripts/test runs it under
+# the sanitizers only, from the list sanitized_gui_test_executables.
+function(voq_sanitized_only target)
+  get_property(gui_targets GLOBAL PROPERTY VOQ_GUI_TEST_TARGETS)
+  list(REMOVE_ITEM gui_targets ${target})
+  set_property(GLOBAL PROPERTY VOQ_GUI_TEST_TARGETS ${gui_targets})
+  set_property(GLOBAL APPEND PROPERTY VOQ_SANITIZED_GUI_TEST_TARGETS ${target})
+endfunction()
+
 # voq_benchmark(name SOURCES ... DEPENDS ...): built by default, never run by CTest;
 # the main of voq_bench_support checks outputs and prints the table of ratios.
 function(voq_benchmark name)

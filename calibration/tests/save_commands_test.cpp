@@ -4,7 +4,6 @@
 // read, and a save that cannot write its files.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +19,6 @@
 #include "measurement_wav.h"
 #include "project_file.h"
 #include "project_text.h"
-#include "testsupport/bad_utf8.h"
 #include "testsupport/failing_save_step.h"
 #include "testsupport/scratch.h"
 #include "wave_files.h"
@@ -349,32 +347,6 @@ TEST_F(SavingFromTheMenu, ASaveThatCannotPutAnOldFileBackNamesWhereItsContentIs)
                 juce::String(path("fixture_measurement.wav")) + " is in " + juce::String(path(kept[0])) +
                 ".\nPlease try to save again in a different directory.\nNo space left on device");
   EXPECT_EQ(delegate().projectFilePath(), juce::String(otherRoom));
-}
-
-// A chooser hands over the bytes of the name the system gave it, which need
-// not be UTF-8 (a folder of an older disk, say): such a name is refused
-// with a warning that shows it, each bad byte a '?', and nothing is
-// written.
-TEST_F(SavingFromTheMenu, AChosenNameThatIsNotUtf8IsRefusedWithAWarningThatShowsIt) {
-  const std::string project = openFixtureCopy();
-  const auto before = filesIn(folder);
-  for (const testsupport::BadUtf8& row : testsupport::badUtf8Table()) {
-    SCOPED_TRACE(row.label);
-    const std::string badFolder = path("from " + row.bytes);
-    ASSERT_EQ(mkdir(badFolder.c_str(), 0700), 0);
-    const std::string chosen = badFolder + "/room1.voqc";
-    ui->expectAlert("Warning",
-                    "The name of the file chosen is not valid UTF-8, so the program cannot use it:\n" +
-                        juce::String(path("from " + row.repaired)) +
-                        "/room1.voqc\nRename it, or choose another.",
-                    "OK");
-    ui->answerChooser(juce::File(juce::String::fromUTF8(chosen.data(), static_cast<int>(chosen.size()))));
-    chooseMenuItem("File", "Save Measurement As ...");
-    EXPECT_EQ(ui->pendingExpectations(), 0u);
-    EXPECT_TRUE(testsupport::folderEntries(badFolder).empty());
-    EXPECT_EQ(delegate().projectFilePath(), juce::String(project));
-  }
-  EXPECT_TRUE(filesIn(folder) == before);
 }
 
 // A new set-up of the measurement (the positions, the sweep) discards the

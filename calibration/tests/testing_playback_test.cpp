@@ -452,11 +452,12 @@ TEST_F(AuralizationRendering, FailuresLeaveNoFile) {
   save();
   EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
 
-  // A folder that is not there: nothing can be opened.
-  ui->answerChooser(renders().getChildFile("missing").getChildFile("out.wav"));
+  // A name that is a folder: nothing can be opened.
+  ASSERT_TRUE(renders().getChildFile("out.wav").createDirectory());
+  ui->answerChooser(renders().getChildFile("out.wav"));
   ui->expectAlert("ERROR!", "*", "OK");
   save();
-  EXPECT_FALSE(renders().getChildFile("missing").exists());
+  EXPECT_TRUE(renders().getChildFile("out.wav").isDirectory());
   EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
   EXPECT_FALSE(preferences.containsKey(CALPreferences::lastAuralizationFileDirectoryKey))
       << "no folder of a file not written is remembered";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "eq_cells.h"
+#include "ui/text.h"
 
 namespace eqhandle {
 
@@ -13,7 +14,7 @@ HandleMenuState linkStateOf(const CALDelegate& delegate, int output, int cell) {
     const auto link = n == output                                       ? OutputLink::current
                       : CALDelegate::isEqLinkedTo(output, cell, n) == 1 ? OutputLink::linked
                                                                         : OutputLink::other;
-    menu.outputs.push_back({juce::String(state.measurement.names_spk[n], PROJECT_NAME_SIZE - 1), link});
+    menu.outputs.push_back({ui::textFromField(state.measurement.names_spk[n]), link});
   }
   menu.unlinked = CALDelegate::isEqUnlinked(output, cell);
   menu.canCopy = CALDelegate::canCopyEq(output, cell);

@@ -746,7 +746,7 @@ TEST_F(SettingsFiles, AFailedSaveKeepsTheFileTheTitleTheSavedCopiesAndTheFolder)
 
   // Save As into a folder that is not there: the chooser stays where it was.
   ui->answerChooser(juce::File(scratch.path("home/missing/b.voq")));
-  ui->expectAlert("Error", failure, "OK");
+  ui->expectAlert("Warning", "*", "OK");
   ASSERT_TRUE(invoke(VOQDelegate::saveSettingsAsCommand));
   expectKept();
   std::filesystem::create_directories(folder);

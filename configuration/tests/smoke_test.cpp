@@ -1,7 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "testsupport/names_on_disk.h"
 #include "testsupport/program_smoke.h"
 
 TEST(ConfigurationProgram, StartsAgainstTheSimulatedBox) {
   testsupport::expectProgramShowsWindow(VOQ_PROGRAM_PATH, "configuration-main", "--simulate=VOQ08A");
+}
+
+// Its home, temporary and working folder named with bytes that are not
+// UTF-8, as an archive made elsewhere leaves a name.
+TEST(ConfigurationProgram, StartsInAFolderWhoseNameIsNotUtf8) {
+  for (const testsupport::BadUtf8& row : testsupport::badUtf8Table()) {
+    SCOPED_TRACE(row.label);
+    testsupport::expectProgramShowsWindowStartedIn(VOQ_PROGRAM_PATH, "configuration-main-not-utf8",
+                                                   testsupport::startFolderName(row), "--simulate=VOQ08A");
+  }
 }

@@ -4,7 +4,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
 
 namespace testsupport {
@@ -18,11 +20,9 @@ bool startProgram(juce::ChildProcess& program, const std::string& programPath, c
   return program.start(command, juce::ChildProcess::wantStdErr);
 }
 
-}  // namespace
-
-void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
-                              const std::string& arguments) {
-  ScratchEnvironment env;
+// Starts the program in the environment as it is, with VOQ_SNAPSHOT set.
+void expectShowsWindow(const std::string& programPath, const std::string& name,
+                       const std::string& arguments) {
   const juce::File png(outputDir("screenshots") + "/" + name + ".png");
   png.deleteFile();
   setenv("VOQ_SNAPSHOT", png.getFullPathName().toRawUTF8(), 1);
@@ -43,6 +43,25 @@ void expectProgramShowsWindow(const std::string& programPath, const std::string&
                                << errorOutput;
   EXPECT_GE(image.getWidth(), 400);
   EXPECT_GE(image.getHeight(), 300);
+}
+
+}  // namespace
+
+void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
+                              const std::string& arguments) {
+  ScratchEnvironment env;
+  expectShowsWindow(programPath, name, arguments);
+}
+
+void expectProgramShowsWindowStartedIn(const std::string& programPath, const std::string& name,
+                                       const std::string& folderName, const std::string& arguments) {
+  ScratchEnvironment env;
+  const std::string folder = env.path(folderName);
+  std::filesystem::create_directories(folder);
+  setenv("HOME", folder.c_str(), 1);
+  setenv("TMPDIR", folder.c_str(), 1);
+  const WorkingFolder working(folder);
+  expectShowsWindow(programPath, name, arguments);
 }
 
 void expectProgramRefuses(const std::string& programPath, const std::string& arguments,

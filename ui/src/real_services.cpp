@@ -1,5 +1,6 @@
-#include "real_services.h"
+#include "ui/real_services.h"
 
+#include "not_on_disk.h"
 #include "ui/alert_window.h"
 
 namespace ui {
@@ -59,11 +60,80 @@ class TaskWindow final : public juce::ThreadWithProgressWindow, private Progress
   ProgressTask& task_;
 };
 
+int browserFlags(const FileRequest& request) {
+  using Browser = juce::FileBrowserComponent;
+  switch (request.kind) {
+    case FileRequest::Kind::open:
+      return Browser::openMode | Browser::canSelectFiles;
+    case FileRequest::Kind::save:
+      return Browser::saveMode | Browser::canSelectFiles |
+             (request.warnAboutOverwriting ? Browser::warnAboutOverwriting : 0);
+    case FileRequest::Kind::folder:
+      break;
+  }
+  return Browser::openMode | Browser::canSelectDirectories;
+}
+
+// The framework's own chooser window, where the system has none. A name it
+// lists that is not on the disk under that name (one that was not UTF-8)
+// cannot be opened there, nor gone into: a double click or Return on it,
+// or on a name typed for opening that is not there, says why, and the
+// window stays up. Saving under such a name with the window's button says
+// so too, as if the window was cancelled.
+class FrameworkChooser final : private juce::FileBrowserListener {
+ public:
+  explicit FrameworkChooser(const FileRequest& request)
+      : filter_(request.kind == FileRequest::Kind::folder ? juce::String()
+                : request.patterns.isNotEmpty()           ? request.patterns
+                                                          : juce::String("*"),
+                request.kind == FileRequest::Kind::folder ? "*" : "", {}),
+        browser_(browserFlags(request), request.initial, &filter_, nullptr),
+        box_(request.title, {}, browser_, request.warnAboutOverwriting,
+             browser_.findColour(juce::AlertWindow::backgroundColourId)) {
+    browser_.addListener(this);
+  }
+  ~FrameworkChooser() override { browser_.removeListener(this); }
+
+  std::optional<juce::File> run() {
+    if (!box_.show()) return std::nullopt;
+    const juce::File chosen = browser_.getSelectedFile(0);
+    if (chosen.exists() || !listed(chosen)) return chosen;
+    warnNotOnDisk(FileRequest::Kind::open, chosen);
+    return std::nullopt;
+  }
+
+ private:
+  void fileDoubleClicked(const juce::File& file) override {
+    if (file.exists()) return;
+    if (browser_.isSaveMode()) {
+      if (!listed(file)) return;  // a new name, typed
+      // The window's button, which a double click presses, stays greyed
+      // without a name.
+      browser_.setFileName({});
+    }
+    warnNotOnDisk(FileRequest::Kind::open, file);
+  }
+  bool listed(const juce::File& file) {
+    for (auto* child : browser_.getChildren())
+      if (auto* shown = dynamic_cast<juce::DirectoryContentsDisplayComponent*>(child))
+        return shown->directoryContentsList.contains(file);
+    return false;
+  }
+  void selectionChanged() override {}
+  void fileClicked(const juce::File&, const juce::MouseEvent&) override {}
+  void browserRootChanged(const juce::File&) override {}
+
+  juce::WildcardFileFilter filter_;
+  juce::FileBrowserComponent browser_;
+  juce::FileChooserDialogBox box_;
+};
+
 class RealServices final : public Services {
  public:
   int alert(const Alert& alert) override { return makeAlertWindow(alert)->runModalLoop(); }
 
   std::optional<juce::File> chooseFile(const FileRequest& request) override {
+    if (!juce::FileChooser::isPlatformDialogAvailable()) return FrameworkChooser(request).run();
     juce::FileChooser chooser(request.title, request.initial, request.patterns);
     bool chosen = false;
     switch (request.kind) {

@@ -1,10 +1,7 @@
 #include "ui/services.h"
 
-#include <cstring>
-
-#include "base/utf8.h"
-#include "real_services.h"
-#include "ui/text.h"
+#include "not_on_disk.h"
+#include "ui/real_services.h"
 
 namespace ui {
 namespace {
@@ -41,13 +38,6 @@ Services& installedOrReal() {
   return *current;
 }
 
-// A chooser hands over the bytes of the name the system gave it; the
-// framework's text functions overrun on bytes that are not UTF-8.
-bool namedInUtf8(const juce::File& file) {
-  const char* path = file.getFullPathName().toRawUTF8();
-  return base_utf8_valid(path, std::strlen(path));
-}
-
 // What every caller reaches: the installed services, each box counted.
 class CountingServices final : public Services {
  public:
@@ -61,11 +51,8 @@ class CountingServices final : public Services {
       const BoxUp up;
       chosen = installedOrReal().chooseFile(request);
     }
-    if (chosen && !namedInUtf8(*chosen)) {
-      showMessage(Icon::warning, "Warning",
-                  "The name of the file chosen is not valid UTF-8, so the program cannot use it:\n" +
-                      textFromBytes(chosen->getFullPathName().toRawUTF8()) +
-                      "\nRename it, or choose another.");
+    if (chosen && !chosenIsOnDisk(request.kind, *chosen)) {
+      warnNotOnDisk(request.kind, *chosen);
       return std::nullopt;
     }
     return chosen;

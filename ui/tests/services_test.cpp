@@ -76,19 +76,68 @@ TEST(UiServices, ChoosersReturnScriptedFilesOrCancel) {
 }
 
 TEST(UiServices, OpenChoosersOfferOnlyTheFilesTheirPatternsList) {
+  testsupport::ScratchEnvironment scratch;
+  const juce::File folder(scratch.root());
+  ASSERT_TRUE(testsupport::writeFile(scratch.path("a.voq"), "x"));
+  ASSERT_TRUE(testsupport::writeFile(scratch.path("saved16"), "x"));
   juce::StringArray failures;
   sim::ScriptedUiScope script([&](const juce::String& text) { failures.add(text); });
-  ui::FileRequest request{ui::FileRequest::Kind::open, "Open Settings", juce::File("/tmp"), "*.voq", true};
-  script->answerChooser(juce::File("/tmp/a.voq")).answerChooser(juce::File("/tmp/saved16"));
-  EXPECT_EQ(ui::services().chooseFile(request), juce::File("/tmp/a.voq"));
+  ui::FileRequest request{ui::FileRequest::Kind::open, "Open Settings", folder, "*.voq", true};
+  script->answerChooser(folder.getChildFile("a.voq")).answerChooser(folder.getChildFile("saved16"));
+  EXPECT_EQ(ui::services().chooseFile(request), folder.getChildFile("a.voq"));
   EXPECT_EQ(ui::services().chooseFile(request), std::nullopt);
   ASSERT_EQ(failures.size(), 1);
   EXPECT_TRUE(failures[0].contains("does not list saved16"));
   // Saving may name any file.
   request.kind = ui::FileRequest::Kind::save;
-  script->answerChooser(juce::File("/tmp/saved16"));
-  EXPECT_EQ(ui::services().chooseFile(request), juce::File("/tmp/saved16"));
+  script->answerChooser(folder.getChildFile("saved16"));
+  EXPECT_EQ(ui::services().chooseFile(request), folder.getChildFile("saved16"));
   EXPECT_EQ(failures.size(), 1);
+}
+
+// What a chooser of the system hands over (a name that was not UTF-8
+// reaches the program with '?' in it) must be on the disk: an opened file,
+// the folder a file is saved in, a chosen folder. Otherwise a warning names
+// it and says what to rename, and nothing is chosen.
+TEST(UiServices, AChosenNameNotOnTheDiskIsRefusedWithAWarning) {
+  using Kind = ui::FileRequest::Kind;
+  testsupport::ScratchEnvironment scratch;
+  const juce::File there(scratch.root());
+  ASSERT_TRUE(testsupport::writeFile(scratch.path("room.voq"), "x"));
+  const juce::File missing = there.getChildFile("M?ller");
+  const struct {
+    const char* label;
+    Kind kind;
+    juce::File chosen;
+    const char* warning;  // empty: chosen
+  } cases[] = {
+      {"an existing file opened", Kind::open, there.getChildFile("room.voq"), ""},
+      {"a missing file opened", Kind::open, missing.getChildFile("room.voq"), "Nothing on the disk"},
+      {"a folder opened as a file", Kind::open, there, "Nothing on the disk"},
+      {"a new file in an existing folder", Kind::save, there.getChildFile("new.voq"), ""},
+      {"a file in a missing folder", Kind::save, missing.getChildFile("new.voq"), "No folder on the disk"},
+      {"an existing folder", Kind::folder, there, ""},
+      {"a missing folder", Kind::folder, missing, "No folder on the disk"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptedUiForTest script;
+    const juce::String named =
+        c.kind == Kind::save ? c.chosen.getParentDirectory().getFullPathName() : c.chosen.getFullPathName();
+    if (*c.warning != 0) script->expectAlert("Warning", "*", "OK");
+    script->answerChooser(c.chosen);
+    const auto chosen = ui::services().chooseFile({c.kind, "Choose", there, "*", true});
+    EXPECT_EQ(script->pendingExpectations(), 0u);
+    if (*c.warning == 0) {
+      EXPECT_EQ(chosen, c.chosen);
+      continue;
+    }
+    EXPECT_EQ(chosen, std::nullopt);
+    const juce::String message = script->shown().back().message;
+    EXPECT_TRUE(message.startsWith(juce::String(c.warning) + " has the name chosen:\n" + named + "\n"))
+        << message;
+    EXPECT_TRUE(message.contains("Rename the folder")) << message;
+  }
 }
 
 // A name that does not end in the extension given gets it (a dot in the

@@ -301,13 +301,16 @@ TEST_F(HandleMenuChoices, EachChoiceReachesItsOperation) {
   }
 }
 
+// A name beyond ASCII ("Canap\xC3\xA9" in UTF-8) shows as typed.
 TEST_F(HandleMenuChoices, TheMenuShowsTheLinks) {
+  std::strcpy(live().measurement.names_spk[2], "Canap\xC3\xA9");
+  syncCopies();
   click(handle);
   ASSERT_EQ(shownMenus.size(), 1u);
   EXPECT_EQ(shownMenus[0].front(), "#Bell FL FR");
   const auto* link = menutest::subMenu(lastMenu, "Link");
   ASSERT_NE(link, nullptr);
-  EXPECT_EQ(entries(*link), (std::vector<std::string>{"300:FL*", "301:FR*", "202:SUB", "---",
+  EXPECT_EQ(entries(*link), (std::vector<std::string>{"300:FL*", "301:FR*", "202:Canap\xC3\xA9", "---",
                                                       "350:Unlink All", "351:Link All Channels"}));
 }
 

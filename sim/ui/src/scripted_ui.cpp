@@ -3,7 +3,31 @@
 #include <thread>
 #include <utility>
 
+#include "ui/real_services.h"
+
 namespace sim {
+namespace {
+
+// Runs `user` once a chooser window is the modal box on top and shown, from
+// the message loop its modal loop runs; `fail` when none shows in 30 s.
+void whenChooserWindowShows(std::function<void(juce::Component&)> user, std::function<void()> fail,
+                            juce::uint32 since) {
+  auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+  auto* window = dynamic_cast<juce::FileChooserDialogBox*>(modal);
+  if (window != nullptr && window->isShowing()) {
+    user(*window);
+    return;
+  }
+  if (juce::Time::getMillisecondCounter() - since > 30000) {
+    fail();
+    return;
+  }
+  juce::Timer::callAfterDelay(10, [user = std::move(user), fail = std::move(fail), since]() mutable {
+    whenChooserWindowShows(std::move(user), std::move(fail), since);
+  });
+}
+
+}  // namespace
 
 class ScriptedUi::TaskHost final : public ui::ProgressTask::Host {
  public:
@@ -52,7 +76,13 @@ ScriptedUi& ScriptedUi::expectAlertKey(const juce::String& title, const juce::St
 
 ScriptedUi& ScriptedUi::answerChooser(std::optional<juce::File> file, std::function<void()> whileShown) {
   std::lock_guard<std::mutex> lock(mutex_);
-  choosers_.push_back({std::move(file), std::move(whileShown)});
+  choosers_.push_back({std::move(file), std::move(whileShown), {}});
+  return *this;
+}
+
+ScriptedUi& ScriptedUi::useChooserWindow(std::function<void(juce::Component& window)> user) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  choosers_.push_back({std::nullopt, {}, std::move(user)});
   return *this;
 }
 
@@ -156,13 +186,25 @@ std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request)
               request.kind == ui::FileRequest::Kind::save && request.warnAboutOverwriting};
   std::optional<std::optional<juce::File>> answer;
   std::function<void()> whileShown;
+  std::function<void(juce::Component&)> inWindow;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!choosers_.empty()) {
       answer = std::move(choosers_.front().file);
       whileShown = std::move(choosers_.front().whileShown);
+      inWindow = std::move(choosers_.front().inWindow);
       choosers_.pop_front();
     }
+  }
+  if (inWindow) {
+    whenChooserWindowShows(
+        std::move(inWindow),
+        [this, title = request.title] { fail("No window of file chooser \"" + title + "\""); },
+        juce::Time::getMillisecondCounter());
+    const auto chosen = ui::makeRealServices()->chooseFile(request);
+    entry.result = chosen ? 1 : 0;
+    record(entry);
+    return chosen;
   }
   if (!answer) fail("Unexpected file chooser \"" + request.title + "\"");
   if (whileShown) whileShown();

@@ -10,6 +10,11 @@ namespace testsupport {
 void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
                               const std::string& arguments = {});
 
+// The same, with the program's home, temporary and working folder one
+// folder of this name (its bytes need not be UTF-8).
+void expectProgramShowsWindowStartedIn(const std::string& programPath, const std::string& name,
+                                       const std::string& folderName, const std::string& arguments = {});
+
 // Starts the program with these arguments and checks that it refuses them:
 // exit code 2 and the reason on standard error.
 void expectProgramRefuses(const std::string& programPath, const std::string& arguments,

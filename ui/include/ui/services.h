@@ -57,8 +57,9 @@ class Services {
 };
 
 // The installed services; each box they show counts as up (modalBoxUp)
-// until it closes. A file chosen whose name is not well-formed UTF-8 is
-// refused with a warning that names it, as if the chooser was cancelled.
+// until it closes. A chosen name that is not on the disk (a name that is not
+// UTF-8 reaches the program with '?' in it) is refused with a warning that
+// names it, as if the chooser was cancelled.
 Services& services();
 // Installs the services (null: the real ones again) and hands back the ones
 // installed before. Message thread only.

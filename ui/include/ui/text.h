@@ -1,8 +1,9 @@
 #pragma once
-// The one way bytes become a juce::String. The framework's conversions
-// without a length size their buffer from the characters they decode and
-// then copy the raw bytes, so bytes that are not well-formed UTF-8 overrun
-// it; here every conversion is bounded and checked first.
+// The one way the programs turn the bytes they read (name slots of records,
+// box replies, messages of the readers) into a juce::String: up to the first
+// zero and never past the bytes given, each byte that is not part of
+// well-formed UTF-8 as '?', as the framework's own conversions do
+// (juce/patches/).
 
 #include <juce_core/juce_core.h>
 

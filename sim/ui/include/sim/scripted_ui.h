@@ -42,6 +42,10 @@ class ScriptedUi final : public ui::Services {
   // returns nothing, as its list would not show the file. `whileShown` runs
   // while the chooser is up, before it answers.
   ScriptedUi& answerChooser(std::optional<juce::File> file, std::function<void()> whileShown = {});
+  // The next file or folder chooser is the framework's own window, which
+  // hands over what the user chose there. `user` runs once the window is up,
+  // from its modal loop, and does what a user does in it.
+  ScriptedUi& useChooserWindow(std::function<void(juce::Component& window)> user);
   // The next task is told to stop after it has set its progress n times.
   ScriptedUi& cancelNextTaskAfter(int progressUpdates);
   // The next task of this title runs `action` on its own thread when it
@@ -75,6 +79,7 @@ class ScriptedUi final : public ui::Services {
   struct Chosen {
     std::optional<juce::File> file;
     std::function<void()> whileShown;
+    std::function<void(juce::Component&)> inWindow;
   };
   std::deque<Chosen> choosers_;
   std::optional<int> cancelAfter_;

@@ -4,7 +4,8 @@
 
 namespace ui {
 
-// JUCE's own alert windows, file choosers and progress windows.
+// JUCE's own alert windows, file choosers (the system's where it has one)
+// and progress windows.
 std::unique_ptr<Services> makeRealServices();
 
 }  // namespace ui

@@ -1,0 +1,36 @@
+#pragma once
+// The framework's own file chooser window as a user sees and works it: the
+// folder it shows, the names it lists, the file name field and its buttons.
+// Tests reach it through ScriptedUi::useChooserWindow.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "testsupport/user_input.h"
+
+namespace testsupport {
+
+class ChooserWindow {
+ public:
+  // The chooser window (a juce::FileChooserDialogBox).
+  explicit ChooserWindow(juce::Component& window);
+
+  // The folder it shows.
+  juce::File folder() const;
+  // The names it lists, once the listing of the folder is complete.
+  juce::StringArray listedNames() const;
+
+  // Types the name into the file name field and presses Return.
+  bool typeName(UserInput& input, const juce::String& name);
+  // Clicks the listed name and presses Return, which chooses it as a double
+  // click does; false when it is not listed.
+  bool chooseListed(UserInput& input, const juce::String& name);
+  // Clicks the button with this text (Open, Save, Cancel); false when the
+  // window has none.
+  bool clickButton(UserInput& input, const juce::String& text);
+
+ private:
+  juce::Component& window_;
+  juce::FileBrowserComponent& browser_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,80 @@
+#include "testsupport/chooser_window.h"
+
+#include "testsupport/gui.h"
+
+namespace testsupport {
+namespace {
+
+template <typename T>
+T* findIn(juce::Component& parent) {
+  for (auto* child : parent.getChildren()) {
+    if (auto* found = dynamic_cast<T*>(child)) return found;
+    if (auto* found = findIn<T>(*child)) return found;
+  }
+  return nullptr;
+}
+
+juce::TextButton* buttonIn(juce::Component& parent, const juce::String& text) {
+  for (auto* child : parent.getChildren()) {
+    if (auto* button = dynamic_cast<juce::TextButton*>(child); button && button->getButtonText() == text)
+      return button;
+    if (auto* found = buttonIn(*child, text)) return found;
+  }
+  return nullptr;
+}
+
+juce::FileBrowserComponent& browserIn(juce::Component& window) {
+  auto* browser = findIn<juce::FileBrowserComponent>(window);
+  jassert(browser != nullptr);
+  return *browser;
+}
+
+}  // namespace
+
+ChooserWindow::ChooserWindow(juce::Component& window) : window_(window), browser_(browserIn(window)) {}
+
+juce::File ChooserWindow::folder() const { return browser_.getRoot(); }
+
+juce::StringArray ChooserWindow::listedNames() const {
+  juce::StringArray names;
+  auto* shown = findIn<juce::DirectoryContentsDisplayComponent>(browser_);
+  if (shown == nullptr) return names;
+  const juce::DirectoryContentsList& list = shown->directoryContentsList;
+  pumpMessagesUntil([&] { return !list.isStillLoading(); }, UserInput::patienceMs);
+  // The list shows a row for each name once it has heard of them.
+  if (auto* rows = findIn<juce::FileListComponent>(browser_)) {
+    const auto rowsShown = [&] {
+      const auto* content = rows->getViewport()->getViewedComponent();
+      return content != nullptr && content->getHeight() >= list.getNumFiles() * rows->getRowHeight();
+    };
+    pumpMessagesUntil(rowsShown, UserInput::patienceMs);
+  }
+  for (int i = 0; i < list.getNumFiles(); ++i) names.add(list.getFile(i).getFileName());
+  return names;
+}
+
+bool ChooserWindow::typeName(UserInput& input, const juce::String& name) {
+  // The file name field is the browser's own text field; the folder box is
+  // a combo box.
+  for (auto* child : browser_.getChildren())
+    if (auto* field = dynamic_cast<juce::TextEditor*>(child)) return input.typeInto(*field, name);
+  return false;
+}
+
+bool ChooserWindow::chooseListed(UserInput& input, const juce::String& name) {
+  const int row = listedNames().indexOf(name);
+  auto* list = findIn<juce::FileListComponent>(browser_);
+  if (row < 0 || list == nullptr) return false;
+  list->scrollToEnsureRowIsOnscreen(row);
+  input.click(*list, list->getRowPosition(row, true).getCentre());
+  return input.press(*list, juce::KeyPress(juce::KeyPress::returnKey));
+}
+
+bool ChooserWindow::clickButton(UserInput& input, const juce::String& text) {
+  auto* button = buttonIn(window_, text);
+  if (button == nullptr) return false;
+  input.click(*button);
+  return true;
+}
+
+}  // namespace testsupport

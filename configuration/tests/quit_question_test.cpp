@@ -43,7 +43,7 @@ struct QuitCase {
   // The settings file: the one opened, or the one chosen when a save asks
   // for a name (under home/settings/); "" when that chooser is cancelled.
   const char* file;
-  bool saveFails;  // the file's folder is not there
+  bool saveFails;  // a folder stands where the file is saved
   bool quits;
   const char* inFile;  // the Network Name the file holds at the end; "" for no file
 };
@@ -145,7 +145,10 @@ TEST_P(QuitQuestion, AskedOfflineOnlyForEditsNoFileHolds) {
   if (c.opensFile) openFile(file);
   if (c.typesEdit) typeEdit();
   if (c.savesEdit) saveWithCtrlS(file);
-  if (c.saveFails) std::filesystem::remove_all(std::filesystem::path(file).parent_path());
+  if (c.saveFails) {
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+  }
   ASSERT_FALSE(HasFatalFailure());
   if (c.unplugsBox) {
     box.setPresence(sim::Presence::Absent);
@@ -157,7 +160,7 @@ TEST_P(QuitQuestion, AskedOfflineOnlyForEditsNoFileHolds) {
   const bool choosesFile = asked && std::string(c.answer) == "Save" && !c.opensFile;
   if (choosesFile) ui->answerChooser(file.empty() ? std::nullopt : std::optional(juce::File(file)));
   if (c.saveFails)
-    ui->expectAlert("Error", "Could not save VOQ Configuration settings.\nNo such file or directory", "OK");
+    ui->expectAlert("Error", "Could not save VOQ Configuration settings.\nIs a directory", "OK");
   quitBy(c.quit);
 
   EXPECT_EQ(ui->pendingExpectations(), 0u);
@@ -211,15 +214,15 @@ const QuitCase quitCases[] = {
      typed},
     {"OfflineEditSaveChooserCancelled", offline, false, true, false, false, Quit::ctrlQ, "Save", "", false,
      false, ""},
-    {"OfflineEditSaveFails", offline, false, true, false, false, Quit::ctrlQ, "Save", "gone/unsaved.voq",
-     true, false, ""},
+    {"OfflineEditSaveFails", offline, false, true, false, false, Quit::ctrlQ, "Save", "unsaved.voq", true,
+     false, ""},
     {"OfflineEditSaved", offline, false, true, true, false, Quit::ctrlQ, "", "saved.voq", false, true, typed},
     {"OfflineFileOpened", offline, true, false, false, false, Quit::ctrlQ, "", "lounge.voq", false, true,
      inOpenedFile},
     {"OfflineFileOpenedThenEditSave", offline, true, true, false, false, Quit::ctrlQ, "Save", "lounge.voq",
      false, true, typed},
     {"OfflineFileOpenedThenEditSaveFails", offline, true, true, false, false, Quit::ctrlQ, "Save",
-     "gone/lounge.voq", true, false, ""},
+     "lounge.voq", true, false, ""},
     {"OfflineEditFileMenuCancel", offline, false, true, false, false, Quit::fileMenu, "Cancel", "", false,
      false, ""},
     {"OfflineEditFileMenuDontSave", offline, false, true, false, false, Quit::fileMenu, "Don't Save", "",

@@ -399,10 +399,11 @@ TEST_F(VoqFiles, ExportRefusesWhatTheBoxCannotHoldAndWritesNoFile) {
     EXPECT_FALSE(juce::File(fresh).exists());
   }
 
+  // A folder that cannot be written into: /proc.
   programState().live = *good;
   ui->expectAlert("ERROR!", "Could not write .voq file.", "OK");
-  exportTo(scratch.path("missing/folder.voq"));
-  EXPECT_FALSE(juce::File(scratch.path("missing")).exists());
+  exportTo("/proc/voq-folder.voq");
+  EXPECT_FALSE(juce::File("/proc/voq-folder.voq").exists());
   EXPECT_EQ(lastDataFileDirectory(), folder) << "no folder of a file not written is remembered";
 }
 
@@ -837,11 +838,12 @@ TEST_F(MixerCommands, SaveReportRecordsTheTabsAndWritesTheReportWhereChosen) {
   EXPECT_EQ(testsupport::readFile(scratch.path("reports/notes.txt")), text);
   EXPECT_FALSE(juce::File(scratch.path("reports/notes")).exists());
 
-  ui->answerChooser(juce::File(scratch.path("missing/room.txt")));
+  // A folder that cannot be written into: /proc.
+  ui->answerChooser(juce::File("/proc/voq-room.txt"));
   ui->expectAlert("An error occurred while saving the report.\n",
                   "Please try to save again in a different directory.", "OK");
   EXPECT_TRUE(run(C::saveReportCommand));
-  EXPECT_FALSE(juce::File(scratch.path("missing")).exists());
+  EXPECT_FALSE(juce::File("/proc/voq-room.txt").exists());
   EXPECT_EQ(lastDataFileDirectory(), juce::String(scratch.path("reports"))) << "not the failed save's folder";
   delegate->calibrateLayoutComponent = nullptr;
 }

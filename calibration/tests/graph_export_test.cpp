@@ -122,7 +122,8 @@ TEST_F(GraphExport, SaveGraphAsksForTheFileAndRemembersItsFolder) {
   EXPECT_TRUE(folder.getChildFile("detail.png").existsAsFile());
   EXPECT_FALSE(folder.getChildFile("detail").exists());
 
-  ui->answerChooser(juce::File(scratch.path("missing/overview.png")));
+  // A folder that cannot be written into: /proc.
+  ui->answerChooser(juce::File("/proc/voq-overview.png"));
   ui->expectAlert("ERROR!", "Could not save the graph.", "OK");
   {
     std::vector<ui::Icon> icons;

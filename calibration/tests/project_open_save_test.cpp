@@ -347,9 +347,9 @@ TEST_F(ProjectFiles, AFolderThatCannotBeWrittenKeepsTheFlagsAndTheSavedCopy) {
   const std::string project = openFixture();
   state.live.dsp.gain_trim[1] = 4.0f;  // an edit since the opening
   const auto saved = copyOf(state.saved);
-  ASSERT_TRUE(testsupport::writeFile(dataPath("file"), "not a folder"));
-  ui->expectAlert(kSaveErrorTitle, juce::String(kSaveErrorMessage) + "\nNot a directory", "OK");
-  EXPECT_FALSE(saveAs(dataPath("file/room.voqc")));
+  // /proc takes no new files.
+  ui->expectAlert(kSaveErrorTitle, juce::String(kSaveErrorMessage) + "\nNo such file or directory", "OK");
+  EXPECT_FALSE(saveAs("/proc/voq-room.voqc"));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_TRUE(delegate->projectFileKnown());  // the next save goes to the project's file
   EXPECT_EQ(delegate->projectFilePath(), juce::String(project));

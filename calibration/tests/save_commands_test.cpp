@@ -20,6 +20,7 @@
 #include "project_file.h"
 #include "project_text.h"
 #include "testsupport/failing_save_step.h"
+#include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
 #include "wave_files.h"
 
@@ -218,19 +219,24 @@ TEST_F(SavingFromTheMenu, AFailedSaveAsKeepsTheProjectAndSaysWhy) {
   const auto saved = std::make_unique<ProjectState>(programState().saved);
   const juce::String rememberedFolder = rememberedDataFolder();
 
+  // A folder that is not there, or a file in its place, is refused by the
+  // chooser; what it lets through fails as the system says.
   const struct {
     const char* label;
     std::string typed;
-    const char* reason;
+    std::string title, message;
   } rows[] = {
-      {"a name of 300 characters", path(std::string(300, 'n')), "File name too long"},
-      {"a folder that is a file", path("plain/room"), "Not a directory"},
-      {"a folder that is not there", path("missing/room"), "No such file or directory"},
+      {"a name of 300 characters", path(std::string(300, 'n')),
+       "An error occurred while saving the measurement.\n",
+       "Please try to save again in a different directory.\nFile name too long"},
+      {"a folder that is a file", path("plain/room"), "Warning",
+       testsupport::folderNotOnDiskWarning(path("plain"))},
+      {"a folder that is not there", path("missing/room"), "Warning",
+       testsupport::folderNotOnDiskWarning(path("missing"))},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    ui->expectAlert("An error occurred while saving the measurement.\n",
-                    "Please try to save again in a different directory.\n" + juce::String(row.reason), "OK");
+    ui->expectAlert(row.title, row.message, "OK");
     saveAsFromMenu(row.typed);
     EXPECT_EQ(ui->pendingExpectations(), 0u);
     EXPECT_EQ(delegate().projectFilePath(), juce::String(project));

@@ -531,8 +531,9 @@ TEST_F(WithPreferences, AFileThatIsNotRegularKeepsTheCurveInUse) {
 
 TEST_F(WithPreferences, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {
   build();
-  ui->answerChooser(juce::File(scratch.path("gone.txt")));
-  ui->expectAlert("ERROR!", "gone.txt could not be read. The microphone calibration data stay as they were.",
+  ASSERT_TRUE(testsupport::makeSpecialFile(scratch.path("pipe.txt"), testsupport::SpecialFile::fifo));
+  ui->answerChooser(juce::File(scratch.path("pipe.txt")));
+  ui->expectAlert("ERROR!", "pipe.txt could not be read. The microphone calibration data stay as they were.",
                   "OK");
   testing::internal::CaptureStdout();
   click(loadMicCalButton);
@@ -559,8 +560,6 @@ TEST_F(WithPreferences, AFileThatIsNotTakenKeepsTheCurveInUse) {
   ASSERT_TRUE(button(useMicCalToggle).getToggleState());
   std::string junk;
   for (int i = 1; i <= 1500; ++i) junk += "note " + std::to_string(i) + " of the microphone's sheet\n";
-  const juce::File folder(scratch.path("folder.txt"));
-  ASSERT_TRUE(folder.createDirectory());
   const struct {
     const char* name;
     std::string text;  // none: the file is not written
@@ -568,9 +567,9 @@ TEST_F(WithPreferences, AFileThatIsNotTakenKeepsTheCurveInUse) {
   } files[] = {
       {"nodata.txt", "frequency, level\n1000,5\n", "No line of nodata.txt holds a frequency and a level."},
       {"junk.txt", junk, "junk.txt has more than 1023 data lines."},
-      {"folder.txt", {}, "folder.txt could not be read."},
-      {"gone.txt", {}, "gone.txt could not be read."},
+      {"pipe.txt", {}, "pipe.txt could not be read."},
   };
+  ASSERT_TRUE(testsupport::makeSpecialFile(scratch.path("pipe.txt"), testsupport::SpecialFile::fifo));
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
     const juce::File chosen(scratch.path(file.name));

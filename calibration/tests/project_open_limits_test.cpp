@@ -55,9 +55,9 @@ struct Key {
 
 constexpr double kAny = 1e30;  // a real of any finite value
 
-// Selections of loudspeakers and positions hold those of the project, and
-// outputs those of its box: the fixture project has 5 loudspeakers and 3
-// positions of a VOQ08A, and one room.
+// Selections of loudspeakers, positions and cells hold those of the
+// project, and outputs those of its box: the fixture project has 5
+// loudspeakers and 3 positions of a VOQ08A, 10 cells, and one room.
 const std::vector<Key>& keys() {
   static const std::vector<Key> table = {
       {"format", "voq_speaker_fmt", false, 0, 83, AT(format.speaker_format.speaker_fmt), Refuses::nonNumbers},
@@ -92,7 +92,7 @@ const std::vector<Key>& keys() {
       {"measurement", "time_drift_ms_1", true, -kAny, kAny, AT(measurement.time_drift_ms[0])},
       {"main", "apply_bm_xo", false, 0, 1, AT(main.apply_bm_xo)},
       {"main", "spk_select", false, 0, 4, AT(main.spk_select)},
-      {"main", "eq_select", false, -1, 19, AT(main.eq_select)},
+      {"main", "eq_select", false, -1, 9, AT(main.eq_select)},
       {"main", "ir_start_ms", true, -20, 300, AT(main.ir_start_ms)},
       {"main", "ir_stop_ms", true, -19, 300, AT(main.ir_stop_ms)},
       {"main", "f_min_Hz", true, 20, 8000, AT(main.f_min_Hz)},
@@ -538,9 +538,21 @@ TEST_F(OpenedValueLimits, TextsThatAreNoNumberAndSelectionsBeyondTheProjectAreRe
          EXPECT_EQ(offsetShown(), "7");
        }},
       {"EQ cell 010 is the tenth, not the eighth",
-       {{"main", "eq_select", "010"}},
+       {{"main", "eq_select", "010"}, {"mixer", "neq", "12"}},
        nullptr,
        [&] { EXPECT_EQ(live.main.eq_select, 10); }},
+      {"EQ cell 20 of 20 stays",
+       {{"main", "eq_select", "19"}, {"mixer", "neq", "20"}},
+       nullptr,
+       [&] { EXPECT_EQ(live.main.eq_select, 19); }},
+      {"EQ cell 11 of 10, beyond any the panel shows",
+       {{"main", "eq_select", "10"}},
+       "main:eq_select",
+       [&] { EXPECT_EQ(live.main.eq_select, -1); }},
+      {"EQ cell 20 of 10",
+       {{"main", "eq_select", "19"}},
+       "main:eq_select",
+       [&] { EXPECT_EQ(live.main.eq_select, -1); }},
       {"an offset of abc",
        {{"measurement", "input_offset", "abc"}},
        "measurement:input_offset",

@@ -521,6 +521,48 @@ TEST_F(OpenedValueLimits, OnlyRegularFilesAreOpened) {
   }
 }
 
+// A recording that is there but damaged, cut inside its header or with a
+// chunk before its data that claims more than the file holds, is called
+// damaged, not missing: the alert names the file and the reason, as
+// standard error does, and the project opens without the recordings.
+TEST_F(OpenedValueLimits, ADamagedRecordingIsNamedWithItsReason) {
+  const struct {
+    const char* label;
+    bool excitation;  // else the recordings
+    std::function<std::string(const std::string& wave)> damage;
+  } rows[] = {
+      {"the recordings cut to 20 bytes", false, [](const std::string& wave) { return wave.substr(0, 20); }},
+      {"the excitation with a chunk of 0xFFFFFFF0 bytes before its data", true,
+       [](const std::string& wave) {
+         const size_t data = wave.find("data", 12);
+         return wave.substr(0, data) + std::string("LIST\xF0\xFF\xFF\xFFinfo", 12) + wave.substr(data);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string path = project("damaged", [](std::string text) { return text; });
+    const ProjectFileNames names = projectFileNames(path);
+    const std::string& damaged = row.excitation ? names.excitation : names.measurement;
+    ASSERT_TRUE(testsupport::writeFile(damaged, row.damage(testsupport::readFile(damaged))));
+    const juce::String reason = juce::String(damaged) + ": unsupported or damaged WAVE file";
+    ui->expectAlert("Warning",
+                    "The measurement data (" + juce::String(names.excitation) + " and " +
+                        juce::String(names.measurement) + " files) are damaged: " + reason + ".",
+                    "OK");
+    testing::internal::CaptureStderr();
+    const bool opened = openFromMenu(path);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_NE(reported.find(reason.toStdString() + ".\n"), std::string::npos) << reported;
+    EXPECT_NE(reported.find("The measurement data are damaged: " + reason.toStdString() + "\n"),
+              std::string::npos)
+        << reported;
+    EXPECT_TRUE(programState().measurementData.empty());
+    EXPECT_FALSE(delegate().wavFilesAreCurrent());
+  }
+}
+
 // A number is read only in base 10 and only when it is the whole text, and
 // selections and masks only as the project's own counts and its box's
 // outputs allow: anything else gives the key's default, or is held, with

@@ -13,6 +13,11 @@
 // bytes (2 in the application, 6 in the bootloader). With bit 6 the reply is
 // a whole report of 64 bytes, zero after those given, as a box sends it;
 // without, it ends after them. An input that has ended times out.
+//
+// A box that opens and hands over every record (in the bootloader: its
+// version and memory) is "application" or "bootloader", by the personality
+// it opened in; single values and names may fail, as they do on models and
+// firmware without them.
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +40,13 @@ struct Replies {
 
 Replies replies;
 uint8_t deviceTag;  // what the backend hands out as its open device
+bool everyRecordRead = true;
+
+// Whether a record's read succeeded; a failure counts against the input.
+bool recordRead(int result) {
+  everyRecordRead = everyRecordRead && result == VOQ_OK;
+  return result == VOQ_OK;
+}
 
 int noOp() { return 0; }
 int notListed(unsigned short, unsigned short) { return 0; }
@@ -97,7 +109,7 @@ void readRecord(Read read, Check check) {
   Record record;
   std::memset(static_cast<void*>(&record), 0xA5, sizeof record);
   const Record before = record;
-  if (read(&record) == VOQ_OK)
+  if (recordRead(read(&record)))
     check(record);
   else
     fuzz::check(std::memcmp(&record, &before, sizeof record) == 0, "a failed read leaves the record alone");
@@ -157,11 +169,11 @@ void readApplication(voq_device* device) {
 
 void readBootloader(voq_device* device) {
   uint8_t major = 0, minor = 0;
-  voq_boot_get_version(device->hid, &major, &minor);
+  recordRead(voq_boot_get_version(device->hid, &major, &minor));
   uint8_t pic[VOQ_BOOT_PIC_CHUNK];
-  voq_boot_read_pic(device->hid, 0x6000, pic, VOQ_BOOT_PIC_CHUNK);
+  recordRead(voq_boot_read_pic(device->hid, 0x6000, pic, VOQ_BOOT_PIC_CHUNK));
   uint8_t dsp[VOQ_BOOT_DSP_CHUNK];
-  voq_boot_read_dsp(device->hid, dsp, VOQ_BOOT_DSP_CHUNK);
+  recordRead(voq_boot_read_dsp(device->hid, dsp, VOQ_BOOT_DSP_CHUNK));
 }
 
 }  // namespace
@@ -174,19 +186,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
+  if (size == 0) return fuzz::refused();
   replies = Replies{};
+  everyRecordRead = true;
   replies.applicationOpens = data[0] & 1;
   replies.bootloaderOpens = data[0] & 2;
   replies.data = data + 1;
   replies.size = size - 1;
   voq_device device;
-  if (voq_open(&device) != VOQ_OK) return 0;
+  if (voq_open(&device) != VOQ_OK) return fuzz::refused();
   fuzz::check(device.hid != nullptr, "an open box has its transport");
-  if (device.hid->mode == VOQ_HID_MODE_APPLICATION)
+  const bool application = device.hid->mode == VOQ_HID_MODE_APPLICATION;
+  if (application)
     readApplication(&device);
   else
     readBootloader(&device);
   voq_close(&device);
-  return 0;
+  if (!everyRecordRead) return fuzz::refused();
+  return fuzz::taken(application ? "application" : "bootloader");
 }

@@ -1,6 +1,7 @@
 // The Intel HEX parser on any bytes: its result is one it documents, and
 // the image it leaves (also after a failure) is a list of segments whose
 // bytes lie within their buffers and came from the text, two digits each.
+// An image parsed without an error is "read".
 
 #include <cstdint>
 #include <vector>
@@ -25,5 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::check(bytes <= size / 2, "every byte of the image came from two digits of the text");
   ihex_free(&image);
   fuzz::check(image == nullptr, "the freed image is null");
-  return 0;
+  return result == 0 ? fuzz::taken("read") : fuzz::refused();
 }

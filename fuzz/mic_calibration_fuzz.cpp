@@ -1,6 +1,6 @@
 // The microphone-calibration reader on any bytes. What it stores is what its
 // header promises: on loading the grid and a finite level for each of its
-// points; otherwise nothing, or only mic_cal_loaded set to 0.
+// points ("read"); otherwise nothing, or only mic_cal_loaded set to 0.
 
 #include <cmath>
 #include <cstring>
@@ -39,5 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzz::check(std::memcmp(measurement.get(), before.get(), sizeof *before) == 0,
               "the reader changes nothing but the curve");
-  return 0;
+  return reading == MicCalReading::loaded ? fuzz::taken("read") : fuzz::refused();
 }

@@ -1,7 +1,7 @@
 // The OSC datagram reader on any bytes: a message it reads has an address of
 // printable ASCII beginning with '/' and strings of well-formed UTF-8, and
 // written again in OSC 1.0 form it gives back the very datagram, since the
-// reader takes only exactly one message with NUL padding.
+// reader takes only exactly one message with NUL padding ("read").
 
 #include <cstring>
 #include <string>
@@ -52,7 +52,7 @@ std::vector<uint8_t> encode(const OscMessageRecord& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<OscMessageRecord> message = readOscDatagram(data, size);
-  if (!message) return 0;
+  if (!message) return fuzz::refused();
   fuzz::check(!message->address.empty() && message->address[0] == '/', "the address begins with '/'");
   for (const char c : message->address) fuzz::check(c >= 0x20 && c < 0x7f, "the address is printable ASCII");
   for (const OscArgument& argument : message->arguments)
@@ -63,5 +63,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> again = encode(*message);
   fuzz::check(again.size() == size && std::memcmp(again.data(), data, size) == 0,
               "the message written again is the datagram");
-  return 0;
+  return fuzz::taken("read");
 }

@@ -8,7 +8,9 @@
 // Every name slot the readers fill holds its terminator and well-formed
 // UTF-8, as does every note; counts stay within their arrays; a project the
 // opening takes can be written again; a pair that reads holds what the
-// project's counts make.
+// project's counts make, and one that does not says why. A project the
+// opening takes gives the pair's status as its outcome ("pair_read",
+// "pair_missing", "pair_damaged", "pair_unusable").
 
 #include <cstdio>
 #include <cstring>
@@ -65,13 +67,17 @@ bool open(const std::string& path, ProjectState& live, int32_t programType) {
   checkNames(live);
   if (!settingsRead) return false;
   checkCounts(live);
-  auto held = std::make_unique<ProjectState>(live);
-  holdProjectSettings(*held);
-  fuzz::check(std::memcmp(held.get(), &live, sizeof live) == 0, "what the reader read is held already");
   const bool mixerRead = readProjectMixer(path.c_str(), live, &notes) == 0;
   checkNotes(notes);
   if (!mixerRead) return false;
   fuzz::check(live.dsp.neq >= 0 && live.dsp.neq + CAL_SETUP_TONE_CELLS <= DSP_MAX_EQ_CELLS, "neq fits");
+  // Held once the mixer's cell count, which bounds the selected cell, is
+  // the file's.
+  auto held = std::make_unique<ProjectState>(live);
+  holdProjectSettings(*held);
+  fuzz::check(std::memcmp(held.get(), &live, sizeof live) == 0, "what the reader read is held already");
+  fuzz::check(live.main.eq_select >= -1 && live.main.eq_select < live.dsp.neq,
+              "the selected cell is one in use");
   if (projectRangeRefusal(live) || projectIndexRefusal(live) ||
       calSetupRefusal(calInitParamsFor(live.measurement, live.main, live.dsp, nullptr, 0)))
     return false;
@@ -112,19 +118,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t programType = kProgramTypes[size % 4];
   auto live = std::make_unique<ProjectState>();
   resetToStartupProject(*live, programType);
-  if (!open(path, *live, programType)) return 0;
+  if (!open(path, *live, programType)) return fuzz::refused();
 
   auto pair = std::make_unique<WavPair>();
   const WavPairStatus status = readWavPair(names, *live, *pair);
   fuzz::checkUtf8(pair->problem, "the pair's problem is UTF-8");
-  if (status == WavPairStatus::read) {
-    const MeasurementSettings& m = live->measurement;
-    fuzz::check(pair->frames > 0 && pair->excitation.size() == static_cast<size_t>(pair->frames),
-                "the excitation holds one segment");
-    fuzz::check(pair->measurement.size() == static_cast<size_t>(m.nchan_mic) *
-                                                static_cast<size_t>(m.nchan_spk) *
-                                                static_cast<size_t>(pair->frames),
-                "the measurement holds a segment per position and loudspeaker");
+  switch (status) {
+    case WavPairStatus::read: {
+      const MeasurementSettings& m = live->measurement;
+      fuzz::check(pair->frames > 0 && pair->excitation.size() == static_cast<size_t>(pair->frames),
+                  "the excitation holds one segment");
+      fuzz::check(pair->measurement.size() == static_cast<size_t>(m.nchan_mic) *
+                                                  static_cast<size_t>(m.nchan_spk) *
+                                                  static_cast<size_t>(pair->frames),
+                  "the measurement holds a segment per position and loudspeaker");
+      fuzz::check(pair->fs_Hz == m.sfreq_Hz, "the pair is at the project's rate");
+      return fuzz::taken("pair_read");
+    }
+    case WavPairStatus::missing:
+      fuzz::check(parts.size() < 3, "a pair with both files there is not missing");
+      return fuzz::taken("pair_missing");
+    case WavPairStatus::damaged:
+      fuzz::check(pair->problem.rfind(fuzz::scratchFolder(), 0) == 0, "a damaged pair names its file");
+      return fuzz::taken("pair_damaged");
+    case WavPairStatus::unusable:
+      fuzz::check(!pair->problem.empty(), "an unusable pair says why");
+      return fuzz::taken("pair_unusable");
   }
-  return 0;
+  return fuzz::refused();
 }

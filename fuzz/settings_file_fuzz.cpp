@@ -2,7 +2,8 @@
 // opening calls them: the version, the named loudspeaker format, then each
 // section loaded for a model. A section that loads holds names the box
 // takes, counts within its arrays and values its validator leaves alone; every
-// message is well-formed UTF-8.
+// message is well-formed UTF-8. The file is read ("read") when its version
+// is and at least one section loads.
 
 #include <cstring>
 #include <string>
@@ -28,10 +29,14 @@ void checkNormalised(const Record& record, Validate validate, const char* what) 
   fuzz::check(validate(&again, &record) == 0 && std::memcmp(&again, &record, sizeof record) == 0, what);
 }
 
-void loadSections(const char* path, int model) {
+// The number of sections that load.
+int loadSections(const char* path, int model) {
+  int loaded = 0;
   voq_control control{};
-  if (voq_config_load_control(&control, path) == VOQ_OK)
+  if (voq_config_load_control(&control, path) == VOQ_OK) {
     checkNormalised(control, voq_control_validate, "the loaded control record is normalised");
+    ++loaded;
+  }
 
   voq_setup setup{};
   if (voq_config_load_setup(&setup, path, model) == VOQ_OK) {
@@ -39,6 +44,7 @@ void loadSections(const char* path, int model) {
     checkNormalised(
         setup, [model](voq_setup* to, const voq_setup* from) { return voq_setup_validate(to, from, model); },
         "the loaded setup record is normalised");
+    ++loaded;
   }
 
   voq_presets presets{};
@@ -47,6 +53,7 @@ void loadSections(const char* path, int model) {
     fuzz::check(presets.num_presets >= 1 && presets.num_presets <= VOQ_MAX_PRESETS, "the preset count fits");
     for (const voq_preset& preset : presets.presets) checkBoxName(preset.name);
     checkNormalised(presets, voq_presets_validate, "the loaded presets are normalised");
+    ++loaded;
   }
 
   voq_inputs inputs{};
@@ -54,6 +61,7 @@ void loadSections(const char* path, int model) {
     fuzz::check(inputs.num_inputs >= 1 && inputs.num_inputs <= VOQ_MAX_INPUTS, "the input count fits");
     checkBoxName(inputs.dlna_name);
     for (const voq_input& input : inputs.inputs) checkBoxName(input.name);
+    ++loaded;
   }
 
   voq_calibration calibration{};
@@ -61,7 +69,9 @@ void loadSections(const char* path, int model) {
     fuzz::check(calibration.num_channels <= VOQ_MAX_OUTPUTS, "the channel count fits");
     fuzz::check(calibration.num_eq >= 1 && calibration.num_eq <= VOQ_MAX_EQ_CELLS, "the cell count fits");
     checkNormalised(calibration, voq_calibration_validate, "the loaded calibration is normalised");
+    ++loaded;
   }
+  return loaded;
 }
 
 }  // namespace
@@ -77,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(speakerFormat >= 0 && speakerFormat < VOQ_SPEAKER_FORMATS, "the named format is known");
   // The file's own model, and a program's of another (chosen by the input's
   // length), so that the conversions between models are reached too.
-  if (versionRead && fileModel != 0) loadSections(path.c_str(), fileModel);
-  loadSections(path.c_str(), kModels[size % 4]);
+  int loaded = 0;
+  if (versionRead && fileModel != 0) loaded += loadSections(path.c_str(), fileModel);
+  loaded += loadSections(path.c_str(), kModels[size % 4]);
   fuzz::checkUtf8(messages.text(), "the readers' messages are UTF-8");
-  return 0;
+  return versionRead && loaded > 0 ? fuzz::taken("read") : fuzz::refused();
 }

@@ -1,6 +1,6 @@
-// The WAVE reader on any bytes: a file it opens describes samples that are
-// in the file, and reading them in pieces fills every value, each within
-// -1..1 for integer samples.
+// The WAVE reader on any bytes: a file it opens ("read") describes samples
+// that are in the file, and reading them in pieces fills every value, each
+// within -1..1 for integer samples.
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::writeScratchFile("audio.wav", std::string_view(reinterpret_cast<const char*>(data), size));
   WavFormat format{};
   WavFile* wav = wav_open(path.c_str(), 0, &format);
-  if (!wav) return 0;
+  if (!wav) return fuzz::refused();
   fuzz::check(format.channels >= 1 && format.code >= WAV_PCM_8 && format.code <= WAV_FLOAT_32,
               "an opened file has channels and a known sample format");
   const int64_t frameBytes = int64_t{format.channels} * (format.bits / 8);
@@ -31,5 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (format.code != WAV_FLOAT_32)
     for (const float sample : samples)
       fuzz::check(sample >= -1.0f && sample <= 1.0f, "every sample is read, within -1..1");
-  return 0;
+  return fuzz::taken("read");
 }

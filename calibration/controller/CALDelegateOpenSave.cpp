@@ -426,7 +426,11 @@ class ProjectOpening {
     const WavPairStatus status = readWavPair(names, state.live, pair);
     if (status != WavPairStatus::read) {
       const juce::String files = juce::String(names.excitation) + " and " + juce::String(names.measurement);
-      if (status == WavPairStatus::unusable) {
+      if (status == WavPairStatus::damaged) {
+        const juce::String problem = ui::textFromBytes(pair.problem);
+        reportReason("The measurement data are damaged: " + problem);
+        showInfo("Warning", "The measurement data (" + files + " files) are damaged: " + problem + ".");
+      } else if (status == WavPairStatus::unusable) {
         std::fprintf(stderr, "%s: The measurement data do not fit the project: %s\n",
                      controllersupport::programName().toRawUTF8(), pair.problem.c_str());
         showInfo("Warning", "The measurement data (" + files +

@@ -55,9 +55,9 @@ struct Key {
 
 constexpr double kAny = 1e30;  // a real of any finite value
 
-// Selections of loudspeakers and positions hold those of the project, and
-// outputs those of its box: the fixture project has 5 loudspeakers and 3
-// positions of a VOQ08A, and one room.
+// Selections of loudspeakers, positions and cells hold those of the
+// project, and outputs those of its box: the fixture project has 5
+// loudspeakers and 3 positions of a VOQ08A, 10 cells, and one room.
 const std::vector<Key>& keys() {
   static const std::vector<Key> table = {
       {"format", "voq_speaker_fmt", false, 0, 83, AT(format.speaker_format.speaker_fmt), Refuses::nonNumbers},
@@ -92,7 +92,7 @@ const std::vector<Key>& keys() {
       {"measurement", "time_drift_ms_1", true, -kAny, kAny, AT(measurement.time_drift_ms[0])},
       {"main", "apply_bm_xo", false, 0, 1, AT(main.apply_bm_xo)},
       {"main", "spk_select", false, 0, 4, AT(main.spk_select)},
-      {"main", "eq_select", false, -1, 19, AT(main.eq_select)},
+      {"main", "eq_select", false, -1, 9, AT(main.eq_select)},
       {"main", "ir_start_ms", true, -20, 300, AT(main.ir_start_ms)},
       {"main", "ir_stop_ms", true, -19, 300, AT(main.ir_stop_ms)},
       {"main", "f_min_Hz", true, 20, 8000, AT(main.f_min_Hz)},
@@ -521,6 +521,48 @@ TEST_F(OpenedValueLimits, OnlyRegularFilesAreOpened) {
   }
 }
 
+// A recording that is there but damaged, cut inside its header or with a
+// chunk before its data that claims more than the file holds, is called
+// damaged, not missing: the alert names the file and the reason, as
+// standard error does, and the project opens without the recordings.
+TEST_F(OpenedValueLimits, ADamagedRecordingIsNamedWithItsReason) {
+  const struct {
+    const char* label;
+    bool excitation;  // else the recordings
+    std::function<std::string(const std::string& wave)> damage;
+  } rows[] = {
+      {"the recordings cut to 20 bytes", false, [](const std::string& wave) { return wave.substr(0, 20); }},
+      {"the excitation with a chunk of 0xFFFFFFF0 bytes before its data", true,
+       [](const std::string& wave) {
+         const size_t data = wave.find("data", 12);
+         return wave.substr(0, data) + std::string("LIST\xF0\xFF\xFF\xFFinfo", 12) + wave.substr(data);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string path = project("damaged", [](std::string text) { return text; });
+    const ProjectFileNames names = projectFileNames(path);
+    const std::string& damaged = row.excitation ? names.excitation : names.measurement;
+    ASSERT_TRUE(testsupport::writeFile(damaged, row.damage(testsupport::readFile(damaged))));
+    const juce::String reason = juce::String(damaged) + ": unsupported or damaged WAVE file";
+    ui->expectAlert("Warning",
+                    "The measurement data (" + juce::String(names.excitation) + " and " +
+                        juce::String(names.measurement) + " files) are damaged: " + reason + ".",
+                    "OK");
+    testing::internal::CaptureStderr();
+    const bool opened = openFromMenu(path);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_NE(reported.find(reason.toStdString() + ".\n"), std::string::npos) << reported;
+    EXPECT_NE(reported.find("The measurement data are damaged: " + reason.toStdString() + "\n"),
+              std::string::npos)
+        << reported;
+    EXPECT_TRUE(programState().measurementData.empty());
+    EXPECT_FALSE(delegate().wavFilesAreCurrent());
+  }
+}
+
 // A number is read only in base 10 and only when it is the whole text, and
 // selections and masks only as the project's own counts and its box's
 // outputs allow: anything else gives the key's default, or is held, with
@@ -538,9 +580,21 @@ TEST_F(OpenedValueLimits, TextsThatAreNoNumberAndSelectionsBeyondTheProjectAreRe
          EXPECT_EQ(offsetShown(), "7");
        }},
       {"EQ cell 010 is the tenth, not the eighth",
-       {{"main", "eq_select", "010"}},
+       {{"main", "eq_select", "010"}, {"mixer", "neq", "12"}},
        nullptr,
        [&] { EXPECT_EQ(live.main.eq_select, 10); }},
+      {"EQ cell 20 of 20 stays",
+       {{"main", "eq_select", "19"}, {"mixer", "neq", "20"}},
+       nullptr,
+       [&] { EXPECT_EQ(live.main.eq_select, 19); }},
+      {"EQ cell 11 of 10, beyond any the panel shows",
+       {{"main", "eq_select", "10"}},
+       "main:eq_select",
+       [&] { EXPECT_EQ(live.main.eq_select, -1); }},
+      {"EQ cell 20 of 10",
+       {{"main", "eq_select", "19"}},
+       "main:eq_select",
+       [&] { EXPECT_EQ(live.main.eq_select, -1); }},
       {"an offset of abc",
        {{"measurement", "input_offset", "abc"}},
        "measurement:input_offset",

@@ -1,10 +1,12 @@
 #include "fuzz_support.h"
 
 #include <fcntl.h>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "base/utf8.h"
@@ -26,6 +28,23 @@ std::string makeScratchFolder() {
     std::abort();
   }
   return pattern + "/";
+}
+
+// The outcome the valid seeds being replayed must give, or null.
+const char* expectedOutcome() {
+  static const char* const expected = [] {
+    const char* value = std::getenv("VOQ_FUZZ_EXPECT");
+    return value && *value ? value : nullptr;
+  }();
+  return expected;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  // libFuzzer's -close_fd_mask closes standard error but keeps the
+  // sanitizers' report open: the text goes there, then libFuzzer reports
+  // the input.
+  __sanitizer_report_error_summary(("voq fuzz check failed: " + what).c_str());
+  std::abort();
 }
 
 }  // namespace
@@ -65,9 +84,20 @@ std::vector<std::string_view> splitParts(const uint8_t* data, size_t size) {
 }
 
 void check(bool holds, const char* what) {
-  if (holds) return;
-  std::fprintf(stderr, "voq fuzz check failed: %s\n", what);
-  std::abort();
+  if (!holds) fail(what);
+}
+
+int taken(const char* outcome) {
+  const char* expected = expectedOutcome();
+  if (expected && std::strcmp(expected, outcome) != 0)
+    fail(std::string("a valid seed gives \"") + outcome + "\", not \"" + expected + "\"");
+  return 0;
+}
+
+int refused() {
+  if (const char* expected = expectedOutcome())
+    fail(std::string("a valid seed is refused; it should give \"") + expected + "\"");
+  return 0;
 }
 
 void checkUtf8(std::string_view text, const char* what) {

@@ -61,7 +61,8 @@ class PendingWav {
 
 enum class WavPairStatus {
   read,      // both files read into the buffers
-  missing,   // at least one file cannot be opened
+  missing,   // at least one file is not there, and neither is damaged
+  damaged,   // a file is there but cannot be read as a WAVE file
   unusable,  // both open, but they do not fit the project (or no memory)
 };
 
@@ -70,7 +71,10 @@ struct WavPair {
   std::vector<float> measurement;  // nchan_mic x nchan_spk x frames samples
   float fs_Hz = 0.0f;              // the excitation's rate
   int32_t frames = 0;              // N: one segment
-  std::string problem;             // why the pair is unusable
+  // Why the pair is damaged ("<path>: <reason>", the reason the WAVE
+  // reader gives on standard error, or the system's when the file cannot be
+  // opened) or unusable.
+  std::string problem;
 };
 
 // Reads the pair when both files are mono at the project's rate (sfreq_Hz),
@@ -79,5 +83,7 @@ struct WavPair {
 // measurement holds exactly nchan_mic x N x nchan_spk samples, the
 // calibration library would take a segment of N samples with the project's
 // pad (cal_checkparams), and the buffers can be had; sizes are computed in
-// size_t. A pair at another rate is unusable, its problem naming both rates.
+// size_t. A pair at another rate is unusable, its problem naming both rates
+// in whole hertz. A file that is there but that the WAVE reader refuses
+// makes the pair damaged, whether or not the other file is there.
 WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& project, WavPair& pair);

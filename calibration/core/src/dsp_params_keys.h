@@ -3,9 +3,19 @@
 // the crossovers ("bmgt" and the presets), the clarity bands ("clarity" and
 // the presets) and the upmix values ("kestrova" and the presets).
 
+#include <algorithm>
+
 #include "ini_walk.h"
 
 namespace projectfile {
+
+// The cells in use per channel ("mixer:neq"): at least 10, and two of the
+// record's cells belong to the tone control.
+constexpr int32_t kFewestCellsInUse = 10;
+constexpr int32_t kMostCellsInUse = DSP_MAX_EQ_CELLS - 2;
+// The cells in use a "neq" read gives; the mixer reader refuses more than
+// the most.
+constexpr int32_t cellsInUse(int32_t neq) { return std::clamp(neq, kFewestCellsInUse, kMostCellsInUse); }
 
 // How a section reads a run it shares: each key with its default, or each
 // key required.

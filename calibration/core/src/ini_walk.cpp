@@ -187,9 +187,11 @@ IniReader::IniReader(const char* path) : dict_(path ? iniparser_load(path) : nul
 
 void IniReader::section(const char* name) { std::snprintf(section_, sizeof section_, "%s", name); }
 
-const char* IniReader::text(const char* key) const {
+const char* IniReader::text(const char* key) const { return textIn(section_, key); }
+
+const char* IniReader::textIn(const char* section, const char* key) const {
   char full[2 * kTextSize];
-  if (!dict_ || !*key || !sectionKey(full, section_, key)) return nullptr;
+  if (!dict_ || !*key || !sectionKey(full, section, key)) return nullptr;
   // The loader lowers keys and iniparser_getstring the key looked up. A key
   // that came from a section line has no value and counts as missing.
   return iniparser_getstring(dict_.get(), full, nullptr);

@@ -263,6 +263,10 @@ class IniWriter {
   void range(const char*, const T&, const char*, const T&, const Range&) {}
   template <class T>
   void replace(const char*, const T&, Default<T>) {}
+  template <class T>
+  T other(const char*, const char*, const T& x, Default<T>) const {
+    return x;
+  }
 
   // How many entries of a family to write: `count` when it fits the array
   // of `capacity` entries; else 0, and the dump fails.
@@ -414,6 +418,18 @@ class IniReader {
     noteReplaced(key);
   }
 
+  // The value of a key of another section that bounds a key of this one
+  // (the mixer's cell count bounds the selected cell): the file's, as the
+  // record gets it only when that section is read (`otherwise` when it is
+  // missing or no number); the writer and the holder take the record's,
+  // `x`. Nothing is noted.
+  template <class T>
+  T other(const char* section, const char* key, const T&, Default<T> otherwise) const {
+    T read = otherwise;
+    const char* found = textIn(section, key);
+    return found && parse(found, read) ? read : otherwise;
+  }
+
   // How many entries of a family to read: `count`; 0 once a required key
   // was missing; 0 and the file refused when `count` does not fit the array.
   int entries(int count, int capacity);
@@ -433,6 +449,7 @@ class IniReader {
   enum class Found { missing, number, notANumber };
 
   const char* text(const char* key) const;
+  const char* textIn(const char* section, const char* key) const;
   template <class T>
   Found lookup(const char* key, T& x) {
     const char* found = text(key);
@@ -522,6 +539,10 @@ class LimitsHolder {
   template <class T>
   void replace(const char*, T& x, Default<T> value) {
     x = value;
+  }
+  template <class T>
+  T other(const char*, const char*, const T& x, Default<T>) const {
+    return x;
   }
   int entries(int count, int capacity) { return count < 0 || count > capacity ? 0 : count; }
   bool failed() const { return false; }

@@ -1,10 +1,14 @@
 #include "measurement_wav.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "base/regular_file.h"
 #include "cal_setup.h"
@@ -36,11 +40,25 @@ struct OpenPair {
   }
 };
 
-// "44100 Hz", "44100.5 Hz".
-std::string hertz(float rate) {
+// "44100 Hz": a file's rate as its header holds it, the project's
+// rounded (the opening takes only 44100, 48000 and 96000 Hz).
+std::string hertz(double rate) {
   char text[48];
-  std::snprintf(text, sizeof text, "%g Hz", static_cast<double>(rate));
+  std::snprintf(text, sizeof text, "%.0f Hz", rate);
   return text;
+}
+
+// Why the WAVE reader refused the file at `path`, as "<path>: <reason>";
+// empty when the file is not there.
+std::string refusal(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
+  const int fd = base_regular_file_open(path.c_str());
+  if (fd == BASE_NOT_REGULAR_FILE) return path + ": not a regular file";
+  if (fd < 0) return path + ": " + std::strerror(errno);
+  close(fd);
+  // What the reader says on standard error.
+  return path + ": unsupported or damaged WAVE file";
 }
 
 WavPairStatus unusable(WavPair& pair, const std::string& problem) {
@@ -116,6 +134,16 @@ WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& pro
   OpenPair files;
   files.excitation = wav_open(names.excitation.c_str(), 0, &files.excitationFormat);
   files.measurement = wav_open(names.measurement.c_str(), 0, &files.measurementFormat);
+  // A file that is there but refused makes the pair damaged, whatever became
+  // of the other.
+  for (const auto& [file, path] :
+       {std::pair{files.excitation, &names.excitation}, std::pair{files.measurement, &names.measurement}}) {
+    if (file) continue;
+    std::string problem = refusal(*path);
+    if (problem.empty()) continue;
+    pair.problem = std::move(problem);
+    return WavPairStatus::damaged;
+  }
   if (!files.excitation || !files.measurement) return WavPairStatus::missing;
 
   const WavFormat& excitation = files.excitationFormat;
@@ -123,11 +151,11 @@ WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& pro
   if (excitation.channels != 1 || measurement.channels != 1) return unusable(pair, "a file is not mono");
   const MeasurementSettings& m = project.measurement;
   // Another rate would change the project's rate and sweep length.
-  for (const WavFormat* file : {&excitation, &measurement})
-    if (file->fs != m.sfreq_Hz) {
-      const std::string which = file == &excitation ? "the excitation's" : "the measurement's";
-      return unusable(pair, which + " sample rate (" + hertz(file->fs) + ") is not the project's (" +
-                                hertz(m.sfreq_Hz) + ")");
+  for (const WavFile* file : {files.excitation, files.measurement})
+    if (static_cast<float>(file->header.sample_rate) != m.sfreq_Hz) {
+      const std::string which = file == files.excitation ? "the excitation's" : "the measurement's";
+      return unusable(pair, which + " sample rate (" + hertz(file->header.sample_rate) +
+                                ") is not the project's (" + hertz(m.sfreq_Hz) + ")");
     }
   if (!supportedRate(excitation.fs)) return unusable(pair, "the excitation's sample rate is not supported");
   if (excitation.frames < 1 || excitation.frames > std::numeric_limits<int32_t>::max())

@@ -16,9 +16,6 @@ namespace projectfile {
 
 namespace {
 
-// Two of the record's cells belong to the tone control.
-constexpr int kMaxCellsInUse = DSP_MAX_EQ_CELLS - 2;
-constexpr int kFewestCells = 10;
 constexpr double kSubsonicMaxHz = 100.0;
 
 // "neq": missing gives 10, fewer than 10 give 10; more than fit the record
@@ -26,12 +23,12 @@ constexpr double kSubsonicMaxHz = 100.0;
 template <class Io, class Int>
 void cellCountKey(Io& io, Int& neq) {
   int32_t count = neq;
-  io.value("neq", count, kFewestCells);
+  io.value("neq", count, kFewestCellsInUse);
   if constexpr (Io::reading) {
-    if (count > kMaxCellsInUse)
+    if (count > kMostCellsInUse)
       io.refuse("The key \"mixer:neq\" must be at most 20.");
     else
-      neq = std::max(count, kFewestCells);
+      neq = cellsInUse(count);
   }
 }
 
@@ -61,7 +58,7 @@ void subsonicKeys(Io& io, Real& hz) {
 template <class Io, class Params>
 void mixerSection(Io& io, Params& d, int speakerCount) {
   const auto channels = [&] { return io.entries(speakerCount, DSP_MAX_CHANNELS); };
-  const auto cells = [&] { return io.entries(d.neq, kMaxCellsInUse); };
+  const auto cells = [&] { return io.entries(d.neq, kMostCellsInUse); };
   io.section("mixer");
   io.value("apply_trim", d.apply_trim, 0, kSwitch);
   io.value("apply_eq", d.apply_eq, 0, kSwitch);
@@ -126,7 +123,7 @@ void bmgtSection(Io& io, Params& d, int speakerCount) {
 template <class Io, class Params>
 void presetSection(Io& io, int number, Params& d, int speakerCount, int cellCount) {
   const auto channels = [&] { return io.entries(speakerCount, DSP_MAX_CHANNELS); };
-  const auto cells = [&] { return io.entries(cellCount, kMaxCellsInUse); };
+  const auto cells = [&] { return io.entries(cellCount, kMostCellsInUse); };
   io.section(Text("preset_%d", number));
   io.required("apply_trim", d.apply_trim, kSwitch);
   io.required("apply_eq", d.apply_eq, kSwitch);

@@ -230,8 +230,10 @@ void mainSection(Io& io, State& s) {
   io.choice("mic_include", m.mic_include, someOfEntries(positions));
   io.value("apply_bm_xo", m.apply_bm_xo, 0, kSwitch);
   io.value("spk_select", m.spk_select, 0, selectionOf(loudspeakers));
-  // A cell of the cells a mixer record can have in use, or -1 for none.
-  io.value("eq_select", m.eq_select, -1, oneOf(-1, DSP_MAX_EQ_CELLS - 3));
+  // A cell of those the mixer record has in use, or -1 for none: the
+  // reader counts them from the file's mixer section, which it reads later.
+  const int32_t cells = cellsInUse(io.other("mixer", "neq", s.dsp.neq, kFewestCellsInUse));
+  io.value("eq_select", m.eq_select, -1, oneOf(-1, cells - 1.0));
   if constexpr (Io::reading) m.eq_edit = 0;
   io.value("ir_len_max_ms", m.ir_len_max_ms, 600.0f);
   windowKeys(io, m.ir_start_ms, m.ir_stop_ms, analysisWindow(m, 600.0f));

@@ -219,21 +219,31 @@ TEST_F(MeasurementWav, APairThatDoesNotFitTheProjectIsNotRead) {
 
 // A pair at another rate than the project's would change the project's
 // rate and sweep length: it is left aside, and the problem names both
-// rates. The 96 kHz excitation is 1 s of sweep and 1 s of pad there too.
+// rates in whole hertz, the file's as its header holds it (the largest a
+// header holds is 4294967295 Hz, which a float rounds up). The 96 kHz
+// excitation is 1 s of sweep and 1 s of pad there too.
 TEST_F(MeasurementWav, APairAtAnotherRateThanTheProjectsIsNotRead) {
   const struct {
     float excitationRate, measurementRate;
+    uint32_t measurementHeaderRate;  // written over the header's rate when not 0
     const char* problem;
   } rows[] = {
-      {44100.0f, kRate, "the excitation's sample rate (44100 Hz) is not the project's (48000 Hz)"},
-      {kRate, 44100.0f, "the measurement's sample rate (44100 Hz) is not the project's (48000 Hz)"},
-      {96000.0f, 96000.0f, "the excitation's sample rate (96000 Hz) is not the project's (48000 Hz)"},
+      {44100.0f, kRate, 0, "the excitation's sample rate (44100 Hz) is not the project's (48000 Hz)"},
+      {kRate, 44100.0f, 0, "the measurement's sample rate (44100 Hz) is not the project's (48000 Hz)"},
+      {96000.0f, 96000.0f, 0, "the excitation's sample rate (96000 Hz) is not the project's (48000 Hz)"},
+      {kRate, kRate, 4294967295u,
+       "the measurement's sample rate (4294967295 Hz) is not the project's (48000 Hz)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.problem);
     const auto frames = static_cast<int32_t>(2.0f * row.excitationRate);
     writeWave(names.excitation, 1, row.excitationRate, ramp(static_cast<size_t>(frames), 0.5f));
     writeWave(names.measurement, 1, row.measurementRate, ramp(2 * 3 * static_cast<size_t>(frames), 0.25f));
+    if (row.measurementHeaderRate != 0) {
+      std::string bytes = testsupport::readFile(names.measurement);
+      for (size_t i = 0; i < 4; ++i) bytes[24 + i] = static_cast<char>(row.measurementHeaderRate >> (8 * i));
+      ASSERT_TRUE(testsupport::writeFile(names.measurement, bytes));
+    }
     WavPair pair;
     EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::unusable);
     EXPECT_EQ(pair.problem, row.problem);
@@ -244,11 +254,51 @@ TEST_F(MeasurementWav, APairAtAnotherRateThanTheProjectsIsNotRead) {
 
 TEST_F(MeasurementWav, APairWithAFileMissingIsMissing) {
   writePair(kFrames, 2 * 3 * kFrames);
-  ASSERT_EQ(std::remove(names.measurement.c_str()), 0);
-  WavPair pair;
-  EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::missing);
-  ASSERT_TRUE(testsupport::writeFile(names.measurement, "no WAVE file"));
-  EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::missing);
+  for (const std::string* path : {&names.measurement, &names.excitation}) {
+    ASSERT_EQ(std::remove(path->c_str()), 0);
+    WavPair pair;
+    EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::missing);
+  }
+}
+
+// A file that is there but that the WAVE reader refuses makes the pair
+// damaged, also beside a missing file; the problem names the file and the
+// reason the reader gives on standard error.
+TEST_F(MeasurementWav, APairWithAFileThatIsNoWaveFileIsDamaged) {
+  writePair(kFrames, 2 * 3 * kFrames);
+  const std::string whole = testsupport::readFile(names.measurement);
+  const size_t data = whole.find("data");
+  ASSERT_NE(data, std::string::npos);
+  const struct {
+    const char* label;
+    const std::string* damaged;
+    std::string bytes;
+    bool otherMissing;
+  } rows[] = {
+      {"cut to 20 bytes", &names.measurement, whole.substr(0, 20), false},
+      {"a chunk of 0xFFFFFFF0 bytes before the data", &names.measurement,
+       whole.substr(0, data) + std::string("LIST\xF0\xFF\xFF\xFFinfo", 12) + whole.substr(data), false},
+      {"no WAVE file, the other file missing", &names.excitation, "no WAVE file", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    writePair(kFrames, 2 * 3 * kFrames);
+    ASSERT_TRUE(testsupport::writeFile(*row.damaged, row.bytes));
+    if (row.otherMissing) {
+      const std::string& other = row.damaged == &names.excitation ? names.measurement : names.excitation;
+      ASSERT_EQ(std::remove(other.c_str()), 0);
+    }
+    WavPair pair;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::damaged);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pair.problem, *row.damaged + ": unsupported or damaged WAVE file");
+    if (!row.otherMissing) {
+      EXPECT_EQ(reported, pair.problem + ".\n");
+    }
+    EXPECT_TRUE(pair.excitation.empty());
+    EXPECT_TRUE(pair.measurement.empty());
+  }
 }
 
 }  // namespace

@@ -25,11 +25,21 @@ namespace {
 // descriptor, made at most once until the message loop has taken it.
 std::atomic<int> wakeFd{-1};
 std::atomic<bool> wakePending{false};
+// The watched native window, and whether the server told of its end.
+std::atomic<::Window> watchedWindow{0};
+std::atomic<bool> watchedWindowDestroyed{false};
 
 void wakeMessageLoop() {
   if (wakePending.exchange(true)) return;
   const uint64_t one = 1;
   [[maybe_unused]] const auto written = ::write(wakeFd.load(), &one, sizeof one);
+}
+
+void eventQueued(const void* queued) {
+  const auto& event = *static_cast<const XEvent*>(queued);
+  if (event.type == DestroyNotify && event.xdestroywindow.window == watchedWindow.load())
+    watchedWindowDestroyed = true;
+  wakeMessageLoop();
 }
 
 }  // namespace
@@ -44,7 +54,7 @@ XEventDelivery::XEventDelivery() {
   display_ = display;
   wakeFd = wakeFd_;
   juce::LinuxEventLoop::registerFdCallback(wakeFd_, [this](int) { deliverQueuedEvents(); });
-  watchQueuedEvents(display, wakeMessageLoop);
+  watchQueuedEvents(display, eventQueued);
   // Events read before the watch began go out on the first pass too.
   wakeMessageLoop();
 }
@@ -57,7 +67,16 @@ XEventDelivery::~XEventDelivery() {
   juce::LinuxEventLoop::unregisterFdCallback(wakeFd_);
   wakeFd = -1;
   wakePending = false;
+  watchedWindow = 0;
+  watchedWindowDestroyed = false;
   ::close(wakeFd_);
+}
+
+void XEventDelivery::watchWindow(void* nativeWindow, std::function<void()> destroyed) {
+  if (display_ == nullptr) return;
+  destroyed_ = std::move(destroyed);
+  watchedWindowDestroyed = false;
+  watchedWindow = reinterpret_cast<::Window>(nativeWindow);
 }
 
 void XEventDelivery::deliverQueuedEvents() {
@@ -71,6 +90,11 @@ void XEventDelivery::deliverQueuedEvents() {
   // socket holds, before it returns.
   if (XEventsQueued(display, QueuedAlready) > 0)
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
+  if (watchedWindowDestroyed.exchange(false) && destroyed_) {
+    // A copy: the call may watch another window.
+    const auto destroyed = destroyed_;
+    destroyed();
+  }
 }
 
 }  // namespace ui

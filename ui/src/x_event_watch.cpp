@@ -13,17 +13,17 @@ constexpr int firstEventType = KeyPress;
 constexpr int eventTypeCount = 128;
 
 WireToEvent procedures[eventTypeCount];
-void (*onQueued)() = nullptr;
+void (*onQueued)(const void* event) = nullptr;
 
 Bool convertAndTell(Display* display, XEvent* event, xEvent* wire) {
   const Bool queued = procedures[wire->u.u.type & 0x7f](display, event, wire);
-  if (queued) onQueued();
+  if (queued) onQueued(event);
   return queued;
 }
 
 }  // namespace
 
-void watchQueuedEvents(void* display, void (*queued)()) {
+void watchQueuedEvents(void* display, void (*queued)(const void* event)) {
   auto* const x = static_cast<Display*>(display);
   XLockDisplay(x);
   onQueued = queued;

@@ -5,3 +5,8 @@
 TEST(ConfigurationProgram, StartsAgainstTheSimulatedBox) {
   testsupport::expectProgramShowsWindow(VOQ_PROGRAM_PATH, "configuration-main", "--simulate=VOQ08A");
 }
+
+TEST(ConfigurationProgram, EndsWhenItsWindowIsDestroyedAndStartsAgain) {
+  testsupport::expectProgramEndsWhenItsWindowIsDestroyed(VOQ_PROGRAM_PATH, "VOQ Configuration",
+                                                         "configuration-started-again", "--simulate=VOQ08A");
+}

@@ -5,9 +5,14 @@
 
 #include <cstdlib>
 
+#include "testsupport/gui.h"
 #include "testsupport/scratch.h"
 
 namespace testsupport {
+
+bool destroyThroughServer(unsigned long window);
+unsigned long viewableWindowOfAnotherProcess(const std::string& name);
+
 namespace {
 
 // Starts the program with the arguments; its standard error can be read.
@@ -18,11 +23,9 @@ bool startProgram(juce::ChildProcess& program, const std::string& programPath, c
   return program.start(command, juce::ChildProcess::wantStdErr);
 }
 
-}  // namespace
-
-void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
-                              const std::string& arguments) {
-  ScratchEnvironment env;
+// A start with VOQ_SNAPSHOT, in the environment as it is.
+void expectSnapshotOfWindow(const std::string& programPath, const std::string& name,
+                            const std::string& arguments) {
   const juce::File png(outputDir("screenshots") + "/" + name + ".png");
   png.deleteFile();
   setenv("VOQ_SNAPSHOT", png.getFullPathName().toRawUTF8(), 1);
@@ -43,6 +46,48 @@ void expectProgramShowsWindow(const std::string& programPath, const std::string&
                                << errorOutput;
   EXPECT_GE(image.getWidth(), 400);
   EXPECT_GE(image.getHeight(), 300);
+}
+
+}  // namespace
+
+void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
+                              const std::string& arguments) {
+  ScratchEnvironment env;
+  expectSnapshotOfWindow(programPath, name, arguments);
+}
+
+void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, const std::string& windowTitle,
+                                               const std::string& name, const std::string& arguments) {
+  ScratchEnvironment env;
+  juce::ChildProcess program;
+  ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
+  // The program may show a window of that title that its start-up then
+  // replaces (VOQ Calibration's first one stays for a second or so): the
+  // window is the one that stays three seconds.
+  unsigned long window = 0;
+  juce::uint32 since = 0;
+  const bool shown = pumpMessagesUntil(
+      [&] {
+        const unsigned long now = viewableWindowOfAnotherProcess(windowTitle);
+        if (now != window) {
+          window = now;
+          since = juce::Time::getMillisecondCounter();
+        }
+        return window != 0 && juce::Time::getMillisecondCounter() - since > 3000;
+      },
+      60000);
+  if (!shown) program.kill();
+  ASSERT_TRUE(shown) << "the program showed no window:\n" << program.readAllProcessOutput();
+
+  ASSERT_TRUE(destroyThroughServer(window));
+  const bool finished = program.waitForProcessToFinish(60000);
+  if (!finished) program.kill();
+  ASSERT_TRUE(finished) << "the program runs on without its window";
+  EXPECT_EQ(program.getExitCode(), 0u) << program.readAllProcessOutput();
+
+  // Same user, same temporary folder: a program that keeps one instance
+  // would find the lock of one that runs on.
+  expectSnapshotOfWindow(programPath, name, arguments);
 }
 
 void expectProgramRefuses(const std::string& programPath, const std::string& arguments,

@@ -12,6 +12,8 @@ namespace testsupport {
 
 bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool alt);
 bool askToCloseThroughServer(unsigned long window);
+bool destroyThroughServer(unsigned long window);
+bool clickThroughServer(int screenX, int screenY);
 void roundTripWithProgram();
 
 namespace {
@@ -206,6 +208,22 @@ bool UserInput::closeWindow(juce::Component& inWindow) {
   settle();
   return askToCloseThroughServer(reinterpret_cast<uintptr_t>(peerOf(inWindow).getNativeHandle()));
 }
+
+bool UserInput::destroyWindow(juce::Component& inWindow) {
+  settle();
+  return destroyThroughServer(reinterpret_cast<uintptr_t>(peerOf(inWindow).getNativeHandle()));
+}
+
+bool UserInput::clickOnScreen(juce::Component& target, juce::Point<int> at) {
+  // What the program still had to do goes out to the server before the click.
+  settle();
+  const auto local = at == centre ? target.getLocalBounds().getCentre() : at;
+  const auto physical =
+      juce::Desktop::getInstance().getDisplays().logicalToPhysical(target.localPointToGlobal(local));
+  return clickThroughServer(physical.x, physical.y);
+}
+
+void UserInput::handleServersEvents() { comeBehindTheServersEvents(); }
 
 void UserInput::leaveWindow(juce::Component& inWindow) {
   peerOf(inWindow).handleFocusLoss();

@@ -76,7 +76,19 @@ void XEventDelivery::watchWindow(void* nativeWindow, std::function<void()> destr
   if (display_ == nullptr) return;
   destroyed_ = std::move(destroyed);
   watchedWindowDestroyed = false;
-  watchedWindow = reinterpret_cast<::Window>(nativeWindow);
+  const auto window = reinterpret_cast<::Window>(nativeWindow);
+  watchedWindow = window;
+  // The window may have gone before the watch began, its end read already.
+  XWindowAttributes attributes;
+  bool gone = false;
+  {
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    gone = XGetWindowAttributes(static_cast<::Display*>(display_), window, &attributes) == 0;
+  }
+  if (gone) {
+    watchedWindowDestroyed = true;
+    wakeMessageLoop();
+  }
 }
 
 void XEventDelivery::deliverQueuedEvents() {

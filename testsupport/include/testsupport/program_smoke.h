@@ -10,6 +10,13 @@ namespace testsupport {
 void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
                               const std::string& arguments = {});
 
+// Starts the program, waits for its main window (by its title) and
+// destroys it from another X client, as a program that does away with other
+// programs' windows does: the program, which holds nothing unsaved, ends with exit code 0, and a second start
+// (of the same user) then shows its window as the first one did.
+void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, const std::string& windowTitle,
+                                               const std::string& name, const std::string& arguments = {});
+
 // Starts the program with these arguments and checks that it refuses them:
 // exit code 2 and the reason on standard error.
 void expectProgramRefuses(const std::string& programPath, const std::string& arguments,

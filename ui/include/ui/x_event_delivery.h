@@ -31,7 +31,8 @@ class XEventDelivery {
   // From now on `destroyed` runs on the message loop, after the events
   // before it went to the windows, once the server tells that this native
   // window (a peer's handle) was destroyed, by the program or another
-  // client; it replaces the window watched before.
+  // client, or at once when it is gone already; it replaces the window
+  // watched before.
   void watchWindow(void* nativeWindow, std::function<void()> destroyed);
 
  private:

@@ -225,6 +225,24 @@ bool UserInput::clickOnScreen(juce::Component& target, juce::Point<int> at) {
 
 void UserInput::handleServersEvents() { comeBehindTheServersEvents(); }
 
+bool UserInput::menuOpensAtOneClick(juce::MenuBarComponent& bar, const juce::String& menu) {
+  auto* model = bar.getModel();
+  if (model == nullptr) return false;
+  const auto names = model->getMenuBarNames();
+  const int index = names.indexOf(menu);
+  if (index < 0) return false;
+  int x = 0;
+  for (int i = 0; i < index; ++i) x += bar.getLookAndFeel().getMenuBarItemWidth(bar, i, names[i]);
+  x += bar.getLookAndFeel().getMenuBarItemWidth(bar, index, menu) / 2;
+  if (!clickOnScreen(bar, {x, bar.getHeight() / 2})) return false;
+  const bool opened = pumpMessagesUntil([&] { return openMenu(bar) != nullptr; }, patienceMs);
+  pumpMessagesUntil([] { return false; }, 500);
+  const bool stayed = opened && openMenu(bar) != nullptr;
+  juce::PopupMenu::dismissAllActiveMenus();
+  pumpMessagesUntil([&] { return openMenu(bar) == nullptr; }, patienceMs);
+  return stayed;
+}
+
 void UserInput::leaveWindow(juce::Component& inWindow) {
   peerOf(inWindow).handleFocusLoss();
   settle();

@@ -111,12 +111,14 @@ unsigned long viewableWindowOfAnotherProcess(const std::string& name) {
   return viewableWindowBelow(display, DefaultRootWindow(display), name, static_cast<unsigned long>(getpid()));
 }
 
-// A window manager runs on the display (it names its check window on the
-// root window).
+// A window manager runs on the display: the root window names its check
+// window, which names itself (one that ended leaves the root's name behind).
 bool windowManagerRuns() {
   Display* const display = ownConnection();
   if (display == nullptr) return false;
-  return cardinalProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 0) != 0;
+  const unsigned long check =
+      cardinalProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 0);
+  return check != 0 && cardinalProperty(display, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 0) == check;
 }
 
 }  // namespace testsupport

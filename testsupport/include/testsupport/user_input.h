@@ -63,6 +63,11 @@ class UserInput {
   // of the program runs meanwhile; what it leads to runs later: wait for
   // that.
   static bool clickOnScreen(juce::Component& target, juce::Point<int> at = centre);
+  // One click of the X server's pointer on the menu's title in the bar
+  // (clickOnScreen): true when its menu opens and is still open half a
+  // second later (a menu that finds none of the program's windows focused
+  // closes within its first tenth of a second). Closes it again.
+  static bool menuOpensAtOneClick(juce::MenuBarComponent& bar, const juce::String& menu);
   // Has the program read and handled every event the X server sent it so
   // far (a close request, a destroyed window), and the messages they posted.
   static void handleServersEvents();

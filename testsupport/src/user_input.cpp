@@ -215,11 +215,12 @@ bool UserInput::destroyWindow(juce::Component& inWindow) {
 }
 
 bool UserInput::clickOnScreen(juce::Component& target, juce::Point<int> at) {
-  // What the program still had to do goes out to the server before the click.
-  settle();
   const auto local = at == centre ? target.getLocalBounds().getCentre() : at;
   const auto physical =
       juce::Desktop::getInstance().getDisplays().logicalToPhysical(target.localPointToGlobal(local));
+  // What the program still had to do goes out to the server before the
+  // click; the target may be gone after that (a box that closed).
+  settle();
   return clickThroughServer(physical.x, physical.y);
 }
 

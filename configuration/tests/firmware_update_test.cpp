@@ -128,7 +128,8 @@ TEST_F(FirmwareUpdate, FromTheAboutBoxEndToEnd) {
 // "File" opens that menu.
 TEST_F(FirmwareUpdate, TheFirstClickAfterItsProgressWindowsReachesTheMenu) {
   const testsupport::WindowManagerScope windowManager;
-  ASSERT_TRUE(testsupport::WindowManagerScope::runs());
+  ASSERT_TRUE(testsupport::WindowManagerScope::runs())
+      << "no window manager: openbox (scripts/setup) did not start";
   startBehind();
   const testsupport::RealDialogs dialogs({"VOQ Firmware Update", "OK"});
   ASSERT_TRUE(app->getCommandManager()->invokeDirectly(VOQDelegate::aboutCommand, true));

@@ -7,10 +7,14 @@
 
 #include "testsupport/gui.h"
 #include "testsupport/scratch.h"
+#include "testsupport/window_manager.h"
 
 namespace testsupport {
 
 bool destroyThroughServer(unsigned long window);
+bool clickThroughServer(int screenX, int screenY);
+bool windowOriginOnScreen(unsigned long window, int& x, int& y);
+int viewableUnmanagedWindows();
 unsigned long viewableWindowOfAnotherProcess(const std::string& name);
 
 namespace {
@@ -21,6 +25,25 @@ bool startProgram(juce::ChildProcess& program, const std::string& programPath, c
   command.addTokens(juce::String(arguments), true);
   command.removeEmptyStrings();
   return program.start(command, juce::ChildProcess::wantStdErr);
+}
+
+// The main window by its title, once it has stayed three seconds: the
+// program may show a window of that title that its start-up then replaces
+// (VOQ Calibration's first one stays for a second or so).
+unsigned long settledWindow(const std::string& windowTitle) {
+  unsigned long window = 0;
+  juce::uint32 since = 0;
+  pumpMessagesUntil(
+      [&] {
+        const unsigned long now = viewableWindowOfAnotherProcess(windowTitle);
+        if (now != window) {
+          window = now;
+          since = juce::Time::getMillisecondCounter();
+        }
+        return window != 0 && juce::Time::getMillisecondCounter() - since > 3000;
+      },
+      60000);
+  return window;
 }
 
 // A start with VOQ_SNAPSHOT, in the environment as it is.
@@ -61,21 +84,8 @@ void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, c
   ScratchEnvironment env;
   juce::ChildProcess program;
   ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
-  // The program may show a window of that title that its start-up then
-  // replaces (VOQ Calibration's first one stays for a second or so): the
-  // window is the one that stays three seconds.
-  unsigned long window = 0;
-  juce::uint32 since = 0;
-  const bool shown = pumpMessagesUntil(
-      [&] {
-        const unsigned long now = viewableWindowOfAnotherProcess(windowTitle);
-        if (now != window) {
-          window = now;
-          since = juce::Time::getMillisecondCounter();
-        }
-        return window != 0 && juce::Time::getMillisecondCounter() - since > 3000;
-      },
-      60000);
+  const unsigned long window = settledWindow(windowTitle);
+  const bool shown = window != 0;
   if (!shown) program.kill();
   ASSERT_TRUE(shown) << "the program showed no window:\n" << program.readAllProcessOutput();
 
@@ -101,6 +111,33 @@ void expectProgramRefuses(const std::string& programPath, const std::string& arg
   EXPECT_EQ(program.getExitCode(), 2u);
   const juce::String errorOutput = program.readAllProcessOutput();
   EXPECT_TRUE(errorOutput.contains(reason)) << errorOutput;
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+void expectMenuOpensAtFirstClick(const std::string& programPath, const std::string& windowTitle,
+                                 const std::string& arguments, int xInWindow, int yInWindow) {
+  ScratchEnvironment env;
+  const WindowManagerScope windowManager;
+  ASSERT_TRUE(WindowManagerScope::runs()) << "no window manager: openbox (scripts/setup) did not start";
+  juce::ChildProcess program;
+  ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
+  const unsigned long window = settledWindow(windowTitle);
+  int x = 0, y = 0;
+  const bool shown = window != 0 && windowOriginOnScreen(window, x, y);
+  if (!shown) program.kill();
+  ASSERT_TRUE(shown) << "the program showed no window:\n" << program.readAllProcessOutput();
+
+  const int before = viewableUnmanagedWindows();
+  ASSERT_TRUE(clickThroughServer(x + xInWindow, y + yInWindow));
+  const bool opened = pumpMessagesUntil([&] { return viewableUnmanagedWindows() > before; }, 10000);
+  pumpMessagesUntil([] { return false; }, 500);
+  const bool stayed = viewableUnmanagedWindows() > before;
+  program.kill();
+  EXPECT_TRUE(opened) << "no menu opened";
+  EXPECT_TRUE(stayed) << "the menu closed again";
 }
 
 }  // namespace testsupport

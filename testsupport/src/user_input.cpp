@@ -14,6 +14,7 @@ bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool al
 bool askToCloseThroughServer(unsigned long window);
 bool destroyThroughServer(unsigned long window);
 bool clickThroughServer(int screenX, int screenY);
+bool windowOriginOnScreen(unsigned long window, int& x, int& y);
 void roundTripWithProgram();
 
 namespace {
@@ -215,13 +216,20 @@ bool UserInput::destroyWindow(juce::Component& inWindow) {
 }
 
 bool UserInput::clickOnScreen(juce::Component& target, juce::Point<int> at) {
+  // The point within the target's window, on the screen where the server
+  // has that window: the framework's idea of where its window is lags
+  // behind a window manager's moves.
+  auto& peer = peerOf(target);
   const auto local = at == centre ? target.getLocalBounds().getCentre() : at;
-  const auto physical =
-      juce::Desktop::getInstance().getDisplays().logicalToPhysical(target.localPointToGlobal(local));
+  const auto inWindow = (peer.getComponent().getLocalPoint(&target, local.toFloat()) *
+                         static_cast<float>(peer.getPlatformScaleFactor()))
+                            .roundToInt();
+  const auto window = reinterpret_cast<uintptr_t>(peer.getNativeHandle());
   // What the program still had to do goes out to the server before the
   // click; the target may be gone after that (a box that closed).
   settle();
-  return clickThroughServer(physical.x, physical.y);
+  int x = 0, y = 0;
+  return windowOriginOnScreen(window, x, y) && clickThroughServer(x + inWindow.x, y + inWindow.y);
 }
 
 void UserInput::handleServersEvents() { comeBehindTheServersEvents(); }

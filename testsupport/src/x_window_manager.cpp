@@ -111,6 +111,35 @@ unsigned long viewableWindowOfAnotherProcess(const std::string& name) {
   return viewableWindowBelow(display, DefaultRootWindow(display), name, static_cast<unsigned long>(getpid()));
 }
 
+// How many viewable windows that the window manager leaves alone
+// (override-redirect: menus, tooltips) there are on the screen.
+int viewableUnmanagedWindows() {
+  Display* const display = ownConnection();
+  if (display == nullptr) return 0;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+  int unmanaged = 0;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+        attributes.override_redirect && attributes.width > 1 && attributes.height > 1)
+      ++unmanaged;
+  }
+  if (children != nullptr) XFree(children);
+  return unmanaged;
+}
+
+// Where the window's top-left corner is on the screen, as the server places
+// it (a window manager may have moved it since the program last heard).
+bool windowOriginOnScreen(unsigned long window, int& x, int& y) {
+  Display* const display = ownConnection();
+  if (display == nullptr || window == 0) return false;
+  Window child = 0;
+  return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
+}
+
 // A window manager runs on the display: the root window names its check
 // window, which names itself (one that ended leaves the root's name behind).
 bool windowManagerRuns() {

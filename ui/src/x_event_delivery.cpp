@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "x_event_watch.h"
 
@@ -35,11 +36,40 @@ void wakeMessageLoop() {
   [[maybe_unused]] const auto written = ::write(wakeFd.load(), &one, sizeof one);
 }
 
-void eventQueued(const void* queued) {
+// Where the window manager last said the watched window is (its synthetic
+// ConfigureNotify, in root coordinates). Only the thread that reads events,
+// with the display locked, uses it.
+struct Placement {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Placement& o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+};
+std::optional<Placement> toldPlacement;
+
+// A window manager tells a window where it is again when it activates or
+// raises it, for example at the click that opens a menu. JUCE takes every
+// ConfigureNotify of a window with a title bar for a drag of that bar and
+// closes the menu the click just opened; one that repeats where the window
+// is tells nothing and stays out of the queue.
+bool repeatsThePlacement(const XEvent& event) {
+  if (event.type != ConfigureNotify || !event.xconfigure.send_event ||
+      event.xconfigure.window != watchedWindow.load())
+    return false;
+  const Placement told{event.xconfigure.x, event.xconfigure.y, event.xconfigure.width,
+                       event.xconfigure.height};
+  const bool repeats = toldPlacement == told;
+  toldPlacement = told;
+  return repeats;
+}
+
+bool eventQueued(const void* queued) {
   const auto& event = *static_cast<const XEvent*>(queued);
   if (event.type == DestroyNotify && event.xdestroywindow.window == watchedWindow.load())
     watchedWindowDestroyed = true;
+  if (repeatsThePlacement(event)) return false;
   wakeMessageLoop();
+  return true;
 }
 
 }  // namespace
@@ -77,7 +107,11 @@ void XEventDelivery::watchWindow(void* nativeWindow, std::function<void()> destr
   destroyed_ = std::move(destroyed);
   watchedWindowDestroyed = false;
   const auto window = reinterpret_cast<::Window>(nativeWindow);
-  watchedWindow = window;
+  {
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    toldPlacement.reset();
+    watchedWindow = window;
+  }
   // The window may have gone before the watch began, its end read already.
   XWindowAttributes attributes;
   bool gone = false;

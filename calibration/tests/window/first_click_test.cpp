@@ -13,7 +13,8 @@ namespace {
 class FirstClick : public FirstRun {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(testsupport::WindowManagerScope::runs());
+    ASSERT_TRUE(testsupport::WindowManagerScope::runs())
+        << "no window manager: openbox (scripts/setup) did not start";
     // Two loudspeakers keep the measurement's processing short.
     start("--simulate=VOQ02A");
   }
@@ -34,6 +35,8 @@ class FirstClick : public FirstRun {
 
   testsupport::WindowManagerScope windowManager;
 };
+
+TEST_F(FirstClick, AtStart) { expectFileMenuOpensAtFirstClick(); }
 
 TEST_F(FirstClick, AfterTheTestSweepsProgressWindow) {
   const testsupport::RealDialogs dialogs({});

@@ -57,10 +57,6 @@ void CalibrationToolApplication::shutdown() {
   preferences.reset();
 }
 
-void CalibrationToolApplication::systemRequestedQuit() {
-  if (mayQuit()) quit();
-}
-
 void CalibrationToolApplication::updateWindowTitle(juce::DocumentWindow& window, bool connected) {
   window.setName(controllersupport::titleWithoutProjectFile(connected));
 }
@@ -71,4 +67,10 @@ bool CalibrationToolApplication::mayQuit() {
   CALDelegate& delegate = mainWindow->getDelegate();
   if (delegate.testSignalPlays()) delegate.stopNoise(false);
   return mayDropChanges(delegate);
+}
+
+bool CalibrationToolApplication::holdsUnsavedWork() {
+  if (!mainWindow) return false;
+  commitFocusedEdit();
+  return !mayDropWithoutAsking();
 }

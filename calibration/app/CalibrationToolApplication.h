@@ -19,7 +19,7 @@ class CALMenuBar;
 class CALPreferences;
 class TypedEditsBeforeCommands;
 
-class CalibrationToolApplication final : public ui::ProgramApplication {
+class CalibrationToolApplication : public ui::ProgramApplication {
  public:
   class MainWindow;
 
@@ -29,8 +29,6 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
   const juce::String getApplicationName() override { return "VOQ Calibration"; }
   const juce::String getApplicationVersion() override { return "9.0.0"; }
   void shutdown() override;
-  // The quit question; quits when the program may.
-  void systemRequestedQuit() override;
 
   // The running application, or null when there is none.
   static CalibrationToolApplication* getApp();
@@ -43,7 +41,7 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
   // unchanged since it was last saved, opened or read from the box; otherwise
   // after the user's answer to the save question (saving first when asked
   // to, and staying when that fails or is cancelled).
-  bool mayQuit();
+  bool mayQuit() final;
 
   MainWindow* getMainWindow() const { return mainWindow.get(); }
   juce::ApplicationCommandManager* getCommandManager() const { return commandManager.get(); }
@@ -56,6 +54,8 @@ class CalibrationToolApplication final : public ui::ProgramApplication {
   bool oneInstancePerUser() const override { return false; }
   juce::Component& startProgram() override;
   void installSimulators(sim::Box& box) override;
+  // A changed project that is not locked, with what is being typed.
+  bool holdsUnsavedWork() final;
 
   std::unique_ptr<sim::SimulatedAudio> simulatedAudio;  // with --simulate; outlives every playrec stream
   std::unique_ptr<MainWindow> mainWindow;

@@ -36,7 +36,17 @@
 #include "testsupport/program_fixture.h"
 #include "udp_ports.h"
 
-class CalibrationApp : public testsupport::ProgramFixture<CalibrationToolApplication> {
+// The program as it runs, except that a request to quit is counted: ending
+// the message loop would end it for every later test of the process.
+class CalibrationUnderTest final : public CalibrationToolApplication {
+ public:
+  int quitRequests = 0;
+
+ protected:
+  void endProgram() override { ++quitRequests; }
+};
+
+class CalibrationApp : public testsupport::ProgramFixture<CalibrationUnderTest> {
  protected:
   explicit CalibrationApp(const sim::Room::Settings& roomSettings = {}) : room(roomSettings) {
     card.install();

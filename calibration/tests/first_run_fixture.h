@@ -78,11 +78,11 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> 
   ~FirstRun() override { stop(); }
 
   // The hidden in-car page listens on free ports, not on the defaults.
-  void start() {
+  void start(const juce::String& simulate = "--simulate") {
     CALPreferences preferences("VOQ Calibration");
     preferences.setValue(CALPreferences::lastReceivePortKey, udpports::freePort());
     preferences.setValue(CALPreferences::lastReceivePort2Key, udpports::freePort());
-    ProgramFixture::start("--simulate");
+    ProgramFixture::start(simulate);
   }
   void stop() {
     if (!app) return;

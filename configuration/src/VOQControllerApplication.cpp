@@ -24,13 +24,18 @@ juce::Component& VOQControllerApplication::startProgram() {
   return *mainWindow;
 }
 
-void VOQControllerApplication::systemRequestedQuit() {
-  if (mainWindow) {
-    auto& delegate = mainWindow->getDelegate();
-    delegate.commitTypedEdits();
-    if (!delegate.mayQuit()) return;
-  }
-  endProgram();
+bool VOQControllerApplication::mayQuit() {
+  if (!mainWindow) return true;
+  auto& delegate = mainWindow->getDelegate();
+  delegate.commitTypedEdits();
+  return delegate.mayQuit();
+}
+
+bool VOQControllerApplication::holdsUnsavedWork() {
+  if (!mainWindow) return false;
+  auto& delegate = mainWindow->getDelegate();
+  delegate.commitTypedEdits();
+  return delegate.hasUnsavedEdits();
 }
 
 void VOQControllerApplication::shutdown() {

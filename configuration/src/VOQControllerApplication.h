@@ -24,7 +24,7 @@ class VOQControllerApplication : public ui::ProgramApplication {
   // in any field and a setup edit still waiting reach the box first;
   // offline, edits no file holds are offered for saving first, and Cancel
   // keeps the program running.
-  void systemRequestedQuit() final;
+  bool mayQuit() final;
 
   // The running application, or null when there is none.
   static VOQControllerApplication* getApp();
@@ -34,13 +34,10 @@ class VOQControllerApplication : public ui::ProgramApplication {
   juce::ApplicationCommandManager* getCommandManager() const { return commandManager.get(); }
   VOQMenuBar* getMenuBar() const { return menuBar.get(); }
 
- protected:
-  // Ends the message loop, and so the program. Tests, which run the program
-  // in their own process, count the request instead.
-  virtual void endProgram() { ProgramApplication::systemRequestedQuit(); }
-
  private:
   juce::Component& startProgram() override;
+  // Offline, edits no settings file holds, with what is being typed.
+  bool holdsUnsavedWork() final;
 
   std::unique_ptr<MainWindow> mainWindow;
   std::unique_ptr<VOQPreferences> preferences;

@@ -4,6 +4,9 @@
 #include "VOQOutputsComponent.h"
 #include "base/clock.h"
 #include "tab_test_support.h"
+#include "testsupport/real_dialogs.h"
+#include "testsupport/user_input.h"
+#include "testsupport/window_manager.h"
 
 namespace {
 
@@ -118,6 +121,25 @@ TEST_F(FirmwareUpdate, FromTheAboutBoxEndToEnd) {
   EXPECT_FLOAT_EQ(onBox.outputs[2].gain_dB, programGain);
   EXPECT_TRUE(box.violationLog().empty());
   EXPECT_EQ(window().getName(), "VOQ Configuration");
+}
+
+// With a window manager and the program's own windows: after the About
+// box, the update's progress windows and its closing message, one click on
+// "File" opens that menu.
+TEST_F(FirmwareUpdate, TheFirstClickAfterItsProgressWindowsReachesTheMenu) {
+  const testsupport::WindowManagerScope windowManager;
+  ASSERT_TRUE(testsupport::WindowManagerScope::runs())
+      << "no window manager: openbox (scripts/setup) did not start";
+  startBehind();
+  const testsupport::RealDialogs dialogs({"VOQ Firmware Update", "OK"});
+  ASSERT_TRUE(app->getCommandManager()->invokeDirectly(VOQDelegate::aboutCommand, true));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return dialogs.answered() == 2 && juce::Component::getNumCurrentlyModalComponents() == 0; },
+      4 * testsupport::UserInput::patienceMs));
+  EXPECT_TRUE(hasVersions(4, 0, 1, 6));
+  auto* bar = dynamic_cast<juce::MenuBarComponent*>(window().getMenuBarComponent());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(testsupport::UserInput::menuOpensAtOneClick(*bar, "File"));
 }
 
 // The About box's buttons keep their order and results; Escape only closes it.

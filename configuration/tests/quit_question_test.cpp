@@ -62,7 +62,8 @@ std::string networkNameIn(const std::string& path) {
   return inputs.dlna_name;
 }
 
-class QuitQuestion : public ConfigurationApp, public ::testing::WithParamInterface<QuitCase> {
+// The steps of a user who edits and quits.
+class QuitSteps : public ConfigurationApp {
  protected:
   juce::TextEditor& networkName() {
     return mainComponent().misc().setup().control<juce::TextEditor>(VOQSetupGroup::networkName);
@@ -137,6 +138,8 @@ class QuitQuestion : public ConfigurationApp, public ::testing::WithParamInterfa
   testsupport::UserInput input;
 };
 
+class QuitQuestion : public QuitSteps, public ::testing::WithParamInterface<QuitCase> {};
+
 TEST_P(QuitQuestion, AskedOfflineOnlyForEditsNoFileHolds) {
   const QuitCase& c = GetParam();
   startAsTheCaseSays(c);
@@ -182,6 +185,76 @@ TEST_P(QuitQuestion, AskedOfflineOnlyForEditsNoFileHolds) {
   }
   if (!file.empty()) {
     EXPECT_EQ(networkNameIn(file), c.inFile);
+  }
+}
+
+using QuitRequests = QuitSteps;
+
+// The close button clicked three times: the question comes once, and
+// Cancel keeps the program and the edit. The next request asks again.
+TEST_F(QuitRequests, ThreeWhileTheQuestionIsUpAskOnce) {
+  startOffline("VOQ 8");
+  mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
+  typeEdit();
+  ASSERT_FALSE(HasFatalFailure());
+  ui->expectAlert(question, questionText, "Cancel", [this](juce::Component*) {
+    for (int more = 0; more < 2; ++more) EXPECT_TRUE(input.closeWindow(window()));
+    testsupport::UserInput::handleServersEvents();
+  });
+  quitBy(Quit::closeButton);
+  EXPECT_EQ(count("alert", question), 1);
+  EXPECT_EQ(app->quitRequests, 0);
+  EXPECT_EQ(networkName().getText(), typed);
+
+  ui->expectAlert(question, questionText, "Cancel");
+  quitBy(Quit::closeButton);
+  EXPECT_EQ(count("alert", question), 2);
+}
+
+// Another X client destroys the window with an edit still being typed: the
+// window shows again, the edit in it, and Quit asks about it.
+TEST_F(QuitRequests, AWindowDestroyedWithEditsShowsAgainWithThem) {
+  startOffline("VOQ 8");
+  mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
+  typeEdit();
+  ASSERT_FALSE(HasFatalFailure());
+  void* const destroyed = window().getPeer()->getNativeHandle();
+  ASSERT_TRUE(input.destroyWindow(window()));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return window().getPeer() != nullptr && window().getPeer()->getNativeHandle() != destroyed; },
+      testsupport::UserInput::patienceMs))
+      << "the window did not come back";
+  testsupport::UserInput::handleServersEvents();
+  EXPECT_TRUE(window().isShowing());
+  EXPECT_EQ(app->quitRequests, 0);
+  EXPECT_EQ(networkName().getText(), typed);
+
+  ui->expectAlert(question, questionText, "Cancel");
+  quitBy(Quit::ctrlQ);
+  EXPECT_EQ(count("alert", question), 1);
+  EXPECT_EQ(app->quitRequests, 0);
+}
+
+// With nothing unsaved (connected, the box holds every edit; offline
+// without edits), the program ends as Quit ends it, unasked.
+TEST_F(QuitRequests, AWindowDestroyedWithoutEditsEndsTheProgram) {
+  for (const bool online : {true, false}) {
+    SCOPED_TRACE(online ? "connected, with an edit" : "offline, unchanged");
+    if (online) {
+      startConnectedOn(VOQMainComponent::miscIndex);
+      typeEdit();
+      ASSERT_FALSE(HasFatalFailure());
+    } else {
+      startOffline("VOQ 8");
+    }
+    ASSERT_TRUE(input.destroyWindow(window()));
+    EXPECT_TRUE(testsupport::pumpMessagesUntil([this] { return app->quitRequests > 0; },
+                                               testsupport::UserInput::patienceMs));
+    EXPECT_EQ(count("alert", question), 0);
+    if (online) {
+      EXPECT_EQ(nameOf(box.value(3, 10)), typed) << "the box holds the edit";
+    }
+    stop();
   }
 }
 

@@ -16,3 +16,15 @@ TEST(ConfigurationProgram, StartsInAFolderWhoseNameIsNotUtf8) {
                                                    testsupport::startFolderName(row), "--simulate=VOQ08A");
   }
 }
+
+TEST(ConfigurationProgram, EndsWhenItsWindowIsDestroyedAndStartsAgain) {
+  testsupport::expectProgramEndsWhenItsWindowIsDestroyed(VOQ_PROGRAM_PATH, "VOQ Configuration",
+                                                         "configuration-started-again", "--simulate=VOQ08A");
+}
+
+// Under a window manager, the first click after the start, on "File" at the
+// left end of the menu bar, opens its menu.
+TEST(ConfigurationProgram, TheFirstClickOnFileOpensItsMenu) {
+  testsupport::expectMenuOpensAtFirstClick(VOQ_PROGRAM_PATH, "VOQ Configuration", "--simulate=VOQ08A", 23,
+                                           11);
+}

@@ -6,10 +6,19 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "testsupport/gui.h"
 #include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
+#include "testsupport/window_manager.h"
 
 namespace testsupport {
+
+bool destroyThroughServer(unsigned long window);
+bool clickThroughServer(int screenX, int screenY);
+bool windowOriginOnScreen(unsigned long window, int& x, int& y);
+int viewableUnmanagedWindows();
+unsigned long viewableWindowOfAnotherProcess(const std::string& name);
+
 namespace {
 
 // Starts the program with the arguments; its standard error can be read.
@@ -20,9 +29,28 @@ bool startProgram(juce::ChildProcess& program, const std::string& programPath, c
   return program.start(command, juce::ChildProcess::wantStdErr);
 }
 
-// Starts the program in the environment as it is, with VOQ_SNAPSHOT set.
-void expectShowsWindow(const std::string& programPath, const std::string& name,
-                       const std::string& arguments) {
+// The main window by its title, once it has stayed three seconds: the
+// program may show a window of that title that its start-up then replaces
+// (VOQ Calibration's first one stays for a second or so).
+unsigned long settledWindow(const std::string& windowTitle) {
+  unsigned long window = 0;
+  juce::uint32 since = 0;
+  pumpMessagesUntil(
+      [&] {
+        const unsigned long now = viewableWindowOfAnotherProcess(windowTitle);
+        if (now != window) {
+          window = now;
+          since = juce::Time::getMillisecondCounter();
+        }
+        return window != 0 && juce::Time::getMillisecondCounter() - since > 3000;
+      },
+      60000);
+  return window;
+}
+
+// A start with VOQ_SNAPSHOT, in the environment as it is.
+void expectSnapshotOfWindow(const std::string& programPath, const std::string& name,
+                            const std::string& arguments) {
   const juce::File png(outputDir("screenshots") + "/" + name + ".png");
   png.deleteFile();
   setenv("VOQ_SNAPSHOT", png.getFullPathName().toRawUTF8(), 1);
@@ -50,7 +78,7 @@ void expectShowsWindow(const std::string& programPath, const std::string& name,
 void expectProgramShowsWindow(const std::string& programPath, const std::string& name,
                               const std::string& arguments) {
   ScratchEnvironment env;
-  expectShowsWindow(programPath, name, arguments);
+  expectSnapshotOfWindow(programPath, name, arguments);
 }
 
 void expectProgramShowsWindowStartedIn(const std::string& programPath, const std::string& name,
@@ -61,7 +89,28 @@ void expectProgramShowsWindowStartedIn(const std::string& programPath, const std
   setenv("HOME", folder.c_str(), 1);
   setenv("TMPDIR", folder.c_str(), 1);
   const WorkingFolder working(folder);
-  expectShowsWindow(programPath, name, arguments);
+  expectSnapshotOfWindow(programPath, name, arguments);
+}
+
+void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, const std::string& windowTitle,
+                                               const std::string& name, const std::string& arguments) {
+  ScratchEnvironment env;
+  juce::ChildProcess program;
+  ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
+  const unsigned long window = settledWindow(windowTitle);
+  const bool shown = window != 0;
+  if (!shown) program.kill();
+  ASSERT_TRUE(shown) << "the program showed no window:\n" << program.readAllProcessOutput();
+
+  ASSERT_TRUE(destroyThroughServer(window));
+  const bool finished = program.waitForProcessToFinish(60000);
+  if (!finished) program.kill();
+  ASSERT_TRUE(finished) << "the program runs on without its window";
+  EXPECT_EQ(program.getExitCode(), 0u) << program.readAllProcessOutput();
+
+  // Same user, same temporary folder: a program that keeps one instance
+  // would find the lock of one that runs on.
+  expectSnapshotOfWindow(programPath, name, arguments);
 }
 
 void expectProgramRefuses(const std::string& programPath, const std::string& arguments,
@@ -75,6 +124,33 @@ void expectProgramRefuses(const std::string& programPath, const std::string& arg
   EXPECT_EQ(program.getExitCode(), 2u);
   const juce::String errorOutput = program.readAllProcessOutput();
   EXPECT_TRUE(errorOutput.contains(reason)) << errorOutput;
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+void expectMenuOpensAtFirstClick(const std::string& programPath, const std::string& windowTitle,
+                                 const std::string& arguments, int xInWindow, int yInWindow) {
+  ScratchEnvironment env;
+  const WindowManagerScope windowManager;
+  ASSERT_TRUE(WindowManagerScope::runs()) << "no window manager: openbox (scripts/setup) did not start";
+  juce::ChildProcess program;
+  ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
+  const unsigned long window = settledWindow(windowTitle);
+  int x = 0, y = 0;
+  const bool shown = window != 0 && windowOriginOnScreen(window, x, y);
+  if (!shown) program.kill();
+  ASSERT_TRUE(shown) << "the program showed no window:\n" << program.readAllProcessOutput();
+
+  const int before = viewableUnmanagedWindows();
+  ASSERT_TRUE(clickThroughServer(x + xInWindow, y + yInWindow));
+  const bool opened = pumpMessagesUntil([&] { return viewableUnmanagedWindows() > before; }, 10000);
+  pumpMessagesUntil([] { return false; }, 500);
+  const bool stayed = viewableUnmanagedWindows() > before;
+  program.kill();
+  EXPECT_TRUE(opened) << "no menu opened";
+  EXPECT_TRUE(stayed) << "the menu closed again";
 }
 
 }  // namespace testsupport

@@ -12,6 +12,9 @@ namespace testsupport {
 
 bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool alt);
 bool askToCloseThroughServer(unsigned long window);
+bool destroyThroughServer(unsigned long window);
+bool clickThroughServer(int screenX, int screenY);
+bool windowOriginOnScreen(unsigned long window, int& x, int& y);
 void roundTripWithProgram();
 
 namespace {
@@ -205,6 +208,48 @@ bool UserInput::closeWindow(juce::Component& inWindow) {
   // What the program still had to do goes out to the server before the request.
   settle();
   return askToCloseThroughServer(reinterpret_cast<uintptr_t>(peerOf(inWindow).getNativeHandle()));
+}
+
+bool UserInput::destroyWindow(juce::Component& inWindow) {
+  settle();
+  return destroyThroughServer(reinterpret_cast<uintptr_t>(peerOf(inWindow).getNativeHandle()));
+}
+
+bool UserInput::clickOnScreen(juce::Component& target, juce::Point<int> at) {
+  // The point within the target's window, on the screen where the server
+  // has that window: the framework's idea of where its window is lags
+  // behind a window manager's moves.
+  auto& peer = peerOf(target);
+  const auto local = at == centre ? target.getLocalBounds().getCentre() : at;
+  const auto inWindow = (peer.getComponent().getLocalPoint(&target, local.toFloat()) *
+                         static_cast<float>(peer.getPlatformScaleFactor()))
+                            .roundToInt();
+  const auto window = reinterpret_cast<uintptr_t>(peer.getNativeHandle());
+  // What the program still had to do goes out to the server before the
+  // click; the target may be gone after that (a box that closed).
+  settle();
+  int x = 0, y = 0;
+  return windowOriginOnScreen(window, x, y) && clickThroughServer(x + inWindow.x, y + inWindow.y);
+}
+
+void UserInput::handleServersEvents() { comeBehindTheServersEvents(); }
+
+bool UserInput::menuOpensAtOneClick(juce::MenuBarComponent& bar, const juce::String& menu) {
+  auto* model = bar.getModel();
+  if (model == nullptr) return false;
+  const auto names = model->getMenuBarNames();
+  const int index = names.indexOf(menu);
+  if (index < 0) return false;
+  int x = 0;
+  for (int i = 0; i < index; ++i) x += bar.getLookAndFeel().getMenuBarItemWidth(bar, i, names[i]);
+  x += bar.getLookAndFeel().getMenuBarItemWidth(bar, index, menu) / 2;
+  if (!clickOnScreen(bar, {x, bar.getHeight() / 2})) return false;
+  const bool opened = pumpMessagesUntil([&] { return openMenu(bar) != nullptr; }, patienceMs);
+  pumpMessagesUntil([] { return false; }, 500);
+  const bool stayed = opened && openMenu(bar) != nullptr;
+  juce::PopupMenu::dismissAllActiveMenus();
+  pumpMessagesUntil([&] { return openMenu(bar) == nullptr; }, patienceMs);
+  return stayed;
 }
 
 void UserInput::leaveWindow(juce::Component& inWindow) {

@@ -7,7 +7,7 @@ namespace testsupport {
 namespace {
 
 // The tests' own connection, on a server that fakes input (XTest), or null.
-Display* keyboardConnection() {
+Display* inputConnection() {
   static Display* const display = [] {
     Display* opened = XOpenDisplay(nullptr);
     int unused = 0;
@@ -30,7 +30,7 @@ Display* keyboardConnection() {
 // of the program. Unlike events sent to a window, keys from the keyboard carry
 // the server's time, so a key struck twice is not taken for one held down.
 bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool alt) {
-  Display* const display = keyboardConnection();
+  Display* const display = inputConnection();
   if (display == nullptr) return false;
   const KeyCode code = XKeysymToKeycode(display, keysym);
   if (code == 0) return false;
@@ -45,6 +45,26 @@ bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool al
   XTestFakeKeyEvent(display, code, False, CurrentTime);
   for (const Modifier& m : modifiers)
     if (m.held) XTestFakeKeyEvent(display, XKeysymToKeycode(display, m.keysym), False, CurrentTime);
+  XSync(display, False);
+  return true;
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+// Moves the pointer of the X server to the point of the screen and presses
+// and releases its left button there (XTest), from the tests' own
+// connection, as the user's mouse does: the server sends the press to the
+// window under the pointer, or to one that grabbed it. Returns once the
+// server has passed the events on; the program reads them from its own
+// message loop.
+bool clickThroughServer(int screenX, int screenY) {
+  Display* const display = inputConnection();
+  if (display == nullptr) return false;
+  XTestFakeMotionEvent(display, -1, screenX, screenY, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
   return true;
 }

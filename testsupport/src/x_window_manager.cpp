@@ -1,15 +1,79 @@
 // Kept apart from everything else, as x_keys.cpp is: Xlib's macros clash
 // with C++ headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace testsupport {
+namespace {
+
+// The tests' own connection to the display, or null.
+Display* ownConnection() {
+  static Display* const display = XOpenDisplay(nullptr);
+  return display;
+}
+
+// The 32-bit property of the window, or `otherwise`.
+unsigned long cardinalProperty(Display* display, Window window, const char* name, Atom type,
+                               unsigned long otherwise) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display, name, False);
+  unsigned long value = otherwise;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count,
+                         &remaining, &data) == Success &&
+      actualType == type && format == 32 && count == 1)
+    value = *reinterpret_cast<unsigned long*>(data);
+  if (data != nullptr) XFree(data);
+  return value;
+}
+
+// The window's name, or "".
+std::string nameOf(Display* display, Window window) {
+  XTextProperty text{};
+  std::string name;
+  if (XGetTextProperty(display, window, &text, XInternAtom(display, "WM_NAME", False)) != 0 &&
+      text.value != nullptr)
+    name.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+  if (text.value != nullptr) XFree(text.value);
+  return name;
+}
+
+// A viewable window of this name below `parent` (frames of a window manager
+// hold the programs' windows) that a process other than `own` made, or 0.
+Window viewableWindowBelow(Display* display, Window parent, const std::string& name, unsigned long own) {
+  Window root = 0, parentOfParent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+      continue;
+    const unsigned long pid = cardinalProperty(display, children[i], "_NET_WM_PID", XA_CARDINAL, 0);
+    if (pid != 0 && pid != own && nameOf(display, children[i]) == name)
+      found = children[i];
+    else
+      found = viewableWindowBelow(display, children[i], name, own);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+}  // namespace
 
 // Sends the window what a window manager sends when the user clicks the
 // close button of its title bar (WM_DELETE_WINDOW in a WM_PROTOCOLS
 // message), from a connection of the tests' own. Returns once the server
 // has it; the program reads it from its message loop.
 bool askToCloseThroughServer(unsigned long window) {
-  static Display* const display = XOpenDisplay(nullptr);
+  Display* const display = ownConnection();
   if (display == nullptr || window == 0) return false;
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -21,6 +85,69 @@ bool askToCloseThroughServer(unsigned long window) {
   const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
   XSync(display, False);
   return sent != 0;
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+// Destroys the window from a connection of the tests' own, as a program
+// that does away with other programs' windows does. Returns once the server
+// has done it; the program hears of it from its message loop.
+bool destroyThroughServer(unsigned long window) {
+  Display* const display = ownConnection();
+  if (display == nullptr || window == 0) return false;
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  return true;
+}
+
+// A viewable window of this name that another process than the tests' made
+// (a window manager's frame may hold it), by the process ID the framework
+// sets on its windows; 0 when there is none.
+unsigned long viewableWindowOfAnotherProcess(const std::string& name) {
+  Display* const display = ownConnection();
+  if (display == nullptr) return 0;
+  return viewableWindowBelow(display, DefaultRootWindow(display), name, static_cast<unsigned long>(getpid()));
+}
+
+// How many viewable windows that the window manager leaves alone
+// (override-redirect: menus, tooltips) there are on the screen.
+int viewableUnmanagedWindows() {
+  Display* const display = ownConnection();
+  if (display == nullptr) return 0;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+  int unmanaged = 0;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+        attributes.override_redirect && attributes.width > 1 && attributes.height > 1)
+      ++unmanaged;
+  }
+  if (children != nullptr) XFree(children);
+  return unmanaged;
+}
+
+// Where the window's top-left corner is on the screen, as the server places
+// it (a window manager may have moved it since the program last heard).
+bool windowOriginOnScreen(unsigned long window, int& x, int& y) {
+  Display* const display = ownConnection();
+  if (display == nullptr || window == 0) return false;
+  Window child = 0;
+  return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
+}
+
+// A window manager runs on the display: the root window names its check
+// window, which names itself (one that ended leaves the root's name behind).
+bool windowManagerRuns() {
+  Display* const display = ownConnection();
+  if (display == nullptr) return false;
+  const unsigned long check =
+      cardinalProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 0);
+  return check != 0 && cardinalProperty(display, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 0) == check;
 }
 
 }  // namespace testsupport

@@ -33,7 +33,62 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
   xEventDelivery_ = std::make_unique<XEventDelivery>();
   juce::Component& window = startProgram();
   mainWindow_ = &window;
+  watchMainWindow();
   snapshotAndQuitIfAsked(window);
+}
+
+void ProgramApplication::systemRequestedQuit() {
+  // The close button clicked again while the question is up asks nothing
+  // more: the one question comes to the front.
+  if (askingToQuit_) {
+    juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+    return;
+  }
+  bool mayEnd = false;
+  {
+    const juce::ScopedValueSetter<bool> asking(askingToQuit_, true);
+    mayEnd = mayQuit();
+  }
+  if (mayEnd) endProgram();
+}
+
+void ProgramApplication::watchMainWindow() {
+  auto* peer = mainWindow_->getPeer();
+  if (peer == nullptr) return;
+  xEventDelivery_->watchWindow(peer->getNativeHandle(),
+                               [this, handle = peer->getNativeHandle()] { mainWindowDestroyed(handle); });
+}
+
+void ProgramApplication::mainWindowDestroyed(void* handle) {
+  if (mainWindow_ == nullptr || mainWindow_->getPeer() == nullptr) return;
+  // The framework destroys a window of its own only with its peer: the
+  // window has a new one, to be watched instead.
+  if (mainWindow_->getPeer()->getNativeHandle() != handle) {
+    watchMainWindow();
+    return;
+  }
+  // Everything the window showed lives on in its components: a new native
+  // window shows them again.
+  mainWindow_->removeFromDesktop();
+  showMainWindow();
+  // Quit would ask nothing: the program ends as Quit ends it. A question or
+  // a task already up keeps it running, with its window.
+  if (juce::Component::getNumCurrentlyModalComponents() == 0 && !holdsUnsavedWork()) systemRequestedQuit();
+}
+
+void ProgramApplication::showMainWindow() {
+  juce::Component* window = mainWindow_.getComponent();
+  if (window == nullptr) return;
+  if (!window->isOnDesktop()) {
+    if (auto* topLevel = dynamic_cast<juce::TopLevelWindow*>(window))
+      topLevel->addToDesktop();
+    else
+      window->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    watchMainWindow();
+  }
+  window->setVisible(true);
+  if (auto* peer = window->getPeer()) peer->setMinimised(false);
+  window->toFront(true);
 }
 
 bool ProgramApplication::takeInstanceLock(const juce::String& commandLine) {
@@ -57,8 +112,7 @@ void ProgramApplication::anotherInstanceStarted(const juce::String&) {
     juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
     return;
   }
-  if (auto* peer = mainWindow_->getPeer()) peer->setMinimised(false);
-  mainWindow_->toFront(true);
+  showMainWindow();
 }
 
 void ProgramWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }

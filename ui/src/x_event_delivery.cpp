@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "x_event_watch.h"
 
@@ -25,11 +26,50 @@ namespace {
 // descriptor, made at most once until the message loop has taken it.
 std::atomic<int> wakeFd{-1};
 std::atomic<bool> wakePending{false};
+// The watched native window, and whether the server told of its end.
+std::atomic<::Window> watchedWindow{0};
+std::atomic<bool> watchedWindowDestroyed{false};
 
 void wakeMessageLoop() {
   if (wakePending.exchange(true)) return;
   const uint64_t one = 1;
   [[maybe_unused]] const auto written = ::write(wakeFd.load(), &one, sizeof one);
+}
+
+// Where the window manager last said the watched window is (its synthetic
+// ConfigureNotify, in root coordinates). Only the thread that reads events,
+// with the display locked, uses it.
+struct Placement {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const Placement& o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+};
+std::optional<Placement> toldPlacement;
+
+// A window manager tells a window where it is again when it activates or
+// raises it, for example at the click that opens a menu. JUCE takes every
+// ConfigureNotify of a window with a title bar for a drag of that bar and
+// closes the menu the click just opened; one that repeats where the window
+// is tells nothing and stays out of the queue.
+bool repeatsThePlacement(const XEvent& event) {
+  if (event.type != ConfigureNotify || !event.xconfigure.send_event ||
+      event.xconfigure.window != watchedWindow.load())
+    return false;
+  const Placement told{event.xconfigure.x, event.xconfigure.y, event.xconfigure.width,
+                       event.xconfigure.height};
+  const bool repeats = toldPlacement == told;
+  toldPlacement = told;
+  return repeats;
+}
+
+bool eventQueued(const void* queued) {
+  const auto& event = *static_cast<const XEvent*>(queued);
+  if (event.type == DestroyNotify && event.xdestroywindow.window == watchedWindow.load())
+    watchedWindowDestroyed = true;
+  if (repeatsThePlacement(event)) return false;
+  wakeMessageLoop();
+  return true;
 }
 
 }  // namespace
@@ -44,7 +84,7 @@ XEventDelivery::XEventDelivery() {
   display_ = display;
   wakeFd = wakeFd_;
   juce::LinuxEventLoop::registerFdCallback(wakeFd_, [this](int) { deliverQueuedEvents(); });
-  watchQueuedEvents(display, wakeMessageLoop);
+  watchQueuedEvents(display, eventQueued);
   // Events read before the watch began go out on the first pass too.
   wakeMessageLoop();
 }
@@ -57,7 +97,32 @@ XEventDelivery::~XEventDelivery() {
   juce::LinuxEventLoop::unregisterFdCallback(wakeFd_);
   wakeFd = -1;
   wakePending = false;
+  watchedWindow = 0;
+  watchedWindowDestroyed = false;
   ::close(wakeFd_);
+}
+
+void XEventDelivery::watchWindow(void* nativeWindow, std::function<void()> destroyed) {
+  if (display_ == nullptr) return;
+  destroyed_ = std::move(destroyed);
+  watchedWindowDestroyed = false;
+  const auto window = reinterpret_cast<::Window>(nativeWindow);
+  {
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    toldPlacement.reset();
+    watchedWindow = window;
+  }
+  // The window may have gone before the watch began, its end read already.
+  XWindowAttributes attributes;
+  bool gone = false;
+  {
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    gone = XGetWindowAttributes(static_cast<::Display*>(display_), window, &attributes) == 0;
+  }
+  if (gone) {
+    watchedWindowDestroyed = true;
+    wakeMessageLoop();
+  }
 }
 
 void XEventDelivery::deliverQueuedEvents() {
@@ -71,6 +136,11 @@ void XEventDelivery::deliverQueuedEvents() {
   // socket holds, before it returns.
   if (XEventsQueued(display, QueuedAlready) > 0)
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
+  if (watchedWindowDestroyed.exchange(false) && destroyed_) {
+    // A copy: the call may watch another window.
+    const auto destroyed = destroyed_;
+    destroyed();
+  }
 }
 
 }  // namespace ui

@@ -13,17 +13,16 @@ constexpr int firstEventType = KeyPress;
 constexpr int eventTypeCount = 128;
 
 WireToEvent procedures[eventTypeCount];
-void (*onQueued)() = nullptr;
+bool (*onQueued)(const void* event) = nullptr;
 
 Bool convertAndTell(Display* display, XEvent* event, xEvent* wire) {
   const Bool queued = procedures[wire->u.u.type & 0x7f](display, event, wire);
-  if (queued) onQueued();
-  return queued;
+  return queued && onQueued(event) ? True : False;
 }
 
 }  // namespace
 
-void watchQueuedEvents(void* display, void (*queued)()) {
+void watchQueuedEvents(void* display, bool (*queued)(const void* event)) {
   auto* const x = static_cast<Display*>(display);
   XLockDisplay(x);
   onQueued = queued;

@@ -18,6 +18,7 @@
 #include "project_text.h"
 #include "sim/room_scene.h"
 #include "testsupport/scratch.h"
+#include "testsupport/user_input.h"
 #include "voq_export.h"
 
 namespace {
@@ -80,6 +81,51 @@ TEST_F(QuitQuestion, SavingLetsTheProgramGoOnlyWhenTheProjectWasSaved) {
   ui->answerChooser(juce::File(scratch.path("project.voqc")));
   EXPECT_TRUE(mayQuit());
   EXPECT_TRUE(juce::File(scratch.path("project.voqc")).existsAsFile());
+}
+
+// The close button clicked three times while the question is up: one
+// question, and Cancel keeps the program.
+TEST_F(QuitQuestion, ThreeCloseRequestsAskOnce) {
+  programState().live.dsp.gain_trim[0] = -3.0f;
+  testsupport::UserInput input;
+  auto& window = *app->getMainWindow();
+  ui->expectAlert(saveQuestion, saveMessage, "Cancel", [&](juce::Component*) {
+    for (int more = 0; more < 2; ++more) EXPECT_TRUE(input.closeWindow(window));
+    testsupport::UserInput::handleServersEvents();
+  });
+  ASSERT_TRUE(input.closeWindow(window));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([this] { return !alertTitles().isEmpty(); },
+                                             testsupport::UserInput::patienceMs));
+  testsupport::UserInput::settle();
+  EXPECT_EQ(alertTitles(), juce::StringArray{saveQuestion});
+  EXPECT_EQ(app->quitRequests, 0);
+}
+
+// Another X client destroys the window: with a change the window shows
+// again and the change is still to be saved; without one the program ends
+// as Quit ends it, unasked.
+TEST_F(QuitQuestion, AWindowDestroyedShowsAgainWithChangesOrTheProgramEnds) {
+  testsupport::UserInput input;
+  auto& window = *app->getMainWindow();
+  programState().live.dsp.gain_trim[0] = -3.0f;
+  void* const destroyed = window.getPeer()->getNativeHandle();
+  ASSERT_TRUE(input.destroyWindow(window));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return window.getPeer() != nullptr && window.getPeer()->getNativeHandle() != destroyed; },
+      testsupport::UserInput::patienceMs))
+      << "the window did not come back";
+  testsupport::UserInput::handleServersEvents();
+  EXPECT_TRUE(window.isShowing());
+  EXPECT_EQ(programState().live.dsp.gain_trim[0], -3.0f);
+  EXPECT_FALSE(mayDropWithoutAsking());
+  EXPECT_EQ(app->quitRequests, 0);
+
+  programState().live.dsp.gain_trim[0] = programState().saved.dsp.gain_trim[0];
+  ASSERT_TRUE(mayDropWithoutAsking());
+  ASSERT_TRUE(input.destroyWindow(window));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([this] { return app->quitRequests > 0; },
+                                             testsupport::UserInput::patienceMs));
+  EXPECT_TRUE(alertTitles().isEmpty());
 }
 
 TEST_F(QuitQuestion, ANewMeasurementCountsAsAChange) {

@@ -15,6 +15,21 @@ void expectProgramShowsWindow(const std::string& programPath, const std::string&
 void expectProgramShowsWindowStartedIn(const std::string& programPath, const std::string& name,
                                        const std::string& folderName, const std::string& arguments = {});
 
+// Starts the program, waits for its main window (by its title) and
+// destroys it from another X client, as a program that does away with other
+// programs' windows does: the program, which holds nothing unsaved, ends with exit code 0, and a second start
+// (of the same user) then shows its window as the first one did.
+void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, const std::string& windowTitle,
+                                               const std::string& name, const std::string& arguments = {});
+
+// Starts the program under a window manager, waits for its main window (by
+// its title) and clicks the point of the window once with the X server's
+// pointer, as a user's first click: a menu (a window of the program's own
+// that the window manager leaves alone) opens and is still open half a
+// second later.
+void expectMenuOpensAtFirstClick(const std::string& programPath, const std::string& windowTitle,
+                                 const std::string& arguments, int xInWindow, int yInWindow);
+
 // Starts the program with these arguments and checks that it refuses them:
 // exit code 2 and the reason on standard error.
 void expectProgramRefuses(const std::string& programPath, const std::string& arguments,

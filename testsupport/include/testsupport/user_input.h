@@ -52,6 +52,25 @@ class UserInput {
   // server, as the window manager does when the user clicks the close
   // button of its title bar. What it leads to runs later: wait for that.
   bool closeWindow(juce::Component& inWindow);
+  // Destroys the window that holds the component from another X client, as
+  // a program that does away with other programs' windows does. What it
+  // leads to runs later: wait for that.
+  bool destroyWindow(juce::Component& inWindow);
+  // Clicks the left button over a point of the component (its centre by
+  // default) with the X server's own pointer, moved there first: one real
+  // click, which the server sends to whichever window is there (or holds
+  // the pointer) and the program reads from its own message loop. Nothing
+  // of the program runs meanwhile; what it leads to runs later: wait for
+  // that.
+  static bool clickOnScreen(juce::Component& target, juce::Point<int> at = centre);
+  // One click of the X server's pointer on the menu's title in the bar
+  // (clickOnScreen): true when its menu opens and is still open half a
+  // second later (a menu that finds none of the program's windows focused
+  // closes within its first tenth of a second). Closes it again.
+  static bool menuOpensAtOneClick(juce::MenuBarComponent& bar, const juce::String& menu);
+  // Has the program read and handled every event the X server sent it so
+  // far (a close request, a destroyed window), and the messages they posted.
+  static void handleServersEvents();
   // The window that holds the component loses the keyboard focus, as when
   // the user turns to another program.
   void leaveWindow(juce::Component& inWindow);

@@ -8,9 +8,13 @@
 // answers the HID protocol, and the program adds its own simulators beside
 // it (installSimulators). Then the program builds its windows, and when
 // VOQ_SNAPSHOT asks for it the main window is written to a PNG and the
-// program quits. A request to quit ends the program. From the start of the
-// windows on, every X event the program has read goes to its windows at once
-// (x_event_delivery.h).
+// program quits. A request to quit (Quit, the close button, the system) ends
+// the program when it may (mayQuit, which may ask); while that question is
+// up, a further request asks nothing again. From the start of the windows
+// on, every X event the program has read goes to its windows at once
+// (x_event_delivery.h). When another X client destroys the main window, the
+// program shows it again with everything it held and, when it holds nothing
+// unsaved, quits as Quit does: it never runs on without a window.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,7 +43,11 @@ class ProgramApplication : public juce::JUCEApplication {
   void initialise(const juce::String& commandLine) final;
   // The main window comes to the front, with any dialog it shows.
   void anotherInstanceStarted(const juce::String& commandLine) final;
-  void systemRequestedQuit() override { quit(); }
+  void systemRequestedQuit() final;
+
+  // Whether the program may end now; may ask the user first (the save
+  // question).
+  virtual bool mayQuit() { return true; }
 
  protected:
   // False lets every start run as an instance of its own.
@@ -49,15 +57,29 @@ class ProgramApplication : public juce::JUCEApplication {
   // With --simulate, after the simulated box and before startProgram: the
   // program's own simulators beside that box, kept for the program's run.
   virtual void installSimulators(sim::Box&) {}
+  // Whether the program holds work that quitting now would lose, so that it
+  // would ask first; takes in what is being typed.
+  virtual bool holdsUnsavedWork() { return false; }
+  // Ends the message loop, and so the program. Tests, which run the program
+  // in their own process, count the request instead.
+  virtual void endProgram() { quit(); }
 
  private:
   // False after handing the start over to the running instance.
   bool takeInstanceLock(const juce::String& commandLine);
+  // The main window's native window (this handle) is gone: a new one shows
+  // the same window, and a program with nothing unsaved quits.
+  void mainWindowDestroyed(void* handle);
+  // The main window on the desktop (again), in front.
+  void showMainWindow();
+  // mainWindowDestroyed runs when the server tells of its native window's end.
+  void watchMainWindow();
 
   std::unique_ptr<InstanceLock> instanceLock_;
   // From the start of the windows to the program's end.
   std::unique_ptr<XEventDelivery> xEventDelivery_;
   juce::Component::SafePointer<juce::Component> mainWindow_;
+  bool askingToQuit_ = false;
 };
 
 // A program's main window: its close button asks the application to quit;

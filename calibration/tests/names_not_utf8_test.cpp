@@ -88,7 +88,7 @@ TEST_F(NamesNotUtf8, AListedFileNotOnTheDiskUnderItsNameIsRefusedWithAWarning) {
   std::filesystem::create_directories(folder);
   setenv("HOME", folder.c_str(), 1);
   start();
-  for (const BadUtf8& row : testsupport::badUtf8Table()) {
+  for (const BadUtf8& row : testsupport::startRows()) {
     SCOPED_TRACE(row.label);
     const std::string name = testsupport::nameOnDisk(row, "Preis 100", " Messung Wohnzimmer.voqc");
     ASSERT_TRUE(testsupport::writeFile(folder + "/" + name, "[main]\n"));
@@ -106,13 +106,13 @@ TEST_F(NamesNotUtf8, AListedFileNotOnTheDiskUnderItsNameIsRefusedWithAWarning) {
   }
 }
 
-// Started in a home, temporary and working folder named with each row: the
-// window comes up, and the open chooser, which starts in the home folder,
-// cannot go into it. Save As there writes nothing anywhere.
+// Started in a home, temporary and working folder named with bytes of each
+// kind: the window comes up, and the open chooser, which starts in the home
+// folder, cannot go into it. Save As there writes nothing anywhere.
 TEST_F(NamesNotUtf8, StartedInAFolderSoNamedNothingIsReadOrWrittenElsewhere) {
   const std::string project = fixture::copyProject(scratch.path("data"));
   ASSERT_FALSE(project.empty());
-  for (const BadUtf8& row : testsupport::badUtf8Table()) {
+  for (const BadUtf8& row : testsupport::startRows()) {
     SCOPED_TRACE(row.label);
     startIn(row);
     ASSERT_TRUE(window().isShowing());

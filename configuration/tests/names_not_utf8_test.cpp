@@ -70,11 +70,11 @@ TEST_F(NamesNotUtf8, TheOpenChooserListsEachNameRepairedAndRefusesThem) {
   EXPECT_TRUE(delegate().getFilePath().isEmpty());
 }
 
-// Started in a home, temporary and working folder named with each row: the
-// window comes up; the choosers, which start in the home folder, list it in
+// Started in a home, temporary and working folder named with bytes of each
+// kind: the window comes up; the choosers, which start in the home folder, list it in
 // its parent and refuse to go into it; nothing is read or written.
 TEST_F(NamesNotUtf8, StartedInAFolderSoNamedNothingIsReadOrWrittenElsewhere) {
-  for (const BadUtf8& row : testsupport::badUtf8Table()) {
+  for (const BadUtf8& row : testsupport::startRows()) {
     SCOPED_TRACE(row.label);
     const std::string startFolder = scratch.path(testsupport::startFolderName(row));
     const std::string shown = scratch.path(testsupport::startFolderName(row, true));

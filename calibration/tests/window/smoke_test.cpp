@@ -10,7 +10,7 @@ TEST(CalibrationProgram, StartsAgainstTheSimulatedBox) {
 // Its home, temporary and working folder named with bytes that are not
 // UTF-8, as an archive made elsewhere leaves a name.
 TEST(CalibrationProgram, StartsInAFolderWhoseNameIsNotUtf8) {
-  for (const testsupport::BadUtf8& row : testsupport::badUtf8Table()) {
+  for (const testsupport::BadUtf8& row : testsupport::startRows()) {
     SCOPED_TRACE(row.label);
     testsupport::expectProgramShowsWindowStartedIn(VOQ_PROGRAM_PATH, "calibration-main-not-utf8",
                                                    testsupport::startFolderName(row), "--simulate");

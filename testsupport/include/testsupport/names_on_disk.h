@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "testsupport/bad_utf8.h"
 
@@ -19,6 +20,19 @@ inline std::string nameOnDisk(const BadUtf8& row, const std::string& before, con
 }
 inline std::string nameShown(const BadUtf8& row, const std::string& before, const std::string& after) {
   return before + row.repaired + after;
+}
+
+// The rows a whole program is started with, one of each kind a disk made
+// elsewhere leaves: a lone continuation byte (a Windows-1252 euro sign), an
+// overlong form and a Latin-1 letter. The framework's own tests
+// (juce/tests/) take every row.
+inline std::vector<BadUtf8> startRows() {
+  std::vector<BadUtf8> rows;
+  for (const BadUtf8& row : badUtf8Table())
+    if (std::string(row.label) == "lone80" || std::string(row.label) == "C080" ||
+        std::string(row.label) == "latin1")
+      rows.push_back(row);
+  return rows;
 }
 
 // The folder a program is started in, as its home, temporary and working

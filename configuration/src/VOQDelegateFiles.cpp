@@ -57,6 +57,9 @@ std::optional<juce::File> chooseFileToSave() {
   return ui::chooseFileToSave(request, settingsExtension);
 }
 
+// The first settings-file format with calibration:eq_on_gain_dB.
+constexpr int kFormatWithEqOnGain = 5;
+
 // What the settings-file reader said, for a window.
 juce::String textOf(const voq::FileMessages& messages) { return ui::textFromBytes(messages.text()); }
 
@@ -80,9 +83,10 @@ struct LoadedSettings {
   bool calibrationLoaded = false;
   juce::String controlMessages, setupMessages, inputsMessages, presetsMessages, calibrationMessages;
 
-  LoadedSettings(const char* path, int model) {
-    // The calibration loader keeps eq_on_gain_dB as it finds it.
-    calibration.eq_on_gain_dB = voqState().currentCalibration.eq_on_gain_dB;
+  // Files of older formats hold no gain for the equalisers being on.
+  bool holdsEqOnGain = false;
+
+  LoadedSettings(const char* path, int model, int format) : holdsEqOnGain(format >= kFormatWithEqOnGain) {
     controlLoaded = load(controlMessages, [&] { return voq_config_load_control(&control, path); });
     setupLoaded = load(setupMessages, [&] { return voq_config_load_setup(&setup, path, model); });
     inputsLoaded = load(inputsMessages, [&] { return voq_config_load_inputs(&inputs, path, model); });
@@ -144,7 +148,11 @@ Settings withChosenParts(Settings settings, const LoadedSettings& file, const Ch
   }
   if (chosen.presets) settings.presets = file.presets;
   if (chosen.inputs) settings.inputs = file.inputs;
-  if (chosen.calibration) settings.calibration = file.calibration;
+  if (chosen.calibration) {
+    const float heldEqOnGain = settings.calibration.eq_on_gain_dB;
+    settings.calibration = file.calibration;
+    if (!file.holdsEqOnGain) settings.calibration.eq_on_gain_dB = heldEqOnGain;
+  }
   return settings;
 }
 
@@ -215,7 +223,7 @@ void VOQDelegate::openSettings() {
                         ", but you are using an \n" + voq_model_info::modelName(programModel) +
                         ".\n\nDOUBLE CHECK OUTPUT SETTINGS!");
 
-  const LoadedSettings file(path, programModel);
+  const LoadedSettings file(path, programModel, fileFormat);
   if (!file.setupLoaded) {
     // A setup refused for another of its keys still names its format.
     int named = 0;
@@ -243,6 +251,8 @@ void VOQDelegate::openSettings() {
   apply.presets = file.presetsLoaded && dialog.soundSettings.getToggleState();
   apply.inputs = file.inputsLoaded && dialog.inputs.getToggleState();
   apply.calibration = file.calibrationLoaded && dialog.outputs.getToggleState();
+  // An Open that applies nothing changes nothing, nor the file Save writes.
+  if (!apply.controls && !apply.speakerFormat && !apply.presets && !apply.inputs && !apply.calibration) return;
   // The parts left as they were keep what their edits are measured against.
   const auto reference = withChosenParts(savedReference(), file, apply);
   const auto opened = withChosenParts(SettingsCopy::ofCurrent(), file, apply);

@@ -490,6 +490,74 @@ const LeftPart leftParts[] = {
 INSTANTIATE_TEST_SUITE_P(Parts, OpenLeavingAPart, ::testing::ValuesIn(leftParts),
                          [](const ::testing::TestParamInfo<LeftPart>& info) { return info.param.label; });
 
+// A file of an older format holds no gain for the equalisers being on: an
+// Open that applies every part leaves that edit unsaved.
+TEST_F(OpenLeavingAPart, AnOlderFileLeavesTheEqOnGainEditUnsaved) {
+  startOffline("VOQ 8");
+  const std::string file = scratch.path("home/settings/old.voq");
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  const auto& s = state();
+  ASSERT_EQ(voq_config_save_file(file.c_str(), s.modelCode(), &s.currentControl, &s.currentSetup,
+                                 &s.currentInputs, &s.currentPresets, &s.currentCalibration),
+            VOQ_OK);
+  auto text = testsupport::readFile(file);
+  const std::string format = "file_format                    = 5";
+  const auto at = text.find(format);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, format.size(), "file_format                    = 4");
+  ASSERT_TRUE(testsupport::writeFile(file, text));
+
+  mainComponent().setCurrentTabIndex(VOQMainComponent::outputsIndex);
+  typeOnKeyboard(input, *tabtest::childOfType<juce::Label>(mainComponent().outputs().eqGainSlider()), "-3");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FLOAT_EQ(state().currentCalibration.eq_on_gain_dB, -3.0f);
+
+  ui->expectAlert(question, questionText, "Don't Save");
+  ui->answerChooser(juce::File(file));
+  ui->expectAlert("Open Settings", "", "Continue");
+  ui->expectAlert("Settings from older VOQ firmware:", "The settings were converted to the latest version.",
+                  "OK");
+  ASSERT_TRUE(input.press(window(), juce::KeyPress('o', Keys::commandModifier, 0)));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_FLOAT_EQ(state().currentCalibration.eq_on_gain_dB, -3.0f);
+
+  ui->expectAlert(question, questionText, "Cancel");
+  ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress('q', Keys::commandModifier, 0)));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; },
+                                             testsupport::UserInput::patienceMs));
+  testsupport::UserInput::settle();
+  EXPECT_EQ(app->quitRequests, 0);
+  EXPECT_FLOAT_EQ(state().currentCalibration.eq_on_gain_dB, -3.0f);
+}
+
+// An Open with every switch clicked off changes nothing: the title and the
+// file Save writes stay as they were.
+TEST_F(OpenLeavingAPart, EveryPartUntickedChangesNothing) {
+  startOffline("VOQ 8");
+  const std::string file = scratch.path("home/settings/file.voq");
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  const auto& s = state();
+  ASSERT_EQ(voq_config_save_file(file.c_str(), s.modelCode(), &s.currentControl, &s.currentSetup,
+                                 &s.currentInputs, &s.currentPresets, &s.currentCalibration),
+            VOQ_OK);
+  const juce::String title = window().getName();
+
+  ui->answerChooser(juce::File(file));
+  ui->expectAlert("Open Settings", "", "Continue", [&](juce::Component* content) {
+    auto& dialog = dynamic_cast<VOQOpenSettingsDialog&>(*content);
+    testsupport::DialogOnScreen shown(dialog);
+    for (Part part : {Part::soundSettings, Part::inputs, Part::outputs, Part::misc, Part::loudspeakerSetup}) {
+      auto& partSwitch = switchOf(dialog, part);
+      if (partSwitch.getToggleState()) input.click(partSwitch);
+      EXPECT_FALSE(partSwitch.getToggleState());
+    }
+  });
+  ASSERT_TRUE(input.press(window(), juce::KeyPress('o', Keys::commandModifier, 0)));
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(window().getName(), title);
+  EXPECT_TRUE(delegate().getFilePath().isEmpty());
+}
+
 // ==== Open after an edit ====
 
 constexpr const char* openTitle = "Please select VOQ Configuration settings...";

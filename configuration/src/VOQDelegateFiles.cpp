@@ -252,7 +252,8 @@ void VOQDelegate::openSettings() {
   apply.inputs = file.inputsLoaded && dialog.inputs.getToggleState();
   apply.calibration = file.calibrationLoaded && dialog.outputs.getToggleState();
   // An Open that applies nothing changes nothing, nor the file Save writes.
-  if (!apply.controls && !apply.speakerFormat && !apply.presets && !apply.inputs && !apply.calibration) return;
+  if (!apply.controls && !apply.speakerFormat && !apply.presets && !apply.inputs && !apply.calibration)
+    return;
   // The parts left as they were keep what their edits are measured against.
   const auto reference = withChosenParts(savedReference(), file, apply);
   const auto opened = withChosenParts(SettingsCopy::ofCurrent(), file, apply);

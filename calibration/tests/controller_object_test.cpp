@@ -30,6 +30,14 @@
 
 namespace {
 
+// Pages write the program-wide state: each test here starts with it fresh
+// and leaves it fresh for the next.
+class FreshProgramState : public testing::Test {
+ protected:
+  FreshProgramState() { resetProgramState(); }
+  ~FreshProgramState() override { resetProgramState(); }
+};
+
 // ==== Listeners
 
 using Calls = std::vector<std::string>;
@@ -137,7 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"D", "C", "B", "A"}}),
     [](const testing::TestParamInfo<PassCase>& info) { return std::string(info.param.label); });
 
-TEST(Listeners, AddedTwiceOrNullCountsOnce) {
+class Listeners : public FreshProgramState {};
+
+TEST_F(Listeners, AddedTwiceOrNullCountsOnce) {
   CALDelegate delegate;
   Calls calls;
   Probe a(delegate, "A", calls);
@@ -154,7 +164,7 @@ TEST(Listeners, AddedTwiceOrNullCountsOnce) {
 
 // Every page that listens leaves the list when it goes; a notification
 // afterwards would reach freed memory otherwise.
-TEST(Listeners, DestroyedPagesAreNeverCalled) {
+TEST_F(Listeners, DestroyedPagesAreNeverCalled) {
   CALDelegate delegate;
   udpports::useFreeReceivePorts(delegate);
   std::vector<std::unique_ptr<juce::Component>> pages;
@@ -197,7 +207,9 @@ std::unique_ptr<juce::Component> makePage(CALDelegate& delegate) {
   return std::make_unique<Page>(delegate);
 }
 
-TEST(PageRegistry, EachClassLandsInItsSlotAndASecondReplacesTheFirst) {
+class PageRegistry : public FreshProgramState {};
+
+TEST_F(PageRegistry, EachClassLandsInItsSlotAndASecondReplacesTheFirst) {
   using Maker = std::unique_ptr<juce::Component> (*)(CALDelegate&);
   const Maker makers[] = {
       makePage<MeasurementComponent>, makePage<DemoComponent>,  makePage<NORVComponent>,

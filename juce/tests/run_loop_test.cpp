@@ -16,9 +16,7 @@ namespace {
 // that found bytes and those that found none.
 class WatchedPipe {
  public:
-  WatchedPipe() {
-    EXPECT_EQ(pipe2(fds_, O_NONBLOCK | O_CLOEXEC), 0);
-  }
+  WatchedPipe() { EXPECT_EQ(pipe2(fds_, O_NONBLOCK | O_CLOEXEC), 0); }
   ~WatchedPipe() {
     unwatch();
     close(fds_[0]);

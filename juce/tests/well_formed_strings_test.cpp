@@ -295,7 +295,7 @@ TEST(FrameworkPaths, AChildNameGivenAsBytesIsItsRepair) {
   };
   const juce::File base("/srv/voq/messungen");
   const std::vector<Row> rows = {
-      {"overlongParent", "\xC0\xAE\xC0\xAE\xC0\xAFsrv", "/srv/voq/messungen/??????srv"},
+      {"overlongParent", std::string("\xC0\xAE\xC0\xAE\xC0\xAF") + "etc", "/srv/voq/messungen/??????etc"},
       {"overlongCurrent", "\xC0\xAE\xC0\xAFx", "/srv/voq/messungen/????x"},
       {"threeByteOverlongParent", "\xE0\x80\xAE\xE0\x80\xAE/srv", "/srv/voq/messungen/?????\?/srv"},
       {"overlongRoot", "\xC0\xAFsrv", "/srv/voq/messungen/??srv"},

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "ui/text.h"
+
 namespace ui {
 namespace {
 
@@ -50,7 +52,7 @@ bool writeSnapshot(juce::Component& component, const juce::File& file) {
 void snapshotAndQuitIfAsked(juce::Component& window) {
   const char* path = std::getenv("VOQ_SNAPSHOT");
   if (!path || !*path) return;
-  new SnapshotThenQuit(window, juce::File::getCurrentWorkingDirectory().getChildFile(path));
+  new SnapshotThenQuit(window, juce::File::getCurrentWorkingDirectory().getChildFile(textFromBytes(path)));
 }
 
 }  // namespace ui

@@ -69,6 +69,16 @@ bool frameworkModalComponentUp() {
   return modal != nullptr && modal->getNumModalComponents() > 0;
 }
 
+bool frameworkModalWindowUp() {
+  auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+  if (modal == nullptr) return false;
+  for (int i = 0; i < modal->getNumModalComponents(); ++i) {
+    auto* peer = modal->getModalComponent(i)->getPeer();
+    if (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Services& services() {
@@ -140,6 +150,8 @@ bool ProgressTask::runThread(juce::Thread::Priority priority) {
 }
 
 bool modalBoxUp() { return boxesUp().load() > 0 || frameworkModalComponentUp(); }
+
+bool boxWindowUp() { return boxesUp().load() > 0 || frameworkModalWindowUp(); }
 
 void ProgressTask::setProgress(double progress) {
   if (auto* host = host_.load()) host->progressChanged(progress);

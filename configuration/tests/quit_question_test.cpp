@@ -286,7 +286,45 @@ class QuitWhileABoxIsUp : public QuitSteps {
   }
   static bool strike(int key) { return testsupport::UserInput::strikeKey(juce::KeyPress(key)); }
   static juce::KeyPress ctrl(char key) { return juce::KeyPress(key, Keys::commandModifier, 0); }
+
+  // With the quit question up, another X client destroys the main window: it
+  // comes back behind the question, which Escape then cancels.
+  void destroyTheMainWindowBehindTheQuitQuestion() {
+    typeEdit();
+    ASSERT_FALSE(HasFatalFailure());
+    const testsupport::RealDialogs ownWindows({});
+    juce::Component::SafePointer<juce::Component> asked;
+    void* destroyed = nullptr;
+    testsupport::UserSteps steps;
+    steps.then("", {}, [&] { EXPECT_TRUE(input.pressOnKeyboard(window(), ctrl('q'))); })
+        .then(
+            "the quit question", [&] { return (asked = testsupport::boxUp(question)) != nullptr; },
+            [&] {
+              EXPECT_TRUE(waitAloneInFront(asked));
+              destroyed = window().getPeer()->getNativeHandle();
+              EXPECT_TRUE(input.destroyWindow(window()));
+            })
+        .then(
+            "the main window back",
+            [&] {
+              return window().getPeer() != nullptr && window().getPeer()->getNativeHandle() != destroyed;
+            },
+            [&] {
+              testsupport::letReact();
+              EXPECT_TRUE(window().isShowing());
+              EXPECT_TRUE(waitAloneInFront(asked)) << "after the main window came back";
+              EXPECT_TRUE(strike(juce::KeyPress::escapeKey));
+            })
+        .then("no box up", [] { return testsupport::boxesEnded(); }, {});
+    EXPECT_TRUE(steps.run());
+    EXPECT_EQ(app->quitRequests, 0);
+    EXPECT_EQ(networkName().getText(), typed);
+  }
 };
+
+TEST_F(QuitWhileABoxIsUp, TheMainWindowDestroyedComesBackBehindTheQuitQuestion) {
+  destroyTheMainWindowBehindTheQuitQuestion();
+}
 
 class QuitWhileABoxIsUpUnderAWindowManager : public QuitWhileABoxIsUp {
  protected:
@@ -301,7 +339,8 @@ class QuitWhileABoxIsUpUnderAWindowManager : public QuitWhileABoxIsUp {
 // With the save question of Ctrl+O up, a click on the main window's close
 // button asks nothing more, and the question stays in front, the one box up,
 // whatever raises the main window: that click, a click on the main window, a
-// second start. Escape then cancels the Open.
+// second start. Escape then cancels the Open, and the close button asks the
+// quit question.
 TEST_F(QuitWhileABoxIsUpUnderAWindowManager, TheSaveQuestionOfOpenStaysAloneInFront) {
   typeEdit();
   ASSERT_FALSE(HasFatalFailure());
@@ -327,9 +366,10 @@ TEST_F(QuitWhileABoxIsUpUnderAWindowManager, TheSaveQuestionOfOpenStaysAloneInFr
             [&] {
               EXPECT_TRUE(waitAloneInFront(asked)) << "after a click on the main window";
               juce::ChildProcess second;
-              ASSERT_TRUE(second.start(juce::StringArray{VOQ_PROGRAM_PATH}));
+              ASSERT_TRUE(second.start(juce::StringArray{VOQ_PROGRAM_PATH}, juce::ChildProcess::wantStdErr));
               EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return !second.isRunning(); },
                                                          testsupport::UserInput::patienceMs));
+              EXPECT_TRUE(second.readAllProcessOutput().contains("VOQ Configuration is already running"));
               testsupport::letReact();
             })
       .then("", {},
@@ -337,11 +377,24 @@ TEST_F(QuitWhileABoxIsUpUnderAWindowManager, TheSaveQuestionOfOpenStaysAloneInFr
               EXPECT_TRUE(waitAloneInFront(asked)) << "after a second start";
               EXPECT_TRUE(strike(juce::KeyPress::escapeKey));
             })
-      .then("no box up", [] { return testsupport::boxesUp() == 0; }, {});
+      .then(
+          "the save question gone", [] { return testsupport::boxesEnded(); },
+          [&] { EXPECT_TRUE(testsupport::UserInput::clickCloseButtonOnScreen(window())); })
+      .then(
+          "the quit question", [&] { return (asked = testsupport::boxUp(question)) != nullptr; },
+          [&] {
+            EXPECT_TRUE(waitAloneInFront(asked));
+            EXPECT_TRUE(strike(juce::KeyPress::escapeKey));
+          })
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
   EXPECT_TRUE(steps.run());
   EXPECT_EQ(app->quitRequests, 0);
   EXPECT_EQ(networkName().getText(), typed);
   EXPECT_EQ(window().getName(), title) << "no file opened";
+}
+
+TEST_F(QuitWhileABoxIsUpUnderAWindowManager, TheMainWindowDestroyedComesBackBehindTheQuitQuestion) {
+  destroyTheMainWindowBehindTheQuitQuestion();
 }
 
 // A box whose window another X client destroys ends as Cancel does, and the
@@ -371,14 +424,14 @@ TEST_P(DestroyedBoxWindow, EndsAsCancelDoes) {
   steps.then("", {}, command)
       .then(c.title, up, [&] { EXPECT_TRUE(input.destroyWindow(*box)); })
       .then(
-          "the box ended", [] { return testsupport::boxesUp() == 0; }, command)
+          "the box ended", [] { return testsupport::boxesEnded(); }, command)
       .then("the box again", up,
             [&] {
               auto* cancel = testsupport::buttonIn(*box, c.cancel);
               ASSERT_NE(cancel, nullptr);
               EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*cancel));
             })
-      .then("no box up", [] { return testsupport::boxesUp() == 0; }, {});
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
   EXPECT_TRUE(steps.run());
   EXPECT_EQ(app->quitRequests, 0);
   EXPECT_EQ(networkName().getText(), c.edits ? typed : state().currentInputs.dlna_name);

@@ -4,6 +4,7 @@
 
 #include "testsupport/gui.h"
 #include "testsupport/user_input.h"
+#include "ui/services.h"
 
 namespace testsupport {
 
@@ -34,6 +35,8 @@ int boxesUp() {
   forEachModalWindow([&](juce::Component&) { ++count; });
   return count;
 }
+
+bool boxesEnded() { return boxesUp() == 0 && !ui::modalBoxUp(); }
 
 juce::Button* buttonIn(juce::Component& component, const juce::String& text) {
   for (auto* child : component.getChildren()) {
@@ -79,7 +82,8 @@ void UserSteps::timerCallback() {
   if (next_ >= steps_.size()) return;
   const Step& step = steps_[next_];
   if (step.ready && !step.ready()) {
-    if (juce::Time::getMillisecondCounter() - waitingSince_ > static_cast<juce::uint32>(UserInput::patienceMs)) {
+    if (juce::Time::getMillisecondCounter() - waitingSince_ >
+        static_cast<juce::uint32>(UserInput::patienceMs)) {
       ADD_FAILURE() << "waited in vain for: " << step.name;
       failed_ = true;
     }

@@ -58,7 +58,7 @@ TEST_P(DestroyedAlert, EndsWithTheResultOfEscape) {
       .then(
           "the alert", [&] { return (box = testsupport::boxUp("Box")) != nullptr; },
           [&] { EXPECT_TRUE(input.destroyWindow(*box)); })
-      .then("no box up", [] { return testsupport::boxesUp() == 0; }, {});
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
   EXPECT_TRUE(steps.run());
   EXPECT_EQ(result, GetParam().result);
 }
@@ -94,7 +94,7 @@ TEST_F(DestroyedBox, AProgressWindowEndsAsItsCancelEndsIt) {
       .then(
           "the progress window", [&] { return (box = testsupport::boxUp("Held")) != nullptr; },
           [&] { EXPECT_TRUE(input.destroyWindow(*box)); })
-      .then("no box up", [] { return testsupport::boxesUp() == 0; }, {});
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
   EXPECT_TRUE(steps.run());
   EXPECT_FALSE(finished);
   EXPECT_FALSE(task.ranToItsEnd) << "the task was told to stop";
@@ -116,11 +116,11 @@ TEST_F(DestroyedBox, AProgressWindowWithoutCancelShowsAgainAndItsTaskGoesOn) {
       .then(
           "the progress window in a new window, in front",
           [&] {
-            return box != nullptr && box->getPeer() != nullptr && box->getPeer()->getNativeHandle() != destroyed &&
-                   testsupport::shownAbove(*box, main);
+            return box != nullptr && box->getPeer() != nullptr &&
+                   box->getPeer()->getNativeHandle() != destroyed && testsupport::shownAbove(*box, main);
           },
           [&] { task.released = true; })
-      .then("no box up", [] { return testsupport::boxesUp() == 0; }, {});
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
   EXPECT_TRUE(steps.run());
   EXPECT_TRUE(finished);
   EXPECT_TRUE(task.ranToItsEnd);

@@ -57,7 +57,7 @@ class BoxesInFront : public FirstRun, public ::testing::WithParamInterface<BoxCa
     const testsupport::RealDialogs dialogs({"Continue"});
     clickMeasure();
     ASSERT_TRUE(testsupport::pumpMessagesUntil(
-        [&] { return !programState().measurementData.empty() && testsupport::boxesUp() == 0; },
+        [&] { return !programState().measurementData.empty() && testsupport::boxesEnded(); },
         4 * patienceMs));
     ASSERT_EQ(dialogs.answered(), 1);
     measured = programState().measurementData;
@@ -119,9 +119,29 @@ TEST_P(BoxesInFrontUnderAWindowManager, AQuitRequestAsksNothingAndTheBoxStaysAlo
               ASSERT_NE(cancel, nullptr);
               EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*cancel));
             })
-      .then("no box up", [] { return testsupport::boxesUp() == 0; }, {});
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
   EXPECT_TRUE(steps.run());
   expectUnchanged();
+
+  // With no box up the close button asks the quit question for an unsaved
+  // measurement, and ends the program without one.
+  testsupport::UserSteps quitting;
+  quitting.then("", {}, [&] { EXPECT_TRUE(testsupport::UserInput::clickCloseButtonOnScreen(window())); })
+      .then(
+          "the quit question or the end",
+          [&] {
+            return (box = testsupport::boxUp("Do you want to save the changes you made?")) ||
+                   app->quitRequests;
+          },
+          [&] {
+            if (box == nullptr) return;
+            auto* cancel = testsupport::buttonIn(*box, "Cancel");
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*cancel));
+          })
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
+  EXPECT_TRUE(quitting.run());
+  EXPECT_EQ(app->quitRequests, c.measuresFirst ? 0 : 1);
 }
 
 TEST_P(BoxesInFront, ItsWindowDestroyedEndsItAsCancelDoes) {
@@ -132,14 +152,15 @@ TEST_P(BoxesInFront, ItsWindowDestroyedEndsItAsCancelDoes) {
   testsupport::UserSteps steps;
   steps.then("", {}, [&] { c.open(*this); })
       .then(c.label, up, [&] { EXPECT_TRUE(input.destroyWindow(*box)); })
-      .then("the box ended", [] { return testsupport::boxesUp() == 0; }, [&] { c.open(*this); })
+      .then(
+          "the box ended", [] { return testsupport::boxesEnded(); }, [&] { c.open(*this); })
       .then("the box again", up,
             [&] {
               auto* cancel = testsupport::buttonIn(*box, "Cancel");
               ASSERT_NE(cancel, nullptr);
               EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*cancel));
             })
-      .then("no box up", [] { return testsupport::boxesUp() == 0; }, {});
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
   EXPECT_TRUE(steps.run());
   expectUnchanged();
 }
@@ -153,7 +174,9 @@ const BoxCase boxCases[] = {
      [] { return testsupport::boxUp("Please select measurement data..."); }},
 };
 
-const auto boxLabel = [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.label); };
+const auto boxLabel = [](const ::testing::TestParamInfo<BoxCase>& info) {
+  return std::string(info.param.label);
+};
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxesInFront, ::testing::ValuesIn(boxCases), boxLabel);
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxesInFrontUnderAWindowManager, ::testing::ValuesIn(boxCases), boxLabel);
 

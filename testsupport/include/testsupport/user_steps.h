@@ -19,6 +19,9 @@ namespace testsupport {
 juce::Component* boxUp(const juce::String& title);
 // How many boxes are up; menus do not count.
 int boxesUp();
+// No box is up, and the program has gone on from the last one: the code
+// that showed it has its answer.
+bool boxesEnded();
 // The button with this text in the component, or null.
 juce::Button* buttonIn(juce::Component& component, const juce::String& text);
 // Half a second for the window manager and the program to react to what the

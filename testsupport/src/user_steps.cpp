@@ -15,8 +15,8 @@ void forEachModalWindow(Visit&& visit) {
   auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
   for (int i = 0; modal != nullptr && i < modal->getNumModalComponents(); ++i) {
     auto* box = modal->getModalComponent(i);
-    auto* peer = box->getPeer();
-    if (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0) visit(*box);
+    if (box->isOnDesktop() && (box->getPeer()->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+      visit(*box);
   }
 }
 

@@ -69,12 +69,16 @@ bool frameworkModalComponentUp() {
   return modal != nullptr && modal->getNumModalComponents() > 0;
 }
 
+// A modal component in a window of its own; a label being edited is modal
+// in the window that holds it.
 bool frameworkModalWindowUp() {
   auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
   if (modal == nullptr) return false;
   for (int i = 0; i < modal->getNumModalComponents(); ++i) {
-    auto* peer = modal->getModalComponent(i)->getPeer();
-    if (peer != nullptr && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0) return true;
+    auto* box = modal->getModalComponent(i);
+    auto* peer = box->getPeer();
+    if (box->isOnDesktop() && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+      return true;
   }
   return false;
 }

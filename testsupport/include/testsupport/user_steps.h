@@ -17,7 +17,7 @@ namespace testsupport {
 // The box up (a modal window of its own: an alert, question, chooser or
 // progress window) with this title, on the screen; or null.
 juce::Component* boxUp(const juce::String& title);
-// How many boxes are up; menus do not count.
+// How many boxes are up; menus, and labels being edited, do not count.
 int boxesUp();
 // No box is up, and the program has gone on from the last one: the code
 // that showed it has its answer.

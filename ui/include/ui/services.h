@@ -146,7 +146,8 @@ class ProgressTask {
 bool modalBoxUp();
 // True while an alert, question, chooser or progress window is up: a box of
 // these services (the system's chooser among them) or a modal window of the
-// framework's own; menus do not count. Message thread only.
+// framework's own; menus, and labels being edited, do not count. Message
+// thread only.
 bool boxWindowUp();
 
 }  // namespace ui

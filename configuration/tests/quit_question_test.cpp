@@ -336,11 +336,11 @@ class QuitWhileABoxIsUpUnderAWindowManager : public QuitWhileABoxIsUp {
   testsupport::WindowManagerScope windowManager;
 };
 
-// With the save question of Ctrl+O up, a click on the main window's close
-// button asks nothing more, and the question stays in front, the one box up,
-// whatever raises the main window: that click, a click on the main window, a
-// second start. Escape then cancels the Open, and the close button asks the
-// quit question.
+// With the save question of Ctrl+O up, clicks on the main window's close
+// button ask nothing more, and the question stays in front, the one box up,
+// whatever raises the main window: those clicks, a click on the main window,
+// a second start. Escape then cancels the Open, and the close button asks
+// the quit question.
 TEST_F(QuitWhileABoxIsUpUnderAWindowManager, TheSaveQuestionOfOpenStaysAloneInFront) {
   typeEdit();
   ASSERT_FALSE(HasFatalFailure());
@@ -359,6 +359,12 @@ TEST_F(QuitWhileABoxIsUpUnderAWindowManager, TheSaveQuestionOfOpenStaysAloneInFr
       .then("", {},
             [&] {
               EXPECT_TRUE(waitAloneInFront(asked)) << "after the close button";
+              EXPECT_TRUE(testsupport::UserInput::clickCloseButtonOnScreen(window()));
+              testsupport::letReact();
+            })
+      .then("", {},
+            [&] {
+              EXPECT_TRUE(waitAloneInFront(asked)) << "after the close button again";
               EXPECT_TRUE(testsupport::UserInput::clickOnScreen(mainComponent()));
               testsupport::letReact();
             })

@@ -18,7 +18,6 @@
 #include "testsupport/user_input.h"
 #include "testsupport/user_steps.h"
 #include "testsupport/window_manager.h"
-#include "testsupport/window_stacking.h"
 #include "widgets/loudspeaker_setup_dialog_full.h"
 
 namespace {
@@ -276,14 +275,7 @@ class QuitWhileABoxIsUp : public QuitSteps {
   }
   // The box is the only one up, in front of the main window, with the
   // keyboard focus.
-  bool aloneInFront(juce::Component* box) {
-    return box != nullptr && testsupport::boxesUp() == 1 && testsupport::shownAbove(*box, window()) &&
-           box->getPeer()->isFocused();
-  }
-  bool waitAloneInFront(juce::Component* box) {
-    return testsupport::pumpMessagesUntil([&] { return aloneInFront(box); },
-                                          testsupport::UserInput::patienceMs);
-  }
+  bool waitAloneInFront(juce::Component* box) { return testsupport::waitAloneInFront(box, window()); }
   static bool strike(int key) { return testsupport::UserInput::strikeKey(juce::KeyPress(key)); }
   static juce::KeyPress ctrl(char key) { return juce::KeyPress(key, Keys::commandModifier, 0); }
 

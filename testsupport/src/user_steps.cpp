@@ -4,6 +4,7 @@
 
 #include "testsupport/gui.h"
 #include "testsupport/user_input.h"
+#include "testsupport/window_stacking.h"
 #include "ui/services.h"
 
 namespace testsupport {
@@ -37,6 +38,14 @@ int boxesUp() {
 }
 
 bool boxesEnded() { return boxesUp() == 0 && !ui::modalBoxUp(); }
+
+bool waitAloneInFront(juce::Component::SafePointer<juce::Component> box, juce::Component& blocked) {
+  return pumpMessagesUntil(
+      [&] {
+        return box != nullptr && boxesUp() == 1 && shownAbove(*box, blocked) && box->getPeer()->isFocused();
+      },
+      UserInput::patienceMs);
+}
 
 juce::Button* buttonIn(juce::Component& component, const juce::String& text) {
   for (auto* child : component.getChildren()) {

@@ -9,7 +9,6 @@
 #include "testsupport/real_dialogs.h"
 #include "testsupport/user_steps.h"
 #include "testsupport/window_manager.h"
-#include "testsupport/window_stacking.h"
 
 namespace first_run {
 namespace {
@@ -65,14 +64,7 @@ class BoxesInFront : public FirstRun, public ::testing::WithParamInterface<BoxCa
 
   // The box is the only one up, in front of the main window, with the
   // keyboard focus.
-  bool waitAloneInFront(juce::Component* box) {
-    return testsupport::pumpMessagesUntil(
-        [&] {
-          return box != nullptr && testsupport::boxesUp() == 1 && testsupport::shownAbove(*box, window()) &&
-                 box->getPeer()->isFocused();
-        },
-        patienceMs);
-  }
+  bool waitAloneInFront(juce::Component* box) { return testsupport::waitAloneInFront(box, window()); }
 
   // What the box left: the measurement as it was, and the program running.
   void expectUnchanged() {

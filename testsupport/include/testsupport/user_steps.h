@@ -22,6 +22,10 @@ int boxesUp();
 // No box is up, and the program has gone on from the last one: the code
 // that showed it has its answer.
 bool boxesEnded();
+// Waits until the box is the only one up, in front of the window it blocks
+// as the X server stacks them, with the keyboard focus; false when that
+// does not come within UserInput::patienceMs.
+bool waitAloneInFront(juce::Component::SafePointer<juce::Component> box, juce::Component& blocked);
 // The button with this text in the component, or null.
 juce::Button* buttonIn(juce::Component& component, const juce::String& text);
 // Half a second for the window manager and the program to react to what the

@@ -20,6 +20,7 @@
 #include "MainWindow.h"
 #include "MeasurementComponent.h"
 #include "MidiPortBackend.h"
+#include "calibration_fixture.h"
 #include "playrec.h"
 #include "registered_page.h"
 #include "sim/simulated_audio.h"
@@ -73,7 +74,7 @@ template <typename Record>
   return ::testing::AssertionSuccess();
 }
 
-class FirstRun : public testsupport::ProgramFixture<CalibrationToolApplication> {
+class FirstRun : public testsupport::ProgramFixture<CalibrationUnderTest> {
  protected:
   ~FirstRun() override { stop(); }
 

@@ -14,7 +14,10 @@
 #include "VOQSoundSettingsComponent.h"
 #include "tab_test_support.h"
 #include "testsupport/dialog_on_screen.h"
+#include "testsupport/real_dialogs.h"
 #include "testsupport/user_input.h"
+#include "testsupport/user_steps.h"
+#include "testsupport/window_manager.h"
 #include "widgets/loudspeaker_setup_dialog_full.h"
 
 namespace {
@@ -257,6 +260,191 @@ TEST_F(QuitRequests, AWindowDestroyedWithoutEditsEndsTheProgram) {
     stop();
   }
 }
+
+// ==== Quitting while a box is up ====
+
+constexpr const char* openTitle = "Please select VOQ Configuration settings...";
+
+// The program's own windows, on the screen: each box is answered here, by
+// the steps of a test.
+class QuitWhileABoxIsUp : public QuitSteps {
+ protected:
+  void SetUp() override {
+    startOffline("VOQ 8");
+    mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
+  }
+  // The box is the only one up, in front of the main window, with the
+  // keyboard focus.
+  bool waitAloneInFront(juce::Component* box) { return testsupport::waitAloneInFront(box, window()); }
+  static bool strike(int key) { return testsupport::UserInput::strikeKey(juce::KeyPress(key)); }
+  static juce::KeyPress ctrl(char key) { return juce::KeyPress(key, Keys::commandModifier, 0); }
+
+  // With the quit question up, another X client destroys the main window: it
+  // comes back behind the question, which Escape then cancels.
+  void destroyTheMainWindowBehindTheQuitQuestion() {
+    typeEdit();
+    ASSERT_FALSE(HasFatalFailure());
+    const testsupport::RealDialogs ownWindows({});
+    juce::Component::SafePointer<juce::Component> asked;
+    void* destroyed = nullptr;
+    testsupport::UserSteps steps;
+    steps.then("", {}, [&] { EXPECT_TRUE(input.pressOnKeyboard(window(), ctrl('q'))); })
+        .then(
+            "the quit question", [&] { return (asked = testsupport::boxUp(question)) != nullptr; },
+            [&] {
+              EXPECT_TRUE(waitAloneInFront(asked));
+              destroyed = window().getPeer()->getNativeHandle();
+              EXPECT_TRUE(input.destroyWindow(window()));
+            })
+        .then(
+            "the main window back",
+            [&] {
+              return window().getPeer() != nullptr && window().getPeer()->getNativeHandle() != destroyed;
+            },
+            [&] {
+              testsupport::letReact();
+              EXPECT_TRUE(window().isShowing());
+              EXPECT_TRUE(waitAloneInFront(asked)) << "after the main window came back";
+              EXPECT_TRUE(strike(juce::KeyPress::escapeKey));
+            })
+        .then("no box up", [] { return testsupport::boxesEnded(); }, {});
+    EXPECT_TRUE(steps.run());
+    EXPECT_EQ(app->quitRequests, 0);
+    EXPECT_EQ(networkName().getText(), typed);
+  }
+};
+
+TEST_F(QuitWhileABoxIsUp, TheMainWindowDestroyedComesBackBehindTheQuitQuestion) {
+  destroyTheMainWindowBehindTheQuitQuestion();
+}
+
+class QuitWhileABoxIsUpUnderAWindowManager : public QuitWhileABoxIsUp {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::WindowManagerScope::runs())
+        << "no window manager: openbox (scripts/setup) did not start";
+    QuitWhileABoxIsUp::SetUp();
+  }
+  testsupport::WindowManagerScope windowManager;
+};
+
+// With the save question of Ctrl+O up, clicks on the main window's close
+// button ask nothing more, and the question stays in front, the one box up,
+// whatever raises the main window: those clicks, a click on the main window,
+// a second start. Escape then cancels the Open, and the close button asks
+// the quit question.
+TEST_F(QuitWhileABoxIsUpUnderAWindowManager, TheSaveQuestionOfOpenStaysAloneInFront) {
+  typeEdit();
+  ASSERT_FALSE(HasFatalFailure());
+  const juce::String title = window().getName();
+  const testsupport::RealDialogs ownWindows({});
+  juce::Component::SafePointer<juce::Component> asked;
+  testsupport::UserSteps steps;
+  steps.then("", {}, [&] { EXPECT_TRUE(input.pressOnKeyboard(window(), ctrl('o'))); })
+      .then(
+          "the save question", [&] { return (asked = testsupport::boxUp(question)) != nullptr; },
+          [&] {
+            EXPECT_TRUE(waitAloneInFront(asked));
+            EXPECT_TRUE(testsupport::UserInput::clickCloseButtonOnScreen(window()));
+            testsupport::letReact();
+          })
+      .then("", {},
+            [&] {
+              EXPECT_TRUE(waitAloneInFront(asked)) << "after the close button";
+              EXPECT_TRUE(testsupport::UserInput::clickCloseButtonOnScreen(window()));
+              testsupport::letReact();
+            })
+      .then("", {},
+            [&] {
+              EXPECT_TRUE(waitAloneInFront(asked)) << "after the close button again";
+              EXPECT_TRUE(testsupport::UserInput::clickOnScreen(mainComponent()));
+              testsupport::letReact();
+            })
+      .then("", {},
+            [&] {
+              EXPECT_TRUE(waitAloneInFront(asked)) << "after a click on the main window";
+              juce::ChildProcess second;
+              ASSERT_TRUE(second.start(juce::StringArray{VOQ_PROGRAM_PATH}, juce::ChildProcess::wantStdErr));
+              EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return !second.isRunning(); },
+                                                         testsupport::UserInput::patienceMs));
+              EXPECT_TRUE(second.readAllProcessOutput().contains("VOQ Configuration is already running"));
+              testsupport::letReact();
+            })
+      .then("", {},
+            [&] {
+              EXPECT_TRUE(waitAloneInFront(asked)) << "after a second start";
+              EXPECT_TRUE(strike(juce::KeyPress::escapeKey));
+            })
+      .then(
+          "the save question gone", [] { return testsupport::boxesEnded(); },
+          [&] { EXPECT_TRUE(testsupport::UserInput::clickCloseButtonOnScreen(window())); })
+      .then(
+          "the quit question", [&] { return (asked = testsupport::boxUp(question)) != nullptr; },
+          [&] {
+            EXPECT_TRUE(waitAloneInFront(asked));
+            EXPECT_TRUE(strike(juce::KeyPress::escapeKey));
+          })
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
+  EXPECT_TRUE(steps.run());
+  EXPECT_EQ(app->quitRequests, 0);
+  EXPECT_EQ(networkName().getText(), typed);
+  EXPECT_EQ(window().getName(), title) << "no file opened";
+}
+
+TEST_F(QuitWhileABoxIsUpUnderAWindowManager, TheMainWindowDestroyedComesBackBehindTheQuitQuestion) {
+  destroyTheMainWindowBehindTheQuitQuestion();
+}
+
+// A box whose window another X client destroys ends as Cancel does, and the
+// program goes on: it takes keys again, and asks again.
+struct DestroyedBox {
+  const char* label;
+  bool edits;    // "UNSAVED" typed into Network Name first
+  char command;  // with Ctrl
+  const char* title;
+  const char* cancel;  // the button that cancels it
+};
+
+void PrintTo(const DestroyedBox& c, std::ostream* os) { *os << c.label; }
+
+class DestroyedBoxWindow : public QuitWhileABoxIsUp, public ::testing::WithParamInterface<DestroyedBox> {};
+
+TEST_P(DestroyedBoxWindow, EndsAsCancelDoes) {
+  const DestroyedBox& c = GetParam();
+  if (c.edits) typeEdit();
+  ASSERT_FALSE(HasFatalFailure());
+  const juce::String title = window().getName();
+  const testsupport::RealDialogs ownWindows({});
+  juce::Component::SafePointer<juce::Component> box;
+  const auto up = [&] { return (box = testsupport::boxUp(c.title)) != nullptr; };
+  const auto command = [&] { EXPECT_TRUE(input.pressOnKeyboard(window(), ctrl(c.command))); };
+  testsupport::UserSteps steps;
+  steps.then("", {}, command)
+      .then(c.title, up, [&] { EXPECT_TRUE(input.destroyWindow(*box)); })
+      .then(
+          "the box ended", [] { return testsupport::boxesEnded(); }, command)
+      .then("the box again", up,
+            [&] {
+              auto* cancel = testsupport::buttonIn(*box, c.cancel);
+              ASSERT_NE(cancel, nullptr);
+              EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*cancel));
+            })
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
+  EXPECT_TRUE(steps.run());
+  EXPECT_EQ(app->quitRequests, 0);
+  EXPECT_EQ(networkName().getText(), c.edits ? typed : state().currentInputs.dlna_name);
+  EXPECT_EQ(window().getName(), title) << "no file opened";
+}
+
+const DestroyedBox destroyedBoxes[] = {
+    // label, edits, command, title, cancel
+    {"QuitQuestion", true, 'q', question, "Cancel"},
+    {"SaveQuestionOfOpen", true, 'o', question, "Cancel"},
+    {"OpenChooser", false, 'o', openTitle, "Cancel"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, DestroyedBoxWindow, ::testing::ValuesIn(destroyedBoxes),
+                         [](const ::testing::TestParamInfo<DestroyedBox>& info) { return info.param.label; });
 
 using QuitQuestionAtStart = ConfigurationApp;
 
@@ -560,7 +748,6 @@ TEST_F(OpenLeavingAPart, EveryPartUntickedChangesNothing) {
 
 // ==== Open after an edit ====
 
-constexpr const char* openTitle = "Please select VOQ Configuration settings...";
 constexpr const char* saveTitle = "Save VOQ Configuration settings as...";
 
 // Open with an edit no file holds asks the quit question first, offline.

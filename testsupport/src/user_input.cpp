@@ -15,6 +15,7 @@ bool askToCloseThroughServer(unsigned long window);
 bool destroyThroughServer(unsigned long window);
 bool clickThroughServer(int screenX, int screenY);
 bool windowOriginOnScreen(unsigned long window, int& x, int& y);
+bool closeButtonOnScreen(unsigned long window, int& x, int& y);
 void roundTripWithProgram();
 
 namespace {
@@ -230,6 +231,13 @@ bool UserInput::clickOnScreen(juce::Component& target, juce::Point<int> at) {
   settle();
   int x = 0, y = 0;
   return windowOriginOnScreen(window, x, y) && clickThroughServer(x + inWindow.x, y + inWindow.y);
+}
+
+bool UserInput::clickCloseButtonOnScreen(juce::Component& inWindow) {
+  const auto window = reinterpret_cast<uintptr_t>(peerOf(inWindow).getNativeHandle());
+  settle();
+  int x = 0, y = 0;
+  return closeButtonOnScreen(window, x, y) && clickThroughServer(x, y);
 }
 
 void UserInput::handleServersEvents() { comeBehindTheServersEvents(); }

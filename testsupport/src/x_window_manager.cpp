@@ -140,6 +140,71 @@ bool windowOriginOnScreen(unsigned long window, int& x, int& y) {
   return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
 }
 
+// The child of the root window that is or holds the window (a window
+// manager's frame holds it), or 0.
+Window topLevelOf(Display* display, Window window) {
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+}
+
+// Whether the top-level window that holds `upper` is viewable and stands
+// above the one that holds `lower` in the root window's stacking order, as
+// the server stacks them.
+bool stackedAboveThroughServer(unsigned long upper, unsigned long lower) {
+  Display* const display = ownConnection();
+  if (display == nullptr) return false;
+  const Window upperTop = topLevelOf(display, upper), lowerTop = topLevelOf(display, lower);
+  XWindowAttributes attributes;
+  if (upperTop == 0 || lowerTop == 0 || upperTop == lowerTop ||
+      XGetWindowAttributes(display, upperTop, &attributes) == 0 || attributes.map_state != IsViewable)
+    return false;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return false;
+  int upperAt = -1, lowerAt = -1;
+  for (unsigned int i = 0; i < count; ++i) {  // bottom to top
+    if (children[i] == upperTop) upperAt = static_cast<int>(i);
+    if (children[i] == lowerTop) lowerAt = static_cast<int>(i);
+  }
+  if (children != nullptr) XFree(children);
+  return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+// Where the close button of the title bar a window manager gave the window
+// is on the screen: at the right end of the frame's top edge (openbox's
+// layout ends with it), square in the title bar's height.
+bool closeButtonOnScreen(unsigned long window, int& x, int& y) {
+  Display* const display = ownConnection();
+  if (display == nullptr || window == 0) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  long extents[4] = {};  // left, right, top, bottom
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 4)
+    for (int i = 0; i < 4; ++i) extents[i] = reinterpret_cast<long*>(data)[i];
+  if (data != nullptr) XFree(data);
+  XWindowAttributes attributes;
+  Window child = 0;
+  if (extents[2] <= 0 || XGetWindowAttributes(display, window, &attributes) == 0 ||
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) == 0)
+    return false;
+  const int title = static_cast<int>(extents[2]);
+  x += attributes.width + static_cast<int>(extents[1]) - title / 2;
+  y -= title / 2;
+  return true;
+}
+
 // A window manager runs on the display: the root window names its check
 // window, which names itself (one that ended leaves the root's name behind).
 bool windowManagerRuns() {

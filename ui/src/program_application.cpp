@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "sim/box.h"
+#include "ui/box_windows.h"
 #include "ui/instance_lock.h"
 #include "ui/program_options.h"
+#include "ui/services.h"
 #include "ui/snapshot.h"
 #include "ui/x_event_delivery.h"
 
@@ -31,6 +33,7 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
       installSimulators(*box);
   }
   xEventDelivery_ = std::make_unique<XEventDelivery>();
+  xEventDelivery_->watchOtherWindows(boxWindowDestroyed);
   juce::Component& window = startProgram();
   mainWindow_ = &window;
   watchMainWindow();
@@ -38,10 +41,11 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
 }
 
 void ProgramApplication::systemRequestedQuit() {
-  // The close button clicked again while the question is up asks nothing
-  // more: the one question comes to the front.
-  if (askingToQuit_) {
-    juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+  // While a question, chooser or progress window is up (the quit question
+  // among them), a request to quit asks nothing more: the box comes to the
+  // front.
+  if (askingToQuit_ || boxWindowUp()) {
+    bringBoxesToFront();
     return;
   }
   bool mayEnd = false;
@@ -69,7 +73,8 @@ void ProgramApplication::mainWindowDestroyed(void* handle) {
   }
   // Everything the window showed lives on in its components: a new native
   // window shows them again.
-  mainWindow_->removeFromDesktop();
+  showInNewWindow(*mainWindow_);
+  watchMainWindow();
   showMainWindow();
   // Quit would ask nothing: the program ends as Quit ends it. A question or
   // a task already up keeps it running, with its window.
@@ -79,16 +84,13 @@ void ProgramApplication::mainWindowDestroyed(void* handle) {
 void ProgramApplication::showMainWindow() {
   juce::Component* window = mainWindow_.getComponent();
   if (window == nullptr) return;
-  if (!window->isOnDesktop()) {
-    if (auto* topLevel = dynamic_cast<juce::TopLevelWindow*>(window))
-      topLevel->addToDesktop();
-    else
-      window->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
-    watchMainWindow();
-  }
   window->setVisible(true);
   if (auto* peer = window->getPeer()) peer->setMinimised(false);
-  window->toFront(true);
+  // Never above a box that blocks it.
+  if (boxWindowUp())
+    bringBoxesToFront();
+  else
+    window->toFront(true);
 }
 
 bool ProgramApplication::takeInstanceLock(const juce::String& commandLine) {

@@ -69,6 +69,20 @@ bool frameworkModalComponentUp() {
   return modal != nullptr && modal->getNumModalComponents() > 0;
 }
 
+// A modal component in a window of its own; a label being edited is modal
+// in the window that holds it.
+bool frameworkModalWindowUp() {
+  auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+  if (modal == nullptr) return false;
+  for (int i = 0; i < modal->getNumModalComponents(); ++i) {
+    auto* box = modal->getModalComponent(i);
+    auto* peer = box->getPeer();
+    if (box->isOnDesktop() && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Services& services() {
@@ -140,6 +154,8 @@ bool ProgressTask::runThread(juce::Thread::Priority priority) {
 }
 
 bool modalBoxUp() { return boxesUp().load() > 0 || frameworkModalComponentUp(); }
+
+bool boxWindowUp() { return boxesUp().load() > 0 || frameworkModalWindowUp(); }
 
 void ProgressTask::setProgress(double progress) {
   if (auto* host = host_.load()) host->progressChanged(progress);

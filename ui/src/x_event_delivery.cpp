@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "x_event_watch.h"
 
@@ -26,9 +27,11 @@ namespace {
 // descriptor, made at most once until the message loop has taken it.
 std::atomic<int> wakeFd{-1};
 std::atomic<bool> wakePending{false};
-// The watched native window, and whether the server told of its end.
+// The watched native window, and whether the server told of its end; and
+// whether it told of the end of another window of the program's.
 std::atomic<::Window> watchedWindow{0};
 std::atomic<bool> watchedWindowDestroyed{false};
+std::atomic<bool> otherWindowDestroyed{false};
 
 void wakeMessageLoop() {
   if (wakePending.exchange(true)) return;
@@ -63,10 +66,20 @@ bool repeatsThePlacement(const XEvent& event) {
   return repeats;
 }
 
+bool windowExists(::Display* display, ::Window window) {
+  XWindowAttributes attributes;
+  juce::XWindowSystemUtilities::ScopedXLock lock;
+  return XGetWindowAttributes(display, window, &attributes) != 0;
+}
+
 bool eventQueued(const void* queued) {
   const auto& event = *static_cast<const XEvent*>(queued);
-  if (event.type == DestroyNotify && event.xdestroywindow.window == watchedWindow.load())
-    watchedWindowDestroyed = true;
+  if (event.type == DestroyNotify) {
+    if (event.xdestroywindow.window == watchedWindow.load())
+      watchedWindowDestroyed = true;
+    else
+      otherWindowDestroyed = true;
+  }
   if (repeatsThePlacement(event)) return false;
   wakeMessageLoop();
   return true;
@@ -99,6 +112,7 @@ XEventDelivery::~XEventDelivery() {
   wakePending = false;
   watchedWindow = 0;
   watchedWindowDestroyed = false;
+  otherWindowDestroyed = false;
   ::close(wakeFd_);
 }
 
@@ -113,13 +127,7 @@ void XEventDelivery::watchWindow(void* nativeWindow, std::function<void()> destr
     watchedWindow = window;
   }
   // The window may have gone before the watch began, its end read already.
-  XWindowAttributes attributes;
-  bool gone = false;
-  {
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    gone = XGetWindowAttributes(static_cast<::Display*>(display_), window, &attributes) == 0;
-  }
-  if (gone) {
+  if (!windowExists(static_cast<::Display*>(display_), window)) {
     watchedWindowDestroyed = true;
     wakeMessageLoop();
   }
@@ -141,6 +149,27 @@ void XEventDelivery::deliverQueuedEvents() {
     const auto destroyed = destroyed_;
     destroyed();
   }
+  if (otherWindowDestroyed.exchange(false) && otherDestroyed_) tellOfOtherWindowsGone();
+}
+
+void XEventDelivery::watchOtherWindows(std::function<void(juce::Component&)> destroyed) {
+  otherDestroyed_ = std::move(destroyed);
+}
+
+void XEventDelivery::tellOfOtherWindowsGone() {
+  // The program's own windows go with their peers: a peer whose window the
+  // server no longer has lost it to another client.
+  std::vector<juce::Component::SafePointer<juce::Component>> gone;
+  for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i) {
+    auto* peer = juce::ComponentPeer::getPeer(i);
+    const auto window = reinterpret_cast<::Window>(peer->getNativeHandle());
+    if (window != watchedWindow.load() && !windowExists(static_cast<::Display*>(display_), window))
+      gone.emplace_back(&peer->getComponent());
+  }
+  // A copy: a call may change what is watched.
+  const auto destroyed = otherDestroyed_;
+  for (auto& component : gone)
+    if (component != nullptr) destroyed(*component);
 }
 
 }  // namespace ui

@@ -63,6 +63,11 @@ class UserInput {
   // of the program runs meanwhile; what it leads to runs later: wait for
   // that.
   static bool clickOnScreen(juce::Component& target, juce::Point<int> at = centre);
+  // Clicks the close button of the title bar that the window manager gave
+  // the window that holds the component, with the X server's pointer
+  // (clickOnScreen): the window manager raises that window and asks it to
+  // close. What it leads to runs later: wait for that.
+  static bool clickCloseButtonOnScreen(juce::Component& inWindow);
   // One click of the X server's pointer on the menu's title in the bar
   // (clickOnScreen): true when its menu opens and is still open half a
   // second later (a menu that finds none of the program's windows focused

@@ -9,12 +9,14 @@
 // it (installSimulators). Then the program builds its windows, and when
 // VOQ_SNAPSHOT asks for it the main window is written to a PNG and the
 // program quits. A request to quit (Quit, the close button, the system) ends
-// the program when it may (mayQuit, which may ask); while that question is
-// up, a further request asks nothing again. From the start of the windows
+// the program when it may (mayQuit, which may ask); while that question, or
+// any question, chooser or progress window, is up, a request asks nothing
+// more and brings that window to the front. From the start of the windows
 // on, every X event the program has read goes to its windows at once
 // (x_event_delivery.h). When another X client destroys the main window, the
 // program shows it again with everything it held and, when it holds nothing
-// unsaved, quits as Quit does: it never runs on without a window.
+// unsaved, quits as Quit does: it never runs on without a window. A box whose
+// window another client destroys ends as Escape ends it (box_windows.h).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,7 +43,7 @@ class ProgramApplication : public juce::JUCEApplication {
   // instead (oneInstancePerUser).
   bool moreThanOneInstanceAllowed() final { return true; }
   void initialise(const juce::String& commandLine) final;
-  // The main window comes to the front, with any dialog it shows.
+  // The main window comes to the front, behind any box that blocks it.
   void anotherInstanceStarted(const juce::String& commandLine) final;
   void systemRequestedQuit() final;
 
@@ -70,7 +72,7 @@ class ProgramApplication : public juce::JUCEApplication {
   // The main window's native window (this handle) is gone: a new one shows
   // the same window, and a program with nothing unsaved quits.
   void mainWindowDestroyed(void* handle);
-  // The main window on the desktop (again), in front.
+  // The main window on the screen, in front, or behind a box that blocks it.
   void showMainWindow();
   // mainWindowDestroyed runs when the server tells of its native window's end.
   void watchMainWindow();

@@ -144,5 +144,10 @@ class ProgressTask {
 // this before it changes anything the interrupted operation may be using.
 // The framework's components are seen from the message thread only.
 bool modalBoxUp();
+// True while an alert, question, chooser or progress window is up: a box of
+// these services (the system's chooser among them) or a modal window of the
+// framework's own; menus, and labels being edited, do not count. Message
+// thread only.
+bool boxWindowUp();
 
 }  // namespace ui

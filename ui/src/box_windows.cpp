@@ -1,0 +1,55 @@
+#include "ui/box_windows.h"
+
+namespace ui {
+namespace {
+
+const juce::KeyPress escape(juce::KeyPress::escapeKey);
+
+// The box shown in this window, or null.
+juce::Component* boxIn(juce::Component& window) {
+  auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
+  if (modal == nullptr) return nullptr;
+  for (int i = 0; i < modal->getNumModalComponents(); ++i) {
+    auto* box = modal->getModalComponent(i);
+    if (box->getTopLevelComponent() == &window) return box;
+  }
+  return nullptr;
+}
+
+juce::Button* escapeButtonIn(juce::Component& box) {
+  for (auto* child : box.getChildren()) {
+    auto* button = dynamic_cast<juce::Button*>(child);
+    if (button != nullptr && button->isEnabled() && button->isRegisteredForShortcut(escape)) return button;
+    if (auto* inner = escapeButtonIn(*child)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void bringBoxesToFront() { juce::ModalComponentManager::getInstance()->bringModalComponentsToFront(); }
+
+void boxWindowDestroyed(juce::Component& window) {
+  auto* box = boxIn(window);
+  if (box == nullptr) return;
+  if (auto* cancel = escapeButtonIn(*box)) {
+    cancel->triggerClick();
+    return;
+  }
+  if (box->keyPressed(escape)) return;
+  showInNewWindow(window);
+  window.toFront(true);
+}
+
+void showInNewWindow(juce::Component& window) {
+  const auto* peer = window.getPeer();
+  const int flags = peer != nullptr ? peer->getStyleFlags() : juce::ComponentPeer::windowAppearsOnTaskbar;
+  if (window.isOnDesktop()) window.removeFromDesktop();
+  if (auto* topLevel = dynamic_cast<juce::TopLevelWindow*>(&window))
+    topLevel->addToDesktop();
+  else
+    window.addToDesktop(flags);
+  window.setVisible(true);
+}
+
+}  // namespace ui

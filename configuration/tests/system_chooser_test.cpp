@@ -44,11 +44,13 @@ class SystemChooser : public ConfigurationApp {
     std::string warning;
   };
   // Chooses the menu item and works zenity's window of this title as the
-  // case does: its warning comes, and nothing else changes.
+  // case does: its warning comes, and nothing else changes, the program's
+  // working folder neither.
   void expectRefused(const juce::String& item, const juce::String& title, const Case& c) {
     SCOPED_TRACE(c.label);
     const juce::String windowTitle = window().getName();
     const auto before = testsupport::treeBelow(scratch.root());
+    const auto working = std::filesystem::current_path();
     ui->expectAlert("Warning", c.warning, "OK");
     ui->useSystemChooser([&] {
       ZenityWindow zenity(title);
@@ -60,6 +62,7 @@ class SystemChooser : public ConfigurationApp {
     EXPECT_EQ(testsupport::treeBelow(scratch.root()), before);
     EXPECT_EQ(window().getName(), windowTitle);
     EXPECT_TRUE(delegate().getFilePath().isEmpty());
+    EXPECT_EQ(std::filesystem::current_path(), working);
   }
 
   const testsupport::WindowManagerScope windowManager;

@@ -197,15 +197,15 @@ void setMeasurementWav(CALDelegate& delegate, CALProgramState& state, int32_t va
   internals(delegate).workingState.measurement.measurement_wav = value;
 }
 
-// The files among the WAVE pair of these names that are there; a folder of
+// The WAVE pair of these names, which a save writes or removes; a folder of
 // such a name is none of them.
-juce::Array<juce::File> wavFilesThere(const ProjectFileNames& names) {
-  juce::Array<juce::File> there;
+juce::Array<juce::File> wavFilesOfTheSave(const ProjectFileNames& names) {
+  juce::Array<juce::File> files;
   for (const std::string& path : {names.excitation, names.measurement}) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) there.add(juce::File(path));
+    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) files.add(juce::File(path));
   }
-  return there;
+  return files;
 }
 
 // A pair the last opening could not read, which a save leaves on disk.
@@ -225,7 +225,7 @@ std::optional<std::string> chooseProjectPath(bool withData) {
   request.patterns = kProjectPattern;
   const auto recordingsReplaced = [withData](const juce::File& chosen) {
     const ProjectFileNames names = projectFileNames(chosen.getFullPathName().toStdString());
-    return withData || !leftAsideByTheOpening(names) ? wavFilesThere(names) : juce::Array<juce::File>();
+    return withData || !leftAsideByTheOpening(names) ? wavFilesOfTheSave(names) : juce::Array<juce::File>();
   };
   const std::optional<juce::File> chosen =
       ui::chooseFileToSave(request, kProjectExtension, recordingsReplaced);

@@ -106,6 +106,28 @@ TEST_F(NamesNotUtf8, AListedFileNotOnTheDiskUnderItsNameIsRefusedWithAWarning) {
   }
 }
 
+// Save As of a measured project, typed as a name whose recordings would be
+// the look-alikes of a listed name that is not UTF-8 (a '?' for each bad
+// byte): refused, naming the recording; nothing is written.
+TEST_F(NamesNotUtf8, SaveAsRefusesRecordingsThatLookLikeAListedName) {
+  const std::string data = scratch.path("data");
+  const std::string project = fixture::copyProject(data);
+  ASSERT_FALSE(project.empty());
+  ASSERT_TRUE(testsupport::writeFile(data + "/M\xFCller_measurement.wav", "RIFF"));
+  start();
+  ui->answerChooser(juce::File(project));
+  press('o');
+  ASSERT_EQ(projectPath(), juce::String(project));
+  const auto before = testsupport::treeBelow(scratch.root());
+  ui->expectAlert("Warning", testsupport::nameNotOnDiskWarning(data + "/M?ller_measurement.wav"), "OK");
+  ui->useChooserWindow(
+      [&](juce::Component& window) { EXPECT_TRUE(ChooserWindow(window).typeName(input, "M?ller")); });
+  chooseMenuItem("File", "Save Measurement As ...");
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_EQ(testsupport::treeBelow(scratch.root()), before);
+  EXPECT_EQ(projectPath(), juce::String(project));
+}
+
 // Started in a home, temporary and working folder named with bytes of each
 // kind: the window comes up, and the open chooser, which starts in the home
 // folder, cannot go into it. Save As there writes nothing anywhere.

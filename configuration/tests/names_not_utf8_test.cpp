@@ -70,6 +70,41 @@ TEST_F(NamesNotUtf8, TheOpenChooserListsEachNameRepairedAndRefusesThem) {
   EXPECT_TRUE(delegate().getFilePath().isEmpty());
 }
 
+// Save As, typed as a listed name that is not UTF-8 shows (a '?' for each
+// bad byte), with or without the extension: the file it would write would
+// be a second one that looks the same, so it is refused; nothing is written.
+// The window refuses the listed name in place, and the name it completes
+// after it closed.
+TEST_F(NamesNotUtf8, SaveAsRefusesTheLookAlikeOfAListedName) {
+  const std::string folder = scratch.path("names");
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(testsupport::writeFile(folder + "/M\xFCller.voq", "model = VOQ08A\n"));
+  setenv("HOME", folder.c_str(), 1);
+  start();
+  const juce::String title = window().getName();
+  const struct {
+    const char* typed;
+    bool refusedInPlace;
+  } names[] = {{"M?ller", false}, {"M?ller.voq", true}};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.typed);
+    const auto before = testsupport::treeBelow(scratch.root());
+    ui->expectAlert("Warning", testsupport::nameNotOnDiskWarning(folder + "/M?ller.voq"), "OK");
+    ui->useChooserWindow([&](juce::Component& window) {
+      ChooserWindow chooser(window);
+      EXPECT_TRUE(chooser.typeName(input, name.typed));
+      if (name.refusedInPlace) {
+        EXPECT_TRUE(chooser.clickButton(input, "Cancel"));
+      }
+    });
+    chooseMenuItem("File", "Save Settings As ...");
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(testsupport::treeBelow(scratch.root()), before);
+  }
+  EXPECT_EQ(window().getName(), title);
+  EXPECT_TRUE(delegate().getFilePath().isEmpty());
+}
+
 // Started in a home, temporary and working folder named with bytes of each
 // kind: the window comes up; the choosers, which start in the home folder, list it in
 // its parent and refuse to go into it; nothing is read or written.

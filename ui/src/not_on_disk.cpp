@@ -1,5 +1,15 @@
 #include "not_on_disk.h"
 
+#include <dirent.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/utf8.h"
+#include "ui/text.h"
+
 namespace ui {
 
 bool chosenIsOnDisk(FileRequest::Kind kind, const juce::File& chosen) {
@@ -27,6 +37,34 @@ void warnNotOnDisk(FileRequest::Kind kind, const juce::File& chosen) {
         "No folder on the disk has the name chosen:\n" +
             (kind == FileRequest::Kind::save ? chosen.getParentDirectory() : chosen).getFullPathName() +
             "\n\nA folder name that is not valid UTF-8" + why + " Rename the folder, or choose another.");
+}
+
+bool looksLikeANameNotUtf8(const juce::File& file) {
+  const juce::String name = file.getFileName();
+  // Each byte that is not UTF-8 shows as '?'.
+  if (!name.containsChar('?') || file.exists()) return false;
+  const std::string folder = file.getParentDirectory().getFullPathName().toStdString();
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+  if (!listing) return false;
+  while (const dirent* entry = readdir(listing.get())) {
+    const std::string_view bytes(entry->d_name, std::strlen(entry->d_name));
+    if (!base_utf8_valid(bytes.data(), bytes.size()) && textFromBytes(bytes) == name) return true;
+  }
+  return false;
+}
+
+juce::File chooserStartFolder(const juce::File& initial) {
+  if (initial.isDirectory()) return initial;
+  if (initial.getParentDirectory().isDirectory()) return initial.getParentDirectory();
+  return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
+void warnNotHandedOver(const juce::File& startFolder) {
+  showMessage(Icon::warning, "Warning",
+              "The file chooser could not hand over the name chosen. It started in:\n" +
+                  startFolder.getFullPathName() +
+                  "\n\nA folder or file name that is not valid UTF-8 cannot pass through the system's file "
+                  "chooser. Rename the folder or the file, or choose another.");
 }
 
 }  // namespace ui

@@ -133,22 +133,8 @@ class RealServices final : public Services {
   int alert(const Alert& alert) override { return makeAlertWindow(alert)->runModalLoop(); }
 
   std::optional<juce::File> chooseFile(const FileRequest& request) override {
-    if (!juce::FileChooser::isPlatformDialogAvailable()) return FrameworkChooser(request).run();
-    juce::FileChooser chooser(request.title, request.initial, request.patterns);
-    bool chosen = false;
-    switch (request.kind) {
-      case FileRequest::Kind::open:
-        chosen = chooser.browseForFileToOpen();
-        break;
-      case FileRequest::Kind::save:
-        chosen = chooser.browseForFileToSave(request.warnAboutOverwriting);
-        break;
-      case FileRequest::Kind::folder:
-        chosen = chooser.browseForDirectory();
-        break;
-    }
-    if (!chosen) return std::nullopt;
-    return chooser.getResult();
+    return juce::FileChooser::isPlatformDialogAvailable() ? chooseInSystemChooser(request)
+                                                          : chooseInFrameworkWindow(request);
   }
 
   bool runTask(ProgressTask& task) override {
@@ -158,6 +144,29 @@ class RealServices final : public Services {
 };
 
 }  // namespace
+
+std::optional<juce::File> chooseInFrameworkWindow(const FileRequest& request) {
+  return FrameworkChooser(request).run();
+}
+
+std::optional<juce::File> chooseInSystemChooser(const FileRequest& request) {
+  juce::FileChooser chooser(request.title, request.initial, request.patterns);
+  bool chosen = false;
+  switch (request.kind) {
+    case FileRequest::Kind::open:
+      chosen = chooser.browseForFileToOpen();
+      break;
+    case FileRequest::Kind::save:
+      chosen = chooser.browseForFileToSave(request.warnAboutOverwriting);
+      break;
+    case FileRequest::Kind::folder:
+      chosen = chooser.browseForDirectory();
+      break;
+  }
+  if (chosen) return chooser.getResult();
+  if (chooser.resultWasUnreadable()) warnNotHandedOver(chooserStartFolder(request.initial));
+  return std::nullopt;
+}
 
 std::unique_ptr<Services> makeRealServices() { return std::make_unique<RealServices>(); }
 

@@ -1,5 +1,7 @@
 #include "ui/save_chooser.h"
 
+#include "not_on_disk.h"
+
 namespace ui {
 
 std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::String& extension,
@@ -9,11 +11,16 @@ std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::Stri
   const auto chosen = services().chooseFile(request);
   if (!chosen) return chosen;
   const bool completed = !chosen->getFileName().endsWith(extension);
-  if (!completed && !beside) return chosen;
   const juce::File file = completed ? juce::File(chosen->getFullPathName() + extension) : *chosen;
-  juce::Array<juce::File> replaced{file};
-  if (beside) replaced.addArray(beside(file));
-  if (!askToOverwrite(replaced)) return std::nullopt;
+  juce::Array<juce::File> written{file};
+  if (beside) written.addArray(beside(file));
+  for (const auto& each : written)
+    if (looksLikeANameNotUtf8(each)) {
+      warnNotOnDisk(FileRequest::Kind::open, each);
+      return std::nullopt;
+    }
+  if (!completed && !beside) return chosen;
+  if (!askToOverwrite(written)) return std::nullopt;
   return file;
 }
 

@@ -216,6 +216,54 @@ TEST(UiServices, SaveChooserAsksOnceAboutTheFilesBesideTheChosenOne) {
   }
 }
 
+// A file a save would write that is not there but shows as a name on the
+// disk that is not UTF-8 (a '?' for each bad byte) is refused with a warning
+// that names it, whether the name was completed or not and whether it is the
+// chosen file or one beside it. A name with a '?' that shows no other one is
+// saved, and a file of that very name is asked about.
+TEST(UiServices, SaveChooserRefusesTheLookAlikeOfANameNotUtf8) {
+  testsupport::ScratchEnvironment scratch;
+  const juce::File folder(scratch.path("saved"));
+  ASSERT_TRUE(folder.createDirectory());
+  for (const char* name : {"M\xFCller.voqc", "Kino \xE2\x82_measurement.wav", "Was?.voqc"})
+    ASSERT_TRUE(testsupport::writeFile(scratch.path(std::string("saved/") + name), "kept"));
+  const ui::FilesBeside recordings = [](const juce::File& chosen) {
+    const juce::String base = chosen.getFileNameWithoutExtension();
+    return juce::Array<juce::File>{chosen.getSiblingFile(base + "_excitation.wav"),
+                                   chosen.getSiblingFile(base + "_measurement.wav")};
+  };
+  const struct {
+    const char* typed;
+    const char* refused;  // empty: saved
+    const char* saved;
+    bool asked;
+  } names[] = {
+      {"M?ller", "M?ller.voqc", "", false},
+      {"M?ller.voqc", "M?ller.voqc", "", false},
+      {"Kino ??", "Kino ??_measurement.wav", "", false},
+      {"Wer?", "", "Wer?.voqc", false},
+      {"Was?", "", "Was?.voqc", true},
+  };
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.typed);
+    ScriptedUiForTest script;
+    if (*name.refused != 0) script->expectAlert("Warning", "*", "OK");
+    if (name.asked) script->expectAlert("File already exists", "*", "Overwrite");
+    script->answerChooser(folder.getChildFile(name.typed));
+    const auto chosen = ui::chooseFileToSave({}, ".voqc", recordings);
+    EXPECT_EQ(script->pendingExpectations(), 0u);
+    if (*name.refused == 0) {
+      EXPECT_EQ(chosen, folder.getChildFile(name.saved));
+      continue;
+    }
+    EXPECT_EQ(chosen, std::nullopt);
+    const juce::String message = script->shown().back().message;
+    EXPECT_TRUE(message.startsWith("Nothing on the disk has the name chosen:\n" +
+                                   folder.getChildFile(name.refused).getFullPathName() + "\n"))
+        << message;
+  }
+}
+
 // Every box the services show counts as up while it is shown, and only
 // then; so does a modal component of the framework's own, such as a menu.
 TEST(UiServices, ABoxIsKnownToBeUpWhileItIsShown) {

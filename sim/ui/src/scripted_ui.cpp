@@ -76,13 +76,19 @@ ScriptedUi& ScriptedUi::expectAlertKey(const juce::String& title, const juce::St
 
 ScriptedUi& ScriptedUi::answerChooser(std::optional<juce::File> file, std::function<void()> whileShown) {
   std::lock_guard<std::mutex> lock(mutex_);
-  choosers_.push_back({std::move(file), std::move(whileShown), {}});
+  choosers_.push_back({std::move(file), std::move(whileShown), {}, {}});
   return *this;
 }
 
 ScriptedUi& ScriptedUi::useChooserWindow(std::function<void(juce::Component& window)> user) {
   std::lock_guard<std::mutex> lock(mutex_);
-  choosers_.push_back({std::nullopt, {}, std::move(user)});
+  choosers_.push_back({std::nullopt, {}, std::move(user), {}});
+  return *this;
+}
+
+ScriptedUi& ScriptedUi::useSystemChooser(std::function<void()> user) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  choosers_.push_back({std::nullopt, {}, {}, std::move(user)});
   return *this;
 }
 
@@ -187,21 +193,31 @@ std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request)
   std::optional<std::optional<juce::File>> answer;
   std::function<void()> whileShown;
   std::function<void(juce::Component&)> inWindow;
+  std::function<void()> inSystemChooser;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!choosers_.empty()) {
       answer = std::move(choosers_.front().file);
       whileShown = std::move(choosers_.front().whileShown);
       inWindow = std::move(choosers_.front().inWindow);
+      inSystemChooser = std::move(choosers_.front().inSystemChooser);
       choosers_.pop_front();
     }
   }
-  if (inWindow) {
-    whenChooserWindowShows(
-        std::move(inWindow),
-        [this, title = request.title] { fail("No window of file chooser \"" + title + "\""); },
-        juce::Time::getMillisecondCounter());
-    const auto chosen = ui::makeRealServices()->chooseFile(request);
+  if (inWindow || inSystemChooser) {
+    std::optional<juce::File> chosen;
+    if (inWindow) {
+      whenChooserWindowShows(
+          std::move(inWindow),
+          [this, title = request.title] { fail("No window of file chooser \"" + title + "\""); },
+          juce::Time::getMillisecondCounter());
+      chosen = ui::chooseInFrameworkWindow(request);
+    } else if (!juce::FileChooser::isPlatformDialogAvailable()) {
+      fail("No system's file chooser on the PATH for \"" + request.title + "\"");
+    } else {
+      juce::MessageManager::callAsync(std::move(inSystemChooser));
+      chosen = ui::chooseInSystemChooser(request);
+    }
     entry.result = chosen ? 1 : 0;
     record(entry);
     return chosen;

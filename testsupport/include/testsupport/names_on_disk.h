@@ -54,6 +54,14 @@ inline std::string folderNotOnDiskWarning(const std::string& folder) {
          "read. Rename the folder, or choose another.";
 }
 
+// The warning of a system's chooser that could not hand over the name
+// chosen, naming the folder it started in.
+inline std::string notHandedOverWarning(const std::string& startFolder) {
+  return "The file chooser could not hand over the name chosen. It started in:\n" + startFolder +
+         "\n\nA folder or file name that is not valid UTF-8 cannot pass through the system's file chooser. "
+         "Rename the folder or the file, or choose another.";
+}
+
 // Every file and folder below the folder, its path relative to it, with the
 // size of each file: what a test compares to show that nothing was written.
 inline std::set<std::string> treeBelow(const std::string& folder) {

@@ -8,4 +8,12 @@ namespace ui {
 // and progress windows.
 std::unique_ptr<Services> makeRealServices();
 
+// The two file choosers. The framework's own window refuses in place a
+// listed name that is not on the disk. The system's (zenity or kdialog, run
+// by the framework; its own window where it finds neither) cannot hand over
+// a name that is not UTF-8: a warning then names the folder it started in.
+// Nothing when cancelled or refused.
+std::optional<juce::File> chooseInFrameworkWindow(const FileRequest& request);
+std::optional<juce::File> chooseInSystemChooser(const FileRequest& request);
+
 }  // namespace ui

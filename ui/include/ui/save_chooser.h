@@ -8,7 +8,7 @@
 
 namespace ui {
 
-// The files beside a chosen one that a save to it replaces or removes (a
+// The files beside a chosen one that a save to it writes or removes (a
 // project's recordings), of which those that exist are asked about.
 using FilesBeside = std::function<juce::Array<juce::File>(const juce::File& chosen)>;
 
@@ -18,8 +18,12 @@ using FilesBeside = std::function<juce::Array<juce::File>(const juce::File& chos
 // "Room v1.2.voq"). The chooser warned about the name as typed, so a file
 // that exists only under the completed name is asked about here. With
 // `beside`, the chooser asks nothing itself: one question here names the
-// chosen file and the files beside it, those of them that exist. Nothing
-// when cancelled.
+// chosen file and the files beside it, those of them that exist. A file it
+// would write that is not there but shows as a name on the disk that is not
+// UTF-8 (the chooser lists such a name with '?' for each bad byte) is
+// refused with a warning that names it, whether or not the name was
+// completed: the save would put a second file that looks the same beside
+// it. Nothing when cancelled or refused.
 std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::String& extension,
                                            const FilesBeside& beside = {});
 

@@ -46,6 +46,12 @@ class ScriptedUi final : public ui::Services {
   // hands over what the user chose there. `user` runs once the window is up,
   // from its modal loop, and does what a user does in it.
   ScriptedUi& useChooserWindow(std::function<void(juce::Component& window)> user);
+  // The next file or folder chooser is the system's (zenity, which the
+  // framework runs where it finds one on the PATH), which hands over what
+  // the user chose there. `user` runs from the message loop once zenity has
+  // started, and works its window. Without a system chooser the test fails
+  // and nothing is chosen.
+  ScriptedUi& useSystemChooser(std::function<void()> user);
   // The next task is told to stop after it has set its progress n times.
   ScriptedUi& cancelNextTaskAfter(int progressUpdates);
   // The next task of this title runs `action` on its own thread when it
@@ -80,6 +86,7 @@ class ScriptedUi final : public ui::Services {
     std::optional<juce::File> file;
     std::function<void()> whileShown;
     std::function<void(juce::Component&)> inWindow;
+    std::function<void()> inSystemChooser;
   };
   std::deque<Chosen> choosers_;
   std::optional<int> cancelAfter_;

@@ -1,0 +1,115 @@
+// The system's file chooser, Debian's zenity, which the framework runs where
+// one is installed, worked as a user works it under a window manager. A
+// folder or file name in it that is not UTF-8 cannot be handed over (zenity
+// prints "(null)"): the program says so and names the folder the chooser
+// started in; nothing is written or opened. A name typed as the '?' form of
+// a listed name that is not UTF-8 is refused, with or without its
+// extension.
+
+#include "testsupport/system_chooser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app_fixture.h"
+#include "testsupport/names_on_disk.h"
+#include "testsupport/window_manager.h"
+
+namespace {
+
+using testsupport::ZenityWindow;
+
+class SystemChooser : public ConfigurationApp {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::WindowManagerScope::runs());
+    ASSERT_TRUE(zenity.usable());
+    std::filesystem::create_directories(home + "/dir\xC0\x80sub");
+    ASSERT_TRUE(testsupport::writeFile(home + "/dir\xC0\x80sub/inside.voq", "model = VOQ08A\n"));
+    ASSERT_TRUE(testsupport::writeFile(home + "/M\xFCller.voq", "model = VOQ08A\n"));
+    start();
+  }
+
+  void chooseMenuItem(const juce::String& item) {
+    auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+    ASSERT_TRUE(input.chooseMenuItem(bar, "File", item)) << item;
+  }
+
+  struct Case {
+    const char* label;
+    std::function<void(ZenityWindow&)> user;
+    std::string warning;
+  };
+  // Chooses the menu item and works zenity's window of this title as the
+  // case does: its warning comes, and nothing else changes, the program's
+  // working folder neither.
+  void expectRefused(const juce::String& item, const juce::String& title, const Case& c) {
+    SCOPED_TRACE(c.label);
+    const juce::String windowTitle = window().getName();
+    const auto before = testsupport::treeBelow(scratch.root());
+    const auto working = std::filesystem::current_path();
+    ui->expectAlert("Warning", c.warning, "OK");
+    ui->useSystemChooser([&] {
+      ZenityWindow zenity(title);
+      ASSERT_TRUE(zenity.shown()) << "no window of zenity's named " << title;
+      c.user(zenity);
+    });
+    chooseMenuItem(item);
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    EXPECT_EQ(testsupport::treeBelow(scratch.root()), before);
+    EXPECT_EQ(window().getName(), windowTitle);
+    EXPECT_TRUE(delegate().getFilePath().isEmpty());
+    EXPECT_EQ(std::filesystem::current_path(), working);
+  }
+
+  const testsupport::WindowManagerScope windowManager;
+  const testsupport::SystemChooserScope zenity;
+  const std::string home = scratch.path("home");
+  testsupport::UserInput input;
+};
+
+TEST_F(SystemChooser, SaveAsRefusesWhatNamesNoFileAndWritesNothing) {
+  const auto intoTheFolder = [](ZenityWindow& zenity) {
+    EXPECT_TRUE(zenity.search("dir"));
+    EXPECT_TRUE(zenity.pressReturn());
+    zenity.saveScreenshot("zenity-save-in-a-folder-not-utf8");
+    EXPECT_TRUE(zenity.typeName("new"));
+  };
+  const Case cases[] = {
+      {"into a folder not UTF-8", intoTheFolder, testsupport::notHandedOverWarning(home)},
+      {"the look-alike typed without its extension",
+       [](ZenityWindow& zenity) { EXPECT_TRUE(zenity.typeName("M?ller")); },
+       testsupport::nameNotOnDiskWarning(home + "/M?ller.voq")},
+      {"the look-alike typed with its extension",
+       [](ZenityWindow& zenity) { EXPECT_TRUE(zenity.typeName("M?ller.voq")); },
+       testsupport::nameNotOnDiskWarning(home + "/M?ller.voq")},
+  };
+  for (const Case& c : cases)
+    expectRefused("Save Settings As ...", "Save VOQ Configuration settings as...", c);
+}
+
+TEST_F(SystemChooser, OpenOfANameNotUtf8NamesTheFolderTheChooserStartedIn) {
+  const Case cases[] = {
+      {"a file in a folder not UTF-8",
+       [](ZenityWindow& zenity) {
+         EXPECT_TRUE(zenity.search("dir"));
+         EXPECT_TRUE(zenity.pressReturn());
+         EXPECT_TRUE(zenity.search("inside"));
+         EXPECT_TRUE(zenity.pressReturn());
+       },
+       testsupport::notHandedOverWarning(home)},
+      {"a file not UTF-8",
+       [](ZenityWindow& zenity) {
+         EXPECT_TRUE(zenity.search("M"));
+         EXPECT_TRUE(zenity.pressReturn());
+       },
+       testsupport::notHandedOverWarning(home)},
+  };
+  for (const Case& c : cases)
+    expectRefused("Open Settings ...", "Please select VOQ Configuration settings...", c);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#pragma once
+// The system's file chooser as a user meets it: Debian's zenity, which the
+// framework runs for a chooser where it finds one on the PATH, and GTK's
+// file chooser window it shows, worked through the X server's keyboard and
+// pointer. scripts/setup unpacks zenity into build-zenity/ (its libraries
+// are installed), where only these tests find it: every other test keeps
+// the framework's own window. Tests reach it through
+// ScriptedUi::useSystemChooser, under a window manager (window_manager.h),
+// which gives zenity's window the keyboard as a desktop does.
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// zenity first on the PATH for the scope's life; GTK keeps what it writes
+// (its cache, recent files) in a folder of the scope's own, finds the folder
+// of its bookmarks in the user's settings, and its text cursor does not
+// blink, so that a step's outcome is seen once the window stays still.
+class SystemChooserScope {
+ public:
+  SystemChooserScope();
+  ~SystemChooserScope();
+  SystemChooserScope(const SystemChooserScope&) = delete;
+  SystemChooserScope& operator=(const SystemChooserScope&) = delete;
+
+  // zenity is there and the framework runs it for a chooser; otherwise the
+  // test has failed with the reason.
+  bool usable() const { return usable_; }
+
+ private:
+  std::string folder_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;  // unset: none
+  bool usable_ = false;
+};
+
+// zenity's chooser window of a title, as a user sees and works it. Each step
+// waits until the window shows what it led to and stays still.
+class ZenityWindow {
+ public:
+  // Waits until zenity shows the window of this title, drawn.
+  explicit ZenityWindow(const juce::String& title);
+
+  bool shown() const { return window_ != 0; }
+  // Ctrl+F and the start of a name: GTK's search lists the names in the
+  // folder shown (and below it) that begin so, the first one selected.
+  bool search(const juce::String& start);
+  // Return: goes into the selected folder or chooses the selected file.
+  bool pressReturn();
+  // Types the name into the Name field of a save chooser (Alt+N, and
+  // Ctrl+A to replace what it holds) and presses Return, which chooses it.
+  bool typeName(const juce::String& name);
+  // Writes a picture of the window to
+  // <build>/test-output/screenshots/<name>.png.
+  void saveScreenshot(const std::string& name) const;
+
+ private:
+  struct Picture {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    bool operator!=(const Picture& other) const {
+      return width != other.width || height != other.height || pixels != other.pixels;
+    }
+    // A row of the list is shown selected.
+    bool hasSelectedRow() const;
+  };
+  Picture picture() const;
+  // Waits until the window shows another picture than `before` (none, once
+  // it has gone) and keeps it for half a second.
+  bool showsChangeFrom(const Picture& before) const;
+  // Waits until the window shows a picture of the outcome and keeps it for
+  // half a second.
+  bool settlesOn(const std::function<bool(const Picture&)>& outcome) const;
+  bool type(const juce::String& characters) const;
+
+  unsigned long window_ = 0;
+};
+
+}  // namespace testsupport

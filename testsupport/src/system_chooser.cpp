@@ -1,0 +1,165 @@
+#include "testsupport/system_chooser.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "testsupport/scratch.h"
+#include "testsupport/user_input.h"
+
+namespace testsupport {
+
+bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool alt);
+unsigned long viewableWindowOfAnotherProcess(const std::string& name);
+bool pixelsOnScreen(unsigned long window, std::vector<std::uint32_t>& pixels, int& width, int& height);
+
+namespace {
+
+constexpr unsigned long returnKeysym = 0xff0d;
+constexpr int stillMs = 500;
+// The colour GTK's theme (Adwaita) gives a selected row.
+constexpr std::uint32_t selectionColour = 0x3584e4;
+
+juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
+
+void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+}  // namespace
+
+SystemChooserScope::SystemChooserScope() {
+  // The system's temporary folder, not the test's.
+  std::string pattern = std::string(P_tmpdir) + "/voq-gtk-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+  std::filesystem::create_directories(folder_ + "/config/gtk-3.0");
+  writeFile(folder_ + "/config/gtk-3.0/settings.ini", "[Settings]\ngtk-cursor-blink=false\n");
+  // GTK makes the folder of its bookmarks in the user's settings, as a
+  // desktop has it.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME")) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::string(config) + "/gtk-3.0", ignored);
+  }
+  const char* path = std::getenv("PATH");
+  const std::pair<const char*, std::string> variables[] = {
+      {"PATH", std::string(VOQ_ZENITY_DIR) + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+      {"XDG_CONFIG_DIRS", folder_ + "/config"},
+      {"XDG_CACHE_HOME", folder_ + "/cache"},
+      {"XDG_DATA_HOME", folder_ + "/data"}};
+  for (const auto& [name, value] : variables) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+  const std::string zenity = std::string(VOQ_ZENITY_DIR) + "/zenity";
+  if (access(zenity.c_str(), X_OK) != 0)
+    ADD_FAILURE() << "No zenity in " << VOQ_ZENITY_DIR << ": scripts/setup unpacks it there";
+  else if (!juce::FileChooser::isPlatformDialogAvailable())
+    ADD_FAILURE()
+        << "The framework runs no system's chooser: it looked for one before zenity was on the PATH";
+  else
+    usable_ = true;
+}
+
+SystemChooserScope::~SystemChooserScope() {
+  for (const auto& [name, value] : saved_) {
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+ZenityWindow::ZenityWindow(const juce::String& title) {
+  const juce::uint32 start = now();
+  while ((window_ = viewableWindowOfAnotherProcess(title.toStdString())) == 0 &&
+         now() - start < UserInput::patienceMs)
+    pause();
+  if (window_ != 0 && !showsChangeFrom({})) window_ = 0;
+}
+
+bool ZenityWindow::search(const juce::String& start) {
+  const Picture before = picture();
+  // The results come a while after the typing; Return before them would
+  // only search again.
+  return strikeThroughServer('f', false, true, false) && type(start) &&
+         settlesOn([&](const Picture& shown) { return shown != before && shown.hasSelectedRow(); });
+}
+
+bool ZenityWindow::pressReturn() {
+  const Picture before = picture();
+  return strikeThroughServer(returnKeysym, false, false, false) && showsChangeFrom(before);
+}
+
+bool ZenityWindow::typeName(const juce::String& name) {
+  const Picture before = picture();
+  if (!strikeThroughServer('n', false, false, true) || !strikeThroughServer('a', false, true, false) ||
+      !type(name) || !showsChangeFrom(before))
+    return false;
+  return pressReturn();
+}
+
+void ZenityWindow::saveScreenshot(const std::string& name) const {
+  const Picture shown = picture();
+  if (shown.width == 0) return;
+  juce::Image image(juce::Image::RGB, shown.width, shown.height, false);
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x)
+      image.setPixelAt(x, y,
+                       juce::Colour(0xff000000 | shown.pixels[static_cast<size_t>(y * shown.width + x)]));
+  const juce::File file(outputDir("screenshots") + "/" + name + ".png");
+  file.deleteFile();
+  juce::FileOutputStream out(file);
+  if (out.openedOk()) juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+ZenityWindow::Picture ZenityWindow::picture() const {
+  Picture shown;
+  if (!pixelsOnScreen(window_, shown.pixels, shown.width, shown.height)) return {};
+  return shown;
+}
+
+bool ZenityWindow::Picture::hasSelectedRow() const {
+  for (int y = 0; y < height; ++y) {
+    const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
+    if (std::count(row, row + width, selectionColour) > width * 2 / 5) return true;
+  }
+  return false;
+}
+
+bool ZenityWindow::showsChangeFrom(const Picture& before) const {
+  return settlesOn([&](const Picture& shown) { return shown != before; });
+}
+
+bool ZenityWindow::settlesOn(const std::function<bool(const Picture&)>& outcome) const {
+  const juce::uint32 start = now();
+  Picture last = picture();
+  juce::uint32 lastChange = now();
+  while (now() - start < UserInput::patienceMs) {
+    pause();
+    Picture current = picture();
+    if (current != last) {
+      last = std::move(current);
+      lastChange = now();
+    } else if (outcome(last) && now() - lastChange >= stillMs) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ZenityWindow::type(const juce::String& characters) const {
+  static const juce::String shifted = "~!@#$%^&*()_+{}|:\"<>?";
+  for (const juce::juce_wchar c : characters) {
+    const bool shift = juce::CharacterFunctions::isUpperCase(c) || shifted.containsChar(c);
+    if (!strikeThroughServer(static_cast<unsigned long>(c), shift, false, false)) return false;
+  }
+  return true;
+}
+
+}  // namespace testsupport

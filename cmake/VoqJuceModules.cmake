@@ -8,7 +8,7 @@ find_path(VOQ_JUCE_MODULES_SOURCE juce_core/juce_core.h PATH_SUFFIXES share/juce
 
 set(voq_juce_modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
     juce_audio_basics juce_audio_devices juce_osc)
-file(GLOB voq_juce_patches ${PROJECT_SOURCE_DIR}/juce/patches/*.patch)
+file(GLOB voq_juce_patches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/juce/patches/*.patch)
 list(SORT voq_juce_patches)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${voq_juce_patches})
 

@@ -6,6 +6,7 @@
 #include "ui/instance_lock.h"
 #include "ui/program_options.h"
 #include "ui/snapshot.h"
+#include "start_up_warnings.h"
 #include "ui/x_event_delivery.h"
 
 namespace ui {
@@ -34,7 +35,14 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
   juce::Component& window = startProgram();
   mainWindow_ = &window;
   watchMainWindow();
+  if (startUpWarnings_) startUpWarnings_->showWhenNoBoxIsUp();
   snapshotAndQuitIfAsked(window);
+}
+
+void ProgramApplication::warnOnceStarted(const juce::String& message) {
+  if (message.isEmpty()) return;
+  if (!startUpWarnings_) startUpWarnings_ = std::make_unique<StartUpWarnings>();
+  startUpWarnings_->add(message);
 }
 
 void ProgramApplication::systemRequestedQuit() {

@@ -48,9 +48,10 @@ unsigned long settledWindow(const std::string& windowTitle) {
   return window;
 }
 
-// A start with VOQ_SNAPSHOT, in the environment as it is.
-void expectSnapshotOfWindow(const std::string& programPath, const std::string& name,
-                            const std::string& arguments) {
+// A start with VOQ_SNAPSHOT, in the environment as it is; what it said on
+// standard error goes to `said`.
+void expectSnapshotOfWindow(const std::string& programPath, const std::string& name, const std::string& arguments,
+                            juce::String* said = nullptr) {
   const juce::File png(outputDir("screenshots") + "/" + name + ".png");
   png.deleteFile();
   setenv("VOQ_SNAPSHOT", png.getFullPathName().toRawUTF8(), 1);
@@ -63,6 +64,7 @@ void expectSnapshotOfWindow(const std::string& programPath, const std::string& n
   ASSERT_TRUE(finished) << "the program did not quit after its snapshot";
   const juce::String errorOutput = program.readAllProcessOutput();
   EXPECT_EQ(program.getExitCode(), 0u) << errorOutput;
+  if (said != nullptr) *said = errorOutput;
 
   // A program that quit early (another instance runs, say) tells why there.
   const juce::Image image = juce::ImageFileFormat::loadFrom(png);
@@ -90,6 +92,25 @@ void expectProgramShowsWindowStartedIn(const std::string& programPath, const std
   setenv("TMPDIR", folder.c_str(), 1);
   const WorkingFolder working(folder);
   expectSnapshotOfWindow(programPath, name, arguments);
+}
+
+void expectProgramSetsAsideDamagedPreferences(const std::string& programPath, const std::string& name,
+                                              const std::string& settingsName, const std::string& bytes,
+                                              const std::string& arguments) {
+  ScratchEnvironment env;
+  const std::string folder = env.path("home/.config/Kestrova");
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/" + settingsName;
+  ASSERT_TRUE(writeFile(file, bytes));
+  juce::String said;
+  expectSnapshotOfWindow(programPath, name, arguments, &said);
+  EXPECT_TRUE(said.contains("the preferences file " + file + " could not be read as a whole: it was set aside as " +
+                            file + ".damaged,"))
+      << said;
+  EXPECT_EQ(readFile(file + ".damaged"), bytes);
+
+  expectSnapshotOfWindow(programPath, name, arguments, &said);
+  EXPECT_FALSE(said.contains("preferences")) << said;
 }
 
 void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, const std::string& windowTitle,

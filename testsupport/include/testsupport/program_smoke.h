@@ -15,6 +15,14 @@ void expectProgramShowsWindow(const std::string& programPath, const std::string&
 void expectProgramShowsWindowStartedIn(const std::string& programPath, const std::string& name,
                                        const std::string& folderName, const std::string& arguments = {});
 
+// The same, with these bytes, which do not read as a whole, for its
+// preferences file (settingsName in the preferences folder): the window
+// shows, standard error names the file and where it was set aside, which
+// holds the bytes; a second start says nothing of preferences.
+void expectProgramSetsAsideDamagedPreferences(const std::string& programPath, const std::string& name,
+                                              const std::string& settingsName, const std::string& bytes,
+                                              const std::string& arguments = {});
+
 // Starts the program, waits for its main window (by its title) and
 // destroys it from another X client, as a program that does away with other
 // programs' windows does: the program, which holds nothing unsaved, ends with exit code 0, and a second start

@@ -3,13 +3,27 @@
 #include <cstdio>
 
 #include "sim/box.h"
+#include "start_up_warnings.h"
 #include "ui/instance_lock.h"
 #include "ui/program_options.h"
+#include "ui/services.h"
 #include "ui/snapshot.h"
-#include "start_up_warnings.h"
 #include "ui/x_event_delivery.h"
 
 namespace ui {
+
+namespace {
+
+// A window of the program's own is on the screen: the main window, or a
+// question, chooser or progress window of the start-up.
+bool windowOnScreen() {
+  auto& desktop = juce::Desktop::getInstance();
+  for (int i = 0; i < desktop.getNumComponents(); ++i)
+    if (desktop.getComponent(i)->isShowing()) return true;
+  return false;
+}
+
+}  // namespace
 
 ProgramApplication::ProgramApplication() = default;
 ProgramApplication::~ProgramApplication() = default;
@@ -101,15 +115,25 @@ void ProgramApplication::showMainWindow() {
 
 bool ProgramApplication::takeInstanceLock(const juce::String& commandLine) {
   if (!oneInstancePerUser()) return true;
-  instanceLock_ = std::make_unique<InstanceLock>(
-      getApplicationName(), [this](const juce::String& line) { anotherInstanceStarted(line); });
+  // The later start hears an answer only from a program on the screen.
+  instanceLock_ = std::make_unique<InstanceLock>(getApplicationName(), [this](const juce::String& line) {
+    anotherInstanceStarted(line);
+    return windowOnScreen();
+  });
   if (!instanceLock_->heldElsewhere()) return true;
   const auto name = getApplicationName();
-  if (instanceLock_->handOver(commandLine))
+  if (instanceLock_->handOver(commandLine)) {
     std::fprintf(stderr, "%s is already running: its window comes to the front, and this start quits.\n",
                  name.toRawUTF8());
-  else
-    std::fprintf(stderr, "%s is already running but does not answer: this start quits.\n", name.toRawUTF8());
+  } else {
+    // Started from the desktop, nobody reads standard error.
+    const pid_t holder = instanceLock_->holder();
+    const juce::String said = name + " is already running" +
+                              (holder > 0 ? " as process " + juce::String(holder) : juce::String()) +
+                              " but does not answer: this start quits.";
+    std::fprintf(stderr, "%s\n", said.toRawUTF8());
+    showMessage(Icon::warning, "Warning", said);
+  }
   instanceLock_.reset();
   return false;
 }

@@ -30,6 +30,21 @@ void expectProgramSetsAsideDamagedPreferences(const std::string& programPath, co
 void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, const std::string& windowTitle,
                                                const std::string& name, const std::string& arguments = {});
 
+// Starts the program and waits for its window of this title (the main
+// window, or a question of its start-up): a second start hears its answer,
+// says so on standard error and ends.
+void expectSecondStartAnsweredWhileShowing(const std::string& programPath, const std::string& windowTitle,
+                                           const std::string& arguments = {});
+
+// Starts the program (of this name) and stops it (SIGSTOP) once it holds
+// its lock, as a program that hangs before its window: a second start
+// waits for the answer that does not come, then says, on standard error
+// and in a warning window, that the program is already running as that
+// process but does not answer. The window is closed as its title bar's
+// close button closes it, and the second start ends.
+void expectSecondStartTellsOfAFirstThatDoesNotAnswer(const std::string& programPath, const std::string& programName,
+                                                     const std::string& arguments = {});
+
 // Starts the program under a window manager, waits for its main window (by
 // its title) and clicks the point of the window once with the X server's
 // pointer, as a user's first click: a menu (a window of the program's own

@@ -11,6 +11,7 @@
 
 #include "calibration_fixture.h"
 #include "testsupport/scratch.h"
+#include "testsupport/special_files.h"
 
 namespace {
 
@@ -33,7 +34,10 @@ TEST_P(DamagedPreferences, AreSetAsideAndTheProgramStartsOnTheDefaults) {
   ASSERT_TRUE(testsupport::writeFile(file(), damaged));
 
   ui->expectAlert("Warning", "*", "OK");
-  start();
+  {
+    const testsupport::HangGuard guard("starting with damaged preferences");
+    start();
+  }
   ASSERT_TRUE(window().isShowing());
   ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
   const juce::String said = ui->shown().back().message;

@@ -24,7 +24,10 @@ class DamagedPreferences : public ConfigurationApp {
   // Starts with a warning, which names the file and where it went.
   void startWithWarning(const std::string& asideAt) {
     ui->expectAlert("Warning", "*", "OK");
-    start();
+    {
+      const testsupport::HangGuard guard("starting with damaged preferences");
+      start();
+    }
     ASSERT_TRUE(window().isShowing());
     ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }))
         << "no warning";
@@ -92,10 +95,7 @@ TEST_F(DamagedPreferences, SomethingElseStandingThereIsSetAside) {
   for (const testsupport::SpecialFileCase& special : testsupport::specialFiles()) {
     SCOPED_TRACE(special.label);
     ASSERT_TRUE(testsupport::makeSpecialFile(file(), special.kind));
-    {
-      const testsupport::HangGuard guard(std::string("starting with ") + special.label + " for preferences");
-      startWithWarning(file() + ".damaged");
-    }
+    startWithWarning(file() + ".damaged");
     expectDefaults();
     struct stat aside;
     ASSERT_EQ(lstat((file() + ".damaged").c_str(), &aside), 0);

@@ -64,16 +64,25 @@ std::string flipped(std::string bytes, size_t at) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedPreferences,
-    ::testing::Values(
-        Damage{"CutShort", [](const std::string& saved) { return saved.substr(0, saved.size() / 2); }},
-        Damage{"WithItsChecksumDamaged", [](const std::string& saved) { return flipped(saved, saved.size() - 1); }},
-        Damage{"BinaryWithAValueCutShort",
-               [](const std::string&) { return std::string("PROP\x01\x00\x00\x00lastSendPort\x00" "80", 22); }},
-        // Once this made every start spin before any window showed.
-        Damage{"XmlWithProcessingInstructionsAmongText",
-               [](const std::string&) {
-                 return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?" "?>y<?" "?");
-               }}),
+    ::testing::Values(Damage{"CutShort",
+                             [](const std::string& saved) { return saved.substr(0, saved.size() / 2); }},
+                      Damage{"WithItsChecksumDamaged",
+                             [](const std::string& saved) { return flipped(saved, saved.size() - 1); }},
+                      Damage{"BinaryWithAValueCutShort",
+                             [](const std::string&) {
+                               return std::string(
+                                   "PROP\x01\x00\x00\x00lastSendPort\x00"
+                                   "80",
+                                   22);
+                             }},
+                      // Once this made every start spin before any window showed.
+                      Damage{"XmlWithProcessingInstructionsAmongText",
+                             [](const std::string&) {
+                               return std::string(
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?"
+                                   "?>y<?"
+                                   "?");
+                             }}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -79,13 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedPreferencesFile,
     ::testing::Values(
         // Once this made every start spin before any window showed.
-        Damage{"ProcessingInstructionsAmongText", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?"
-                                                  "?>y<?"
-                                                  "?"},
-        Damage{"CutShort",
-               kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" val=\"/home/anna/Einstellungen\"/>\r\n</PRO"},
-        Damage{"NotUtf8", kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" val=\"/home/anna/Caf\xE9\"/>\r\n"
-                                    "</PROPERTIES>\r\n"},
+        Damage{"ProcessingInstructionsAmongText",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?"
+               "?>y<?"
+               "?"},
+        Damage{"CutShort", kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" "
+                                     "val=\"/home/anna/Einstellungen\"/>\r\n</PRO"},
+        Damage{"NotUtf8",
+               kHeader +
+                   "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" val=\"/home/anna/Caf\xE9\"/>\r\n"
+                   "</PROPERTIES>\r\n"},
         Damage{"BinaryWithMoreValuesCountedThanItHolds", std::string("PROP\x02\x00\x00\x00k\x00v\x00", 12)}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.label); });
 
@@ -101,7 +104,7 @@ TEST_F(DamagedPreferences, SomethingElseStandingThereIsSetAside) {
     ASSERT_EQ(lstat((file() + ".damaged").c_str(), &aside), 0);
     EXPECT_EQ(aside.st_mode & S_IFMT, special.kind == testsupport::SpecialFile::fifo            ? S_IFIFO
                                       : special.kind == testsupport::SpecialFile::linkToDevZero ? S_IFLNK
-                                                                                               : S_IFDIR);
+                                                                                                : S_IFDIR);
     restartSilently();
     stop();
     std::filesystem::remove(file() + ".damaged");

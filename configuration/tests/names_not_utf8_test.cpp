@@ -121,10 +121,12 @@ TEST_F(NamesNotUtf8, APreferencesFolderSoNamedIsNamedInAWarning) {
     ui->expectAlert("Warning", "*", "OK");
     start();
     ASSERT_TRUE(window().isShowing());
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }))
+        << "no warning";
     const juce::String said = ui->shown().back().message;
     EXPECT_TRUE(said.contains("not valid UTF-8")) << said;
-    EXPECT_TRUE(said.contains(scratch.path(testsupport::startFolderName(row, true)) + "/.config/Kestrova\n")) << said;
+    EXPECT_TRUE(said.contains(scratch.path(testsupport::startFolderName(row, true)) + "/.config/Kestrova\n"))
+        << said;
     testsupport::pumpMessagesUntil([] { return false; }, 500);
     EXPECT_EQ(count("alert", "Warning"), warningsBefore + 1);
     stop();

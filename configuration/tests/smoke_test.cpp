@@ -21,7 +21,10 @@ TEST(ConfigurationProgram, StartsInAFolderWhoseNameIsNotUtf8) {
 TEST(ConfigurationProgram, SetsAsideADamagedPreferencesFile) {
   testsupport::expectProgramSetsAsideDamagedPreferences(
       VOQ_PROGRAM_PATH, "configuration-main-damaged-preferences", "VOQ Configuration.settings",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?" "?>y<?" "?", "--simulate=VOQ08A");
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?"
+      "?>y<?"
+      "?",
+      "--simulate=VOQ08A");
 }
 
 TEST(ConfigurationProgram, EndsWhenItsWindowIsDestroyedAndStartsAgain) {

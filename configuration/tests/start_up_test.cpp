@@ -66,7 +66,8 @@ TEST_F(StartUp, ASecondStartBringsTheRunningWindowToTheFront) {
 // stopped), the program says so, with the running one's process number, on
 // standard error and in a window, and quits.
 TEST(StartUpOfASecond, IsAnsweredByTheRunningMainWindow) {
-  testsupport::expectSecondStartAnsweredWhileShowing(VOQ_PROGRAM_PATH, "VOQ Configuration", "--simulate=VOQ08A");
+  testsupport::expectSecondStartAnsweredWhileShowing(VOQ_PROGRAM_PATH, "VOQ Configuration",
+                                                     "--simulate=VOQ08A");
 }
 
 // Without a box the running one asks first, before its main window.

@@ -82,7 +82,8 @@ TEST_F(FrameworkProperties, NoFileCutShortIsRead) {
   for (const Saved& format : formats()) {
     const std::string whole = saved(format.format);
     // The XML file ends with a line break after its closing tag.
-    const size_t used = format.format == juce::PropertiesFile::storeAsXML ? whole.rfind('>') + 1 : whole.size();
+    const size_t used =
+        format.format == juce::PropertiesFile::storeAsXML ? whole.rfind('>') + 1 : whole.size();
     for (size_t length = 1; length < used; ++length) {
       SCOPED_TRACE(std::string(format.label) + " cut to " + std::to_string(length) + " bytes");
       juce::StringPairArray kept;

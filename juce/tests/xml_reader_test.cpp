@@ -42,28 +42,35 @@ class DamagedXml : public ::testing::TestWithParam<Document> {};
 TEST_P(DamagedXml, IsRefusedInTime) {
   const Document& document = GetParam();
   const testsupport::HangGuard guard(std::string("parsing ") + document.label, 60);
-  juce::XmlDocument parser{juce::String::fromUTF8(document.text.data(), static_cast<int>(document.text.size()))};
+  juce::XmlDocument parser{
+      juce::String::fromUTF8(document.text.data(), static_cast<int>(document.text.size()))};
   EXPECT_EQ(parser.getDocumentElement(), nullptr);
   EXPECT_TRUE(parser.getLastParseError().isNotEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, DamagedXml,
-    ::testing::Values(
-        Document{"ProcessingInstructionsAmongText",
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?" "?>y<?" "?"},
-        Document{"TextEndingInAHexadecimalReference", "<PROPERTIES>&#x"},
-        Document{"AnAttributeEndingInAHexadecimalReference", "<PROPERTIES name=\"&#x"},
-        Document{"ElementsNestedAHundredThousandDeep", repeated("<a>", 100000)},
-        Document{"AnEntityStandingForItself", "<!DOCTYPE A [\n<!ENTITY e \"x&e;\">\n]>\n<A>&e;</A>"},
-        Document{"AnEntityWhoseElementsHoldItself", "<!DOCTYPE A [\n<!ENTITY e \"<b>&e;</b>\">\n]>\n<A>&e;</A>"},
-        Document{"EntitiesStandingForTenOfEachOther", entitiesOfEntities()}),
+    ::testing::Values(Document{"ProcessingInstructionsAmongText",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?"
+                               "?>y<?"
+                               "?"},
+                      Document{"TextEndingInAHexadecimalReference", "<PROPERTIES>&#x"},
+                      Document{"AnAttributeEndingInAHexadecimalReference", "<PROPERTIES name=\"&#x"},
+                      Document{"ElementsNestedAHundredThousandDeep", repeated("<a>", 100000)},
+                      Document{"AnEntityStandingForItself",
+                               "<!DOCTYPE A [\n<!ENTITY e \"x&e;\">\n]>\n<A>&e;</A>"},
+                      Document{"AnEntityWhoseElementsHoldItself",
+                               "<!DOCTYPE A [\n<!ENTITY e \"<b>&e;</b>\">\n]>\n<A>&e;</A>"},
+                      Document{"EntitiesStandingForTenOfEachOther", entitiesOfEntities()}),
     [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.label); });
 
 // Memory goes on after the terminator of a text: here with the rest of a
 // document, which a reader that steps past the end takes in.
 TEST(XmlReader, AReferenceCutShortByTheEndOfTheTextEndsTheDocument) {
-  for (const char* text : {"<A>&#x\x01" "41;</A>", "<A b=\"&#x\x01" "41;\"/>"}) {
+  for (const char* text : {"<A>&#x\x01"
+                           "41;</A>",
+                           "<A b=\"&#x\x01"
+                           "41;\"/>"}) {
     SCOPED_TRACE(text);
     const juce::String document(text);
     *std::strchr(const_cast<char*>(document.toRawUTF8()), '\x01') = '\0';

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "base/locations.h"
-
 #include "testsupport/gui.h"
 #include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
@@ -87,8 +85,8 @@ unsigned long settledWindow(const std::string& windowTitle) {
 
 // A start with VOQ_SNAPSHOT, in the environment as it is; what it said on
 // standard error goes to `said`.
-void expectSnapshotOfWindow(const std::string& programPath, const std::string& name, const std::string& arguments,
-                            juce::String* said = nullptr) {
+void expectSnapshotOfWindow(const std::string& programPath, const std::string& name,
+                            const std::string& arguments, juce::String* said = nullptr) {
   const juce::File png(outputDir("screenshots") + "/" + name + ".png");
   png.deleteFile();
   setenv("VOQ_SNAPSHOT", png.getFullPathName().toRawUTF8(), 1);
@@ -141,8 +139,8 @@ void expectProgramSetsAsideDamagedPreferences(const std::string& programPath, co
   ASSERT_TRUE(writeFile(file, bytes));
   juce::String said;
   expectSnapshotOfWindow(programPath, name, arguments, &said);
-  EXPECT_TRUE(said.contains("the preferences file " + file + " could not be read as a whole: it was set aside as " +
-                            file + ".damaged,"))
+  EXPECT_TRUE(said.contains("the preferences file " + file +
+                            " could not be read as a whole: it was set aside as " + file + ".damaged,"))
       << said;
   EXPECT_EQ(readFile(file + ".damaged"), bytes);
 
@@ -186,10 +184,12 @@ void expectSecondStartAnsweredWhileShowing(const std::string& programPath, const
   ASSERT_TRUE(finished) << "the second start did not quit";
   EXPECT_EQ(second.getExitCode(), 0u);
   const juce::String said = second.readAllProcessOutput();
-  EXPECT_TRUE(said.contains("is already running: its window comes to the front, and this start quits.")) << said;
+  EXPECT_TRUE(said.contains("is already running: its window comes to the front, and this start quits."))
+      << said;
 }
 
-void expectSecondStartTellsOfAFirstThatDoesNotAnswer(const std::string& programPath, const std::string& programName,
+void expectSecondStartTellsOfAFirstThatDoesNotAnswer(const std::string& programPath,
+                                                     const std::string& programName,
                                                      const std::string& arguments) {
   ScratchEnvironment env;
   const ProgramProcess first(programPath, arguments);
@@ -204,8 +204,9 @@ void expectSecondStartTellsOfAFirstThatDoesNotAnswer(const std::string& programP
   juce::ChildProcess second;
   ASSERT_TRUE(startProgram(second, programPath, arguments)) << programPath;
   unsigned long warning = 0;
-  pumpMessagesUntil([&] { return (warning = viewableWindowOfAnotherProcess("Warning")) != 0 || !second.isRunning(); },
-                    60000);
+  pumpMessagesUntil(
+      [&] { return (warning = viewableWindowOfAnotherProcess("Warning")) != 0 || !second.isRunning(); },
+      60000);
   if (warning == 0) second.kill();
   ASSERT_NE(warning, 0u) << "no warning window; the second start said:\n" << second.readAllProcessOutput();
   ASSERT_TRUE(askToCloseThroughServer(warning));

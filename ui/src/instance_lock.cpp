@@ -2,11 +2,10 @@
 
 #include <fcntl.h>
 #include <juce_events/juce_events.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <poll.h>
 
 #include <cerrno>
 #include <chrono>
@@ -54,7 +53,8 @@ bool readableWithin(int fd, int waitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     pollfd wait{fd, POLLIN, 0};
     const int ready = poll(&wait, 1, static_cast<int>(left > 0 ? left : 0));
     if (ready > 0) return (wait.revents & POLLIN) != 0;
@@ -104,7 +104,8 @@ class InstanceLock::Listener {
   // older version) gets no answer.
   void started(const std::string& line) {
     const size_t space = line.find(' ');
-    const pid_t start = space == std::string::npos ? 0 : processNumber(std::string_view(line).substr(0, space));
+    const pid_t start =
+        space == std::string::npos ? 0 : processNumber(std::string_view(line).substr(0, space));
     const std::string_view commandLine = start != 0 ? std::string_view(line).substr(space + 1) : line;
     if (anotherStarted_(textFromBytes(commandLine)) && start != 0) answer(start);
   }
@@ -188,7 +189,8 @@ bool InstanceLock::handOver(const juce::String& commandLine, int waitMs) const {
     line += '\n';
     const int fd = base_temp_open(fifoName_.toRawUTF8(), O_WRONLY | O_NONBLOCK, 0);
     if (fd >= 0) {
-      const bool sent = isFifo(fd) && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      const bool sent =
+          isFifo(fd) && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
       close(fd);
       answered = sent && readableWithin(answerFd, waitMs);
     }

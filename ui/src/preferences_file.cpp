@@ -103,10 +103,11 @@ PreferencesFile::Place PreferencesFile::place(const juce::String& applicationNam
                 file.getFullPathName() + "\n\nIt stays as it is. " + applicationName +
                 " starts with its default preferences and keeps them in memory only."};
   }
-  std::fprintf(stderr,
-               "Warning: the preferences file %s could not be read as a whole: it was set aside as %s, and %s "
-               "starts with its default preferences.\n",
-               path.c_str(), aside.c_str(), applicationName.toRawUTF8());
+  std::fprintf(
+      stderr,
+      "Warning: the preferences file %s could not be read as a whole: it was set aside as %s, and %s "
+      "starts with its default preferences.\n",
+      path.c_str(), aside.c_str(), applicationName.toRawUTF8());
   return {file, "The preferences file could not be read as a whole:\n" + file.getFullPathName() +
                     "\n\nIt was set aside as:\n" + juce::String::fromUTF8(aside.c_str()) + "\n\n" +
                     applicationName + " starts with its default preferences."};

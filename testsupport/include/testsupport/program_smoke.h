@@ -42,7 +42,8 @@ void expectSecondStartAnsweredWhileShowing(const std::string& programPath, const
 // and in a warning window, that the program is already running as that
 // process but does not answer. The window is closed as its title bar's
 // close button closes it, and the second start ends.
-void expectSecondStartTellsOfAFirstThatDoesNotAnswer(const std::string& programPath, const std::string& programName,
+void expectSecondStartTellsOfAFirstThatDoesNotAnswer(const std::string& programPath,
+                                                     const std::string& programName,
                                                      const std::string& arguments = {});
 
 // Starts the program under a window manager, waits for its main window (by

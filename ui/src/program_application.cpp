@@ -37,6 +37,8 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
     quit();
     return;
   }
+  // From the first window on, a second start's warning among them.
+  xEventDelivery_ = std::make_unique<XEventDelivery>();
   if (!takeInstanceLock(commandLine)) {
     quit();
     return;
@@ -45,7 +47,6 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
     if (sim::Box* box = sim::installSimulatedBox(options->simulatedModel.toStdString()))
       installSimulators(*box);
   }
-  xEventDelivery_ = std::make_unique<XEventDelivery>();
   juce::Component& window = startProgram();
   mainWindow_ = &window;
   watchMainWindow();

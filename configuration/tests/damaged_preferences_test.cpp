@@ -120,6 +120,35 @@ TEST_F(DamagedPreferences, AFileSetAsideEarlierIsNeverOverwritten) {
   EXPECT_EQ(testsupport::readFile(file() + ".damaged-2"), "damaged later");
 }
 
+// Where even the thousandth name for it is taken, the file cannot be set
+// aside: it stays as it is, the warning says so, and what the program
+// remembers lives in memory only, never written over the file.
+TEST_F(DamagedPreferences, AFileThatCannotBeSetAsideStaysAsItIs) {
+  ASSERT_TRUE(testsupport::writeFile(file() + ".damaged", "earlier"));
+  for (int number = 2; number <= 1000; ++number)
+    ASSERT_TRUE(testsupport::writeFile(file() + ".damaged-" + std::to_string(number), "earlier"));
+  ASSERT_TRUE(testsupport::writeFile(file(), "damaged"));
+  ui->expectAlert("Warning", "*", "OK");
+  start();
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
+  const juce::String said = ui->shown().back().message;
+  EXPECT_TRUE(said.contains("could not be read as a whole, nor set aside")) << said;
+  EXPECT_TRUE(said.contains(file() + "\n")) << said;
+  expectDefaults();
+
+  // Save As remembers the folder it saved in.
+  const std::string folder = scratch.path("home/settings");
+  std::filesystem::create_directories(folder);
+  ui->answerChooser(juce::File(folder + "/living room.voq"));
+  testsupport::UserInput input;
+  auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+  ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Settings As ..."));
+  ASSERT_TRUE(juce::File(folder + "/living room.voq").existsAsFile());
+  EXPECT_EQ(app->getPreferences()->getLastRootDirectory().getFullPathName(), juce::String(folder));
+  stop();
+  EXPECT_EQ(testsupport::readFile(file()), "damaged");
+}
+
 // An empty file holds no preferences: it is no damage, and stays.
 TEST_F(DamagedPreferences, AnEmptyFileIsReadAsNone) {
   ASSERT_TRUE(testsupport::writeFile(file(), ""));

@@ -8,7 +8,7 @@ find_path(VOQ_JUCE_MODULES_SOURCE juce_core/juce_core.h PATH_SUFFIXES share/juce
 
 set(voq_juce_modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
     juce_audio_basics juce_audio_devices juce_osc)
-file(GLOB voq_juce_patches ${PROJECT_SOURCE_DIR}/juce/patches/*.patch)
+file(GLOB voq_juce_patches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/juce/patches/*.patch)
 list(SORT voq_juce_patches)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${voq_juce_patches})
 
@@ -46,3 +46,22 @@ include(${VOQ_JUCE_CMAKE_DIR}/JUCEUtils.cmake)
 foreach(module ${voq_juce_modules})
   juce_add_module(${voq_juce_modules_dir}/${module} ALIAS_NAMESPACE juce)
 endforeach()
+
+# voq_juce_library(name MODULES ...): those modules compiled once into a
+# static library, which passes on the definitions every part of the project
+# compiles them with and their include directories (as system headers: they
+# are someone else's code, and our warning flags stay meaningful).
+function(voq_juce_library name)
+  cmake_parse_arguments(ARG "" "" "MODULES" ${ARGN})
+  add_library(${name} STATIC)
+  list(TRANSFORM ARG_MODULES PREPEND juce:: OUTPUT_VARIABLE module_targets)
+  target_link_libraries(${name} PRIVATE ${module_targets})
+  target_compile_definitions(${name}
+    PUBLIC
+      JUCE_USE_CURL=0
+      JUCE_STANDALONE_APPLICATION=1
+      JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    INTERFACE
+      $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+  target_include_directories(${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+endfunction()

@@ -1,7 +1,5 @@
 #include "CALPreferences.h"
 
-#include "ui/preferences_file.h"
-
 namespace {
 
 CALPreferences* installedPreferences = nullptr;
@@ -29,11 +27,7 @@ std::unique_ptr<juce::PropertySet> makeDefaults() {
 }  // namespace
 
 CALPreferences::CALPreferences(const juce::String& applicationName)
-    : CALPreferences(ui::preferencesFile(applicationName), applicationName) {}
-
-CALPreferences::CALPreferences(const juce::File& file, const juce::String& applicationName)
-    : PropertiesFile(file, ui::preferencesOptions(file, applicationName, storeAsCompressedBinary)),
-      defaults(makeDefaults()) {
+    : PreferencesFile(applicationName, storageFormat), defaults(makeDefaults()) {
   setFallbackPropertySet(defaults.get());  // under the set's lock
 }
 

@@ -2,17 +2,21 @@
 // The preferences file of VOQ Calibration: "VOQ Calibration.settings" in the
 // per-user preferences folder (base/locations.h), in the framework's
 // compressed binary format (any of its formats is read), rewritten at once
-// after every change. Keys are case-sensitive; a key the file does not hold
-// answers from the defaults below, which are never written into the file.
+// after every change; a file there that does not read as a whole is set
+// aside (ui/preferences_file.h). Keys are case-sensitive; a key the file does
+// not hold answers from the defaults below, which are never written into the
+// file.
 //
 // Users read and write the keys by name with getValue / getIntValue /
 // setValue; the four folders have getters that fall back to the home
 // folder.
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "ui/preferences_file.h"
 
-class CALPreferences final : public juce::PropertiesFile {
+class CALPreferences final : public ui::PreferencesFile {
  public:
+  static constexpr StorageFormat storageFormat = storeAsCompressedBinary;
+
   // Keys, in the file as they stand here.
   static constexpr const char* lastRootDirectoryKey = "lastRootDirectory";  // VOQ Configuration's
   static constexpr const char* lastDataFileDirectoryKey = "lastDataFileDirectory";
@@ -58,7 +62,6 @@ class CALPreferences final : public juce::PropertiesFile {
   void setLastNORVDirectory(const juce::String& path);
 
  private:
-  CALPreferences(const juce::File& file, const juce::String& applicationName);
   juce::String existingFolder(juce::StringRef key) const;
 
   std::unique_ptr<juce::PropertySet> defaults;

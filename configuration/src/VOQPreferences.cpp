@@ -1,12 +1,7 @@
 #include "VOQPreferences.h"
 
-#include "ui/preferences_file.h"
-
 VOQPreferences::VOQPreferences(const juce::String& applicationName)
-    : VOQPreferences(ui::preferencesFile(applicationName), applicationName) {}
-
-VOQPreferences::VOQPreferences(const juce::File& file, const juce::String& applicationName)
-    : PropertiesFile(file, ui::preferencesOptions(file, applicationName, storeAsXML)) {
+    : PreferencesFile(applicationName, storageFormat) {
   fallback.setValue(lastRootDirectoryKey, "~");
   setFallbackPropertySet(&fallback);
 }

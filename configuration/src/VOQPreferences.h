@@ -1,14 +1,16 @@
 #pragma once
 // The preferences file of VOQ Configuration: "VOQ Configuration.settings" in
 // the per-user preferences folder (base/locations.h), in the framework's XML
-// properties format, written at once after every change. It remembers the
-// folder the file choosers open in.
+// properties format, written at once after every change; a file there that
+// does not read as a whole is set aside (ui/preferences_file.h). It
+// remembers the folder the file choosers open in.
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "ui/preferences_file.h"
 
-class VOQPreferences final : public juce::PropertiesFile {
+class VOQPreferences final : public ui::PreferencesFile {
  public:
   static constexpr const char* lastRootDirectoryKey = "lastRootDirectory";
+  static constexpr StorageFormat storageFormat = storeAsXML;
 
   explicit VOQPreferences(const juce::String& applicationName);
   ~VOQPreferences() override;
@@ -19,7 +21,5 @@ class VOQPreferences final : public juce::PropertiesFile {
   void setLastRootDirectory(const juce::String& path);
 
  private:
-  VOQPreferences(const juce::File& file, const juce::String& applicationName);
-
   juce::PropertySet fallback;
 };

@@ -17,6 +17,16 @@ TEST(ConfigurationProgram, StartsInAFolderWhoseNameIsNotUtf8) {
   }
 }
 
+// Once this file made every start spin before any window showed.
+TEST(ConfigurationProgram, SetsAsideADamagedPreferencesFile) {
+  testsupport::expectProgramSetsAsideDamagedPreferences(
+      VOQ_PROGRAM_PATH, "configuration-main-damaged-preferences", "VOQ Configuration.settings",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?"
+      "?>y<?"
+      "?",
+      "--simulate=VOQ08A");
+}
+
 TEST(ConfigurationProgram, EndsWhenItsWindowIsDestroyedAndStartsAgain) {
   testsupport::expectProgramEndsWhenItsWindowIsDestroyed(VOQ_PROGRAM_PATH, "VOQ Configuration",
                                                          "configuration-started-again", "--simulate=VOQ08A");

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "app_fixture.h"
+#include "testsupport/program_smoke.h"
 #include "testsupport/user_input.h"
 
 namespace {
@@ -46,7 +47,8 @@ TEST_F(StartUp, ASecondStartBringsTheRunningWindowToTheFront) {
   // The second start shares this one's user and temporary folder.
   juce::ChildProcess second;
   ASSERT_TRUE(second.start(juce::StringArray{VOQ_PROGRAM_PATH}, juce::ChildProcess::wantStdErr));
-  const bool finished = second.waitForProcessToFinish(30000);
+  // The second waits for this one's answer, which its message loop gives.
+  const bool finished = testsupport::pumpMessagesUntil([&] { return !second.isRunning(); }, 30000);
   if (!finished) second.kill();
   ASSERT_TRUE(finished) << "the second start did not quit";
   EXPECT_EQ(second.getExitCode(), 0u);
@@ -58,6 +60,25 @@ TEST_F(StartUp, ASecondStartBringsTheRunningWindowToTheFront) {
     const auto* peer = window().getPeer();
     return peer != nullptr && peer->isFocused();
   })) << "the window takes no keyboard focus";
+}
+
+// Started again while the running one shows nothing (it hangs, or is
+// stopped), the program says so, with the running one's process number, on
+// standard error and in a window, and quits.
+TEST(StartUpOfASecond, IsAnsweredByTheRunningMainWindow) {
+  testsupport::expectSecondStartAnsweredWhileShowing(VOQ_PROGRAM_PATH, "VOQ Configuration",
+                                                     "--simulate=VOQ08A");
+}
+
+// Without a box the running one asks first, before its main window.
+TEST(StartUpOfASecond, IsAnsweredByTheRunningStartUpQuestion) {
+  unsetenv("VOQ_SIMULATE");
+  testsupport::expectSecondStartAnsweredWhileShowing(VOQ_PROGRAM_PATH, "Can not connect to VOQ");
+}
+
+TEST(StartUpOfASecond, SaysWhenTheRunningOneDoesNotAnswer) {
+  testsupport::expectSecondStartTellsOfAFirstThatDoesNotAnswer(VOQ_PROGRAM_PATH, "VOQ Configuration",
+                                                               "--simulate=VOQ08A");
 }
 
 TEST_F(StartUp, ConnectedReadsEveryRecordInOneTaskAndWritesNothing) {

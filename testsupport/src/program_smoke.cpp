@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
+#include "base/locations.h"
 #include "testsupport/gui.h"
 #include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
@@ -13,6 +18,7 @@
 
 namespace testsupport {
 
+bool askToCloseThroughServer(unsigned long window);
 bool destroyThroughServer(unsigned long window);
 bool clickThroughServer(int screenX, int screenY);
 bool windowOriginOnScreen(unsigned long window, int& x, int& y);
@@ -28,6 +34,35 @@ bool startProgram(juce::ChildProcess& program, const std::string& programPath, c
   command.removeEmptyStrings();
   return program.start(command, juce::ChildProcess::wantStdErr);
 }
+
+// A process of the program, by its own process number, stopped and ended
+// with the scope.
+class ProgramProcess {
+ public:
+  ProgramProcess(const std::string& programPath, const std::string& arguments) {
+    juce::StringArray words;
+    words.addTokens(juce::String(arguments), true);
+    words.removeEmptyStrings();
+    std::vector<std::string> texts{programPath};
+    for (const auto& word : words) texts.push_back(word.toStdString());
+    std::vector<char*> argv;
+    for (auto& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, programPath.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+  }
+  ~ProgramProcess() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  ProgramProcess(const ProgramProcess&) = delete;
+  ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = 0;
+};
 
 // The main window by its title, once it has stayed three seconds: the
 // program may show a window of that title that its start-up then replaces
@@ -48,9 +83,10 @@ unsigned long settledWindow(const std::string& windowTitle) {
   return window;
 }
 
-// A start with VOQ_SNAPSHOT, in the environment as it is.
+// A start with VOQ_SNAPSHOT, in the environment as it is; what it said on
+// standard error goes to `said`.
 void expectSnapshotOfWindow(const std::string& programPath, const std::string& name,
-                            const std::string& arguments) {
+                            const std::string& arguments, juce::String* said = nullptr) {
   const juce::File png(outputDir("screenshots") + "/" + name + ".png");
   png.deleteFile();
   setenv("VOQ_SNAPSHOT", png.getFullPathName().toRawUTF8(), 1);
@@ -63,6 +99,7 @@ void expectSnapshotOfWindow(const std::string& programPath, const std::string& n
   ASSERT_TRUE(finished) << "the program did not quit after its snapshot";
   const juce::String errorOutput = program.readAllProcessOutput();
   EXPECT_EQ(program.getExitCode(), 0u) << errorOutput;
+  if (said != nullptr) *said = errorOutput;
 
   // A program that quit early (another instance runs, say) tells why there.
   const juce::Image image = juce::ImageFileFormat::loadFrom(png);
@@ -92,6 +129,25 @@ void expectProgramShowsWindowStartedIn(const std::string& programPath, const std
   expectSnapshotOfWindow(programPath, name, arguments);
 }
 
+void expectProgramSetsAsideDamagedPreferences(const std::string& programPath, const std::string& name,
+                                              const std::string& settingsName, const std::string& bytes,
+                                              const std::string& arguments) {
+  ScratchEnvironment env;
+  const std::string folder = env.path("home/.config/Kestrova");
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/" + settingsName;
+  ASSERT_TRUE(writeFile(file, bytes));
+  juce::String said;
+  expectSnapshotOfWindow(programPath, name, arguments, &said);
+  EXPECT_TRUE(said.contains("the preferences file " + file +
+                            " could not be read as a whole: it was set aside as " + file + ".damaged,"))
+      << said;
+  EXPECT_EQ(readFile(file + ".damaged"), bytes);
+
+  expectSnapshotOfWindow(programPath, name, arguments, &said);
+  EXPECT_FALSE(said.contains("preferences")) << said;
+}
+
 void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, const std::string& windowTitle,
                                                const std::string& name, const std::string& arguments) {
   ScratchEnvironment env;
@@ -111,6 +167,57 @@ void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, c
   // Same user, same temporary folder: a program that keeps one instance
   // would find the lock of one that runs on.
   expectSnapshotOfWindow(programPath, name, arguments);
+}
+
+void expectSecondStartAnsweredWhileShowing(const std::string& programPath, const std::string& windowTitle,
+                                           const std::string& arguments) {
+  ScratchEnvironment env;
+  const ProgramProcess first(programPath, arguments);
+  ASSERT_NE(first.pid(), 0) << programPath;
+  ASSERT_TRUE(pumpMessagesUntil([&] { return viewableWindowOfAnotherProcess(windowTitle) != 0; }, 60000))
+      << "the first start showed no window \"" << windowTitle << "\"";
+
+  juce::ChildProcess second;
+  ASSERT_TRUE(startProgram(second, programPath, arguments)) << programPath;
+  const bool finished = second.waitForProcessToFinish(60000);
+  if (!finished) second.kill();
+  ASSERT_TRUE(finished) << "the second start did not quit";
+  EXPECT_EQ(second.getExitCode(), 0u);
+  const juce::String said = second.readAllProcessOutput();
+  EXPECT_TRUE(said.contains("is already running: its window comes to the front, and this start quits."))
+      << said;
+}
+
+void expectSecondStartTellsOfAFirstThatDoesNotAnswer(const std::string& programPath,
+                                                     const std::string& programName,
+                                                     const std::string& arguments) {
+  ScratchEnvironment env;
+  const ProgramProcess first(programPath, arguments);
+  ASSERT_NE(first.pid(), 0) << programPath;
+  char folder[4096];
+  ASSERT_EQ(base_temp_dir(folder, sizeof folder), 0);
+  const std::string lock = std::string(folder) + "/" + programName + ".lock";
+  ASSERT_TRUE(pumpMessagesUntil([&] { return readFile(lock) == std::to_string(first.pid()) + "\n"; }, 60000))
+      << "the first start took no lock";
+  ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
+
+  juce::ChildProcess second;
+  ASSERT_TRUE(startProgram(second, programPath, arguments)) << programPath;
+  unsigned long warning = 0;
+  pumpMessagesUntil(
+      [&] { return (warning = viewableWindowOfAnotherProcess("Warning")) != 0 || !second.isRunning(); },
+      60000);
+  if (warning == 0) second.kill();
+  ASSERT_NE(warning, 0u) << "no warning window; the second start said:\n" << second.readAllProcessOutput();
+  ASSERT_TRUE(askToCloseThroughServer(warning));
+  const bool finished = second.waitForProcessToFinish(30000);
+  if (!finished) second.kill();
+  ASSERT_TRUE(finished) << "the second start did not quit";
+  EXPECT_EQ(second.getExitCode(), 0u);
+  const juce::String said = second.readAllProcessOutput();
+  EXPECT_TRUE(said.contains(programName + " is already running as process " + std::to_string(first.pid()) +
+                            " but does not answer: this start quits."))
+      << said;
 }
 
 void expectProgramRefuses(const std::string& programPath, const std::string& arguments,

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <juce_events/juce_events.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <string>
+#include <vector>
 
 #include "base/locations.h"
 #include "ui/text.h"
@@ -16,12 +20,46 @@ namespace ui {
 
 namespace {
 
-// One command line per write, so that writes of two starts never mix.
+// One line per write, so that writes of two starts never mix: a later
+// start's process number, a space and its command line.
 constexpr size_t kLineLimit = 512;
 
 bool isFifo(int fd) {
   struct stat info;
   return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// The process number the text holds (digits, then an optional line end);
+// 0 for any other text.
+pid_t processNumber(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (text.empty() || text.size() > 10) return 0;
+  long long number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number <= INT_MAX ? static_cast<pid_t>(number) : 0;
+}
+
+// The FIFO in which the later start of this process number waits for the
+// answer.
+std::string answerName(const juce::String& programName, pid_t start) {
+  return programName.toStdString() + ".answer-" + std::to_string(start);
+}
+
+// Waits until the descriptor has something to read, at most waitMs.
+bool readableWithin(int fd, int waitMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    pollfd wait{fd, POLLIN, 0};
+    const int ready = poll(&wait, 1, static_cast<int>(left > 0 ? left : 0));
+    if (ready > 0) return (wait.revents & POLLIN) != 0;
+    if (ready == 0 || errno != EINTR) return false;
+  }
 }
 
 }  // namespace
@@ -31,22 +69,25 @@ bool isFifo(int fd) {
 // while it lives.
 class InstanceLock::Listener {
  public:
-  Listener(int fd, AnotherStart anotherStarted) : fd_(fd), anotherStarted_(std::move(anotherStarted)) {}
+  Listener(int fd, juce::String programName, AnotherStart anotherStarted)
+      : fd_(fd), programName_(std::move(programName)), anotherStarted_(std::move(anotherStarted)) {}
   ~Listener() { close(fd_); }
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
   int fd() const { return fd_; }
 
-  // Each line is a start's command line; a longer line than a start
-  // writes is dropped.
+  // Each line is a start's; a longer line than a start writes is dropped.
+  // The lines are taken first: a start's handling may run a modal loop,
+  // which reads again.
   void read() {
+    std::vector<std::string> lines;
     char buffer[1024];
     ssize_t count;
     while ((count = ::read(fd_, buffer, sizeof buffer)) > 0) {
       pending_.append(buffer, static_cast<size_t>(count));
       for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
-        if (!dropping_) anotherStarted_(textFromBytes(std::string_view(pending_.data(), end)));
+        if (!dropping_) lines.push_back(pending_.substr(0, end));
         dropping_ = false;
         pending_.erase(0, end + 1);
       }
@@ -55,17 +96,40 @@ class InstanceLock::Listener {
         dropping_ = true;
       }
     }
+    for (const std::string& line : lines) started(line);
   }
 
  private:
+  // A line without a process number before its command line (a start of an
+  // older version) gets no answer.
+  void started(const std::string& line) {
+    const size_t space = line.find(' ');
+    const pid_t start =
+        space == std::string::npos ? 0 : processNumber(std::string_view(line).substr(0, space));
+    const std::string_view commandLine = start != 0 ? std::string_view(line).substr(space + 1) : line;
+    if (anotherStarted_(textFromBytes(commandLine)) && start != 0) answer(start);
+  }
+
+  // Into the start's FIFO, which is gone once it stopped waiting.
+  void answer(pid_t start) const {
+    const int fd = base_temp_open(answerName(programName_, start).c_str(), O_WRONLY | O_NONBLOCK, 0);
+    if (fd < 0) return;
+    if (isFifo(fd)) {
+      // Unheard, the start says so.
+      [[maybe_unused]] const ssize_t written = ::write(fd, "\n", 1);
+    }
+    close(fd);
+  }
+
   int fd_;
+  juce::String programName_;
   AnotherStart anotherStarted_;
   std::string pending_;
   bool dropping_ = false;
 };
 
 InstanceLock::InstanceLock(const juce::String& programName, AnotherStart anotherStarted)
-    : fifoName_(programName + ".fifo") {
+    : programName_(programName), fifoName_(programName + ".fifo") {
   lockFd_ = base_temp_open((programName + ".lock").toRawUTF8(), O_RDWR | O_CREAT, 0600);
   if (lockFd_ < 0) return;
   if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
@@ -73,6 +137,12 @@ InstanceLock::InstanceLock(const juce::String& programName, AnotherStart another
     close(lockFd_);
     lockFd_ = -1;
     return;
+  }
+  // A later start names this process when it gets no answer (and none
+  // when this fails).
+  const std::string number = std::to_string(getpid()) + "\n";
+  if (ftruncate(lockFd_, 0) == 0) {
+    [[maybe_unused]] const ssize_t written = pwrite(lockFd_, number.data(), number.size(), 0);
   }
   // Whatever an instance before left there goes: only the lock's holder
   // makes the FIFO.
@@ -89,7 +159,7 @@ InstanceLock::InstanceLock(const juce::String& programName, AnotherStart another
     close(fd);
     return;
   }
-  listener_ = std::make_shared<Listener>(fd, std::move(anotherStarted));
+  listener_ = std::make_shared<Listener>(fd, programName, std::move(anotherStarted));
   juce::LinuxEventLoop::registerFdCallback(fd, [listener = std::weak_ptr<Listener>(listener_)](int) {
     if (const auto alive = listener.lock()) alive->read();
   });
@@ -101,16 +171,42 @@ InstanceLock::~InstanceLock() {
   if (lockFd_ >= 0) close(lockFd_);
 }
 
-bool InstanceLock::handOver(const juce::String& commandLine) const {
-  const int fd = base_temp_open(fifoName_.toRawUTF8(), O_WRONLY | O_NONBLOCK, 0);
-  if (fd < 0) return false;
-  std::string line = commandLine.toStdString().substr(0, kLineLimit);
-  for (char& c : line)
-    if (c == '\n') c = ' ';
-  line += '\n';
-  const bool written = isFifo(fd) && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+bool InstanceLock::handOver(const juce::String& commandLine, int waitMs) const {
+  char folder[4096];
+  if (base_temp_dir(folder, sizeof folder) != 0) return false;
+  const std::string answers = answerName(programName_, getpid());
+  const std::string answersPath = std::string(folder) + "/" + answers;
+  unlink(answersPath.c_str());
+  if (mkfifo(answersPath.c_str(), 0600) != 0) return false;
+  // Open for writing too, so that a writer that leaves never ends the wait.
+  const int answerFd = base_temp_open(answers.c_str(), O_RDWR | O_NONBLOCK, 0);
+  bool answered = false;
+  if (answerFd >= 0 && isFifo(answerFd)) {
+    std::string line = std::to_string(getpid()) + " ";
+    line += commandLine.toStdString().substr(0, kLineLimit - line.size());
+    for (char& c : line)
+      if (c == '\n') c = ' ';
+    line += '\n';
+    const int fd = base_temp_open(fifoName_.toRawUTF8(), O_WRONLY | O_NONBLOCK, 0);
+    if (fd >= 0) {
+      const bool sent =
+          isFifo(fd) && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      close(fd);
+      answered = sent && readableWithin(answerFd, waitMs);
+    }
+  }
+  if (answerFd >= 0) close(answerFd);
+  unlink(answersPath.c_str());
+  return answered;
+}
+
+pid_t InstanceLock::holder() const {
+  const int fd = base_temp_open((programName_ + ".lock").toRawUTF8(), O_RDONLY, 0);
+  if (fd < 0) return 0;
+  char text[16];
+  const ssize_t count = ::read(fd, text, sizeof text);
   close(fd);
-  return written;
+  return count > 0 ? processNumber(std::string_view(text, static_cast<size_t>(count))) : 0;
 }
 
 }  // namespace ui

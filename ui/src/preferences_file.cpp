@@ -1,7 +1,13 @@
 #include "ui/preferences_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/locations.h"
 #include "base/utf8.h"
@@ -9,18 +15,10 @@
 
 namespace ui {
 
-juce::File preferencesFile(const juce::String& applicationName) {
-  char folder[PATH_MAX];
-  if (base_config_dir(folder, sizeof folder) != 0) return {};
-  // A folder whose name is not UTF-8 cannot be named as a juce::File.
-  const size_t length = strnlen(folder, sizeof folder);
-  if (!base_utf8_valid(folder, length)) return {};
-  return juce::File(textFromBytes(std::string_view(folder, length)))
-      .getChildFile(applicationName + ".settings");
-}
+namespace {
 
-juce::PropertiesFile::Options preferencesOptions(const juce::File& file, const juce::String& applicationName,
-                                                 juce::PropertiesFile::StorageFormat format) {
+juce::PropertiesFile::Options optionsFor(const juce::File& file, const juce::String& applicationName,
+                                         juce::PropertiesFile::StorageFormat format) {
   juce::PropertiesFile::Options options;
   options.applicationName = applicationName;
   options.filenameSuffix = "settings";
@@ -31,6 +29,88 @@ juce::PropertiesFile::Options preferencesOptions(const juce::File& file, const j
   options.millisecondsBeforeSaving = 0;
   options.storageFormat = format;
   return options;
+}
+
+// Whether what stands at the path reads as a whole, as the framework reads
+// it; nothing there reads as no preferences. Only a regular file is opened:
+// a FIFO would wait for a writer, and /dev/zero never ends.
+bool readsWhole(const juce::File& file, const juce::String& applicationName,
+                juce::PropertiesFile::StorageFormat format) {
+  struct stat info;
+  if (stat(file.getFullPathName().toRawUTF8(), &info) != 0) return errno == ENOENT;
+  if (!S_ISREG(info.st_mode)) return false;
+  auto options = optionsFor(file, applicationName, format);
+  options.doNotSave = true;
+  return juce::PropertiesFile(file, options).isValidFile();
+}
+
+// Renames what stands at the path to the first free name of
+// "<path>.damaged", "<path>.damaged-2", ...: never over another. The new
+// path, or empty (errno says why).
+std::string setAside(const std::string& path) {
+  for (int number = 1; number <= 1000; ++number) {
+    const std::string aside = path + ".damaged" + (number > 1 ? "-" + std::to_string(number) : "");
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return {};
+    // A file system that cannot rename without replacing.
+    struct stat info;
+    if (lstat(aside.c_str(), &info) == 0) continue;
+    return std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+  }
+  errno = EEXIST;
+  return {};
+}
+
+}  // namespace
+
+PreferencesFile::PreferencesFile(const juce::String& applicationName, StorageFormat format)
+    : PreferencesFile(place(applicationName, format), applicationName, format) {}
+
+PreferencesFile::PreferencesFile(Place place, const juce::String& applicationName, StorageFormat format)
+    : PropertiesFile(place.file, optionsFor(place.file, applicationName, format)),
+      warning_(std::move(place.warning)) {}
+
+PreferencesFile::Place PreferencesFile::place(const juce::String& applicationName, StorageFormat format) {
+  char folderBytes[PATH_MAX];
+  if (base_config_dir(folderBytes, sizeof folderBytes) != 0) return {};
+  const size_t length = strnlen(folderBytes, sizeof folderBytes);
+  const juce::String folder = textFromBytes(std::string_view(folderBytes, length));
+  // A folder whose name is not UTF-8 cannot be named as a juce::File.
+  if (!base_utf8_valid(folderBytes, length)) {
+    std::fprintf(stderr,
+                 "Warning: the name of the preferences folder %s is not UTF-8: %s keeps its preferences "
+                 "in memory only.\n",
+                 folder.toRawUTF8(), applicationName.toRawUTF8());
+    return {{},
+            "The name of the preferences folder is not valid UTF-8:\n" + folder + "\n\n" + applicationName +
+                " cannot keep its preferences there: what it remembers from now on is lost when it ends."};
+  }
+
+  const juce::File file = juce::File(folder).getChildFile(applicationName + ".settings");
+  if (readsWhole(file, applicationName, format)) return {file, {}};
+
+  const std::string path = file.getFullPathName().toStdString();
+  const std::string aside = setAside(path);
+  if (aside.empty()) {
+    const juce::String reason(std::strerror(errno));
+    std::fprintf(stderr,
+                 "Warning: the preferences file %s could not be read as a whole, nor set aside (%s): it "
+                 "stays as it is, and %s keeps its preferences in memory only.\n",
+                 path.c_str(), reason.toRawUTF8(), applicationName.toRawUTF8());
+    return {{},
+            "The preferences file could not be read as a whole, nor set aside (" + reason + "):\n" +
+                file.getFullPathName() + "\n\nIt stays as it is. " + applicationName +
+                " starts with its default preferences and keeps them in memory only."};
+  }
+  std::fprintf(
+      stderr,
+      "Warning: the preferences file %s could not be read as a whole: it was set aside as %s, and %s "
+      "starts with its default preferences.\n",
+      path.c_str(), aside.c_str(), applicationName.toRawUTF8());
+  return {file, "The preferences file could not be read as a whole:\n" + file.getFullPathName() +
+                    "\n\nIt was set aside as:\n" + juce::String::fromUTF8(aside.c_str()) + "\n\n" +
+                    applicationName + " starts with its default preferences."};
 }
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "sim/box.h"
+#include "start_up_warnings.h"
 #include "ui/box_windows.h"
 #include "ui/instance_lock.h"
 #include "ui/program_options.h"
@@ -11,6 +12,19 @@
 #include "ui/x_event_delivery.h"
 
 namespace ui {
+
+namespace {
+
+// A window of the program's own is on the screen: the main window, or a
+// question, chooser or progress window of the start-up.
+bool windowOnScreen() {
+  auto& desktop = juce::Desktop::getInstance();
+  for (int i = 0; i < desktop.getNumComponents(); ++i)
+    if (desktop.getComponent(i)->isShowing()) return true;
+  return false;
+}
+
+}  // namespace
 
 ProgramApplication::ProgramApplication() = default;
 ProgramApplication::~ProgramApplication() = default;
@@ -24,6 +38,9 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
     quit();
     return;
   }
+  // From the first window on, a second start's warning among them.
+  xEventDelivery_ = std::make_unique<XEventDelivery>();
+  xEventDelivery_->watchOtherWindows(boxWindowDestroyed);
   if (!takeInstanceLock(commandLine)) {
     quit();
     return;
@@ -32,12 +49,17 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
     if (sim::Box* box = sim::installSimulatedBox(options->simulatedModel.toStdString()))
       installSimulators(*box);
   }
-  xEventDelivery_ = std::make_unique<XEventDelivery>();
-  xEventDelivery_->watchOtherWindows(boxWindowDestroyed);
   juce::Component& window = startProgram();
   mainWindow_ = &window;
   watchMainWindow();
+  if (startUpWarnings_) startUpWarnings_->showWhenNoBoxIsUp();
   snapshotAndQuitIfAsked(window);
+}
+
+void ProgramApplication::warnOnceStarted(const juce::String& message) {
+  if (message.isEmpty()) return;
+  if (!startUpWarnings_) startUpWarnings_ = std::make_unique<StartUpWarnings>();
+  startUpWarnings_->add(message);
 }
 
 void ProgramApplication::systemRequestedQuit() {
@@ -95,15 +117,25 @@ void ProgramApplication::showMainWindow() {
 
 bool ProgramApplication::takeInstanceLock(const juce::String& commandLine) {
   if (!oneInstancePerUser()) return true;
-  instanceLock_ = std::make_unique<InstanceLock>(
-      getApplicationName(), [this](const juce::String& line) { anotherInstanceStarted(line); });
+  // The later start hears an answer only from a program on the screen.
+  instanceLock_ = std::make_unique<InstanceLock>(getApplicationName(), [this](const juce::String& line) {
+    anotherInstanceStarted(line);
+    return windowOnScreen();
+  });
   if (!instanceLock_->heldElsewhere()) return true;
   const auto name = getApplicationName();
-  if (instanceLock_->handOver(commandLine))
+  if (instanceLock_->handOver(commandLine)) {
     std::fprintf(stderr, "%s is already running: its window comes to the front, and this start quits.\n",
                  name.toRawUTF8());
-  else
-    std::fprintf(stderr, "%s is already running but does not answer: this start quits.\n", name.toRawUTF8());
+  } else {
+    // Started from the desktop, nobody reads standard error.
+    const pid_t holder = instanceLock_->holder();
+    const juce::String said = name + " is already running" +
+                              (holder > 0 ? " as process " + juce::String(holder) : juce::String()) +
+                              " but does not answer: this start quits.";
+    std::fprintf(stderr, "%s\n", said.toRawUTF8());
+    showMessage(Icon::warning, "Warning", said);
+  }
   instanceLock_.reset();
   return false;
 }

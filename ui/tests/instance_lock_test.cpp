@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -13,29 +14,49 @@
 
 namespace {
 
-// The command lines a running instance heard.
+// The command lines a running instance heard; it answers when it shows.
 struct Heard {
   std::vector<juce::String> lines;
+  bool shows = true;
   ui::InstanceLock::AnotherStart sink() {
-    return [this](const juce::String& line) { lines.push_back(line); };
+    return [this](const juce::String& line) {
+      lines.push_back(line);
+      return shows;
+    };
   }
 };
 
-// One instance per program and user: a later start finds the lock held and
-// hands its command line (one line) to the running instance; another
+// A later start, which waits for its answer, as a process of its own does
+// while the running one goes on with its message loop.
+bool handOverWhileRunning(const juce::String& program, const juce::String& commandLine, int waitMs) {
+  auto answered = std::async(std::launch::async, [&] {
+    ui::InstanceLock later(program, {});
+    return later.heldElsewhere() && later.handOver(commandLine, waitMs);
+  });
+  testsupport::pumpMessagesUntil(
+      [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+  return answered.get();
+}
+
+// One instance per program and user: a later start finds the lock held,
+// with the running process's number in it, and hands its command line (one
+// line) to the running instance, which answers when it shows; another
 // program's lock is its own.
-TEST(InstanceLock, ALaterStartHandsItsCommandLineToTheFirst) {
+TEST(InstanceLock, ALaterStartHandsItsCommandLineToTheFirstAndHearsItsAnswer) {
   testsupport::ScratchEnvironment env;
   Heard heard;
   ui::InstanceLock first("Program", heard.sink());
   ASSERT_FALSE(first.heldElsewhere());
-  {
-    ui::InstanceLock second("Program", {});
-    ASSERT_TRUE(second.heldElsewhere());
-    EXPECT_TRUE(second.handOver("--simulate\nVOQ08A"));
-  }
-  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return !heard.lines.empty(); }));
+  EXPECT_EQ(ui::InstanceLock("Program", {}).holder(), getpid());
+
+  EXPECT_TRUE(handOverWhileRunning("Program", "--simulate\nVOQ08A", 30000));
   EXPECT_EQ(heard.lines, std::vector<juce::String>{"--simulate VOQ08A"});
+
+  // Nothing on the screen: no answer within the wait.
+  heard.shows = false;
+  EXPECT_FALSE(handOverWhileRunning("Program", "again", 300));
+  EXPECT_EQ(heard.lines, (std::vector<juce::String>{"--simulate VOQ08A", "again"}));
+
   EXPECT_FALSE(ui::InstanceLock("Other", {}).heldElsewhere());
 }
 
@@ -59,9 +80,23 @@ TEST(InstanceLock, WhatAnInstanceLeftBehindIsTakenOver) {
   const std::string junk = std::string(10000, 'x') + "\n";
   ASSERT_EQ(write(fifo, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
   close(fifo);
-  EXPECT_TRUE(ui::InstanceLock("Program", {}).handOver("again"));
-  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return !heard.lines.empty(); }));
+  EXPECT_TRUE(handOverWhileRunning("Program", "again", 30000));
   EXPECT_EQ(heard.lines, std::vector<juce::String>{"again"});
+}
+
+// A lock that names no process (written by an older version, or not yet)
+// names none.
+TEST(InstanceLock, ALockWithoutAProcessNumberNamesNone) {
+  testsupport::ScratchEnvironment env;
+  ui::InstanceLock first("Program", {});
+  for (const char* text : {"", "12a\n", "-5\n", "99999999999\n"}) {
+    SCOPED_TRACE(text);
+    const int fd = base_temp_open("Program.lock", O_WRONLY | O_TRUNC, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text, strlen(text)), static_cast<ssize_t>(strlen(text)));
+    close(fd);
+    EXPECT_EQ(ui::InstanceLock("Program", {}).holder(), 0);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,13 @@ TEST(CalibrationProgram, StartsInAFolderWhoseNameIsNotUtf8) {
   }
 }
 
+// Its compressed binary cut short, as a full disk leaves it.
+TEST(CalibrationProgram, SetsAsideADamagedPreferencesFile) {
+  testsupport::expectProgramSetsAsideDamagedPreferences(
+      VOQ_PROGRAM_PATH, "calibration-main-damaged-preferences", "VOQ Calibration.settings",
+      std::string("CPRP\x78\xda\xcb\x49\x2c", 9), "--simulate");
+}
+
 TEST(CalibrationProgram, EndsWhenItsWindowIsDestroyedAndStartsAgain) {
   testsupport::expectProgramEndsWhenItsWindowIsDestroyed(VOQ_PROGRAM_PATH, "VOQ Calibration",
                                                          "calibration-started-again", "--simulate");

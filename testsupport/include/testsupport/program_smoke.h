@@ -15,12 +15,36 @@ void expectProgramShowsWindow(const std::string& programPath, const std::string&
 void expectProgramShowsWindowStartedIn(const std::string& programPath, const std::string& name,
                                        const std::string& folderName, const std::string& arguments = {});
 
+// The same, with these bytes, which do not read as a whole, for its
+// preferences file (settingsName in the preferences folder): the window
+// shows, standard error names the file and where it was set aside, which
+// holds the bytes; a second start says nothing of preferences.
+void expectProgramSetsAsideDamagedPreferences(const std::string& programPath, const std::string& name,
+                                              const std::string& settingsName, const std::string& bytes,
+                                              const std::string& arguments = {});
+
 // Starts the program, waits for its main window (by its title) and
 // destroys it from another X client, as a program that does away with other
 // programs' windows does: the program, which holds nothing unsaved, ends with exit code 0, and a second start
 // (of the same user) then shows its window as the first one did.
 void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, const std::string& windowTitle,
                                                const std::string& name, const std::string& arguments = {});
+
+// Starts the program and waits for its window of this title (the main
+// window, or a question of its start-up): a second start hears its answer,
+// says so on standard error and ends.
+void expectSecondStartAnsweredWhileShowing(const std::string& programPath, const std::string& windowTitle,
+                                           const std::string& arguments = {});
+
+// Starts the program (of this name) and stops it (SIGSTOP) once it holds
+// its lock, as a program that hangs before its window: a second start
+// waits for the answer that does not come, then says, on standard error
+// and in a warning window, that the program is already running as that
+// process but does not answer. The window is closed as its title bar's
+// close button closes it, and the second start ends.
+void expectSecondStartTellsOfAFirstThatDoesNotAnswer(const std::string& programPath,
+                                                     const std::string& programName,
+                                                     const std::string& arguments = {});
 
 // Starts the program under a window manager, waits for its main window (by
 // its title) and clicks the point of the window once with the X server's

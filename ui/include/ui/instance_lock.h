@@ -1,11 +1,14 @@
 #pragma once
 // One running instance of a program per user. The first start holds a lock
-// in the user's private temporary folder (base/locations.h) and listens on a
-// FIFO beside it; a later start finds the lock held, hands its command line
-// over the FIFO and quits. The lock goes with the process, also when it
-// crashes.
+// in the user's private temporary folder (base/locations.h), with its
+// process number in it, and listens on a FIFO beside it; a later start
+// finds the lock held, hands its command line over the FIFO and waits a
+// few seconds for the answer, which the running instance gives once it
+// shows the start on the screen. The lock goes with the process, also when
+// it crashes.
 
 #include <juce_core/juce_core.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
@@ -14,7 +17,12 @@ namespace ui {
 
 class InstanceLock {
  public:
-  using AnotherStart = std::function<void(const juce::String& commandLine)>;
+  // True when the program has a window on the screen to show for the
+  // start: the later start then hears that it answered.
+  using AnotherStart = std::function<bool(const juce::String& commandLine)>;
+
+  // How long a later start waits for the answer.
+  static constexpr int answerWithinMs = 5000;
 
   // Takes the program's lock (the name is a file name in that folder). While
   // this object holds it, each later start's command line reaches
@@ -28,13 +36,18 @@ class InstanceLock {
   // taken for another reason (no private folder): the program then runs
   // without one.
   bool heldElsewhere() const { return heldElsewhere_; }
-  // Hands the command line to the instance that holds the lock; false when
-  // it cannot be reached.
-  bool handOver(const juce::String& commandLine) const;
+  // Hands the command line to the instance that holds the lock and waits
+  // for its answer; false when it cannot be reached or does not answer in
+  // time.
+  bool handOver(const juce::String& commandLine, int waitMs = answerWithinMs) const;
+  // The process number of the instance that holds the lock, as it wrote it
+  // into the lock; 0 when it is not there (yet).
+  pid_t holder() const;
 
  private:
   class Listener;
 
+  juce::String programName_;
   juce::String fifoName_;
   int lockFd_ = -1;
   bool heldElsewhere_ = false;

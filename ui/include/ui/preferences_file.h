@@ -1,18 +1,45 @@
 #pragma once
-// Where and how both programs keep their preferences file.
+// Where and how both programs keep their preferences.
 
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace ui {
 
-// "<applicationName>.settings" in the per-user preferences folder
-// (base/locations.h); none when that folder cannot be made or its name is
-// not UTF-8, and the preferences then live in memory only.
-juce::File preferencesFile(const juce::String& applicationName);
+// A program's preferences: "<applicationName>.settings" in the per-user
+// preferences folder (base/locations.h), with case-sensitive keys, written
+// at once after every change in the given format (any of the framework's
+// formats is read).
+//
+// A file there is read only when all of it reads (the framework's
+// isValidFile(): XML in well-formed UTF-8 that parses to its root; binary
+// with as many keys and values as its count says, each ended and in
+// well-formed UTF-8, and nothing after them; compressed data that
+// decompresses to its end). An empty file holds no preferences. A file that
+// does not read, or anything there that is not a regular file, is set aside
+// in the same folder as "<name>.damaged" ("<name>.damaged-2" and on when
+// that name is taken: never over an earlier one), and the defaults are
+// used; when it cannot be set aside it stays as it is and the preferences
+// live in memory only. Without the folder (it cannot be made, or its name
+// is not UTF-8) they live in memory only as well. Standard error is told at
+// once, and warning() holds what the user is to be told.
+class PreferencesFile : public juce::PropertiesFile {
+ public:
+  PreferencesFile(const juce::String& applicationName, StorageFormat format);
 
-// Per user, case-sensitive keys, written at once after every change in the
-// given format (any format is read); not written without a file.
-juce::PropertiesFile::Options preferencesOptions(const juce::File& file, const juce::String& applicationName,
-                                                 juce::PropertiesFile::StorageFormat format);
+  // A warning for the user about this run's preferences (a file set aside,
+  // a folder whose name is not UTF-8), or empty.
+  const juce::String& warning() const { return warning_; }
+
+ private:
+  struct Place {
+    juce::File file;  // none: in memory only
+    juce::String warning;
+  };
+  // Finds the file and sets aside what does not read.
+  static Place place(const juce::String& applicationName, StorageFormat format);
+  PreferencesFile(Place place, const juce::String& applicationName, StorageFormat format);
+
+  juce::String warning_;
+};
 
 }  // namespace ui

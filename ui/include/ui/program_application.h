@@ -31,6 +31,7 @@ class Box;
 namespace ui {
 
 class InstanceLock;
+class StartUpWarnings;
 class XEventDelivery;
 
 class ProgramApplication : public juce::JUCEApplication {
@@ -65,6 +66,9 @@ class ProgramApplication : public juce::JUCEApplication {
   // Ends the message loop, and so the program. Tests, which run the program
   // in their own process, count the request instead.
   virtual void endProgram() { quit(); }
+  // From startProgram: the warning (nothing when empty) is shown once the
+  // main window is up and no other box is.
+  void warnOnceStarted(const juce::String& message);
 
  private:
   // False after handing the start over to the running instance.
@@ -78,6 +82,7 @@ class ProgramApplication : public juce::JUCEApplication {
   void watchMainWindow();
 
   std::unique_ptr<InstanceLock> instanceLock_;
+  std::unique_ptr<StartUpWarnings> startUpWarnings_;
   // From the start of the windows to the program's end.
   std::unique_ptr<XEventDelivery> xEventDelivery_;
   juce::Component::SafePointer<juce::Component> mainWindow_;

@@ -1,0 +1,67 @@
+#pragma once
+// What the preferences targets share: the input as a program's preferences
+// file in its preferences folder (XDG_CONFIG_HOME in the scratch folder),
+// read by the program's own class as the program reads it at its start.
+// The file reads ("read"): it stays as it was and nothing is set aside. Or
+// it is set aside: its bytes are kept under the new name, nothing of them is
+// read, and the warning names both files.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+
+namespace fuzz {
+
+// The bytes of the file, or nothing when there is none.
+inline std::optional<std::string> fileBytes(const std::string& path) {
+  juce::MemoryBlock block;
+  if (!juce::File(path).existsAsFile() || !juce::File(path).loadFileAsData(block)) return std::nullopt;
+  return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+template <typename Preferences>
+int readPreferences(const juce::String& applicationName, const uint8_t* data, size_t size) {
+  static const bool configured = [] {
+    setenv("XDG_CONFIG_HOME", (scratchFolder() + "config").c_str(), 1);
+    return mkdir((scratchFolder() + "config").c_str(), 0700) == 0 &&
+           mkdir((scratchFolder() + "config/Kestrova").c_str(), 0700) == 0;
+  }();
+  check(configured, "the preferences folder is made");
+
+  const std::string name = "config/Kestrova/" + applicationName.toStdString() + ".settings";
+  const std::string file = scratchFolder() + name, aside = file + ".damaged";
+  std::remove(aside.c_str());
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  writeScratchFile(name, bytes);
+
+  Preferences preferences(applicationName);
+  const auto& read = preferences.getAllProperties();
+  if (preferences.warning().isEmpty()) {
+    check(fileBytes(file) == bytes, "a file that reads stays as it was");
+    check(!fileBytes(aside), "nothing is set aside of a file that reads");
+    for (int i = 0; i < read.size(); ++i) {
+      const juce::String& key = read.getAllKeys()[i];
+      const juce::String& value = read.getAllValues()[i];
+      check(key.isNotEmpty(), "a key read is not empty");
+      checkUtf8(std::string_view(key.toRawUTF8(), key.getNumBytesAsUTF8()), "a key read is UTF-8");
+      checkUtf8(std::string_view(value.toRawUTF8(), value.getNumBytesAsUTF8()), "a value read is UTF-8");
+    }
+    return taken("read");
+  }
+
+  check(fileBytes(aside) == bytes, "the file set aside holds the bytes");
+  check(!juce::File(file).exists(), "nothing stays where the file was");
+  check(read.size() == 0, "nothing of a file set aside is read");
+  check(preferences.warning().contains(juce::String(file) + "\n") &&
+            preferences.warning().contains(juce::String(aside) + "\n"),
+        "the warning names both files");
+  return refused();
+}
+
+}  // namespace fuzz

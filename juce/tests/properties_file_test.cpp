@@ -1,0 +1,140 @@
+// The framework's properties files, in which both programs keep their
+// preferences: a file counts as read (isValidFile) only when all of it was,
+// and then holds what was saved; of a file cut short or damaged anywhere no
+// value is kept.
+
+#include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport/scratch.h"
+
+namespace {
+
+using Format = juce::PropertiesFile::StorageFormat;
+
+struct Saved {
+  const char* label;
+  Format format;
+};
+
+const std::vector<Saved>& formats() {
+  static const std::vector<Saved> all = {{"xml", juce::PropertiesFile::storeAsXML},
+                                         {"binary", juce::PropertiesFile::storeAsBinary},
+                                         {"compressed", juce::PropertiesFile::storeAsCompressedBinary}};
+  return all;
+}
+
+juce::PropertiesFile::Options options(Format format) {
+  juce::PropertiesFile::Options options;
+  options.storageFormat = format;
+  options.millisecondsBeforeSaving = -1;
+  return options;
+}
+
+juce::StringPairArray values() {
+  juce::StringPairArray all;
+  all.set("lastRootDirectory", juce::String::fromUTF8("~/Mesures du s\xC3\xA9jour"));
+  all.set("lastSendPort", "8001");
+  all.set("layout", "<a b=\"1\"/>");
+  return all;
+}
+
+class FrameworkProperties : public ::testing::Test {
+ protected:
+  juce::File file() const { return juce::File(scratch.path("preferences.settings")); }
+
+  // The bytes the framework saves of values() in the format.
+  std::string saved(Format format) {
+    file().deleteFile();
+    {
+      juce::PropertiesFile properties(file(), options(format));
+      properties.getAllProperties().addArray(values());
+      EXPECT_TRUE(properties.save());
+    }
+    return testsupport::readFile(file().getFullPathName().toStdString());
+  }
+
+  // Reads the bytes as a file: whether they read as a whole, and what was kept.
+  bool read(const std::string& bytes, juce::StringPairArray& kept) {
+    EXPECT_TRUE(testsupport::writeFile(file().getFullPathName().toStdString(), bytes));
+    juce::PropertiesFile properties(file(), options(juce::PropertiesFile::storeAsXML));
+    kept = properties.getAllProperties();
+    return properties.isValidFile();
+  }
+
+  testsupport::ScratchEnvironment scratch;
+};
+
+TEST_F(FrameworkProperties, AFileSavedInEachFormatReadsAsSaved) {
+  for (const Saved& format : formats()) {
+    SCOPED_TRACE(format.label);
+    juce::StringPairArray kept;
+    EXPECT_TRUE(read(saved(format.format), kept));
+    EXPECT_EQ(kept, values());
+  }
+}
+
+// Every length short of the whole, as a write that stopped leaves a file.
+TEST_F(FrameworkProperties, NoFileCutShortIsRead) {
+  for (const Saved& format : formats()) {
+    const std::string whole = saved(format.format);
+    // The XML file ends with a line break after its closing tag.
+    const size_t used =
+        format.format == juce::PropertiesFile::storeAsXML ? whole.rfind('>') + 1 : whole.size();
+    for (size_t length = 1; length < used; ++length) {
+      SCOPED_TRACE(std::string(format.label) + " cut to " + std::to_string(length) + " bytes");
+      juce::StringPairArray kept;
+      EXPECT_FALSE(read(whole.substr(0, length), kept));
+      EXPECT_EQ(kept.size(), 0);
+    }
+  }
+}
+
+std::string replaced(std::string bytes, size_t at, char byte) {
+  bytes[at] = byte;
+  return bytes;
+}
+
+std::string flipped(const std::string& bytes, size_t at) {
+  return replaced(bytes, at, static_cast<char>(bytes[at] ^ 0x5A));
+}
+
+TEST_F(FrameworkProperties, NoFileDamagedElsewhereIsRead) {
+  const std::string xml = saved(juce::PropertiesFile::storeAsXML);
+  const std::string binary = saved(juce::PropertiesFile::storeAsBinary);
+  const std::string compressed = saved(juce::PropertiesFile::storeAsCompressedBinary);
+  const std::string prop = binary.substr(0, 4);
+  const struct {
+    const char* label;
+    std::string bytes;
+  } damaged[] = {
+      {"binary with a byte after its last value", binary + "x"},
+      {"binary with a negative count", prop + std::string("\xFF\xFF\xFF\xFF", 4)},
+      {"binary with an empty key", prop + std::string("\x01\x00\x00\x00\x00v\x00", 7)},
+      {"binary with a key that is not UTF-8", prop + std::string("\x01\x00\x00\x00k\xC0\xAF\x00v\x00", 10)},
+      {"binary with a value that is not UTF-8", prop + std::string("\x01\x00\x00\x00k\x00v\xFF\x00", 9)},
+      {"compressed with its checksum damaged", flipped(compressed, compressed.size() - 1)},
+      {"compressed with its data damaged", flipped(compressed, compressed.size() / 2)},
+      {"XML with a byte that is not UTF-8", replaced(xml, xml.find("8001"), '\xFF')},
+      {"XML with a zero byte", replaced(xml, xml.find("8001"), '\0')},
+      {"XML of another root", "<?xml version=\"1.0\"?>\n<OTHER/>\n"},
+      {"neither format", "lastSendPort = 8001\n"},
+  };
+  for (const auto& file : damaged) {
+    SCOPED_TRACE(file.label);
+    juce::StringPairArray kept;
+    EXPECT_FALSE(read(file.bytes, kept));
+    EXPECT_EQ(kept.size(), 0);
+  }
+}
+
+TEST_F(FrameworkProperties, AnEmptyFileHoldsNoValues) {
+  juce::StringPairArray kept;
+  EXPECT_TRUE(read("", kept));
+  EXPECT_EQ(kept.size(), 0);
+}
+
+}  // namespace

@@ -504,7 +504,8 @@ TEST(FrameworkXml, ReferencesToNoCharacterReadAsTheReplacementCharacter) {
 
 // A file is read as the repair of its bytes: an overlong quote or '<' is two
 // bad bytes, not markup, and a value so damaged loses no other value. A
-// preferences file read by PropertiesFile, and an element's text.
+// properties file, whose values would be saved so repaired, refuses such a
+// file as a whole instead.
 TEST(FrameworkXml, AFileIsReadAsItsRepairedText) {
   testsupport::ScratchEnvironment scratch;
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n";
@@ -514,11 +515,16 @@ TEST(FrameworkXml, AFileIsReadAsItsRepairedText) {
     const std::string file = scratch.path("voq.settings");
     ASSERT_TRUE(testsupport::writeFile(
         file, head + "  <VALUE name=\"Ordner\" val=\"" + row.bytes + " \xC0\xA2 \xC0\xBC\"/>\n" + others));
+    const auto document = juce::parseXMLIfTagMatches(juce::File(file), "PROPERTIES");
+    ASSERT_NE(document, nullptr);
+    const auto* folder = document->getChildByAttribute("name", "Ordner");
+    const auto* count = document->getChildByAttribute("name", "Anzahl");
+    ASSERT_TRUE(folder != nullptr && count != nullptr);
+    EXPECT_EQ(bytesOf(folder->getStringAttribute("val")), row.repaired + " ?? ??");
+    EXPECT_EQ(count->getIntAttribute("val"), 4);
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
-    const juce::PropertiesFile preferences(juce::File(file), options);
-    EXPECT_EQ(bytesOf(preferences.getValue("Ordner")), row.repaired + " ?? ??");
-    EXPECT_EQ(preferences.getIntValue("Anzahl"), 4);
+    EXPECT_FALSE(juce::PropertiesFile(juce::File(file), options).isValidFile());
 
     ASSERT_TRUE(testsupport::writeFile(file, "<r>" + row.bytes + " \xC0\xBC/r\xC0\xBE \xC0\xAE\xC0\xAE</r>"));
     const auto xml = juce::parseXML(juce::File(file));
@@ -527,9 +533,10 @@ TEST(FrameworkXml, AFileIsReadAsItsRepairedText) {
   }
 }
 
-// A preferences file in UTF-16, longer than the part read for its outer
-// element, is read whole, its pairs of surrogates as one character each.
-TEST(FrameworkXml, AUtf16PreferencesFileIsReadWhole) {
+// An XML file in UTF-16, longer than the part read for its outer element, is
+// read whole when its outer element is asked for, its pairs of surrogates as
+// one character each.
+TEST(FrameworkXml, AUtf16FileIsReadWhole) {
   testsupport::ScratchEnvironment scratch;
   std::vector<uint16_t> units;
   const auto add = [&units](const std::string& ascii) {
@@ -545,11 +552,13 @@ TEST(FrameworkXml, AUtf16PreferencesFileIsReadWhole) {
   ASSERT_TRUE(testsupport::writeFile(file, utf16Bytes(units, false)));
   ASSERT_GT(units.size() * 2, 8192u);
 
-  juce::PropertiesFile::Options options;
-  options.storageFormat = juce::PropertiesFile::storeAsXML;
-  const juce::PropertiesFile preferences(juce::File(file), options);
-  EXPECT_EQ(bytesOf(preferences.getValue("Raum")), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(bytesOf(preferences.getValue("Kanal299")), "Lautsprecher");
+  const auto document = juce::parseXMLIfTagMatches(juce::File(file), "PROPERTIES");
+  ASSERT_NE(document, nullptr);
+  const auto* room = document->getChildByAttribute("name", "Raum");
+  const auto* last = document->getChildByAttribute("name", "Kanal299");
+  ASSERT_TRUE(room != nullptr && last != nullptr);
+  EXPECT_EQ(bytesOf(room->getStringAttribute("val")), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(bytesOf(last->getStringAttribute("val")), "Lautsprecher");
 }
 
 // Escaped pairs are one character, as JSON's writer makes them; a lone

@@ -42,10 +42,9 @@ int remoteIdIn(const juce::File& file) {
 class FirstClickAfterABox : public ConfigurationApp, public ::testing::WithParamInterface<FirstClickCase> {
  protected:
   void SetUp() override {
-    if (GetParam().windowManager) {
-      windowManager.emplace();
-      ASSERT_TRUE(testsupport::WindowManagerScope::runs()) << "openbox (scripts/setup) did not start";
-    }
+    if (GetParam().windowManager) windowManager.emplace();
+    ASSERT_EQ(testsupport::WindowManagerScope::runs(), GetParam().windowManager)
+        << "openbox (scripts/setup) did not start, or a window manager runs on the display";
   }
   void TearDown() override {
     stop();

@@ -37,8 +37,9 @@ void wakeMessageLoop() {
 }
 
 // Where the window manager last said the watched window is (its synthetic
-// ConfigureNotify, in root coordinates). Only the thread that reads events,
-// with the display locked, uses it.
+// ConfigureNotify, in root coordinates), or where the window was when the
+// watch began. Only the thread that reads events, with the display locked,
+// uses it.
 struct Placement {
   int x = 0, y = 0, width = 0, height = 0;
   bool operator==(const Placement& o) const {
@@ -46,6 +47,18 @@ struct Placement {
   }
 };
 std::optional<Placement> toldPlacement;
+
+// Where the window is now, as a window manager tells it; none when it is gone.
+std::optional<Placement> placementNow(::Display* display, ::Window window) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
+  Placement placement{0, 0, attributes.width, attributes.height};
+  ::Window child = 0;
+  if (!XTranslateCoordinates(display, window, attributes.root, -attributes.border_width,
+                             -attributes.border_width, &placement.x, &placement.y, &child))
+    return std::nullopt;
+  return placement;
+}
 
 // A window manager tells a window where it is again when it activates or
 // raises it, for example at the click that opens a menu. JUCE takes every
@@ -107,17 +120,15 @@ void XEventDelivery::watchWindow(void* nativeWindow, std::function<void()> destr
   destroyed_ = std::move(destroyed);
   watchedWindowDestroyed = false;
   const auto window = reinterpret_cast<::Window>(nativeWindow);
-  {
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    toldPlacement.reset();
-    watchedWindow = window;
-  }
-  // The window may have gone before the watch began, its end read already.
-  XWindowAttributes attributes;
   bool gone = false;
   {
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    gone = XGetWindowAttributes(static_cast<::Display*>(display_), window, &attributes) == 0;
+    watchedWindow = window;
+    // The window manager may have told where the window is before the watch
+    // began; the watch begins with where it is now, so that a repeat is
+    // known as one. The window may have gone, its end read already.
+    toldPlacement = placementNow(static_cast<::Display*>(display_), window);
+    gone = !toldPlacement;
   }
   if (gone) {
     watchedWindowDestroyed = true;

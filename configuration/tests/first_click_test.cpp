@@ -21,7 +21,7 @@ using testsupport::UserInput;
 enum class Box {
   saveAsChooser,  // Ctrl+Shift+S, a name typed, Return
   openChooser,    // Ctrl+O, a file's name typed, Return (the part window scripted)
-  aboutBox        // Help > About, closed with a click on Close
+  aboutBox        // a click on Help, About chosen; closed with a click on Close
 };
 
 struct FirstClickCase {
@@ -109,7 +109,8 @@ TEST_P(FirstClickAfterABox, ReachesTheFieldAndTheKeysFollowIt) {
       const testsupport::RealDialogs dialogs({"Close"});
       auto* bar = dynamic_cast<juce::MenuBarComponent*>(window().getMenuBarComponent());
       ASSERT_NE(bar, nullptr);
-      ASSERT_TRUE(input.chooseMenuItem(*bar, "Help", "About ..."));
+      ASSERT_TRUE(UserInput::clickMenuTitleOnScreen(*bar, "Help"));
+      ASSERT_TRUE(input.chooseInOpenBarMenu(*bar, "Help", "About ..."));
       ASSERT_TRUE(testsupport::pumpMessagesUntil(
           [&] { return dialogs.answered() == 1 && juce::Component::getNumCurrentlyModalComponents() == 0; },
           UserInput::patienceMs));
@@ -137,5 +138,45 @@ INSTANTIATE_TEST_SUITE_P(Table, FirstClickAfterABox,
                                            FirstClickCase{"OpenChooser", false, Box::openChooser},
                                            FirstClickCase{"AboutBox", false, Box::aboutBox}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Under a window manager, another X client destroys the window, which holds
+// an edit: the window comes back where it was, and after a moment one
+// click of the X server's pointer on "File" opens that menu.
+class FirstClickAfterTheWindowCameBack : public ConfigurationApp {
+ protected:
+  // Where the X server has the window's client area.
+  juce::Point<int> placeOnScreen() {
+    int x = 0, y = 0;
+    const auto native = reinterpret_cast<uintptr_t>(window().getPeer()->getNativeHandle());
+    EXPECT_TRUE(testsupport::windowOriginOnScreen(native, x, y));
+    return {x, y};
+  }
+
+  testsupport::WindowManagerScope windowManager;
+  UserInput input;
+};
+
+TEST_F(FirstClickAfterTheWindowCameBack, OpensTheMenuWhereTheWindowWas) {
+  ASSERT_TRUE(testsupport::WindowManagerScope::runs()) << "openbox (scripts/setup) did not start";
+  startOffline("VOQ 8");
+  mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
+  auto& networkName = mainComponent().misc().setup().control<juce::TextEditor>(VOQSetupGroup::networkName);
+  ASSERT_TRUE(input.typeInto(networkName, "EDIT"));
+  const auto before = placeOnScreen();
+
+  void* const destroyed = window().getPeer()->getNativeHandle();
+  ASSERT_TRUE(input.destroyWindow(window()));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return window().getPeer() != nullptr && window().getPeer()->getNativeHandle() != destroyed; },
+      UserInput::patienceMs))
+      << "the window did not come back";
+  // The user looks at it a moment: only then does openbox tell it at a
+  // click where it is.
+  testsupport::pumpMessagesUntil([] { return false; }, 4000);
+  EXPECT_EQ(placeOnScreen(), before);
+  auto* bar = dynamic_cast<juce::MenuBarComponent*>(window().getMenuBarComponent());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(UserInput::menuOpensAtOneClick(*bar, "File"));
+}
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace testsupport {
 
 bool destroyThroughServer(unsigned long window);
 bool clickThroughServer(int screenX, int screenY);
-bool windowOriginOnScreen(unsigned long window, int& x, int& y);
 int viewableUnmanagedWindows();
 unsigned long viewableWindowOfAnotherProcess(const std::string& name);
 

@@ -115,6 +115,34 @@ void ProgramApplication::anotherInstanceStarted(const juce::String&) {
   showMainWindow();
 }
 
+juce::ComponentPeer* ProgramWindow::createNewPeer(int styleFlags, void* nativeWindowToAttachTo) {
+  framing_ = Framing{getPosition()};
+  return DocumentWindow::createNewPeer(styleFlags, nativeWindowToAttachTo);
+}
+
+void ProgramWindow::visibilityChanged() {
+  DocumentWindow::visibilityChanged();
+  // Shown again, it is framed again.
+  if (isVisible()) framing_ = Framing{getPosition()};
+}
+
+void ProgramWindow::moved() {
+  DocumentWindow::moved();
+  auto* peer = getPeer();
+  const auto frame =
+      peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize{};
+  if (!framing_ || !frame) return;
+  const auto place = framing_->place;
+  if (getPosition() == place + juce::Point<int>(frame->getLeft(), frame->getTop())) {
+    // The window manager put the frame where the window was to be: the
+    // window goes there, and the frame around it.
+    framing_.reset();
+    setTopLeftPosition(place);
+  } else if (getPosition() == place || ++framing_->movesSinceFramed == movesWhileFraming) {
+    framing_.reset();
+  }
+}
+
 void ProgramWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 
 }  // namespace ui

@@ -83,6 +83,22 @@ TEST_F(FirstClick, AfterAnAlert) {
   expectFileMenuOpensAtFirstClick();
 }
 
+// Another X client destroys the window, which holds a change: it comes
+// back, and after a moment the first click opens the menu.
+TEST_F(FirstClick, AfterTheWindowCameBack) {
+  programState().live.dsp.gain_trim[0] = -3.0f;
+  void* const destroyed = window().getPeer()->getNativeHandle();
+  ASSERT_TRUE(input.destroyWindow(window()));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return window().getPeer() != nullptr && window().getPeer()->getNativeHandle() != destroyed; },
+      patienceMs))
+      << "the window did not come back";
+  // The user looks at it a moment: only then does openbox tell it at a
+  // click where it is.
+  testsupport::pumpMessagesUntil([] { return false; }, 4000);
+  expectFileMenuOpensAtFirstClick();
+}
+
 class FirstClickWithoutAWindowManager : public FirstRun {
  protected:
   void SetUp() override {

@@ -1,6 +1,7 @@
 #include "ui/program_application.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "sim/box.h"
 #include "ui/instance_lock.h"
@@ -116,31 +117,32 @@ void ProgramApplication::anotherInstanceStarted(const juce::String&) {
 }
 
 juce::ComponentPeer* ProgramWindow::createNewPeer(int styleFlags, void* nativeWindowToAttachTo) {
-  framing_ = Framing{getPosition()};
+  placeBeforeFraming_ = getPosition();
   return DocumentWindow::createNewPeer(styleFlags, nativeWindowToAttachTo);
 }
 
 void ProgramWindow::visibilityChanged() {
   DocumentWindow::visibilityChanged();
   // Shown again, it is framed again.
-  if (isVisible()) framing_ = Framing{getPosition()};
+  if (isVisible()) placeBeforeFraming_ = getPosition();
 }
 
 void ProgramWindow::moved() {
   DocumentWindow::moved();
   auto* peer = getPeer();
-  const auto frame =
-      peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize{};
-  if (!framing_ || !frame) return;
-  const auto place = framing_->place;
-  if (getPosition() == place + juce::Point<int>(frame->getLeft(), frame->getTop())) {
-    // The window manager put the frame where the window was to be: the
-    // window goes there, and the frame around it.
-    framing_.reset();
-    setTopLeftPosition(place);
-  } else if (getPosition() == place || ++framing_->movesSinceFramed == movesWhileFraming) {
-    framing_.reset();
-  }
+  // Until the window manager has framed the window, where the framework
+  // reads it to be tells nothing.
+  if (!placeBeforeFraming_ || peer == nullptr || !peer->getFrameSizeIfPresent()) return;
+  const auto place = *std::exchange(placeBeforeFraming_, std::nullopt);
+  if (getPosition() == place) return;
+  // The window manager put it elsewhere (as a rule its frame where the
+  // window was to be, and so the window one title bar lower): it goes
+  // there, once the framework has taken the rest of the framing's events,
+  // at each of which it reads where the window is, maybe before the window
+  // manager has carried the move out.
+  juce::MessageManager::callAsync([window = juce::Component::SafePointer<ProgramWindow>(this), place] {
+    if (window != nullptr) window->setTopLeftPosition(place);
+  });
 }
 
 void ProgramWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }

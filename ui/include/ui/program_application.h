@@ -87,7 +87,7 @@ class ProgramApplication : public juce::JUCEApplication {
 // its menu bar opens from the keyboard too. Each time it is shown in a new
 // native window (at the start, and when it comes back), it sits where it
 // was placed: a window manager puts the frame of a new window there, and the
-// window one title bar lower, until it is moved back.
+// window one title bar lower, or elsewhere, until it is moved back.
 class ProgramWindow : public juce::DocumentWindow {
  public:
   using DocumentWindow::DocumentWindow;
@@ -101,15 +101,8 @@ class ProgramWindow : public juce::DocumentWindow {
  private:
   MenuBarKeys menuBarKeys{*this};
   // Where the window was placed when it was last shown in a new native
-  // window, until the window manager has framed it there. Meanwhile the
-  // framework may read it to be where the native window was made, once or
-  // twice.
-  static constexpr int movesWhileFraming = 4;
-  struct Framing {
-    juce::Point<int> place;
-    int movesSinceFramed = 0;
-  };
-  std::optional<Framing> framing_;
+  // window, until the window manager has framed it.
+  std::optional<juce::Point<int>> placeBeforeFraming_;
 };
 
 }  // namespace ui

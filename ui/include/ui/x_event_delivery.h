@@ -13,8 +13,8 @@
 // It also tells when one watched native window is destroyed, which JUCE
 // does not: a window another X client destroyed leaves its component with
 // a peer that shows nothing. And it leaves out the window manager's word of
-// where that window is when it repeats the last one, or where the window
-// was when the watch began: JUCE would take it for a drag of the title bar
+// where that window is when it repeats the last one or tells where JUCE
+// has the window already: JUCE would take it for a drag of the title bar
 // and close the menu that the click which activated the window had just
 // opened.
 //

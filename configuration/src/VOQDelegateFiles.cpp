@@ -179,7 +179,7 @@ void VOQDelegate::setAllSavedFlags(bool flag) {
 
 void VOQDelegate::openSettings() {
   if (!mayReplaceSettings()) return;
-  VOQOpenSettingsDialog dialog;
+  VOQOpenSettingsDialog dialog(VOQOpenSettingsDialog::From::settingsFile);
   ui::FileRequest request;
   request.kind = ui::FileRequest::Kind::open;
   request.title = "Please select VOQ Configuration settings...";
@@ -345,7 +345,7 @@ void VOQDelegate::revertToSaved() {
 }
 
 void VOQDelegate::revertToInitial() {
-  VOQOpenSettingsDialog dialog;
+  VOQOpenSettingsDialog dialog(VOQOpenSettingsDialog::From::startSettings);
   dialog.setCheckedParts(true, true, true, true);
   dialog.setEnabledParts(true, true, true, true);
   if (!askForParts(dialog, "Revert Settings")) return;

@@ -1,36 +1,172 @@
 #include "VOQOpenSettingsDialog.h"
 
+#include <cmath>
+#include <utility>
+#include <vector>
+
 namespace {
 
-void setUpSwitch(juce::Component& panel, juce::ToggleButton& button, const char* text, const char* tooltip,
-                 int y) {
+using Part = VOQOpenSettingsDialog::Part;
+
+// A field of the Misc tab, and when a part brings it if not always.
+struct MiscField {
+  const char* caption;
+  const char* when = nullptr;
+};
+
+// What a part of a settings file brings: its tab (if any) and fields of the
+// Misc tab, whose values live in the part's records.
+struct Contents {
+  const char* tab;
+  std::vector<MiscField> onMiscTab;
+};
+
+Contents contentsOf(Part part) {
+  switch (part) {
+    case Part::soundSettings:
+      return {"the Sound Settings tab", {}};
+    case Part::inputs:
+      return {"the Inputs tab",
+              {{"Preset"}, {"Phono Type"}, {"Analog Input"}, {"USB Audio Class"}, {"Network Name"}}};
+    case Part::outputs:
+      return {"the Outputs tab", {}};
+    case Part::loudspeakerSetup:
+      return {"VOQ > Loudspeaker Setup", {{"Channel Map"}}};
+    case Part::misc:
+      break;
+  }
+  return {nullptr,
+          {{"Input"},
+           {"Volume", "when the file has Volume Lock or Forget Changes on"},
+           {"Volume Lock"},
+           {"Output Line Level"},
+           {"Output Digital"},
+           {"Display Sleep"},
+           {"Display Brightness"},
+           {"Standby LED Brightness"},
+           {"Remote Pairing"},
+           {"Remote ID"},
+           {"Lock Settings"},
+           {"Forget Changes"},
+           {"Clarity"},
+           {"Rooms / Zones"}}};
+}
+
+juce::String sentenceOf(const Contents& contents) {
+  juce::StringArray fields;
+  for (const auto& field : contents.onMiscTab)
+    fields.add(field.when == nullptr ? juce::String(field.caption)
+                                     : juce::String(field.caption) + " (" + field.when + ")");
+  juce::StringArray clauses;
+  if (contents.tab != nullptr) clauses.add(contents.tab);
+  if (!fields.isEmpty()) clauses.add("on the Misc tab: " + fields.joinIntoString(", "));
+  const auto sentence = clauses.joinIntoString("; ");
+  return sentence.substring(0, 1).toUpperCase() + sentence.substring(1) + ".";
+}
+
+constexpr int margin = 24, switchWidth = 168, textX = margin + switchWidth + 8, textWidth = 480, lineGap = 4;
+
+// The text with line breaks where it reaches the width, in the font.
+juce::String wrapped(const juce::String& text, const juce::Font& font, int width) {
+  juce::StringArray lines;
+  juce::String line;
+  for (const auto& word : juce::StringArray::fromTokens(text, " ", "")) {
+    const auto longer = line.isEmpty() ? word : line + " " + word;
+    if (line.isNotEmpty() && font.getStringWidthFloat(longer) > static_cast<float>(width)) {
+      lines.add(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  lines.add(line);
+  return lines.joinIntoString("\n");
+}
+
+// A label of text that wraps within the width, as tall as its lines; its
+// top edge at y. Returns the label's height.
+int placeText(juce::Component& panel, juce::Label& label, const juce::String& text, int x, int y, int width) {
+  const juce::Font font(14.0f);
+  const auto border = label.getBorderSize();
+  const auto lines = wrapped(text, font, width - border.getLeftAndRight());
+  const int lineCount = juce::StringArray::fromLines(lines).size();
+  label.setFont(font);
+  label.setMinimumHorizontalScale(1.0f);
+  label.setJustificationType(juce::Justification::topLeft);
+  label.setText(lines, juce::dontSendNotification);
+  const int height = static_cast<int>(std::ceil(font.getHeight() * static_cast<float>(lineCount))) +
+                     border.getTopAndBottom();
+  label.setBounds(x, y, width, height);
+  panel.addAndMakeVisible(label);
+  return height;
+}
+
+void setUpSwitch(juce::Component& panel, juce::ToggleButton& button, const char* text, const char* tooltip) {
   button.setButtonText(TRANS(text));
   button.setTooltip(TRANS(tooltip));
   button.setToggleState(true, juce::dontSendNotification);
-  button.setBounds(208, y, 144, 24);
   panel.addAndMakeVisible(button);
 }
 
 }  // namespace
 
-VOQOpenSettingsDialog::VOQOpenSettingsDialog() {
+VOQOpenSettingsDialog::VOQOpenSettingsDialog(From from) {
   heading.setText(TRANS("Load the following settings:"), juce::dontSendNotification);
   heading.setFont(juce::Font(15.0f, juce::Font::plain).withTypefaceStyle("Regular"));
-  heading.setJustificationType(juce::Justification::centredRight);
   heading.setEditable(false, false, false);
-  heading.setBounds(24, 32, 184, 24);
   addAndMakeVisible(heading);
 
   setUpSwitch(*this, soundSettings, "Sound Settings",
-              "Immersive audio, tone control, ON/OFF for bass management and calibration", 32);
-  setUpSwitch(*this, inputs, "Inputs", "Name, mappings, gain/delay", 56);
-  setUpSwitch(*this, outputs, "Outputs", "Gain/delay, equalizers, bass management", 80);
-  setUpSwitch(*this, controls, "Misc", "Current input, display, remote settings, ...", 128);
-  setUpSwitch(*this, loudspeakerSetup, "Loudspeaker Setup", "Loudspeaker setup", 104);
-  setSize(384, 152);
+              "Immersive audio, tone control, ON/OFF for bass management and calibration");
+  setUpSwitch(*this, inputs, "Inputs", "Name, mappings, gain/delay");
+  setUpSwitch(*this, outputs, "Outputs", "Gain/delay, equalizers, bass management");
+  setUpSwitch(*this, loudspeakerSetup, "Loudspeaker Setup", "Loudspeaker setup");
+  setUpSwitch(*this, controls, "Misc", "Current input, display, remote settings, ...");
+  const std::array<std::pair<Part, juce::ToggleButton*>, partCount> rows{
+      {{Part::soundSettings, &soundSettings},
+       {Part::inputs, &inputs},
+       {Part::outputs, &outputs},
+       {Part::loudspeakerSetup, &loudspeakerSetup},
+       {Part::misc, &controls}}};
+
+  if (from == From::startSettings) {
+    heading.setJustificationType(juce::Justification::centredRight);
+    heading.setBounds(24, 32, 184, 24);
+    int y = 32;
+    for (const auto& [part, button] : rows) {
+      button->setBounds(208, y, 144, 24);
+      y += 24;
+    }
+    setSize(384, 152);
+    return;
+  }
+
+  heading.setJustificationType(juce::Justification::centredLeft);
+  heading.setBounds(margin, 8, textX + textWidth - margin, 24);
+  int y = 40;
+  for (const auto& [part, button] : rows) {
+    auto& text = brought[static_cast<size_t>(part)];
+    const int height = placeText(*this, text, sentenceOf(contentsOf(part)), textX, y + 3, textWidth);
+    button->setBounds(margin, y, switchWidth, 24);
+    y += juce::jmax(24, height + 3) + lineGap;
+  }
+  y += placeText(*this, unchanged, TRANS("Mute, L-R Balance and Sub Gain stay as they are."), margin, y + 4,
+                 textX + textWidth - margin) +
+       4 + margin / 2;
+  setSize(textX + textWidth + margin, y);
 }
 
 VOQOpenSettingsDialog::~VOQOpenSettingsDialog() = default;
+
+juce::StringArray VOQOpenSettingsDialog::miscTabFieldsOf(Part part) {
+  juce::StringArray captions;
+  for (const auto& field : contentsOf(part).onMiscTab) captions.add(field.caption);
+  return captions;
+}
+
+juce::String VOQOpenSettingsDialog::broughtBy(Part part) const {
+  return brought[static_cast<size_t>(part)].getText().replaceCharacter('\n', ' ');
+}
 
 void VOQOpenSettingsDialog::setCheckedParts(bool soundSettingsOn, bool inputsOn, bool outputsOn,
                                             bool controlsOn) {

@@ -2,14 +2,31 @@
 // The panel in which the user picks the parts of a set of settings to take
 // over (opening a settings file, reverting). The caller shows it inside a
 // modal alert with "Continue" and "Cancel" and reads the five switches after
-// "Continue".
+// "Continue". For a settings file it says beside each part which fields the
+// part brings, as the tabs name them.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 class VOQOpenSettingsDialog final : public juce::Component {
  public:
-  VOQOpenSettingsDialog();
+  // The parts, each one or more records of the box; Misc is the control
+  // record and the setup but its loudspeaker format.
+  enum class Part { soundSettings, inputs, outputs, loudspeakerSetup, misc };
+  static constexpr int partCount = 5;
+  // Where the settings come from.
+  enum class From { settingsFile, startSettings };
+
+  explicit VOQOpenSettingsDialog(From from);
   ~VOQOpenSettingsDialog() override;
+
+  // The fields of the Misc tab, by their captions, that the part of a
+  // settings file brings; the rest of the part's fields are on its tab.
+  static juce::StringArray miscTabFieldsOf(Part part);
+  // What the window says beside the part's switch: which fields it brings
+  // (none for the start settings).
+  juce::String broughtBy(Part part) const;
 
   // Flags in the order sound settings, inputs, outputs, controls; the
   // loudspeaker-setup switch is touched by neither.
@@ -24,4 +41,6 @@ class VOQOpenSettingsDialog final : public juce::Component {
 
  private:
   juce::Label heading;
+  std::array<juce::Label, partCount> brought;
+  juce::Label unchanged;
 };

@@ -1,13 +1,16 @@
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <regex>
 
+#include "VOQControlsComponent.h"
 #include "VOQOpenSettingsDialog.h"
 #include "VOQOutputsComponent.h"
 #include "VOQPreferences.h"
 #include "VOQSoundSettingsComponent.h"
 #include "app_fixture.h"
 #include "tab_test_support.h"
+#include "testsupport/dialog_on_screen.h"
 #include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
 
@@ -223,6 +226,147 @@ TEST_F(SettingsFiles, PartsSwitchedOffOrMissingStayAsTheyAre) {
       "Misc cannot be loaded from this file:\nError: the file has no control section.");
   EXPECT_EQ(presetName(state().deviceHandle, 0), before);
   EXPECT_NE(state().currentControl.input, 5u);
+}
+
+// What the component shows: the values of its lists, sliders, switches,
+// fields and labels.
+juce::String shownIn(juce::Component& component) {
+  if (auto* list = dynamic_cast<juce::ComboBox*>(&component)) return list->getText();
+  if (auto* slider = dynamic_cast<juce::Slider*>(&component)) return juce::String(slider->getValue());
+  if (auto* button = dynamic_cast<juce::Button*>(&component)) return button->getToggleState() ? "on" : "off";
+  if (auto* field = dynamic_cast<juce::TextEditor*>(&component)) return field->getText();
+  if (auto* label = dynamic_cast<juce::Label*>(&component)) return label->getText();
+  juce::StringArray parts;
+  for (auto* child : component.getChildren()) parts.add(shownIn(*child));
+  return parts.joinIntoString("|");
+}
+
+// What the Misc tab shows of each field, by its caption.
+std::map<juce::String, juce::String> miscTabFields(VOQControlsComponent& misc) {
+  auto& controls = misc.controls();
+  std::map<juce::String, juce::String> fields{{"Input", shownIn(controls.inputMenu())},
+                                              {"Preset", shownIn(controls.presetMenu())},
+                                              {"Volume", shownIn(controls.volumeSlider())},
+                                              {"Mute", shownIn(controls.muteSwitch())},
+                                              {"Volume Lock", shownIn(controls.volumeLockSwitch())},
+                                              {"Clarity", shownIn(misc.clarity())},
+                                              {"Rooms / Zones", shownIn(misc.rooms())},
+                                              {"L-R Balance", shownIn(misc.adhoc().balanceSlider())},
+                                              {"Sub Gain", shownIn(misc.adhoc().subGainSlider())}};
+  for (int row = 0; row < VOQSetupGroup::rowCount; ++row) {
+    const auto setupRow = static_cast<VOQSetupGroup::Row>(row);
+    fields[misc.setup().caption(setupRow).getText()] = shownIn(misc.setup().control(setupRow));
+  }
+  juce::StringArray cells;
+  auto& map = misc.channelMap();
+  for (int row = 0; row < map.getNumRows(); ++row)
+    for (int column = 1; column <= map.getTable().getHeader().getNumColumns(true); ++column)
+      cells.add(map.cellText(row, column));
+  fields["Channel Map"] = cells.joinIntoString("|");
+  return fields;
+}
+
+// A file that differs from the offline VOQ08A in every field of the Misc
+// tab, and in each other tab, but for the names the lists of inputs and
+// presets show. Its Volume Lock is on, so that Misc brings the volume.
+FileRecords differingInEveryField(const VOQDeviceState& state) {
+  auto records = FileRecords::of(state);
+  records.control.input = (records.control.input + 1) % records.inputs.num_inputs;
+  records.control.volume_dB += 10.0f;
+  records.control.mute = !records.control.mute;
+  auto& inputs = records.inputs;
+  inputs.phono_type = (inputs.phono_type + 1) % 4;
+  inputs.analog_filter = !inputs.analog_filter;
+  inputs.usb_audio_class = !inputs.usb_audio_class;
+  std::strcpy(inputs.dlna_name, "LOUNGE");
+  for (auto& input : inputs.inputs) {
+    input.preset = (input.preset + 1) % static_cast<int32_t>(records.presets.num_presets);
+    input.gain_dB += 1.0f;
+  }
+  records.presets.presets[0].gain_dB += 1.0f;
+  records.calibration.outputs[0].gain_dB -= 3.0f;
+  auto& setup = records.setup;
+  setup.line_level = !setup.line_level;
+  setup.output_digital = !setup.output_digital;
+  setup.display_sleep = !setup.display_sleep;
+  setup.display_brightness = setup.display_brightness > 0.5f ? 0.25f : 0.75f;
+  setup.standby_led = setup.standby_led > 0.5f ? 0.25f : 0.75f;
+  setup.remote_pairing = !setup.remote_pairing;
+  setup.remote_id = static_cast<uint8_t>(setup.remote_id + 7);
+  setup.lock_settings = !setup.lock_settings;
+  setup.save_off = !setup.save_off;
+  setup.volume_off = 1;
+  setup.clarity_tuning = !setup.clarity_tuning;
+  setup.clarity_er_ms[0] += 10.0f;
+  std::strcpy(setup.room_name[0], "DEN");
+  setup.speaker_format.speaker_fmt = 0;
+  voq_speaker_format_validate(&setup.speaker_format, &setup.speaker_format, VOQ_MODEL_VOQ08A);
+  return records;
+}
+
+using Part = VOQOpenSettingsDialog::Part;
+
+struct NamedPart {
+  Part part;
+  const char* name;
+};
+constexpr NamedPart everyPart[] = {{Part::soundSettings, "Sound Settings"},
+                                   {Part::inputs, "Inputs"},
+                                   {Part::outputs, "Outputs"},
+                                   {Part::loudspeakerSetup, "Loudspeaker Setup"},
+                                   {Part::misc, "Misc"}};
+
+juce::ToggleButton& switchOf(VOQOpenSettingsDialog& dialog, Part part) {
+  switch (part) {
+    case Part::soundSettings:
+      return dialog.soundSettings;
+    case Part::inputs:
+      return dialog.inputs;
+    case Part::outputs:
+      return dialog.outputs;
+    case Part::loudspeakerSetup:
+      return dialog.loudspeakerSetup;
+    case Part::misc:
+      break;
+  }
+  return dialog.controls;
+}
+
+// Opened alone, each part changes on the Misc tab the fields its line in
+// the option window names by their captions, and no other; Mute, L-R
+// Balance and Sub Gain stay, as the window says.
+TEST_F(SettingsFiles, EachPartChangesTheMiscTabFieldsTheOptionWindowNames) {
+  for (const auto& [part, name] : everyPart) {
+    SCOPED_TRACE(name);
+    startOffline("VOQ 8");
+    const auto path = file("every field.voq");
+    differingInEveryField(state()).save(path, VOQ_MODEL_VOQ08A);
+    const auto before = miscTabFields(mainComponent().misc());
+    const auto listed = VOQOpenSettingsDialog::miscTabFieldsOf(part);
+    for (const auto& caption : listed) EXPECT_EQ(before.count(caption), 1u) << caption << " is no caption";
+
+    juce::String named;
+    testsupport::UserInput input;
+    openWith(path, [&, part = part](juce::Component* content) {
+      auto& dialog = dialogOf(content);
+      testsupport::DialogOnScreen shown(dialog);
+      for (const auto& other : everyPart)
+        if (other.part != part) input.click(switchOf(dialog, other.part));
+      named = dialog.broughtBy(part);
+    });
+    const auto after = miscTabFields(mainComponent().misc());
+
+    juce::StringArray changed;
+    for (const auto& [caption, shown] : before)
+      if (after.at(caption) != shown) changed.add(caption);
+    changed.sort(false);
+    auto expected = listed;
+    expected.sort(false);
+    EXPECT_EQ(changed.joinIntoString(", "), expected.joinIntoString(", "));
+    for (const auto& caption : listed)
+      EXPECT_TRUE(named.contains(caption)) << named << " names no " << caption;
+    stop();
+  }
 }
 
 TEST_F(SettingsFiles, AFileOfAnotherModelIsConvertedAfterAWarning) {

@@ -53,12 +53,25 @@ juce::StringArray ChooserWindow::listedNames() const {
   return names;
 }
 
-bool ChooserWindow::typeName(UserInput& input, const juce::String& name) {
-  // The file name field is the browser's own text field; the folder box is
-  // a combo box.
+juce::TextEditor* ChooserWindow::fileNameField() const {
+  // The browser's own text field; the folder box is a combo box.
   for (auto* child : browser_.getChildren())
-    if (auto* field = dynamic_cast<juce::TextEditor*>(child)) return input.typeInto(*field, name);
-  return false;
+    if (auto* field = dynamic_cast<juce::TextEditor*>(child)) return field;
+  return nullptr;
+}
+
+bool ChooserWindow::typeName(UserInput& input, const juce::String& name) {
+  auto* field = fileNameField();
+  return field != nullptr && input.typeInto(*field, name);
+}
+
+bool ChooserWindow::typeNameOnKeyboard(const juce::String& name) {
+  auto* field = fileNameField();
+  if (field == nullptr || !UserInput::clickOnScreen(*field)) return false;
+  pumpMessagesUntil([field] { return field->hasKeyboardFocus(false); }, UserInput::patienceMs);
+  if (!UserInput::strikeKey(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0))) return false;
+  UserInput::typeQuickly(name, 30, [field] { return field->getText(); });
+  return field->getText() == name && UserInput::strikeKey(juce::KeyPress(juce::KeyPress::returnKey));
 }
 
 bool ChooserWindow::chooseListed(UserInput& input, const juce::String& name) {

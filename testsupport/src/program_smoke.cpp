@@ -21,7 +21,6 @@ namespace testsupport {
 bool askToCloseThroughServer(unsigned long window);
 bool destroyThroughServer(unsigned long window);
 bool clickThroughServer(int screenX, int screenY);
-bool windowOriginOnScreen(unsigned long window, int& x, int& y);
 int viewableUnmanagedWindows();
 unsigned long viewableWindowOfAnotherProcess(const std::string& name);
 

@@ -205,6 +205,17 @@ bool closeButtonOnScreen(unsigned long window, int& x, int& y) {
   return true;
 }
 
+bool framedByAWindowManager(unsigned long window) {
+  Display* const display = ownConnection();
+  if (display == nullptr || window == 0) return false;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return false;
+  if (children != nullptr) XFree(children);
+  return parent != root;
+}
+
 // A window manager runs on the display: the root window names its check
 // window, which names itself (one that ended leaves the root's name behind).
 bool windowManagerRuns() {

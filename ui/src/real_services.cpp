@@ -20,6 +20,24 @@ juce::MessageBoxIconType iconType(Icon icon) {
   return juce::MessageBoxIconType::NoIcon;
 }
 
+// A box takes the keyboard focus while it is up; when it has gone, the focus
+// goes back where it was, as in the framework's own file chooser. Without a
+// window manager nothing else gives it back, and the window's late focus
+// event would take it from the field that the user's first click chose.
+class FocusReturns {
+ public:
+  FocusReturns() : held_(juce::Component::getCurrentlyFocusedComponent()) {}
+  ~FocusReturns() {
+    if (held_ != nullptr && held_->isShowing() && !held_->isCurrentlyBlockedByAnotherModalComponent())
+      held_->grabKeyboardFocus();
+  }
+  FocusReturns(const FocusReturns&) = delete;
+  FocusReturns& operator=(const FocusReturns&) = delete;
+
+ private:
+  juce::Component::SafePointer<juce::Component> held_;
+};
+
 }  // namespace
 
 std::unique_ptr<juce::AlertWindow> makeAlertWindow(const Alert& alert) {
@@ -130,14 +148,19 @@ class FrameworkChooser final : private juce::FileBrowserListener {
 
 class RealServices final : public Services {
  public:
-  int alert(const Alert& alert) override { return makeAlertWindow(alert)->runModalLoop(); }
+  int alert(const Alert& alert) override {
+    const FocusReturns focus;
+    return makeAlertWindow(alert)->runModalLoop();
+  }
 
   std::optional<juce::File> chooseFile(const FileRequest& request) override {
+    const FocusReturns focus;
     return juce::FileChooser::isPlatformDialogAvailable() ? chooseInSystemChooser(request)
                                                           : chooseInFrameworkWindow(request);
   }
 
   bool runTask(ProgressTask& task) override {
+    const FocusReturns focus;
     TaskWindow window(task);
     return window.runThread(task.priority());
   }

@@ -40,8 +40,10 @@ void wakeMessageLoop() {
 }
 
 // Where the window manager last said the watched window is (its synthetic
-// ConfigureNotify, in root coordinates). Only the thread that reads events,
-// with the display locked, uses it.
+// ConfigureNotify, in root coordinates); and where JUCE has it, its own
+// moves included, once it has taken the events queued so far (none when
+// the window manager has said something new since). Only the thread that
+// reads events, with the display locked, uses them.
 struct Placement {
   int x = 0, y = 0, width = 0, height = 0;
   bool operator==(const Placement& o) const {
@@ -49,20 +51,34 @@ struct Placement {
   }
 };
 std::optional<Placement> toldPlacement;
+std::optional<Placement> knownPlacement;
+
+// Where JUCE has the native window on the screen, in the server's pixels;
+// none when it is no peer's.
+std::optional<Placement> placementKnownToJuce(::Window window) {
+  for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i) {
+    auto* peer = juce::ComponentPeer::getPeer(i);
+    if (reinterpret_cast<::Window>(peer->getNativeHandle()) != window) continue;
+    const auto bounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical(peer->getBounds());
+    return Placement{bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()};
+  }
+  return std::nullopt;
+}
 
 // A window manager tells a window where it is again when it activates or
 // raises it, for example at the click that opens a menu. JUCE takes every
 // ConfigureNotify of a window with a title bar for a drag of that bar and
-// closes the menu the click just opened; one that repeats where the window
-// is tells nothing and stays out of the queue.
+// closes the menu the click just opened: one that tells where the window is
+// already (as the window manager said last, or as JUCE has it) is no drag.
 bool repeatsThePlacement(const XEvent& event) {
   if (event.type != ConfigureNotify || !event.xconfigure.send_event ||
       event.xconfigure.window != watchedWindow.load())
     return false;
   const Placement told{event.xconfigure.x, event.xconfigure.y, event.xconfigure.width,
                        event.xconfigure.height};
-  const bool repeats = toldPlacement == told;
+  const bool repeats = toldPlacement == told || knownPlacement == told;
   toldPlacement = told;
+  if (!repeats) knownPlacement.reset();
   return repeats;
 }
 
@@ -72,17 +88,19 @@ bool windowExists(::Display* display, ::Window window) {
   return XGetWindowAttributes(display, window, &attributes) != 0;
 }
 
-bool eventQueued(const void* queued) {
-  const auto& event = *static_cast<const XEvent*>(queued);
+void eventQueued(void* queued) {
+  auto& event = *static_cast<XEvent*>(queued);
   if (event.type == DestroyNotify) {
     if (event.xdestroywindow.window == watchedWindow.load())
       watchedWindowDestroyed = true;
     else
       otherWindowDestroyed = true;
   }
-  if (repeatsThePlacement(event)) return false;
+  // It goes to JUCE as a GravityNotify, whose fields are the leading ones of
+  // a ConfigureNotify: JUCE reads where the window is all the same, which it
+  // may have read before the window manager moved it, and closes nothing.
+  if (repeatsThePlacement(event)) event.type = GravityNotify;
   wakeMessageLoop();
-  return true;
 }
 
 }  // namespace
@@ -124,6 +142,7 @@ void XEventDelivery::watchWindow(void* nativeWindow, std::function<void()> destr
   {
     juce::XWindowSystemUtilities::ScopedXLock lock;
     toldPlacement.reset();
+    knownPlacement = placementKnownToJuce(window);
     watchedWindow = window;
   }
   // The window may have gone before the watch began, its end read already.
@@ -150,6 +169,8 @@ void XEventDelivery::deliverQueuedEvents() {
     destroyed();
   }
   if (otherWindowDestroyed.exchange(false) && otherDestroyed_) tellOfOtherWindowsGone();
+  juce::XWindowSystemUtilities::ScopedXLock lock;
+  knownPlacement = placementKnownToJuce(watchedWindow.load());
 }
 
 void XEventDelivery::watchOtherWindows(std::function<void(juce::Component&)> destroyed) {

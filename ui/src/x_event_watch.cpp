@@ -13,16 +13,17 @@ constexpr int firstEventType = KeyPress;
 constexpr int eventTypeCount = 128;
 
 WireToEvent procedures[eventTypeCount];
-bool (*onQueued)(const void* event) = nullptr;
+void (*onQueued)(void* event) = nullptr;
 
 Bool convertAndTell(Display* display, XEvent* event, xEvent* wire) {
   const Bool queued = procedures[wire->u.u.type & 0x7f](display, event, wire);
-  return queued && onQueued(event) ? True : False;
+  if (queued) onQueued(event);
+  return queued;
 }
 
 }  // namespace
 
-void watchQueuedEvents(void* display, bool (*queued)(const void* event)) {
+void watchQueuedEvents(void* display, void (*queued)(void* event)) {
   auto* const x = static_cast<Display*>(display);
   XLockDisplay(x);
   onQueued = queued;

@@ -5,14 +5,13 @@
 
 namespace ui {
 
-// From now on `queued` runs for each event Xlib would put into the
-// display's queue, with the XEvent it became, on the thread that read it,
-// inside Xlib with the display locked: it must not call Xlib or take a lock.
-// It returns false to leave the event out of the queue. Xlib's own handling
-// of each event stays as it was. One display at a time. An extension set up
-// later (none of the programs' input comes from one) takes its own event
-// types over.
-void watchQueuedEvents(void* display, bool (*queued)(const void* event));
+// From now on `queued` runs for each event Xlib puts into the display's
+// queue, with the XEvent it became, which it may change, on the thread that
+// read it, inside Xlib with the display locked: it must not call Xlib or
+// take a lock. Xlib's own handling of each event stays as it was. One
+// display at a time. An extension set up later (none of the programs' input
+// comes from one) takes its own event types over.
+void watchQueuedEvents(void* display, void (*queued)(void* event));
 // Ends the watch; an extension that took an event type over since keeps it.
 void unwatchQueuedEvents(void* display);
 

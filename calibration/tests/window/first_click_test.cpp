@@ -1,9 +1,11 @@
-// The first click after a progress window or an alert closes reaches its
-// target, with a window manager running as on a user's desktop and the
-// program's own dialogs: one click of the X server's pointer on "File"
-// opens its menu, which stays open.
+// The first click after a progress window, an alert or a chooser closes
+// reaches its target, with the program's own dialogs: with a window manager
+// running as on a user's desktop, one click of the X server's pointer on
+// "File" opens its menu, which stays open; without one, such a click on a
+// text field gives it the keys typed after it.
 
 #include "first_run_fixture.h"
+#include "testsupport/chooser_window.h"
 #include "testsupport/real_dialogs.h"
 #include "testsupport/window_manager.h"
 
@@ -79,6 +81,72 @@ TEST_F(FirstClick, AfterAnAlert) {
   ASSERT_NE(measure, nullptr);
   clickAndWait(*measure, [&] { return dialogs.answered() == 1; });
   expectFileMenuOpensAtFirstClick();
+}
+
+// Another X client destroys the window, which holds a change: it comes
+// back, and after a moment the first click opens the menu.
+TEST_F(FirstClick, AfterTheWindowCameBack) {
+  programState().live.dsp.gain_trim[0] = -3.0f;
+  void* const destroyed = window().getPeer()->getNativeHandle();
+  ASSERT_TRUE(input.destroyWindow(window()));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return window().getPeer() != nullptr && window().getPeer()->getNativeHandle() != destroyed; },
+      patienceMs))
+      << "the window did not come back";
+  // The user looks at it a moment: only then does openbox tell it at a
+  // click where it is.
+  testsupport::pumpMessagesUntil([] { return false; }, 4000);
+  expectFileMenuOpensAtFirstClick();
+}
+
+class FirstClickWithoutAWindowManager : public FirstRun {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(testsupport::WindowManagerScope::runs()) << "a window manager runs on the display";
+    start("--simulate=VOQ02A");
+    // Custom positions: their names are the user's to type.
+    auto* positions = findWidget<juce::ComboBox>(measurementPage(), "measurement positions combo box");
+    ASSERT_NE(positions, nullptr);
+    ASSERT_TRUE(input.chooseComboItem(*positions, "Custom"));
+  }
+
+  // One click on the names of the positions with the X server's pointer,
+  // then the keys.
+  void expectTheKeysAfterTheFirstClickInTheField() {
+    ASSERT_TRUE(testsupport::pumpMessagesUntil(
+        [] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, patienceMs));
+    auto* names = findWidget<juce::TextEditor>(measurementPage(), "labels text editor");
+    ASSERT_NE(names, nullptr);
+    ASSERT_TRUE(testsupport::UserInput::clickOnScreen(*names));
+    testsupport::pumpMessagesUntil([names] { return names->hasKeyboardFocus(false); }, patienceMs);
+    ASSERT_TRUE(
+        testsupport::UserInput::strikeKey(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0)));
+    testsupport::UserInput::typeQuickly("Sofa", 30, [names] { return names->getText(); });
+    EXPECT_EQ(names->getText().toStdString(), "Sofa");
+  }
+};
+
+// Ctrl+S, a name typed into the chooser window on the keyboard, Return.
+TEST_F(FirstClickWithoutAWindowManager, AfterTheSaveChooser) {
+  juce::File saved;
+  ui->useChooserWindow([&saved](juce::Component& window) {
+    testsupport::ChooserWindow chooser(window);
+    saved = chooser.folder().getChildFile("room.voqc");
+    EXPECT_TRUE(chooser.typeNameOnKeyboard(saved.getFileName()));
+  });
+  ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0)));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return saved.existsAsFile(); }, patienceMs));
+  expectTheKeysAfterTheFirstClickInTheField();
+}
+
+// The question before a measurement, cancelled.
+TEST_F(FirstClickWithoutAWindowManager, AfterAnAlert) {
+  const testsupport::RealDialogs dialogs({"Cancel"});
+  auto* measure = findWidget<juce::TextButton>(measurementPage(), "new measurement button");
+  ASSERT_NE(measure, nullptr);
+  ASSERT_TRUE(testsupport::UserInput::clickOnScreen(*measure));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return dialogs.answered() == 1; }, patienceMs));
+  expectTheKeysAfterTheFirstClickInTheField();
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "CALPreferences.h"
 #include "CalibrateLayoutComponent.h"
 #include "EQPaneComponent.h"
 #include "calibration_fixture.h"
+#include "testsupport/user_input.h"
+#include "testsupport/window_manager.h"
 
 namespace {
 
@@ -83,6 +87,62 @@ TEST_F(MainWindowSize, StoresItsBoundsWhenItGoesAndOpensThereAgain) {
   EXPECT_EQ(preferences.getIntValue("lastWindowY"), 90);
   start();
   EXPECT_EQ(window().getBounds(), juce::Rectangle<int>(120, 90, 1300, 800));
+}
+
+// Under a window manager, which frames each new native window: the window
+// opens where it was stored, comes back there when another X client
+// destroys it, and stores that place, as the X server has it.
+class MainWindowPlace : public CalibrationApp {
+ protected:
+  // Where the X server has the window, once a window manager has framed it.
+  std::optional<juce::Point<int>> framedPlace() {
+    auto* peer = window().getPeer();
+    if (peer == nullptr) return std::nullopt;
+    const auto native = reinterpret_cast<uintptr_t>(peer->getNativeHandle());
+    int x = 0, y = 0;
+    if (!testsupport::framedByAWindowManager(native) || !testsupport::windowOriginOnScreen(native, x, y))
+      return std::nullopt;
+    return juce::Point<int>(x, y);
+  }
+  ::testing::AssertionResult comesToRestAt(juce::Point<int> place) {
+    if (testsupport::pumpMessagesUntil([&] { return framedPlace() == place; }, patienceMs))
+      return ::testing::AssertionSuccess();
+    const auto at = framedPlace();
+    return ::testing::AssertionFailure() << "the window is at " << (at ? at->toString() : "no place");
+  }
+
+  static constexpr int patienceMs = testsupport::UserInput::patienceMs;
+  testsupport::WindowManagerScope windowManager;
+};
+
+TEST_F(MainWindowPlace, StaysWhereItWasStoredWhenShownInANewWindow) {
+  ASSERT_TRUE(testsupport::WindowManagerScope::runs()) << "openbox (scripts/setup) did not start";
+  const juce::Point<int> stored{120, 90};
+  {
+    CALPreferences preferences("VOQ Calibration");
+    preferences.setValue(CALPreferences::lastWindowWidthKey, 1300);
+    preferences.setValue(CALPreferences::lastWindowHeightKey, 800);
+    preferences.setValue(CALPreferences::lastWindowXKey, stored.x);
+    preferences.setValue(CALPreferences::lastWindowYKey, stored.y);
+  }
+  start();
+  EXPECT_TRUE(comesToRestAt(stored)) << "at the start";
+
+  // A change keeps the program running without its window.
+  programState().live.dsp.gain_trim[0] = -3.0f;
+  void* const destroyed = window().getPeer()->getNativeHandle();
+  testsupport::UserInput input;
+  ASSERT_TRUE(input.destroyWindow(window()));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil(
+      [&] { return window().getPeer() != nullptr && window().getPeer()->getNativeHandle() != destroyed; },
+      patienceMs))
+      << "the window did not come back";
+  EXPECT_TRUE(comesToRestAt(stored)) << "come back";
+
+  stop();
+  CALPreferences preferences("VOQ Calibration");
+  EXPECT_EQ(juce::Point<int>(preferences.getIntValue("lastWindowX"), preferences.getIntValue("lastWindowY")),
+            stored);
 }
 
 }  // namespace

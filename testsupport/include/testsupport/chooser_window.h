@@ -21,6 +21,10 @@ class ChooserWindow {
 
   // Types the name into the file name field and presses Return.
   bool typeName(UserInput& input, const juce::String& name);
+  // The same as a user does it: one click of the X server's pointer on the
+  // field, the name over what it holds and Return on the keyboard, through
+  // the X server. What Return leads to runs later.
+  bool typeNameOnKeyboard(const juce::String& name);
   // Clicks the listed name and presses Return, which chooses it as a double
   // click does; false when it is not listed.
   bool chooseListed(UserInput& input, const juce::String& name);
@@ -29,6 +33,8 @@ class ChooserWindow {
   bool clickButton(UserInput& input, const juce::String& text);
 
  private:
+  juce::TextEditor* fileNameField() const;
+
   juce::Component& window_;
   juce::FileBrowserComponent& browser_;
 };

@@ -9,6 +9,14 @@
 
 namespace testsupport {
 
+// Where the native window's top-left corner is on the screen, as the X
+// server places it (the framework learns of a window manager's moves
+// later); false when there is no such window.
+bool windowOriginOnScreen(unsigned long window, int& x, int& y);
+// Whether a window manager has put the native window into a frame of its
+// own.
+bool framedByAWindowManager(unsigned long window);
+
 class WindowManagerScope {
  public:
   WindowManagerScope();

@@ -21,6 +21,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 #include "ui/menu_bar_keys.h"
 
@@ -90,14 +91,25 @@ class ProgramApplication : public juce::JUCEApplication {
 };
 
 // A program's main window: its close button asks the application to quit;
-// its menu bar opens from the keyboard too.
+// its menu bar opens from the keyboard too. Each time it is shown in a new
+// native window (at the start, and when it comes back), it sits where it
+// was placed: a window manager puts the frame of a new window there, and the
+// window one title bar lower, or elsewhere, until it is moved back.
 class ProgramWindow : public juce::DocumentWindow {
  public:
   using DocumentWindow::DocumentWindow;
   void closeButtonPressed() override;
 
+ protected:
+  juce::ComponentPeer* createNewPeer(int styleFlags, void* nativeWindowToAttachTo) override;
+  void visibilityChanged() override;
+  void moved() override;
+
  private:
   MenuBarKeys menuBarKeys{*this};
+  // Where the window was placed when it was last shown in a new native
+  // window, until the window manager has framed it.
+  std::optional<juce::Point<int>> placeBeforeFraming_;
 };
 
 }  // namespace ui

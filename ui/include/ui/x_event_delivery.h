@@ -12,10 +12,11 @@
 //
 // It also tells when a native window of the program is destroyed, which
 // JUCE does not: a window another X client destroyed leaves its component
-// with a peer that shows nothing. And it leaves out the window manager's
-// word of where the watched window is when it repeats the last one: JUCE
-// would take it for a drag of the title bar and close the menu that the
-// click which activated the window had just opened.
+// with a peer that shows nothing. And it keeps the window manager's word of
+// where the watched window is from closing menus when it repeats the last
+// one or tells where JUCE has the window already: JUCE would take it for a
+// drag of the title bar and close the menu that the click which activated
+// the window had just opened.
 //
 // One at a time, on the message thread, while JUCE's windowing is up; it does
 // nothing without an X display.

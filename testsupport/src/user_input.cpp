@@ -242,7 +242,7 @@ bool UserInput::clickCloseButtonOnScreen(juce::Component& inWindow) {
 
 void UserInput::handleServersEvents() { comeBehindTheServersEvents(); }
 
-bool UserInput::menuOpensAtOneClick(juce::MenuBarComponent& bar, const juce::String& menu) {
+bool UserInput::clickMenuTitleOnScreen(juce::MenuBarComponent& bar, const juce::String& menu) {
   auto* model = bar.getModel();
   if (model == nullptr) return false;
   const auto names = model->getMenuBarNames();
@@ -251,7 +251,11 @@ bool UserInput::menuOpensAtOneClick(juce::MenuBarComponent& bar, const juce::Str
   int x = 0;
   for (int i = 0; i < index; ++i) x += bar.getLookAndFeel().getMenuBarItemWidth(bar, i, names[i]);
   x += bar.getLookAndFeel().getMenuBarItemWidth(bar, index, menu) / 2;
-  if (!clickOnScreen(bar, {x, bar.getHeight() / 2})) return false;
+  return clickOnScreen(bar, {x, bar.getHeight() / 2});
+}
+
+bool UserInput::menuOpensAtOneClick(juce::MenuBarComponent& bar, const juce::String& menu) {
+  if (!clickMenuTitleOnScreen(bar, menu)) return false;
   const bool opened = pumpMessagesUntil([&] { return openMenu(bar) != nullptr; }, patienceMs);
   pumpMessagesUntil([] { return false; }, 500);
   const bool stayed = opened && openMenu(bar) != nullptr;

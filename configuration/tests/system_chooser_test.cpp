@@ -6,7 +6,7 @@
 // a listed name that is not UTF-8 is refused, with or without its
 // extension. While it is up, the main window starts nothing, and what the
 // user does there, or a second start of the program, brings it to the
-// front.
+// front; ended in any way (here killed), it leaves the program working.
 
 #include "testsupport/system_chooser.h"
 
@@ -121,6 +121,8 @@ TEST_F(SystemChooser, WhileItIsUpTheMainWindowStartsNothing) {
     // What a second start of the program hands over.
     EXPECT_TRUE(ui::InstanceLock(app->getApplicationName(), {}).handOver({}));
     EXPECT_TRUE(zenity.comesToFrontOf(window())) << "after a second start";
+    EXPECT_EQ(ZenityWindow::count(title), 1);
+    EXPECT_TRUE(zenity.kill());
   });
   EXPECT_EQ(app->quitRequests, 0);
   EXPECT_EQ(count("open", title), 2);

@@ -121,6 +121,13 @@ unsigned long viewableWindowOfAnotherProcess(const std::string& name) {
   return found.empty() ? 0 : found.front();
 }
 
+// The process that made the window, as it names itself (_NET_WM_PID), or 0.
+unsigned long processOfWindow(unsigned long window) {
+  Display* const display = ownConnection();
+  return display == nullptr || window == 0 ? 0
+                                           : cardinalProperty(display, window, "_NET_WM_PID", XA_CARDINAL, 0);
+}
+
 // How many viewable windows that the window manager leaves alone
 // (override-redirect: menus, tooltips) there are on the screen.
 int viewableUnmanagedWindows() {

@@ -60,6 +60,9 @@ class ZenityWindow {
   // once the window is gone. When the click does not end it, the window is
   // asked to close all the same, and false comes back.
   bool close();
+  // Ends zenity's process as the system ends one (SIGKILL); true once the
+  // window is gone.
+  bool kill();
   // Ctrl+F and the start of a name: GTK's search lists the names in the
   // folder shown (and below it) that begin so, the first one selected.
   bool search(const juce::String& start);
@@ -99,12 +102,13 @@ class ZenityWindow {
 // (scripted through `ui`). While it is up, a user turns to the main window
 // as to a window that a box blocks: a real click on the window, then
 // Ctrl+O, a click on File in its menu bar and a click on the close button
-// of its title bar; then `whileUp` does what else the test does there. None
-// of it starts anything: zenity's window stays the only one of its title,
-// no menu opens, and after each zenity's window comes to the front of the
-// main window with the keyboard focus. Then zenity's window is closed, and
-// Ctrl+O opens one chooser again, which is closed too. What else the
-// program must not have done (quit, asked) the test checks.
+// of its title bar. None of it starts anything: zenity's window stays the
+// only one of its title, no menu opens, and after each zenity's window
+// comes to the front of the main window with the keyboard focus. Then
+// `whileUp` does what else the test does there, and may end zenity; a
+// zenity still up is closed. Ctrl+O then opens one chooser again, which is
+// closed too. What else the program must not have done (quit, asked) the
+// test checks.
 void expectZenityBlocksTheMainWindow(sim::ScriptedUi& ui, juce::DocumentWindow& window,
                                      const juce::String& title,
                                      const std::function<void(ZenityWindow&)>& whileUp = {});

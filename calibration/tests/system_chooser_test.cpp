@@ -4,7 +4,8 @@
 // cannot be handed over (zenity prints "(null)"): the program says so and
 // names the folder the chooser started in; nothing is written or opened. A
 // save whose recordings would be the '?' form of a listed name that is not
-// UTF-8 is refused.
+// UTF-8 is refused. While it is up, the main window starts nothing, and what
+// the user does there brings it to the front.
 
 #include "testsupport/system_chooser.h"
 
@@ -95,6 +96,13 @@ TEST_F(SystemChooser, OpenOfAFileInAFolderNotUtf8NamesTheFolderTheChooserStarted
                    EXPECT_TRUE(zenity.pressReturn());
                  },
                  testsupport::notHandedOverWarning(data)});
+}
+
+TEST_F(SystemChooser, WhileItIsUpTheMainWindowStartsNothing) {
+  const juce::String title = "Please select measurement data...";
+  testsupport::expectZenityBlocksTheMainWindow(*ui, window(), title);
+  EXPECT_EQ(app->quitRequests, 0);
+  EXPECT_EQ(delegate().projectFilePath(), juce::String(project));
 }
 
 }  // namespace

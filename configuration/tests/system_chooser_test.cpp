@@ -4,7 +4,9 @@
 // prints "(null)"): the program says so and names the folder the chooser
 // started in; nothing is written or opened. A name typed as the '?' form of
 // a listed name that is not UTF-8 is refused, with or without its
-// extension.
+// extension. While it is up, the main window starts nothing, and what the
+// user does there, or a second start of the program, brings it to the
+// front; ended in any way (here killed), it leaves the program working.
 
 #include "testsupport/system_chooser.h"
 
@@ -17,6 +19,7 @@
 #include "app_fixture.h"
 #include "testsupport/names_on_disk.h"
 #include "testsupport/window_manager.h"
+#include "ui/instance_lock.h"
 
 namespace {
 
@@ -110,6 +113,19 @@ TEST_F(SystemChooser, OpenOfANameNotUtf8NamesTheFolderTheChooserStartedIn) {
   };
   for (const Case& c : cases)
     expectRefused("Open Settings ...", "Please select VOQ Configuration settings...", c);
+}
+
+TEST_F(SystemChooser, WhileItIsUpTheMainWindowStartsNothing) {
+  const juce::String title = "Please select VOQ Configuration settings...";
+  testsupport::expectZenityBlocksTheMainWindow(*ui, window(), title, [&](ZenityWindow& zenity) {
+    // What a second start of the program hands over.
+    EXPECT_TRUE(ui::InstanceLock(app->getApplicationName(), {}).handOver({}));
+    EXPECT_TRUE(zenity.comesToFrontOf(window())) << "after a second start";
+    EXPECT_EQ(ZenityWindow::count(title), 1);
+    EXPECT_TRUE(zenity.kill());
+  });
+  EXPECT_EQ(app->quitRequests, 0);
+  EXPECT_EQ(count("open", title), 2);
 }
 
 }  // namespace

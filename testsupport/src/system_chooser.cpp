@@ -2,20 +2,30 @@
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
+#include "testsupport/gui.h"
 #include "testsupport/scratch.h"
 #include "testsupport/user_input.h"
+#include "testsupport/user_steps.h"
 
 namespace testsupport {
 
 bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool alt);
-unsigned long viewableWindowOfAnotherProcess(const std::string& name);
+std::vector<unsigned long> viewableWindowsOfAnotherProcess(const std::string& name);
+bool askToCloseThroughServer(unsigned long window);
+unsigned long processOfWindow(unsigned long window);
+bool stackedAboveThroughServer(unsigned long upper, unsigned long lower);
+bool holdsFocusThroughServer(unsigned long window);
+bool closeButtonOnScreen(unsigned long window, int& x, int& y);
+bool clickThroughServer(int screenX, int screenY);
 bool pixelsOnScreen(unsigned long window, std::vector<std::uint32_t>& pixels, int& width, int& height);
 
 namespace {
@@ -24,6 +34,7 @@ constexpr unsigned long returnKeysym = 0xff0d;
 constexpr int stillMs = 500;
 // The colour GTK's theme (Adwaita) gives a selected row.
 constexpr std::uint32_t selectionColour = 0x3584e4;
+const juce::KeyPress ctrlO('o', juce::ModifierKeys::commandModifier, 0);
 
 juce::uint32 now() { return juce::Time::getMillisecondCounter(); }
 
@@ -75,12 +86,49 @@ SystemChooserScope::~SystemChooserScope() {
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
-ZenityWindow::ZenityWindow(const juce::String& title) {
+ZenityWindow::ZenityWindow(const juce::String& title, int othersUp) {
   const juce::uint32 start = now();
-  while ((window_ = viewableWindowOfAnotherProcess(title.toStdString())) == 0 &&
-         now() - start < UserInput::patienceMs)
+  for (;;) {
+    const auto windows = viewableWindowsOfAnotherProcess(title.toStdString());
+    if (static_cast<int>(windows.size()) > othersUp) {
+      window_ = windows.back();
+      break;
+    }
+    if (now() - start >= UserInput::patienceMs) break;
     pause();
+  }
   if (window_ != 0 && !showsChangeFrom({})) window_ = 0;
+}
+
+int ZenityWindow::count(const juce::String& title) {
+  return static_cast<int>(viewableWindowsOfAnotherProcess(title.toStdString()).size());
+}
+
+bool ZenityWindow::comesToFrontOf(juce::Component& window) const {
+  return pumpMessagesUntil(
+      [&] {
+        auto* peer = window.getPeer();
+        return peer != nullptr && holdsFocusThroughServer(window_) &&
+               stackedAboveThroughServer(window_, reinterpret_cast<uintptr_t>(peer->getNativeHandle()));
+      },
+      UserInput::patienceMs);
+}
+
+bool ZenityWindow::close() {
+  const auto gone = [](const Picture& shown) { return shown.width == 0; };
+  int x = 0, y = 0;
+  if (closeButtonOnScreen(window_, x, y) && clickThroughServer(x, y) && settlesOn(gone)) return true;
+  // The click did not reach it: it goes all the same, so that the code
+  // that waits for it goes on.
+  askToCloseThroughServer(window_);
+  settlesOn(gone);
+  return false;
+}
+
+bool ZenityWindow::kill() {
+  const unsigned long pid = processOfWindow(window_);
+  return pid > 1 && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0 &&
+         settlesOn([](const Picture& shown) { return shown.width == 0; });
 }
 
 bool ZenityWindow::search(const juce::String& start) {
@@ -160,6 +208,71 @@ bool ZenityWindow::type(const juce::String& characters) const {
     if (!strikeThroughServer(static_cast<unsigned long>(c), shift, false, false)) return false;
   }
   return true;
+}
+
+namespace {
+
+void expectBlockedByZenity(ZenityWindow& zenity, const juce::String& title, juce::DocumentWindow& window) {
+  auto* bar = dynamic_cast<juce::MenuBarComponent*>(window.getMenuBarComponent());
+  ASSERT_NE(bar, nullptr);
+  const auto expectInFront = [&](const char* after) {
+    EXPECT_EQ(ZenityWindow::count(title), 1) << after;
+    EXPECT_TRUE(zenity.comesToFrontOf(window)) << after;
+  };
+
+  // At the bar's end, where a click starts nothing anyway; Ctrl+O goes to
+  // the window that holds the keyboard focus after it.
+  EXPECT_TRUE(UserInput::clickOnScreen(*bar, {bar->getWidth() - 4, bar->getHeight() / 2}));
+  letReact();
+  expectInFront("after a click on the main window");
+  EXPECT_TRUE(UserInput::strikeKey(ctrlO));
+  letReact();
+  expectInFront("after Ctrl+O");
+  EXPECT_TRUE(UserInput::clickMenuTitleOnScreen(*bar, "File"));
+  letReact();
+  EXPECT_EQ(UserInput::openMenu(*bar), nullptr) << "a click on File opened its menu";
+  juce::PopupMenu::dismissAllActiveMenus();
+  expectInFront("after a click on File");
+  EXPECT_TRUE(UserInput::clickCloseButtonOnScreen(window));
+  letReact();
+  expectInFront("after a click on the main window's close button");
+}
+
+}  // namespace
+
+void expectZenityBlocksTheMainWindow(sim::ScriptedUi& ui, juce::DocumentWindow& window,
+                                     const juce::String& title,
+                                     const std::function<void(ZenityWindow&)>& whileUp) {
+  bool firstUp = false;
+  ui.useSystemChooser([&] {
+    ZenityWindow zenity(title);
+    ASSERT_TRUE(zenity.shown()) << "no window of zenity's named " << title;
+    firstUp = true;
+    expectBlockedByZenity(zenity, title, window);
+    if (whileUp) whileUp(zenity);
+    firstUp = false;
+    if (ZenityWindow::count(title) > 0) {
+      EXPECT_TRUE(zenity.close());
+    }
+  });
+  ui.useSystemChooser([&] {
+    ZenityWindow zenity(title, firstUp ? 1 : 0);
+    ASSERT_TRUE(zenity.shown()) << "no window of zenity's named " << title;
+    EXPECT_FALSE(firstUp) << "a second chooser started while the first was up";
+    EXPECT_EQ(ZenityWindow::count(title), 1);
+    EXPECT_TRUE(zenity.close());
+  });
+  UserInput input;
+  // Each Ctrl+O opens a chooser of its own, the first one and the one after
+  // it, unless one opened while the first was up.
+  for (int round = 0; round < 2 && ui.pendingExpectations() > 0; ++round) {
+    const size_t pending = ui.pendingExpectations();
+    EXPECT_TRUE(input.pressOnKeyboard(window, ctrlO));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return ui.pendingExpectations() < pending && boxesEnded(); },
+                                  UserInput::patienceMs))
+        << "Ctrl+O opened no chooser";
+  }
+  EXPECT_EQ(ui.pendingExpectations(), 0u);
 }
 
 }  // namespace testsupport

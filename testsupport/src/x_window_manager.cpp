@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 namespace {
@@ -44,26 +45,26 @@ std::string nameOf(Display* display, Window window) {
   return name;
 }
 
-// A viewable window of this name below `parent` (frames of a window manager
-// hold the programs' windows) that a process other than `own` made, or 0.
-Window viewableWindowBelow(Display* display, Window parent, const std::string& name, unsigned long own) {
+// The viewable windows of this name below `parent` (frames of a window
+// manager hold the programs' windows) that a process other than `own` made,
+// bottom to top.
+void viewableWindowsBelow(Display* display, Window parent, const std::string& name, unsigned long own,
+                          std::vector<Window>& found) {
   Window root = 0, parentOfParent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
+  if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0) return;
+  for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
       continue;
     const unsigned long pid = cardinalProperty(display, children[i], "_NET_WM_PID", XA_CARDINAL, 0);
     if (pid != 0 && pid != own && nameOf(display, children[i]) == name)
-      found = children[i];
+      found.push_back(children[i]);
     else
-      found = viewableWindowBelow(display, children[i], name, own);
+      viewableWindowsBelow(display, children[i], name, own, found);
   }
   if (children != nullptr) XFree(children);
-  return found;
 }
 
 }  // namespace
@@ -102,13 +103,29 @@ bool destroyThroughServer(unsigned long window) {
   return true;
 }
 
-// A viewable window of this name that another process than the tests' made
-// (a window manager's frame may hold it), by the process ID the framework
-// sets on its windows; 0 when there is none.
-unsigned long viewableWindowOfAnotherProcess(const std::string& name) {
+// The viewable windows of this name that another process than the tests'
+// made (a window manager's frame may hold them), by the process ID the
+// framework sets on its windows, bottom to top.
+std::vector<unsigned long> viewableWindowsOfAnotherProcess(const std::string& name) {
   Display* const display = ownConnection();
-  if (display == nullptr) return 0;
-  return viewableWindowBelow(display, DefaultRootWindow(display), name, static_cast<unsigned long>(getpid()));
+  std::vector<Window> found;
+  if (display != nullptr)
+    viewableWindowsBelow(display, DefaultRootWindow(display), name, static_cast<unsigned long>(getpid()),
+                         found);
+  return {found.begin(), found.end()};
+}
+
+// The first of them, or 0 when there is none.
+unsigned long viewableWindowOfAnotherProcess(const std::string& name) {
+  const auto found = viewableWindowsOfAnotherProcess(name);
+  return found.empty() ? 0 : found.front();
+}
+
+// The process that made the window, as it names itself (_NET_WM_PID), or 0.
+unsigned long processOfWindow(unsigned long window) {
+  Display* const display = ownConnection();
+  return display == nullptr || window == 0 ? 0
+                                           : cardinalProperty(display, window, "_NET_WM_PID", XA_CARDINAL, 0);
 }
 
 // How many viewable windows that the window manager leaves alone
@@ -176,6 +193,19 @@ bool stackedAboveThroughServer(unsigned long upper, unsigned long lower) {
   }
   if (children != nullptr) XFree(children);
   return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+// Whether the keyboard focus is in the top-level window that holds the
+// window (a window manager's frame holds it), as the server has it.
+bool holdsFocusThroughServer(unsigned long window) {
+  Display* const display = ownConnection();
+  if (display == nullptr || window == 0) return false;
+  Window focus = 0;
+  int revertTo = 0;
+  XGetInputFocus(display, &focus, &revertTo);
+  if (focus == None || focus == PointerRoot) return false;
+  const Window top = topLevelOf(display, window);
+  return top != 0 && topLevelOf(display, focus) == top;
 }
 
 // Where the close button of the title bar a window manager gave the window

@@ -1,5 +1,8 @@
 #include "ui/box_windows.h"
 
+#include "child_windows.h"
+#include "system_chooser_block.h"
+
 namespace ui {
 namespace {
 
@@ -27,7 +30,11 @@ juce::Button* escapeButtonIn(juce::Component& box) {
 
 }  // namespace
 
-void bringBoxesToFront() { juce::ModalComponentManager::getInstance()->bringModalComponentsToFront(); }
+void bringBoxesToFront() {
+  juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+  // The framework knows no window of the system's chooser.
+  if (SystemChooserBlock::inFront()) bringChildWindowsToFront();
+}
 
 void boxWindowDestroyed(juce::Component& window) {
   auto* box = boxIn(window);

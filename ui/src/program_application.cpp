@@ -144,7 +144,7 @@ bool ProgramApplication::takeInstanceLock(const juce::String& commandLine) {
 void ProgramApplication::anotherInstanceStarted(const juce::String&) {
   if (mainWindow_ == nullptr) {
     // Still starting: the start-up's question comes to the front.
-    juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+    bringBoxesToFront();
     return;
   }
   showMainWindow();

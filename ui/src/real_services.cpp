@@ -1,6 +1,7 @@
 #include "ui/real_services.h"
 
 #include "not_on_disk.h"
+#include "system_chooser_block.h"
 #include "ui/alert_window.h"
 
 namespace ui {
@@ -176,6 +177,7 @@ std::optional<juce::File> chooseInSystemChooser(const FileRequest& request) {
   const FocusReturns focus;
   juce::FileChooser chooser(request.title, request.initial, request.patterns);
   bool chosen = false;
+  const SystemChooserBlock blocked;
   switch (request.kind) {
     case FileRequest::Kind::open:
       chosen = chooser.browseForFileToOpen();

@@ -8,13 +8,15 @@
 // ScriptedUi::useSystemChooser, under a window manager (window_manager.h),
 // which gives zenity's window the keyboard as a desktop does.
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/scripted_ui.h"
 
 namespace testsupport {
 
@@ -43,10 +45,24 @@ class SystemChooserScope {
 // waits until the window shows what it led to and stays still.
 class ZenityWindow {
  public:
-  // Waits until zenity shows the window of this title, drawn.
-  explicit ZenityWindow(const juce::String& title);
+  // Waits until zenity shows a window of this title, drawn, beside the
+  // others of the title already up, and takes the top one.
+  explicit ZenityWindow(const juce::String& title, int othersUp = 0);
 
   bool shown() const { return window_ != 0; }
+  // How many of zenity's windows of this title are on the screen.
+  static int count(const juce::String& title);
+  // Waits, the program's message loop running, until the window holds the
+  // keyboard focus and stands above the program's window that holds the
+  // component, as the X server has them.
+  bool comesToFrontOf(juce::Component& window) const;
+  // Clicks the close button of its title bar, as a user cancels it; true
+  // once the window is gone. When the click does not end it, the window is
+  // asked to close all the same, and false comes back.
+  bool close();
+  // Ends zenity's process as the system ends one (SIGKILL); true once the
+  // window is gone.
+  bool kill();
   // Ctrl+F and the start of a name: GTK's search lists the names in the
   // folder shown (and below it) that begin so, the first one selected.
   bool search(const juce::String& start);
@@ -81,5 +97,20 @@ class ZenityWindow {
 
   unsigned long window_ = 0;
 };
+
+// Ctrl+O on the program's main window opens zenity's window of this title
+// (scripted through `ui`). While it is up, a user turns to the main window
+// as to a window that a box blocks: a real click on the window, then
+// Ctrl+O, a click on File in its menu bar and a click on the close button
+// of its title bar. None of it starts anything: zenity's window stays the
+// only one of its title, no menu opens, and after each zenity's window
+// comes to the front of the main window with the keyboard focus. Then
+// `whileUp` does what else the test does there, and may end zenity; a
+// zenity still up is closed. Ctrl+O then opens one chooser again, which is
+// closed too. What else the program must not have done (quit, asked) the
+// test checks.
+void expectZenityBlocksTheMainWindow(sim::ScriptedUi& ui, juce::DocumentWindow& window,
+                                     const juce::String& title,
+                                     const std::function<void(ZenityWindow&)>& whileUp = {});
 
 }  // namespace testsupport

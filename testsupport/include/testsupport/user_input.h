@@ -71,8 +71,7 @@ class UserInput {
   // One click of the X server's pointer on the menu's title in the bar
   // (clickOnScreen). What it leads to runs later: wait for that.
   static bool clickMenuTitleOnScreen(juce::MenuBarComponent& bar, const juce::String& menu);
-  // One click of the X server's pointer on the menu's title in the bar
-  // (clickOnScreen): true when its menu opens and is still open half a
+  // The same click: true when its menu opens and is still open half a
   // second later (a menu that finds none of the program's windows focused
   // closes within its first tenth of a second). Closes it again.
   static bool menuOpensAtOneClick(juce::MenuBarComponent& bar, const juce::String& menu);

@@ -14,9 +14,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "app_fixture.h"
+#include "testsupport/gui.h"
 #include "testsupport/names_on_disk.h"
 #include "testsupport/window_manager.h"
 #include "ui/instance_lock.h"
@@ -118,8 +120,15 @@ TEST_F(SystemChooser, OpenOfANameNotUtf8NamesTheFolderTheChooserStartedIn) {
 TEST_F(SystemChooser, WhileItIsUpTheMainWindowStartsNothing) {
   const juce::String title = "Please select VOQ Configuration settings...";
   testsupport::expectZenityBlocksTheMainWindow(*ui, window(), title, [&](ZenityWindow& zenity) {
-    // What a second start of the program hands over.
-    EXPECT_TRUE(ui::InstanceLock(app->getApplicationName(), {}).handOver({}));
+    // A second start hands over its command line and waits for the answer,
+    // a process of its own while this one goes on with its message loop.
+    auto answered = std::async(std::launch::async, [name = app->getApplicationName()] {
+      return ui::InstanceLock(name, {}).handOver({});
+    });
+    testsupport::pumpMessagesUntil(
+        [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        2 * ui::InstanceLock::answerWithinMs);
+    EXPECT_TRUE(answered.get());
     EXPECT_TRUE(zenity.comesToFrontOf(window())) << "after a second start";
     EXPECT_EQ(ZenityWindow::count(title), 1);
     EXPECT_TRUE(zenity.kill());

@@ -484,9 +484,19 @@ TEST(FrameworkXml, ReferencesToNoCharacterReadAsTheReplacementCharacter) {
     std::string expected;
   };
   const std::vector<Row> rows = {
-      {"&#xD800;", "\xEF\xBF\xBD"},   {"&#xDFFF;", "\xEF\xBF\xBD"},      {"&#55296;", "\xEF\xBF\xBD"},
-      {"&#x110000;", "\xEF\xBF\xBD"}, {"&#1114112;", "\xEF\xBF\xBD"},    {"&#xFFFFFFFF;", "\xEF\xBF\xBD"},
-      {"&#xD7FF;", "\xED\x9F\xBF"},   {"&#x1F600;", "\xF0\x9F\x98\x80"}, {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+      {"&#xD800;", "\xEF\xBF\xBD"},
+      {"&#xDFFF;", "\xEF\xBF\xBD"},
+      {"&#55296;", "\xEF\xBF\xBD"},
+      {"&#x110000;", "\xEF\xBF\xBD"},
+      {"&#1114112;", "\xEF\xBF\xBD"},
+      {"&#xFFFFFFFF;", "\xEF\xBF\xBD"},
+      {"&#xD7FF;", "\xED\x9F\xBF"},
+      {"&#x1F600;", "\xF0\x9F\x98\x80"},
+      {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+      {"&#4294967361;", "\xEF\xBF\xBD"},
+      {"&#1a;",
+       "\x01"
+       "a;"},  // a letter is no digit: the reference ends before it
   };
   testsupport::ScratchEnvironment scratch;
   for (const Row& row : rows) {

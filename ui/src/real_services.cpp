@@ -154,7 +154,6 @@ class RealServices final : public Services {
   }
 
   std::optional<juce::File> chooseFile(const FileRequest& request) override {
-    const FocusReturns focus;
     return juce::FileChooser::isPlatformDialogAvailable() ? chooseInSystemChooser(request)
                                                           : chooseInFrameworkWindow(request);
   }
@@ -169,10 +168,12 @@ class RealServices final : public Services {
 }  // namespace
 
 std::optional<juce::File> chooseInFrameworkWindow(const FileRequest& request) {
+  const FocusReturns focus;
   return FrameworkChooser(request).run();
 }
 
 std::optional<juce::File> chooseInSystemChooser(const FileRequest& request) {
+  const FocusReturns focus;
   juce::FileChooser chooser(request.title, request.initial, request.patterns);
   bool chosen = false;
   switch (request.kind) {

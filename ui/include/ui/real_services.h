@@ -12,7 +12,8 @@ std::unique_ptr<Services> makeRealServices();
 // listed name that is not on the disk. The system's (zenity or kdialog, run
 // by the framework; its own window where it finds neither) cannot hand over
 // a name that is not UTF-8: a warning then names the folder it started in.
-// Nothing when cancelled or refused.
+// Nothing when cancelled or refused. Either gives the keyboard focus back
+// where it was when it closes.
 std::optional<juce::File> chooseInFrameworkWindow(const FileRequest& request);
 std::optional<juce::File> chooseInSystemChooser(const FileRequest& request);
 

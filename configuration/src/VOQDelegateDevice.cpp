@@ -293,6 +293,7 @@ void VOQDelegate::setAdhoc(const voq_adhoc& adhoc) {
                      if (result == VOQ_OK && balanceChanged) result = voq_apply_preset(device);
                      return result;
                    }}});
+  if (mainComponent) mainComponent->misc().adhoc().update(state.currentAdhoc);
 }
 
 void VOQDelegate::setSetupNoSpkFmt(const voq_setup& setup, Send send) {

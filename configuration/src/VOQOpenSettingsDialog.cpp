@@ -8,20 +8,40 @@ namespace {
 
 using Part = VOQOpenSettingsDialog::Part;
 
+using From = VOQOpenSettingsDialog::From;
+
 // A field of the Misc tab, and when a part brings it if not always.
 struct MiscField {
   const char* caption;
   const char* when = nullptr;
 };
+using MiscFields = std::vector<MiscField>;
 
-// What a part of a settings file brings: its tab (if any) and fields of the
-// Misc tab, whose values live in the part's records.
+// What a part brings: its tab (if any) and fields of the Misc tab, whose
+// values live in the part's records.
 struct Contents {
   const char* tab;
-  std::vector<MiscField> onMiscTab;
+  MiscFields onMiscTab;
 };
 
-Contents contentsOf(Part part) {
+// The Misc tab's fields of the setup record but its loudspeaker format.
+const MiscFields& setupFields() {
+  static const MiscFields fields{
+      {"Volume Lock"},        {"Output Line Level"},      {"Output Digital"}, {"Display Sleep"},
+      {"Display Brightness"}, {"Standby LED Brightness"}, {"Remote Pairing"}, {"Remote ID"},
+      {"Lock Settings"},      {"Forget Changes"},         {"Clarity"},        {"Rooms / Zones"}};
+  return fields;
+}
+
+MiscFields joined(MiscFields fields, const MiscFields& more) {
+  fields.insert(fields.end(), more.begin(), more.end());
+  return fields;
+}
+
+// Misc is the control record, from a settings file with the setup but its
+// loudspeaker format (the mute and mostly the volume stay); at start-up
+// the whole control record, the volume raised by 1 dB at most.
+Contents contentsOf(From from, Part part) {
   switch (part) {
     case Part::soundSettings:
       return {"the Sound Settings tab", {}};
@@ -35,33 +55,47 @@ Contents contentsOf(Part part) {
     case Part::misc:
       break;
   }
-  return {nullptr,
-          {{"Input"},
-           {"Volume", "when the file has Volume Lock or Forget Changes on"},
-           {"Volume Lock"},
-           {"Output Line Level"},
-           {"Output Digital"},
-           {"Display Sleep"},
-           {"Display Brightness"},
-           {"Standby LED Brightness"},
-           {"Remote Pairing"},
-           {"Remote ID"},
-           {"Lock Settings"},
-           {"Forget Changes"},
-           {"Clarity"},
-           {"Rooms / Zones"}}};
+  if (from == From::startSettings)
+    return {nullptr, {{"Input"}, {"Volume", "raised by 1 dB at most"}, {"Mute"}}};
+  return {nullptr, joined({{"Input"}, {"Volume", "when the file has Volume Lock or Forget Changes on"}},
+                          setupFields())};
+}
+
+// The fields that come back whatever is ticked: at start-up the setup but
+// its loudspeaker format, and the ad-hoc values.
+MiscFields fieldsWhateverIsTicked(From from) {
+  if (from == From::settingsFile) return {};
+  return joined(setupFields(), {{"L-R Balance"}, {"Sub Gain"}});
+}
+
+juce::StringArray listOf(const MiscFields& fields) {
+  juce::StringArray texts;
+  for (const auto& field : fields)
+    texts.add(field.when == nullptr ? juce::String(field.caption)
+                                    : juce::String(field.caption) + " (" + field.when + ")");
+  return texts;
+}
+
+juce::StringArray captionsOf(const MiscFields& fields) {
+  juce::StringArray captions;
+  for (const auto& field : fields) captions.add(field.caption);
+  return captions;
 }
 
 juce::String sentenceOf(const Contents& contents) {
-  juce::StringArray fields;
-  for (const auto& field : contents.onMiscTab)
-    fields.add(field.when == nullptr ? juce::String(field.caption)
-                                     : juce::String(field.caption) + " (" + field.when + ")");
+  const auto fields = listOf(contents.onMiscTab);
   juce::StringArray clauses;
   if (contents.tab != nullptr) clauses.add(contents.tab);
   if (!fields.isEmpty()) clauses.add("on the Misc tab: " + fields.joinIntoString(", "));
   const auto sentence = clauses.joinIntoString("; ");
   return sentence.substring(0, 1).toUpperCase() + sentence.substring(1) + ".";
+}
+
+// What the window says under the switches.
+juce::String sentenceUnderTheParts(From from) {
+  if (from == From::settingsFile) return "Mute, L-R Balance and Sub Gain stay as they are.";
+  return "Whatever is ticked, these go back to their values at start-up, on the Misc tab: " +
+         listOf(fieldsWhateverIsTicked(from)).joinIntoString(", ") + ".";
 }
 
 constexpr int margin = 24, switchWidth = 168, textX = margin + switchWidth + 8, textWidth = 480, lineGap = 4;
@@ -121,7 +155,9 @@ VOQOpenSettingsDialog::VOQOpenSettingsDialog(From from) {
   setUpSwitch(*this, inputs, "Inputs", "Name, mappings, gain/delay");
   setUpSwitch(*this, outputs, "Outputs", "Gain/delay, equalizers, bass management");
   setUpSwitch(*this, loudspeakerSetup, "Loudspeaker Setup", "Loudspeaker setup");
-  setUpSwitch(*this, controls, "Misc", "Current input, display, remote settings, ...");
+  setUpSwitch(*this, controls, "Misc",
+              from == From::settingsFile ? "Current input, display, remote settings, ..."
+                                         : "Current input, volume, mute");
   const std::array<std::pair<Part, juce::ToggleButton*>, partCount> rows{
       {{Part::soundSettings, &soundSettings},
        {Part::inputs, &inputs},
@@ -129,28 +165,16 @@ VOQOpenSettingsDialog::VOQOpenSettingsDialog(From from) {
        {Part::loudspeakerSetup, &loudspeakerSetup},
        {Part::misc, &controls}}};
 
-  if (from == From::startSettings) {
-    heading.setJustificationType(juce::Justification::centredRight);
-    heading.setBounds(24, 32, 184, 24);
-    int y = 32;
-    for (const auto& [part, button] : rows) {
-      button->setBounds(208, y, 144, 24);
-      y += 24;
-    }
-    setSize(384, 152);
-    return;
-  }
-
   heading.setJustificationType(juce::Justification::centredLeft);
   heading.setBounds(margin, 8, textX + textWidth - margin, 24);
   int y = 40;
   for (const auto& [part, button] : rows) {
     auto& text = brought[static_cast<size_t>(part)];
-    const int height = placeText(*this, text, sentenceOf(contentsOf(part)), textX, y + 3, textWidth);
+    const int height = placeText(*this, text, sentenceOf(contentsOf(from, part)), textX, y + 3, textWidth);
     button->setBounds(margin, y, switchWidth, 24);
     y += juce::jmax(24, height + 3) + lineGap;
   }
-  y += placeText(*this, unchanged, TRANS("Mute, L-R Balance and Sub Gain stay as they are."), margin, y + 4,
+  y += placeText(*this, underParts, TRANS(sentenceUnderTheParts(from)), margin, y + 4,
                  textX + textWidth - margin) +
        4 + margin / 2;
   setSize(textX + textWidth + margin, y);
@@ -158,14 +182,20 @@ VOQOpenSettingsDialog::VOQOpenSettingsDialog(From from) {
 
 VOQOpenSettingsDialog::~VOQOpenSettingsDialog() = default;
 
-juce::StringArray VOQOpenSettingsDialog::miscTabFieldsOf(Part part) {
-  juce::StringArray captions;
-  for (const auto& field : contentsOf(part).onMiscTab) captions.add(field.caption);
-  return captions;
+juce::StringArray VOQOpenSettingsDialog::miscTabFieldsOf(From from, Part part) {
+  return captionsOf(contentsOf(from, part).onMiscTab);
+}
+
+juce::StringArray VOQOpenSettingsDialog::miscTabFieldsWhateverIsTicked(From from) {
+  return captionsOf(fieldsWhateverIsTicked(from));
 }
 
 juce::String VOQOpenSettingsDialog::broughtBy(Part part) const {
   return brought[static_cast<size_t>(part)].getText().replaceCharacter('\n', ' ');
+}
+
+juce::String VOQOpenSettingsDialog::underTheParts() const {
+  return underParts.getText().replaceCharacter('\n', ' ');
 }
 
 void VOQOpenSettingsDialog::setCheckedParts(bool soundSettingsOn, bool inputsOn, bool outputsOn,

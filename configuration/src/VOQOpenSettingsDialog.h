@@ -2,8 +2,9 @@
 // The panel in which the user picks the parts of a set of settings to take
 // over (opening a settings file, reverting). The caller shows it inside a
 // modal alert with "Continue" and "Cancel" and reads the five switches after
-// "Continue". For a settings file it says beside each part which fields the
-// part brings, as the tabs name them.
+// "Continue". It says beside each part which fields the part brings, as
+// the tabs name them, and under the parts which fields stay (a settings
+// file) or come back whatever is ticked (the start settings).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,12 +22,15 @@ class VOQOpenSettingsDialog final : public juce::Component {
   explicit VOQOpenSettingsDialog(From from);
   ~VOQOpenSettingsDialog() override;
 
-  // The fields of the Misc tab, by their captions, that the part of a
-  // settings file brings; the rest of the part's fields are on its tab.
-  static juce::StringArray miscTabFieldsOf(Part part);
-  // What the window says beside the part's switch: which fields it brings
-  // (none for the start settings).
+  // The fields of the Misc tab, by their captions, that the part brings;
+  // the rest of the part's fields are on its tab.
+  static juce::StringArray miscTabFieldsOf(From from, Part part);
+  // The fields of the Misc tab that come back whatever is ticked.
+  static juce::StringArray miscTabFieldsWhateverIsTicked(From from);
+  // What the window says beside the part's switch: which fields it brings.
   juce::String broughtBy(Part part) const;
+  // What the window says under the switches.
+  juce::String underTheParts() const;
 
   // Flags in the order sound settings, inputs, outputs, controls; the
   // loudspeaker-setup switch is touched by neither.
@@ -42,5 +46,5 @@ class VOQOpenSettingsDialog final : public juce::Component {
  private:
   juce::Label heading;
   std::array<juce::Label, partCount> brought;
-  juce::Label unchanged;
+  juce::Label underParts;
 };

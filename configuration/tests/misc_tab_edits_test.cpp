@@ -96,25 +96,24 @@ class MiscTab : public ConfigurationApp {
   }
   // Selects what the field holds and types the text one key at a time,
   // the message loop running between the keys as it does for a user; hands
-  // back how far the project clock moved at each key. Starts again (with
-  // the box's logs cleared) when the window's late focus event took the
-  // focus away.
+  // back how far the project clock moved at each key.
   std::vector<uint64_t> typeKeyByKey(juce::TextEditor& editor, const juce::String& text) {
     testsupport::UserInput input;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!input.clickToFocus(editor)) continue;
-      box.clearLogs();
-      input.press(editor, juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
-      std::vector<uint64_t> waits;
-      for (auto key : text) {
-        const uint64_t before = base_clock_now_us();
-        input.press(editor, juce::KeyPress(0, {}, key));
-        waits.push_back(base_clock_now_us() - before);
-      }
-      if (editor.hasKeyboardFocus(false) && editor.getText() == text) return waits;
+    if (!input.clickToFocus(editor)) {
+      ADD_FAILURE() << "the click did not give the field the focus";
+      return {};
     }
-    ADD_FAILURE() << "the keys did not reach the field";
-    return {};
+    box.clearLogs();
+    input.press(editor, juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+    std::vector<uint64_t> waits;
+    for (auto key : text) {
+      const uint64_t before = base_clock_now_us();
+      input.press(editor, juce::KeyPress(0, {}, key));
+      waits.push_back(base_clock_now_us() - before);
+    }
+    EXPECT_TRUE(editor.hasKeyboardFocus(false)) << "the focus left the field";
+    EXPECT_EQ(editor.getText(), text);
+    return waits;
   }
 };
 

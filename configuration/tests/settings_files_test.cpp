@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 
 #include "VOQControlsComponent.h"
@@ -342,7 +343,8 @@ TEST_F(SettingsFiles, EachPartChangesTheMiscTabFieldsTheOptionWindowNames) {
     const auto path = file("every field.voq");
     differingInEveryField(state()).save(path, VOQ_MODEL_VOQ08A);
     const auto before = miscTabFields(mainComponent().misc());
-    const auto listed = VOQOpenSettingsDialog::miscTabFieldsOf(part);
+    const auto listed =
+        VOQOpenSettingsDialog::miscTabFieldsOf(VOQOpenSettingsDialog::From::settingsFile, part);
     for (const auto& caption : listed) EXPECT_EQ(before.count(caption), 1u) << caption << " is no caption";
 
     juce::String named;
@@ -365,6 +367,113 @@ TEST_F(SettingsFiles, EachPartChangesTheMiscTabFieldsTheOptionWindowNames) {
     EXPECT_EQ(changed.joinIntoString(", "), expected.joinIntoString(", "));
     for (const auto& caption : listed)
       EXPECT_TRUE(named.contains(caption)) << named << " names no " << caption;
+    stop();
+  }
+}
+
+// The records of the tabs but Misc, as the box holds them.
+struct TabRecords {
+  voq_presets presets{};
+  voq_inputs inputs{};
+  voq_calibration calibration{};
+
+  static TabRecords of(voq_device* device) {
+    TabRecords records;
+    EXPECT_EQ(voq_get_presets(device, &records.presets), VOQ_OK);
+    EXPECT_EQ(voq_get_inputs(device, &records.inputs), VOQ_OK);
+    EXPECT_EQ(voq_get_calibration(device, &records.calibration), VOQ_OK);
+    return records;
+  }
+  // The part's record is the same in both, for the tabs' parts.
+  bool samePart(const TabRecords& other, Part part) const {
+    switch (part) {
+      case Part::soundSettings:
+        return std::memcmp(&presets, &other.presets, sizeof presets) == 0;
+      case Part::inputs:
+        return std::memcmp(&inputs, &other.inputs, sizeof inputs) == 0;
+      case Part::outputs:
+        return std::memcmp(&calibration, &other.calibration, sizeof calibration) == 0;
+      case Part::loudspeakerSetup:
+      case Part::misc:
+        break;
+    }
+    return true;
+  }
+};
+
+// Connected, with every field edited, VOQ > Revert with each part alone
+// ticked, and with none, brings back on the Misc tab the fields that the
+// option window names for that part and those it names as coming back
+// whatever is ticked; every other field keeps its edit. The tabs' records
+// come back with their parts only.
+TEST_F(SettingsFiles, RevertChangesBackTheMiscTabFieldsTheOptionWindowNames) {
+  constexpr auto revert = VOQOpenSettingsDialog::From::startSettings;
+  std::vector<std::optional<NamedPart>> cases(std::begin(everyPart), std::end(everyPart));
+  cases.emplace_back();
+  for (const auto& ticked : cases) {
+    SCOPED_TRACE(ticked ? ticked->name : "none");
+    box.setPersona(sim::defaultPersona(VOQ_MODEL_VOQ08A));
+    startConnectedOn(VOQMainComponent::miscIndex);
+    auto& misc = mainComponent().misc();
+    const auto atStart = miscTabFields(misc);
+    const auto recordsAtStart = TabRecords::of(state().deviceHandle);
+
+    // The edits: the ad-hoc values and the mute by hand, then a file that
+    // differs in every other field, opened whole.
+    testsupport::UserInput input;
+    for (auto* slider : {&misc.adhoc().balanceSlider(), &misc.adhoc().subGainSlider()}) {
+      const int y = slider->getHeight() / 2;
+      input.drag(*slider, {juce::roundToInt(slider->getPositionOfValue(slider->getValue())), y},
+                 {juce::roundToInt(slider->getPositionOfValue(slider->getMaximum())), y});
+    }
+    input.click(misc.controls().muteSwitch());
+    const auto path = file("every field.voq");
+    differingInEveryField(state()).save(path, VOQ_MODEL_VOQ08A);
+    openWith(path);
+    const auto edited = miscTabFields(misc);
+    for (const auto& [caption, shown] : atStart)
+      EXPECT_NE(edited.at(caption), shown) << caption << " unedited";
+    const auto recordsEdited = TabRecords::of(state().deviceHandle);
+
+    juce::String named, always;
+    ui->expectAlert("Revert Settings", "", "Continue", [&](juce::Component* content) {
+      auto& dialog = dialogOf(content);
+      testsupport::DialogOnScreen shown(dialog);
+      for (const auto& part : everyPart)
+        if (!ticked || part.part != ticked->part) input.click(switchOf(dialog, part.part));
+      if (ticked) named = dialog.broughtBy(ticked->part);
+      always = dialog.underTheParts();
+    });
+    auto* bar = dynamic_cast<juce::MenuBarComponent*>(window().getMenuBarComponent());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(input.chooseMenuItem(*bar, "VOQ", "Revert"));
+    EXPECT_EQ(ui->pendingExpectations(), 0u);
+    const auto after = miscTabFields(misc);
+
+    juce::StringArray back;
+    for (const auto& [caption, shown] : after) {
+      if (shown == atStart.at(caption))
+        back.add(caption);
+      else
+        EXPECT_EQ(shown, edited.at(caption)) << caption << " is neither back nor as edited";
+    }
+    back.sort(false);
+    auto listed = ticked ? VOQOpenSettingsDialog::miscTabFieldsOf(revert, ticked->part) : juce::StringArray();
+    for (const auto& caption : listed)
+      EXPECT_TRUE(named.contains(caption)) << named << " names no " << caption;
+    const auto whatever = VOQOpenSettingsDialog::miscTabFieldsWhateverIsTicked(revert);
+    for (const auto& caption : whatever)
+      EXPECT_TRUE(always.contains(caption)) << always << " names no " << caption;
+    listed.addArray(whatever);
+    listed.sort(false);
+    EXPECT_EQ(back.joinIntoString(", "), listed.joinIntoString(", "));
+
+    const auto recordsAfter = TabRecords::of(state().deviceHandle);
+    for (const auto part : {Part::soundSettings, Part::inputs, Part::outputs}) {
+      const bool wasTicked = ticked && ticked->part == part;
+      EXPECT_TRUE(recordsAfter.samePart(wasTicked ? recordsAtStart : recordsEdited, part))
+          << static_cast<int>(part) << (wasTicked ? " not back" : " not as edited");
+    }
     stop();
   }
 }

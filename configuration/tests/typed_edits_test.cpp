@@ -163,21 +163,18 @@ class TypedEdits : public ConfigurationApp {
   }
 
   // Clicks the field and types the text over what it holds, one key each,
-  // without Return, as UserInput::typeInto does. Starts again when the
-  // window's late focus event took the focus away.
+  // without Return, as UserInput::typeInto does.
   void typeWithoutReturn(Field field, const juce::String& text) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      auto& target = fieldOf(field);
-      if (!input.clickToFocus(target)) continue;
-      auto& peer = *target.getPeer();
-      peer.handleKeyPress(juce::KeyPress('a', Keys::commandModifier, 0));
-      for (auto key : text) peer.handleKeyPress(juce::KeyPress(0, {}, key));
-      testsupport::UserInput::settle();
-      auto* editor = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
-      if (editor != nullptr && (editor == &target || target.isParentOf(editor)) && editor->getText() == text)
-        return;
-    }
-    ADD_FAILURE() << "the keys did not reach the field";
+    auto& target = fieldOf(field);
+    ASSERT_TRUE(input.clickToFocus(target));
+    auto& peer = *target.getPeer();
+    peer.handleKeyPress(juce::KeyPress('a', Keys::commandModifier, 0));
+    for (auto key : text) peer.handleKeyPress(juce::KeyPress(0, {}, key));
+    testsupport::UserInput::settle();
+    auto* editor = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_TRUE(editor != nullptr && (editor == &target || target.isParentOf(editor)))
+        << "the focus left the field";
+    EXPECT_EQ(editor->getText(), text);
   }
 
   bool press(const juce::KeyPress& key) { return input.press(window(), key); }

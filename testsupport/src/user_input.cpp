@@ -20,11 +20,6 @@ void roundTripWithProgram();
 
 namespace {
 
-// A click gives the focus at once when the window has it; when the
-// window's own focus event arrives late it hands the focus back to the
-// component that had it before, and a second click settles it.
-constexpr int firstFocusMs = 5000;
-
 juce::ComponentPeer& peerOf(juce::Component& component) {
   auto* peer = component.getPeer();
   jassert(peer != nullptr);  // the component is on the screen
@@ -270,29 +265,24 @@ void UserInput::leaveWindow(juce::Component& inWindow) {
 }
 
 bool UserInput::clickToFocus(juce::Component& target) {
-  for (const int focusMs : {firstFocusMs, patienceMs}) {
-    click(target);
-    if (pumpMessagesUntil([&] { return target.hasKeyboardFocus(true); }, focusMs)) return true;
-  }
-  return false;
+  click(target);
+  return pumpMessagesUntil([&] { return target.hasKeyboardFocus(true); }, patienceMs);
 }
 
 bool UserInput::typeInto(juce::Component& field, const juce::String& text) {
-  for (const int focusMs : {firstFocusMs, patienceMs}) {
-    click(field);
-    juce::TextEditor* editor = nullptr;
-    if (!pumpMessagesUntil([&] { return (editor = focusedEditorIn(field)) != nullptr; }, focusMs)) continue;
-    // No message runs from here to Return, so the focus stays where the
-    // keys go.
-    auto& peer = peerOf(*editor);
-    peer.handleKeyPress(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
-    for (auto character : text) peer.handleKeyPress(juce::KeyPress(0, {}, character));
-    if (focusedEditorIn(field) != editor || editor->getText() != text) continue;
-    peer.handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
-    settle();
-    return true;
-  }
-  return false;
+  click(field);
+  juce::TextEditor* editor = nullptr;
+  if (!pumpMessagesUntil([&] { return (editor = focusedEditorIn(field)) != nullptr; }, patienceMs))
+    return false;
+  // No message runs from here to Return, so the focus stays where the
+  // keys go.
+  auto& peer = peerOf(*editor);
+  peer.handleKeyPress(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0));
+  for (auto character : text) peer.handleKeyPress(juce::KeyPress(0, {}, character));
+  if (focusedEditorIn(field) != editor || editor->getText() != text) return false;
+  peer.handleKeyPress(juce::KeyPress(juce::KeyPress::returnKey));
+  settle();
+  return true;
 }
 
 bool UserInput::chooseMenuItem(juce::MenuBarComponent& bar, const juce::String& menu,

@@ -24,8 +24,8 @@ class UserInput {
   // Presses at from, moves to to in steps and releases there.
   void drag(juce::Component& target, juce::Point<int> from, juce::Point<int> to, int steps = 8);
 
-  // Clicks the component and waits for its keyboard focus; when the focus
-  // went elsewhere, clicks once more. False when that fails too.
+  // Clicks the component once and waits for its keyboard focus; false when
+  // it does not arrive.
   bool clickToFocus(juce::Component& target);
 
   // A key with its modifiers (Ctrl+S: {'s', ModifierKeys::commandModifier, 0})
@@ -83,9 +83,8 @@ class UserInput {
   void leaveWindow(juce::Component& inWindow);
   // Clicks the text field (or the label whose click opens an editor),
   // waits for its keyboard focus, selects what it holds and types the
-  // characters, one key each, then Return. When the focus went elsewhere
-  // or the text did not arrive, clicks and types once more; false when
-  // that fails too.
+  // characters, one key each, then Return: one click, as a user's. False
+  // when the focus does not arrive or the text does not show.
   bool typeInto(juce::Component& field, const juce::String& text);
 
   // Opens the menu by clicking its title on the bar and chooses the item

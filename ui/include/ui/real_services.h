@@ -14,7 +14,8 @@ std::unique_ptr<Services> makeRealServices();
 // a name that is not UTF-8: a warning then names the folder it started in.
 // While it runs, the program's windows are blocked as under the framework's
 // modal windows, and what a user tries there brings it to the front.
-// Nothing when cancelled or refused.
+// Nothing when cancelled or refused. Either gives the keyboard focus back
+// where it was when it closes.
 std::optional<juce::File> chooseInFrameworkWindow(const FileRequest& request);
 std::optional<juce::File> chooseInSystemChooser(const FileRequest& request);
 

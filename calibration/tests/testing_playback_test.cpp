@@ -34,6 +34,7 @@ namespace {
 constexpr int kHeadphonesDevice = 3;  // "Sim Headphones", two outputs
 constexpr int kPinkNoise = 0;
 constexpr int kWavFileType = 13;
+constexpr int kSoundcardType = 17;
 
 class TestingPlayback : public ProjectRig {
  protected:
@@ -517,6 +518,31 @@ TEST_F(AuralizationRendering, SetUpFailuresAreReportedAndLeaveNoFile) {
     EXPECT_EQ(ui->pendingExpectations(), 0u);
     EXPECT_EQ(renders().getNumberOfChildFiles(juce::File::findFiles), 0);
   }
+}
+
+// The sound-card signal renders the render's own silent input, whatever
+// shape the last stream's recording had: a sound-card signal played from
+// input 2 on leaves three input channels a block in the streams' state.
+TEST_F(AuralizationRendering, TheSoundCardSignalRendersSilenceAfterItPlayed) {
+  openForRendering();
+  loadInput(1.0);
+  live().input_device_index = 0;  // "Sim Duplex 8x8"
+  live().input_offset = 1;
+  noise().type = kSoundcardType;
+  apply();
+  click(startStop());
+  ASSERT_TRUE(delegate->testSignalPlays());
+  playFor(4096);
+  click(startStop());
+  ASSERT_FALSE(delegate->testSignalPlays());
+
+  ui->answerChooser(renders().getChildFile("card.wav"));
+  save();
+  const std::vector<float> samples =
+      readFloatWave(renders().getChildFile("card.wav").getFullPathName().toStdString());
+  ASSERT_FALSE(samples.empty());
+  EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 0.0f);
+  EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), 0.0f);
 }
 
 // ---- The Demo page's songs through the controller

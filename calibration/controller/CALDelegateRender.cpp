@@ -90,10 +90,10 @@ class RenderTask final : public ui::ProgressTask {
   RenderTask() : ui::ProgressTask("Writing Wav File...", true, false, 10000) {}
   void run() override {
     CALProgramState& state = programState();
-    PlayrecState& playback = *playrec_main_state();
+    PlayrecState& shape = state.renderShape;
     const WavLoop loop = state.wavLoop();
     const int32_t block = state.renderBlock;
-    const int stride = playback.output_offset + playback.play_channels;
+    const int stride = shape.output_offset + shape.play_channels;
     if (block < 1 || block > CAL_RENDER_INPUT_FRAMES || stride < 1 ||
         static_cast<size_t>(block) * static_cast<size_t>(stride) > std::size(state.renderOutput))
       return;
@@ -109,7 +109,7 @@ class RenderTask final : public ui::ProgressTask {
     for (int32_t b = 0; b < blocks; ++b) {
       std::printf("wav_ptr = %d\n", state.wavPlayPos.load());
       CALDelegate::testSignalCallback(state.renderInput, state.renderOutput,
-                                      static_cast<unsigned long>(block), nullptr, 0, &playback);
+                                      static_cast<unsigned long>(block), nullptr, 0, &shape);
       if (wav_write_float(state.renderFile, state.renderOutput, block) < block) break;
       if (fraction)
         setProgress(static_cast<double>(std::min(state.wavPlayPos.load(), loop.loopEnd) - loop.loopStart) /
@@ -159,9 +159,12 @@ CALDelegate::RenderOutcome CALDelegate::renderAuralization(
   format.code = WAV_PCM_16;
   format.bits = 16;
   state.renderBlock = binaural ? kHeadphoneBlock : kLoudspeakerBlock;
-  // The render's blocks are the file's frames: no channels ahead of them.
-  playrec_main_state()->output_offset = 0;
-  playrec_main_state()->play_channels = format.channels;
+  // The render's blocks are the file's frames, its input renderInput's two
+  // channels: none ahead of them, whatever the last stream's were.
+  state.renderShape.output_offset = 0;
+  state.renderShape.play_channels = format.channels;
+  state.renderShape.input_offset = 0;
+  state.renderShape.rec_channels = 2;
 
   const juce::String notWritten = "The file " + output->getFullPathName() + " could not be written.";
   if (base_safe_file_open(&resources.target, output->getFullPathName().toRawUTF8()) != 0)

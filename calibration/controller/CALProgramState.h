@@ -284,6 +284,8 @@ struct CALProgramState {
   int renderBlock = 0;  // frames per block
   float renderOutput[CAL_RENDER_OUTPUT_SAMPLES]{};
   float renderInput[CAL_RENDER_INPUT_FRAMES * 2]{};
+  // The render's buffers as the test-signal callback reads them (no stream).
+  PlayrecState renderShape;
 
   // ---- The window the device-error dialog retitles; null without one
   juce::DocumentWindow* mainWindow = nullptr;

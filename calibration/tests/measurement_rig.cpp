@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "playrec.h"
 #include "voq.h"
 
 namespace {
@@ -16,7 +17,15 @@ void setName(char* slot, const char* name) {
   std::strncpy(slot, name, PROJECT_NAME_SIZE - 1);
 }
 
-MeasurementRig::MeasurementRig() { card.install(); }
+MeasurementRig::MeasurementRig() {
+  card.install();
+  // Each test is a program run of its own: the main stream state as the
+  // program's start makes it. An earlier test's measurement leaves its split
+  // streams and repeat flags there; the program's starts set them afresh, a
+  // test that sets up a stream by hand would inherit them.
+  playrec_terminate();
+  playrec_init();
+}
 
 MeasurementRig::~MeasurementRig() {
   delegate.reset();

@@ -137,8 +137,9 @@ class Rendering : public WaveInput {
     live.noise.mode = 0;
     live.noise.type = 13;
     live.dsp.gain_dB = 0.0f;
-    PlayrecState& main = *playrec_main_state();
-    EXPECT_EQ(playrec_setup_playback_from_buffer(&main, nullptr, 1, 1, kSmallFileRate, 0.0f), 0);
+    PlayrecState& shape = programState().renderShape;
+    shape.play_channels = 1;
+    shape.rec_channels = 2;
     WavFormat format{};
     format.channels = 1;
     format.fs = kSmallFileRate;

@@ -69,4 +69,25 @@ bool clickThroughServer(int screenX, int screenY) {
   return true;
 }
 
+// Where the X server's pointer is on the screen.
+bool pointerOnScreen(int& screenX, int& screenY) {
+  Display* const display = inputConnection();
+  if (display == nullptr) return false;
+  Window root = 0, child = 0;
+  int inChildX = 0, inChildY = 0;
+  unsigned int buttons = 0;
+  return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &screenX, &screenY, &inChildX,
+                       &inChildY, &buttons) != 0;
+}
+
+// Moves the X server's pointer to the point of the screen (XTest), as the
+// user's mouse does. Returns once the server has passed the motion on.
+bool movePointerThroughServer(int screenX, int screenY) {
+  Display* const display = inputConnection();
+  if (display == nullptr) return false;
+  XTestFakeMotionEvent(display, -1, screenX, screenY, CurrentTime);
+  XSync(display, False);
+  return true;
+}
+
 }  // namespace testsupport

@@ -2,7 +2,9 @@
 // Support for GUI tests. Their main() (gui_test_main.cpp) starts JUCE with
 // the test thread as the message thread and installs scripted UI services
 // that fail the test on any dialog it did not expect; a test that expects
-// dialogs installs its own ScriptedUiScope.
+// dialogs installs its own ScriptedUiScope. Each test starts with the X
+// server's pointer where the display started it, wherever an earlier test
+// clicked on the screen.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

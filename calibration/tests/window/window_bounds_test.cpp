@@ -104,11 +104,15 @@ class MainWindowPlace : public CalibrationApp {
       return std::nullopt;
     return juce::Point<int>(x, y);
   }
+  // There on the X server, and the program has read it there: the window
+  // manager's last move may reach the program after the server made it.
   ::testing::AssertionResult comesToRestAt(juce::Point<int> place) {
-    if (testsupport::pumpMessagesUntil([&] { return framedPlace() == place; }, patienceMs))
+    if (testsupport::pumpMessagesUntil(
+            [&] { return framedPlace() == place && window().getPosition() == place; }, patienceMs))
       return ::testing::AssertionSuccess();
     const auto at = framedPlace();
-    return ::testing::AssertionFailure() << "the window is at " << (at ? at->toString() : "no place");
+    return ::testing::AssertionFailure() << "the window is at " << (at ? at->toString() : "no place")
+                                         << ", the program has it at " << window().getPosition().toString();
   }
 
   static constexpr int patienceMs = testsupport::UserInput::patienceMs;

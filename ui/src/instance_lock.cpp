@@ -9,37 +9,20 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <string>
 #include <vector>
 
 #include "base/locations.h"
+#include "start_lines.h"
 #include "ui/text.h"
 
 namespace ui {
 
 namespace {
 
-// One line per write, so that writes of two starts never mix: a later
-// start's process number, a space and its command line.
-constexpr size_t kLineLimit = 512;
-
 bool isFifo(int fd) {
   struct stat info;
   return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
-}
-
-// The process number the text holds (digits, then an optional line end);
-// 0 for any other text.
-pid_t processNumber(std::string_view text) {
-  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  if (text.empty() || text.size() > 10) return 0;
-  long long number = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number <= INT_MAX ? static_cast<pid_t>(number) : 0;
 }
 
 // The FIFO in which the later start of this process number waits for the
@@ -77,25 +60,14 @@ class InstanceLock::Listener {
 
   int fd() const { return fd_; }
 
-  // Each line is a start's; a longer line than a start writes is dropped.
-  // The lines are taken first: a start's handling may run a modal loop,
-  // which reads again.
+  // Each line is a start's. The lines are taken first: a start's handling
+  // may run a modal loop, which reads again.
   void read() {
     std::vector<std::string> lines;
     char buffer[1024];
     ssize_t count;
-    while ((count = ::read(fd_, buffer, sizeof buffer)) > 0) {
-      pending_.append(buffer, static_cast<size_t>(count));
-      for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
-        if (!dropping_) lines.push_back(pending_.substr(0, end));
-        dropping_ = false;
-        pending_.erase(0, end + 1);
-      }
-      if (pending_.size() > kLineLimit) {
-        pending_.clear();
-        dropping_ = true;
-      }
-    }
+    while ((count = ::read(fd_, buffer, sizeof buffer)) > 0)
+      lines_.take(std::string_view(buffer, static_cast<size_t>(count)), lines);
     for (const std::string& line : lines) started(line);
   }
 
@@ -103,11 +75,8 @@ class InstanceLock::Listener {
   // A line without a process number before its command line (a start of an
   // older version) gets no answer.
   void started(const std::string& line) {
-    const size_t space = line.find(' ');
-    const pid_t start =
-        space == std::string::npos ? 0 : processNumber(std::string_view(line).substr(0, space));
-    const std::string_view commandLine = start != 0 ? std::string_view(line).substr(space + 1) : line;
-    if (anotherStarted_(textFromBytes(commandLine)) && start != 0) answer(start);
+    const StartRequest request = startRequestOf(line);
+    if (anotherStarted_(textFromBytes(request.commandLine)) && request.start != 0) answer(request.start);
   }
 
   // Into the start's FIFO, which is gone once it stopped waiting.
@@ -124,8 +93,7 @@ class InstanceLock::Listener {
   int fd_;
   juce::String programName_;
   AnotherStart anotherStarted_;
-  std::string pending_;
-  bool dropping_ = false;
+  StartLines lines_;
 };
 
 InstanceLock::InstanceLock(const juce::String& programName, AnotherStart anotherStarted)
@@ -183,7 +151,7 @@ bool InstanceLock::handOver(const juce::String& commandLine, int waitMs) const {
   bool answered = false;
   if (answerFd >= 0 && isFifo(answerFd)) {
     std::string line = std::to_string(getpid()) + " ";
-    line += commandLine.toStdString().substr(0, kLineLimit - line.size());
+    line += commandLine.toStdString().substr(0, kStartLineLimit - line.size());
     for (char& c : line)
       if (c == '\n') c = ' ';
     line += '\n';

@@ -62,7 +62,8 @@ TEST(InstanceLock, ALaterStartHandsItsCommandLineToTheFirstAndHearsItsAnswer) {
 
 // What an instance leaves behind (its lock goes with it, a file where the
 // FIFO was, text that is no command line) never keeps the next one from
-// starting and hearing later starts.
+// starting and hearing later starts; a line longer than a start writes is
+// dropped, also when one read takes it whole.
 TEST(InstanceLock, WhatAnInstanceLeftBehindIsTakenOver) {
   testsupport::ScratchEnvironment env;
   { ui::InstanceLock gone("Program", {}); }
@@ -77,7 +78,7 @@ TEST(InstanceLock, WhatAnInstanceLeftBehindIsTakenOver) {
   ASSERT_FALSE(running.heldElsewhere());
   const int fifo = base_temp_open("Program.fifo", O_WRONLY | O_NONBLOCK, 0);
   ASSERT_GE(fifo, 0);
-  const std::string junk = std::string(10000, 'x') + "\n";
+  const std::string junk = std::string(10000, 'x') + "\n" + "1 " + std::string(600, 'y') + "\n";
   ASSERT_EQ(write(fifo, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
   close(fifo);
   EXPECT_TRUE(handOverWhileRunning("Program", "again", 30000));

@@ -44,9 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a line is one a start writes");
     const ui::StartRequest request = ui::startRequestOf(line);
     fuzz::check(request.start >= 0, "a process number is not negative");
-    fuzz::check(request.commandLine ==
-                    (request.start == 0 ? std::string_view(line) : std::string_view(line).substr(line.find(' ') + 1)),
-                "the command line is what follows the process number, or the whole line");
+    fuzz::check(
+        request.commandLine ==
+            (request.start == 0 ? std::string_view(line) : std::string_view(line).substr(line.find(' ') + 1)),
+        "the command line is what follows the process number, or the whole line");
     fuzz::checkUtf8(ui::textFromBytes(request.commandLine).toStdString(), "a command line handed on");
   }
   if (lines.empty()) return fuzz::refused();

@@ -178,31 +178,7 @@ TEST_F(NamesNotUtf8, StartedInAFolderSoNamedNothingIsReadOrWrittenElsewhere) {
   }
 }
 
-// A home so named, without XDG_CONFIG_HOME: the preferences folder is in it,
-// and the framework cannot name a file there. A warning says so once,
-// naming the folder; the window comes up, and nothing is written there.
-TEST_F(NamesNotUtf8, APreferencesFolderSoNamedIsNamedInAWarning) {
-  unsetenv("XDG_CONFIG_HOME");
-  for (const BadUtf8& row : testsupport::startRows()) {
-    SCOPED_TRACE(row.label);
-    const std::string home = scratch.path(testsupport::startFolderName(row));
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    const int warningsBefore = count("alert", "Warning");
-    ui->expectAlert("Warning", "*", "OK");
-    start();
-    ASSERT_TRUE(window().isShowing());
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }))
-        << "no warning";
-    const juce::String said = ui->shown().back().message;
-    EXPECT_TRUE(said.contains("not valid UTF-8")) << said;
-    EXPECT_TRUE(said.contains(scratch.path(testsupport::startFolderName(row, true)) + "/.config/Kestrova\n"))
-        << said;
-    testsupport::pumpMessagesUntil([] { return false; }, 500);
-    EXPECT_EQ(count("alert", "Warning"), warningsBefore + 1);
-    stop();
-    EXPECT_TRUE(testsupport::treeBelow(home + "/.config/Kestrova").empty());
-  }
-}
+// A home so named, without XDG_CONFIG_HOME (ProgramFixture).
+TEST_F(NamesNotUtf8, APreferencesFolderSoNamedIsNamedInAWarning) { expectAPreferencesFolderNotUtf8Named(); }
 
 }  // namespace

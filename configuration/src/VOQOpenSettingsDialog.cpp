@@ -158,20 +158,15 @@ VOQOpenSettingsDialog::VOQOpenSettingsDialog(From from) {
   setUpSwitch(*this, controls, "Misc",
               from == From::settingsFile ? "Current input, display, remote settings, ..."
                                          : "Current input, volume, mute");
-  const std::array<std::pair<Part, juce::ToggleButton*>, partCount> rows{
-      {{Part::soundSettings, &soundSettings},
-       {Part::inputs, &inputs},
-       {Part::outputs, &outputs},
-       {Part::loudspeakerSetup, &loudspeakerSetup},
-       {Part::misc, &controls}}};
 
   heading.setJustificationType(juce::Justification::centredLeft);
   heading.setBounds(margin, 8, textX + textWidth - margin, 24);
   int y = 40;
-  for (const auto& [part, button] : rows) {
+  for (const Part part :
+       {Part::soundSettings, Part::inputs, Part::outputs, Part::loudspeakerSetup, Part::misc}) {
     auto& text = brought[static_cast<size_t>(part)];
     const int height = placeText(*this, text, sentenceOf(contentsOf(from, part)), textX, y + 3, textWidth);
-    button->setBounds(margin, y, switchWidth, 24);
+    switchOf(part).setBounds(margin, y, switchWidth, 24);
     y += juce::jmax(24, height + 3) + lineGap;
   }
   y += placeText(*this, underParts, TRANS(sentenceUnderTheParts(from)), margin, y + 4,
@@ -192,6 +187,22 @@ juce::StringArray VOQOpenSettingsDialog::miscTabFieldsWhateverIsTicked(From from
 
 juce::String VOQOpenSettingsDialog::broughtBy(Part part) const {
   return brought[static_cast<size_t>(part)].getText().replaceCharacter('\n', ' ');
+}
+
+juce::ToggleButton& VOQOpenSettingsDialog::switchOf(Part part) {
+  switch (part) {
+    case Part::soundSettings:
+      return soundSettings;
+    case Part::inputs:
+      return inputs;
+    case Part::outputs:
+      return outputs;
+    case Part::loudspeakerSetup:
+      return loudspeakerSetup;
+    case Part::misc:
+      break;
+  }
+  return controls;
 }
 
 juce::String VOQOpenSettingsDialog::underTheParts() const {

@@ -31,6 +31,8 @@ class VOQOpenSettingsDialog final : public juce::Component {
   juce::String broughtBy(Part part) const;
   // What the window says under the switches.
   juce::String underTheParts() const;
+  // The part's switch.
+  juce::ToggleButton& switchOf(Part part);
 
   // Flags in the order sound settings, inputs, outputs, controls; the
   // loudspeaker-setup switch is touched by neither.

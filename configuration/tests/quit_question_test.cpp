@@ -506,24 +506,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuitQuestion, ::testing::ValuesIn(quitCases),
 
 // ==== An Open that leaves a part as it was ====
 
-// The parts of the settings as the open option window names them.
-enum class Part { soundSettings, inputs, outputs, misc, loudspeakerSetup };
-
-juce::ToggleButton& switchOf(VOQOpenSettingsDialog& dialog, Part part) {
-  switch (part) {
-    case Part::soundSettings:
-      return dialog.soundSettings;
-    case Part::inputs:
-      return dialog.inputs;
-    case Part::outputs:
-      return dialog.outputs;
-    case Part::misc:
-      return dialog.controls;
-    case Part::loudspeakerSetup:
-      return dialog.loudspeakerSetup;
-  }
-  throw std::runtime_error("no part");
-}
+using Part = VOQOpenSettingsDialog::Part;
 
 // The edit is made in the part, then a file is opened whose other parts are
 // applied: the part is left as it was because its switch is unticked, or
@@ -636,7 +619,7 @@ TEST_P(OpenLeavingAPart, KeepsItsEditsUnsaved) {
   ui->answerChooser(juce::File(file));
   ui->expectAlert("Open Settings", c.missingSection ? "*" : "", "Continue", [&](juce::Component* content) {
     auto& dialog = dynamic_cast<VOQOpenSettingsDialog&>(*content);
-    auto& partSwitch = switchOf(dialog, c.part);
+    auto& partSwitch = dialog.switchOf(c.part);
     if (c.missingSection) {
       EXPECT_FALSE(partSwitch.isEnabled());
     } else {
@@ -735,7 +718,7 @@ TEST_F(OpenLeavingAPart, EveryPartUntickedChangesNothing) {
     auto& dialog = dynamic_cast<VOQOpenSettingsDialog&>(*content);
     testsupport::DialogOnScreen shown(dialog);
     for (Part part : {Part::soundSettings, Part::inputs, Part::outputs, Part::misc, Part::loudspeakerSetup}) {
-      auto& partSwitch = switchOf(dialog, part);
+      auto& partSwitch = dialog.switchOf(part);
       if (partSwitch.getToggleState()) input.click(partSwitch);
       EXPECT_FALSE(partSwitch.getToggleState());
     }

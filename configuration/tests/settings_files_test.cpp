@@ -317,22 +317,6 @@ constexpr NamedPart everyPart[] = {{Part::soundSettings, "Sound Settings"},
                                    {Part::loudspeakerSetup, "Loudspeaker Setup"},
                                    {Part::misc, "Misc"}};
 
-juce::ToggleButton& switchOf(VOQOpenSettingsDialog& dialog, Part part) {
-  switch (part) {
-    case Part::soundSettings:
-      return dialog.soundSettings;
-    case Part::inputs:
-      return dialog.inputs;
-    case Part::outputs:
-      return dialog.outputs;
-    case Part::loudspeakerSetup:
-      return dialog.loudspeakerSetup;
-    case Part::misc:
-      break;
-  }
-  return dialog.controls;
-}
-
 // Opened alone, each part changes on the Misc tab the fields its line in
 // the option window names by their captions, and no other; Mute, L-R
 // Balance and Sub Gain stay, as the window says.
@@ -353,7 +337,7 @@ TEST_F(SettingsFiles, EachPartChangesTheMiscTabFieldsTheOptionWindowNames) {
       auto& dialog = dialogOf(content);
       testsupport::DialogOnScreen shown(dialog);
       for (const auto& other : everyPart)
-        if (other.part != part) input.click(switchOf(dialog, other.part));
+        if (other.part != part) input.click(dialog.switchOf(other.part));
       named = dialog.broughtBy(part);
     });
     const auto after = miscTabFields(mainComponent().misc());
@@ -440,7 +424,7 @@ TEST_F(SettingsFiles, RevertChangesBackTheMiscTabFieldsTheOptionWindowNames) {
       auto& dialog = dialogOf(content);
       testsupport::DialogOnScreen shown(dialog);
       for (const auto& part : everyPart)
-        if (!ticked || part.part != ticked->part) input.click(switchOf(dialog, part.part));
+        if (!ticked || part.part != ticked->part) input.click(dialog.switchOf(part.part));
       if (ticked) named = dialog.broughtBy(ticked->part);
       always = dialog.underTheParts();
     });

@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "sim/box.h"
 #include "sim/clock.h"
 #include "testsupport/gui.h"
+#include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
 
 namespace testsupport {
@@ -65,6 +68,32 @@ class ProgramFixture : public ::testing::Test {
     int n = 0;
     for (const auto& shown : ui->shown()) n += shown.kind == kind && shown.title == title;
     return n;
+  }
+
+  // Starts the program in a home named with each start row, without
+  // XDG_CONFIG_HOME: the preferences folder is in it, and the framework
+  // cannot name a file there. A warning says so once, naming the folder;
+  // the window comes up, and nothing is written there.
+  void expectAPreferencesFolderNotUtf8Named() {
+    unsetenv("XDG_CONFIG_HOME");
+    for (const BadUtf8& row : startRows()) {
+      SCOPED_TRACE(row.label);
+      const std::string home = scratch.path(startFolderName(row));
+      std::filesystem::create_directories(home);
+      setenv("HOME", home.c_str(), 1);
+      const int warningsBefore = count("alert", "Warning");
+      ui->expectAlert("Warning", "*", "OK");
+      start();
+      ASSERT_TRUE(app->getMainWindow()->isShowing());
+      ASSERT_TRUE(pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
+      const juce::String said = ui->shown().back().message;
+      EXPECT_TRUE(said.contains("not valid UTF-8")) << said;
+      EXPECT_TRUE(said.contains(scratch.path(startFolderName(row, true)) + "/.config/Kestrova\n")) << said;
+      pumpMessagesUntil([] { return false; }, 500);
+      EXPECT_EQ(count("alert", "Warning"), warningsBefore + 1);
+      stop();
+      EXPECT_TRUE(treeBelow(home + "/.config/Kestrova").empty());
+    }
   }
 
   ScratchEnvironment scratch;

@@ -66,7 +66,7 @@ class CalibrationApp : public testsupport::ProgramFixture<CalibrationUnderTest> 
 
   // Stops the program and forgets the program-wide state it left; the next
   // start initialises PortAudio again, on the card of its own test.
-  void stop() {
+  void stop() override {
     if (!app) return;
     ProgramFixture::stop();
     resetProgramState();

@@ -85,7 +85,7 @@ class FirstRun : public testsupport::ProgramFixture<CalibrationUnderTest> {
     preferences.setValue(CALPreferences::lastReceivePort2Key, udpports::freePort());
     ProgramFixture::start(simulate);
   }
-  void stop() {
+  void stop() override {
     if (!app) return;
     ProgramFixture::stop();
     resetProgramState();

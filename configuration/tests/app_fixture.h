@@ -37,7 +37,7 @@ class ConfigurationApp : public testsupport::ProgramFixture<ConfigurationUnderTe
     box.clearLogs();
   }
   // Stops the program and forgets the device records it left.
-  void stop() {
+  void stop() override {
     if (!app) return;
     ProgramFixture::stop();
     resetVOQDeviceState();

@@ -36,7 +36,9 @@ class ProgramFixture : public ::testing::Test {
     app = std::make_unique<Application>();
     app->initialise(commandLine);
   }
-  void stop() {
+  // Each program's fixture forgets here what the program left; the tests
+  // shared below stop through it.
+  virtual void stop() {
     if (!app) return;
     app->shutdown();
     app.reset();

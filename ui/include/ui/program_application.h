@@ -21,7 +21,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-#include <optional>
 
 #include "ui/menu_bar_keys.h"
 
@@ -90,26 +89,20 @@ class ProgramApplication : public juce::JUCEApplication {
   bool askingToQuit_ = false;
 };
 
-// A program's main window: its close button asks the application to quit;
-// its menu bar opens from the keyboard too. Each time it is shown in a new
-// native window (at the start, and when it comes back), it sits where it
-// was placed: a window manager puts the frame of a new window there, and the
-// window one title bar lower, or elsewhere, until it is moved back.
+// A program's main window, with the system's title bar: its close button
+// asks the application to quit; its menu bar opens from the keyboard too.
+// It goes on the screen once, built: it stays off the desktop until it is
+// first shown, so that its first native window has its place, size,
+// resizability and content, and nothing of it is made again or moved once
+// it is on the screen.
 class ProgramWindow : public juce::DocumentWindow {
  public:
-  using DocumentWindow::DocumentWindow;
+  ProgramWindow(const juce::String& title, juce::Colour background);
   void closeButtonPressed() override;
-
- protected:
-  juce::ComponentPeer* createNewPeer(int styleFlags, void* nativeWindowToAttachTo) override;
-  void visibilityChanged() override;
-  void moved() override;
+  void setVisible(bool shouldBeVisible) override;
 
  private:
   MenuBarKeys menuBarKeys{*this};
-  // Where the window was placed when it was last shown in a new native
-  // window, until the window manager has framed it.
-  std::optional<juce::Point<int>> placeBeforeFraming_;
 };
 
 }  // namespace ui

@@ -6,7 +6,10 @@
 // brings the running program's window to the front, says so on standard
 // error and quits. With --simulate the simulated box of the chosen model
 // answers the HID protocol, and the program adds its own simulators beside
-// it (installSimulators). Then the program builds its windows, and when
+// it (installSimulators). Then the program builds its windows: the questions
+// and progress windows of its start-up come up alone, centred on the screen,
+// with no main window behind them (there is nothing yet to see or to block),
+// and the main window shows once, built (ProgramWindow). When
 // VOQ_SNAPSHOT asks for it the main window is written to a PNG and the
 // program quits. A request to quit (Quit, the close button, the system) ends
 // the program when it may (mayQuit, which may ask); while that question, or

@@ -28,10 +28,8 @@ juce::Rectangle<int> primaryUserArea() {
 
 CalibrationToolApplication::MainWindow::MainWindow(const juce::String& title,
                                                    juce::ApplicationCommandManager& commands)
-    : ProgramWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons, true),
-      commandManager(commands) {
+    : ProgramWindow(title, juce::Colour(0xffd3d3d3)), commandManager(commands) {
   juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
-  setUsingNativeTitleBar(true);
   addKeyListener(commandManager.getKeyMappings());
   delegate.setMainWindow(this);
 }
@@ -65,10 +63,10 @@ void CalibrationToolApplication::MainWindow::startUp() {
   delegate.initCalLibrary(nullptr, 0, 1);
   delegate.notifyListeners(CALDelegate::mixerChanged);
 
-  placeOnDisplay();
   setResizable(true, true);
   setResizeLimits(main->getTuningPage().minimumWidth(),
                   minimumHeight + getLookAndFeel().getDefaultMenuBarHeight(), largestSize, largestSize);
+  placeOnDisplay();
   updateWindowTitle(*this, delegate.connected());
   restoreGuiState(delegate, delegate.liveState().gui);
   setVisible(true);
@@ -96,5 +94,7 @@ void CalibrationToolApplication::MainWindow::placeOnDisplay() {
     stored.x = preferences->getIntValue(CALPreferences::lastWindowXKey, -1);
     stored.y = preferences->getIntValue(CALPreferences::lastWindowYKey, -1);
   }
-  setBounds(boundsAtStart(stored, primaryUserArea(), getHeight()));
+  // Within the limits, which a window manager would apply once the window
+  // is on the screen.
+  setBoundsConstrained(boundsAtStart(stored, primaryUserArea(), getHeight()));
 }

@@ -17,11 +17,8 @@ juce::Rectangle<int> primaryUserArea() {
 
 VOQControllerApplication::MainWindow::MainWindow(const juce::String& title,
                                                  juce::ApplicationCommandManager& commands)
-    : ProgramWindow(title, juce::Colour(0xffd3d3d3), DocumentWindow::allButtons, true),
-      commandManager(commands),
-      delegate(*this) {
+    : ProgramWindow(title, juce::Colour(0xffd3d3d3)), commandManager(commands), delegate(*this) {
   juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
-  setUsingNativeTitleBar(true);
   addKeyListener(commandManager.getKeyMappings());
   juce::Desktop::getInstance().addFocusChangeListener(this);
 }
@@ -32,14 +29,6 @@ VOQControllerApplication::MainWindow::~MainWindow() {
   delegate.setMainComponent(nullptr);
   clearContentComponent();
   juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-}
-
-void VOQControllerApplication::MainWindow::parentHierarchyChanged() {
-  DocumentWindow::parentHierarchyChanged();
-  if (getPeer() == nullptr) return;
-  const auto area = primaryUserArea();
-  setResizeLimits(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
-                  juce::jmax(minimumHeight, area.getHeight()));
 }
 
 void VOQControllerApplication::MainWindow::globalFocusChanged(juce::Component* focused) {
@@ -55,6 +44,8 @@ void VOQControllerApplication::MainWindow::startUp() {
   const int height = juce::jmax(minimumHeight, juce::jmin(area.getHeight(), largestHeight));
   centreWithSize(width, height);
   setResizable(true, true);
+  setResizeLimits(minimumWidth, minimumHeight, juce::jmax(minimumWidth, area.getWidth()),
+                  juce::jmax(minimumHeight, area.getHeight()));
 
   VOQStartUpSequence(delegate).run();
   buildContent(width, height);

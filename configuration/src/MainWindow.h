@@ -19,8 +19,6 @@ class VOQControllerApplication::MainWindow final : public ui::ProgramWindow,
   MainWindow(const juce::String& title, juce::ApplicationCommandManager& commands);
   ~MainWindow() override;
 
-  void parentHierarchyChanged() override;
-
   // The start-up sequence; called once, after the commands are registered.
   void startUp();
 

@@ -1,8 +1,12 @@
 #include <cstring>
+#include <optional>
 
 #include "app_fixture.h"
+#include "testsupport/main_window_shown.h"
 #include "testsupport/program_smoke.h"
+#include "testsupport/real_dialogs.h"
 #include "testsupport/user_input.h"
+#include "testsupport/window_manager.h"
 
 namespace {
 
@@ -288,3 +292,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUpDialogs, ::testing::ValuesIn(dialogCases)
                                    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
                                .toStdString();
                          });
+
+// The main window is shown once, built, where it stays; offline the
+// start-up's questions come first, each alone.
+class MainWindowAtStart : public ConfigurationApp,
+                          public ::testing::WithParamInterface<testsupport::StartCase> {};
+
+TEST_P(MainWindowAtStart, IsShownOnceWhereItStays) {
+  const testsupport::StartCase& c = GetParam();
+  std::optional<testsupport::WindowManagerScope> windowManager;
+  if (c.windowManager) {
+    windowManager.emplace();
+    ASSERT_TRUE(testsupport::WindowManagerScope::runs()) << "openbox (scripts/setup) did not start";
+  }
+  if (c.offline) box.setPresence(sim::Presence::Absent);
+  testsupport::expectMainWindowShownOnce(
+      [&]() -> juce::Component& {
+        if (!c.offline) {
+          start();
+          return window();
+        }
+        const testsupport::RealDialogs dialogs({"Continue Offline", "VOQ 8"});
+        start();
+        EXPECT_EQ(dialogs.answered(), 2);
+        return window();
+      },
+      c.offline ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowAtStart, ::testing::ValuesIn(testsupport::startCases),
+                         [](const auto& info) { return std::string(info.param.label); });

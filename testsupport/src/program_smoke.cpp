@@ -63,23 +63,12 @@ class ProgramProcess {
   pid_t pid_ = 0;
 };
 
-// The main window by its title, once it has stayed three seconds: the
-// program may show a window of that title that its start-up then replaces
-// (VOQ Calibration's first one stays for a second or so).
-unsigned long settledWindow(const std::string& windowTitle) {
+// The main window by its title, once it is at rest on the screen, with
+// where it is; 0 when it does not come.
+unsigned long windowAtRest(const std::string& windowTitle, int& x, int& y) {
   unsigned long window = 0;
-  juce::uint32 since = 0;
-  pumpMessagesUntil(
-      [&] {
-        const unsigned long now = viewableWindowOfAnotherProcess(windowTitle);
-        if (now != window) {
-          window = now;
-          since = juce::Time::getMillisecondCounter();
-        }
-        return window != 0 && juce::Time::getMillisecondCounter() - since > 3000;
-      },
-      60000);
-  return window;
+  pumpMessagesUntil([&] { return (window = viewableWindowOfAnotherProcess(windowTitle)) != 0; }, 60000);
+  return window != 0 && windowAtRestOnScreen(window, x, y) ? window : 0;
 }
 
 // A start with VOQ_SNAPSHOT, in the environment as it is; what it said on
@@ -152,7 +141,8 @@ void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, c
   ScratchEnvironment env;
   juce::ChildProcess program;
   ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
-  const unsigned long window = settledWindow(windowTitle);
+  int x = 0, y = 0;
+  const unsigned long window = windowAtRest(windowTitle, x, y);
   const bool shown = window != 0;
   if (!shown) program.kill();
   ASSERT_TRUE(shown) << "the program showed no window:\n" << program.readAllProcessOutput();
@@ -243,9 +233,8 @@ void expectMenuOpensAtFirstClick(const std::string& programPath, const std::stri
   ASSERT_TRUE(WindowManagerScope::runs()) << "no window manager: openbox (scripts/setup) did not start";
   juce::ChildProcess program;
   ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
-  const unsigned long window = settledWindow(windowTitle);
   int x = 0, y = 0;
-  const bool shown = window != 0 && windowOriginOnScreen(window, x, y);
+  const bool shown = windowAtRest(windowTitle, x, y) != 0;
   if (!shown) program.kill();
   ASSERT_TRUE(shown) << "the program showed no window:\n" << program.readAllProcessOutput();
 

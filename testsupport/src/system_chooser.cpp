@@ -15,6 +15,7 @@
 #include "testsupport/scratch.h"
 #include "testsupport/user_input.h"
 #include "testsupport/user_steps.h"
+#include "testsupport/window_manager.h"
 
 namespace testsupport {
 
@@ -117,7 +118,9 @@ bool ZenityWindow::comesToFrontOf(juce::Component& window) const {
 bool ZenityWindow::close() {
   const auto gone = [](const Picture& shown) { return shown.width == 0; };
   int x = 0, y = 0;
-  if (closeButtonOnScreen(window_, x, y) && clickThroughServer(x, y) && settlesOn(gone)) return true;
+  if (windowAtRestOnScreen(window_, x, y) && closeButtonOnScreen(window_, x, y) && clickThroughServer(x, y) &&
+      settlesOn(gone))
+    return true;
   // The click did not reach it: it goes all the same, so that the code
   // that waits for it goes on.
   askToCloseThroughServer(window_);

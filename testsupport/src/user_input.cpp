@@ -213,8 +213,7 @@ bool UserInput::destroyWindow(juce::Component& inWindow) {
 
 bool UserInput::clickOnScreen(juce::Component& target, juce::Point<int> at) {
   // The point within the target's window, on the screen where the server
-  // has that window: the framework's idea of where its window is lags
-  // behind a window manager's moves.
+  // has that window once it is at rest there.
   auto& peer = peerOf(target);
   const auto local = at == centre ? target.getLocalBounds().getCentre() : at;
   const auto inWindow = (peer.getComponent().getLocalPoint(&target, local.toFloat()) *
@@ -225,14 +224,14 @@ bool UserInput::clickOnScreen(juce::Component& target, juce::Point<int> at) {
   // click; the target may be gone after that (a box that closed).
   settle();
   int x = 0, y = 0;
-  return windowOriginOnScreen(window, x, y) && clickThroughServer(x + inWindow.x, y + inWindow.y);
+  return windowAtRestOnScreen(window, x, y) && clickThroughServer(x + inWindow.x, y + inWindow.y);
 }
 
 bool UserInput::clickCloseButtonOnScreen(juce::Component& inWindow) {
   const auto window = reinterpret_cast<uintptr_t>(peerOf(inWindow).getNativeHandle());
   settle();
   int x = 0, y = 0;
-  return closeButtonOnScreen(window, x, y) && clickThroughServer(x, y);
+  return windowAtRestOnScreen(window, x, y) && closeButtonOnScreen(window, x, y) && clickThroughServer(x, y);
 }
 
 void UserInput::handleServersEvents() { comeBehindTheServersEvents(); }

@@ -157,6 +157,47 @@ bool windowOriginOnScreen(unsigned long window, int& x, int& y) {
   return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
 }
 
+namespace {
+
+// The frame's extents (left, right, top, bottom) that a window manager
+// named on the window; false when it named none.
+bool frameExtents(Display* display, Window window, long extents[4]) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, remaining = 0;
+  unsigned char* data = nullptr;
+  const bool named =
+      XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 4;
+  if (named)
+    for (int i = 0; i < 4; ++i) extents[i] = reinterpret_cast<long*>(data)[i];
+  if (data != nullptr) XFree(data);
+  return named;
+}
+
+}  // namespace
+
+bool windowManagerRuns();
+bool framedByAWindowManager(unsigned long window);
+
+// Where the window's top-left corner is on the screen once the X server
+// shows it as a user sees it placed: viewable and, when a window manager
+// runs, framed by it, with its frame's extents named (a window the window
+// manager leaves alone, a menu, has none).
+bool placedOnScreen(unsigned long window, int& x, int& y) {
+  Display* const display = ownConnection();
+  XWindowAttributes attributes;
+  if (display == nullptr || window == 0 || XGetWindowAttributes(display, window, &attributes) == 0 ||
+      attributes.map_state != IsViewable)
+    return false;
+  long extents[4] = {};
+  if (!attributes.override_redirect && windowManagerRuns() &&
+      (!framedByAWindowManager(window) || !frameExtents(display, window, extents)))
+    return false;
+  return windowOriginOnScreen(window, x, y);
+}
+
 // The child of the root window that is or holds the window (a window
 // manager's frame holds it), or 0.
 Window topLevelOf(Display* display, Window window) {
@@ -214,16 +255,8 @@ bool holdsFocusThroughServer(unsigned long window) {
 bool closeButtonOnScreen(unsigned long window, int& x, int& y) {
   Display* const display = ownConnection();
   if (display == nullptr || window == 0) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
   long extents[4] = {};  // left, right, top, bottom
-  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                         XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
-      type == XA_CARDINAL && format == 32 && count == 4)
-    for (int i = 0; i < 4; ++i) extents[i] = reinterpret_cast<long*>(data)[i];
-  if (data != nullptr) XFree(data);
+  frameExtents(display, window, extents);
   XWindowAttributes attributes;
   Window child = 0;
   if (extents[2] <= 0 || XGetWindowAttributes(display, window, &attributes) == 0 ||
@@ -244,6 +277,33 @@ bool framedByAWindowManager(unsigned long window) {
   if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return false;
   if (children != nullptr) XFree(children);
   return parent != root;
+}
+
+// Whether the window manager frames a window mapped now: one still starting
+// drops the requests to map a window that come meanwhile. A window of the
+// tests' own that takes no keyboard focus is mapped again and again until it
+// is framed, within the patience, and then destroyed.
+bool windowManagerFramesNewWindows(int patienceMs) {
+  Display* const display = ownConnection();
+  if (display == nullptr) return false;
+  const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = False;
+  XSetWMHints(display, probe, &hints);
+  constexpr int stepMs = 20, mapEverySteps = 5;
+  bool framed = false;
+  for (int step = 0; !framed && step * stepMs < patienceMs; ++step) {
+    if (step % mapEverySteps == 0) {
+      XMapWindow(display, probe);
+      XSync(display, False);
+    }
+    framed = framedByAWindowManager(probe);
+    if (!framed) usleep(stepMs * 1000);
+  }
+  XDestroyWindow(display, probe);
+  XSync(display, False);
+  return framed;
 }
 
 // A window manager runs on the display: the root window names its check

@@ -1,7 +1,6 @@
 #include "ui/program_application.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "sim/box.h"
 #include "start_up_warnings.h"
@@ -150,33 +149,15 @@ void ProgramApplication::anotherInstanceStarted(const juce::String&) {
   showMainWindow();
 }
 
-juce::ComponentPeer* ProgramWindow::createNewPeer(int styleFlags, void* nativeWindowToAttachTo) {
-  placeBeforeFraming_ = getPosition();
-  return DocumentWindow::createNewPeer(styleFlags, nativeWindowToAttachTo);
+ProgramWindow::ProgramWindow(const juce::String& title, juce::Colour background)
+    : DocumentWindow(title, background, allButtons, false) {
+  setUsingNativeTitleBar(true);
 }
 
-void ProgramWindow::visibilityChanged() {
-  DocumentWindow::visibilityChanged();
-  // Shown again, it is framed again.
-  if (isVisible()) placeBeforeFraming_ = getPosition();
-}
-
-void ProgramWindow::moved() {
-  DocumentWindow::moved();
-  auto* peer = getPeer();
-  // Until the window manager has framed the window, where the framework
-  // reads it to be tells nothing.
-  if (!placeBeforeFraming_ || peer == nullptr || !peer->getFrameSizeIfPresent()) return;
-  const auto place = *std::exchange(placeBeforeFraming_, std::nullopt);
-  if (getPosition() == place) return;
-  // The window manager put it elsewhere (as a rule its frame where the
-  // window was to be, and so the window one title bar lower): it goes
-  // there, once the framework has taken the rest of the framing's events,
-  // at each of which it reads where the window is, maybe before the window
-  // manager has carried the move out.
-  juce::MessageManager::callAsync([window = juce::Component::SafePointer<ProgramWindow>(this), place] {
-    if (window != nullptr) window->setTopLeftPosition(place);
-  });
+void ProgramWindow::setVisible(bool shouldBeVisible) {
+  // Its first native window is made with everything set so far.
+  if (shouldBeVisible && !isOnDesktop()) addToDesktop();
+  DocumentWindow::setVisible(shouldBeVisible);
 }
 
 void ProgramWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }

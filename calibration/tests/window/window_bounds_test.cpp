@@ -9,6 +9,8 @@
 #include "CalibrateLayoutComponent.h"
 #include "EQPaneComponent.h"
 #include "calibration_fixture.h"
+#include "testsupport/main_window_shown.h"
+#include "testsupport/real_dialogs.h"
 #include "testsupport/user_input.h"
 #include "testsupport/window_manager.h"
 
@@ -148,5 +150,37 @@ TEST_F(MainWindowPlace, StaysWhereItWasStoredWhenShownInANewWindow) {
   EXPECT_EQ(juce::Point<int>(preferences.getIntValue("lastWindowX"), preferences.getIntValue("lastWindowY")),
             stored);
 }
+
+// The main window is shown once, built, where it stays; offline the
+// start-up's questions come first, each alone.
+class MainWindowAtStart : public CalibrationApp,
+                          public ::testing::WithParamInterface<testsupport::StartCase> {};
+
+TEST_P(MainWindowAtStart, IsShownOnceWhereItStays) {
+  const testsupport::StartCase& c = GetParam();
+  std::optional<testsupport::WindowManagerScope> windowManager;
+  if (c.windowManager) {
+    windowManager.emplace();
+    ASSERT_TRUE(testsupport::WindowManagerScope::runs()) << "openbox (scripts/setup) did not start";
+  }
+  if (c.offline) box.setPresence(sim::Presence::Absent);
+  testsupport::expectMainWindowShownOnce(
+      [&]() -> juce::Component& {
+        if (!c.offline) {
+          start();
+          return window();
+        }
+        // The two-output model asks for no loudspeaker setup.
+        const testsupport::RealDialogs dialogs({"Continue Offline", "VOQ 2"});
+        start();
+        EXPECT_EQ(dialogs.answered(), 2);
+        return window();
+      },
+      // Offline: the two questions, then "Processing Data...".
+      c.offline ? 3 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowAtStart, ::testing::ValuesIn(testsupport::startCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -57,11 +57,12 @@ class UserInput {
   // leads to runs later: wait for that.
   bool destroyWindow(juce::Component& inWindow);
   // Clicks the left button over a point of the component (its centre by
-  // default) with the X server's own pointer, moved there first: one real
-  // click, which the server sends to whichever window is there (or holds
-  // the pointer) and the program reads from its own message loop. Nothing
-  // of the program runs meanwhile; what it leads to runs later: wait for
-  // that.
+  // default) with the X server's own pointer, moved there first, once the
+  // window is at rest where the server shows it (windowAtRestOnScreen in
+  // window_manager.h): one real click, which the server sends to whichever
+  // window is there (or holds the pointer) and the program reads from its
+  // own message loop. Nothing of the program runs meanwhile; what it leads
+  // to runs later: wait for that.
   static bool clickOnScreen(juce::Component& target, juce::Point<int> at = centre);
   // Clicks the close button of the title bar that the window manager gave
   // the window that holds the component, with the X server's pointer

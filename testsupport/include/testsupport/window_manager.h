@@ -16,6 +16,14 @@ bool windowOriginOnScreen(unsigned long window, int& x, int& y);
 // Whether a window manager has put the native window into a frame of its
 // own.
 bool framedByAWindowManager(unsigned long window);
+// Where the native window's top-left corner is on the screen once it is at
+// rest there, to point at it: the X server shows it, a window manager (when
+// one runs) has framed it, two looks in a row find it at the same place and,
+// when it is a window of the test's own process, the program has handled
+// every event the server sent it and has the window there too. False when
+// that does not come within UserInput::patienceMs. It waits for where the
+// window is; whether a program moves a window it showed is for its tests.
+bool windowAtRestOnScreen(unsigned long window, int& x, int& y);
 
 class WindowManagerScope {
  public:

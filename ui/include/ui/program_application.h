@@ -6,7 +6,10 @@
 // brings the running program's window to the front, says so on standard
 // error and quits. With --simulate the simulated box of the chosen model
 // answers the HID protocol, and the program adds its own simulators beside
-// it (installSimulators). Then the program builds its windows, and when
+// it (installSimulators). Then the program builds its windows: the questions
+// and progress windows of its start-up come up alone, centred on the screen,
+// with no main window behind them (there is nothing yet to see or to block),
+// and the main window shows once, built (ProgramWindow). When
 // VOQ_SNAPSHOT asks for it the main window is written to a PNG and the
 // program quits. A request to quit (Quit, the close button, the system) ends
 // the program when it may (mayQuit, which may ask); while that question, or
@@ -21,7 +24,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-#include <optional>
 
 #include "ui/menu_bar_keys.h"
 
@@ -90,26 +92,20 @@ class ProgramApplication : public juce::JUCEApplication {
   bool askingToQuit_ = false;
 };
 
-// A program's main window: its close button asks the application to quit;
-// its menu bar opens from the keyboard too. Each time it is shown in a new
-// native window (at the start, and when it comes back), it sits where it
-// was placed: a window manager puts the frame of a new window there, and the
-// window one title bar lower, or elsewhere, until it is moved back.
+// A program's main window, with the system's title bar: its close button
+// asks the application to quit; its menu bar opens from the keyboard too.
+// It goes on the screen once, built: it stays off the desktop until it is
+// first shown, so that its first native window has its place, size,
+// resizability and content, and nothing of it is made again or moved once
+// it is on the screen.
 class ProgramWindow : public juce::DocumentWindow {
  public:
-  using DocumentWindow::DocumentWindow;
+  ProgramWindow(const juce::String& title, juce::Colour background);
   void closeButtonPressed() override;
-
- protected:
-  juce::ComponentPeer* createNewPeer(int styleFlags, void* nativeWindowToAttachTo) override;
-  void visibilityChanged() override;
-  void moved() override;
+  void setVisible(bool shouldBeVisible) override;
 
  private:
   MenuBarKeys menuBarKeys{*this};
-  // Where the window was placed when it was last shown in a new native
-  // window, until the window manager has framed it.
-  std::optional<juce::Point<int>> placeBeforeFraming_;
 };
 
 }  // namespace ui

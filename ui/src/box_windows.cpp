@@ -43,7 +43,6 @@ void boxWindowDestroyed(juce::Component& window) {
     cancel->triggerClick();
     return;
   }
-  if (box->keyPressed(escape)) return;
   showInNewWindow(window);
   window.toFront(true);
 }

@@ -1,7 +1,8 @@
 // A box whose window another X client destroys ends as Escape ends it, with
 // the result Escape gives; a progress window as its Cancel ends it. One
-// that Escape cannot end (a task without Cancel) shows again in a new
-// window, in front of the window it blocks, and its task goes on.
+// that Escape cannot end (a question without an Escape answer, a task
+// without Cancel) shows again in a new window, in front of the window it
+// blocks, and waits for its answer or its task's end.
 
 #include "ui/box_windows.h"
 
@@ -68,7 +69,6 @@ const AlertCase alertCases[] = {
     // second, result 0, acts.
     {"EscapeOnTheFirstButton", {{"Decline", 1, {returnKey, escapeKey}}, {"Act", 0, {}}}, 1},
     {"Cancel", {{"Continue", 1, {returnKey}}, {"Cancel", 7, {escapeKey}}}, 7},
-    {"NoEscapeButton", {{"Yes", 1, {}}, {"No", 2, {}}}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Alerts, DestroyedAlert, ::testing::ValuesIn(alertCases),
@@ -98,6 +98,36 @@ TEST_F(DestroyedBox, AProgressWindowEndsAsItsCancelEndsIt) {
   EXPECT_TRUE(steps.run());
   EXPECT_FALSE(finished);
   EXPECT_FALSE(task.ranToItsEnd) << "the task was told to stop";
+}
+
+TEST_F(DestroyedBox, AQuestionWithoutAnEscapeAnswerShowsAgainUntilAButtonIsPressed) {
+  const ui::Alert alert{
+      ui::Icon::question, "Box", "Destroyed from outside.", {{"Yes", 1, {}}, {"No", 0, {}}}};
+  int result = -1;
+  juce::Component::SafePointer<juce::Component> box;
+  void* destroyed = nullptr;
+  testsupport::UserSteps steps;
+  steps.then("", {}, [&] { result = ui::ask(alert); })
+      .then(
+          "the alert", [&] { return (box = testsupport::boxUp("Box")) != nullptr; },
+          [&] {
+            destroyed = box->getPeer()->getNativeHandle();
+            EXPECT_TRUE(input.destroyWindow(*box));
+          })
+      .then(
+          "the alert in a new window, in front",
+          [&] {
+            return box != nullptr && box->getPeer() != nullptr &&
+                   box->getPeer()->getNativeHandle() != destroyed && testsupport::shownAbove(*box, main);
+          },
+          [&] {
+            auto* yes = testsupport::buttonIn(*box, "Yes");
+            ASSERT_NE(yes, nullptr);
+            EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*yes));
+          })
+      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
+  EXPECT_TRUE(steps.run());
+  EXPECT_EQ(result, 1);
 }
 
 TEST_F(DestroyedBox, AProgressWindowWithoutCancelShowsAgainAndItsTaskGoesOn) {

@@ -25,7 +25,8 @@ juce::Component* boxInFront() {
 
 }  // namespace
 
-CloseRequests::CloseRequests(std::vector<Step> steps) : steps_(std::move(steps)) {
+CloseRequests::CloseRequests(std::vector<Step> steps, juce::StringArray leftAlone)
+    : steps_(std::move(steps)), leftAlone_(std::move(leftAlone)) {
   scripted_ = ui::install(nullptr);
   startTimer(20);
 }
@@ -56,7 +57,7 @@ void CloseRequests::timerCallback() {
   // Alt+F4 goes to the window with the keyboard focus.
   if (now - seenAt_ < upForMs || (WindowManagerScope::runs() && !box->getPeer()->isFocused())) return;
   const bool stepForIt = next_ < steps_.size() && steps_[next_].box == box->getName();
-  if (!stepForIt && answered_) return;
+  if (!stepForIt && (answered_ || leftAlone_.contains(box->getName()))) return;
   answered_ = true;
   // What the user does runs the message loop, which must not come back here.
   stopTimer();

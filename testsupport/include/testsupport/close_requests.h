@@ -40,7 +40,9 @@ class CloseRequests final : private juce::Timer {
     bool operator==(const Closed& other) const { return box == other.box && outcome == other.outcome; }
   };
 
-  explicit CloseRequests(std::vector<Step> steps);
+  // Boxes titled as one of `leftAlone` (progress windows on the way) get no
+  // close request.
+  explicit CloseRequests(std::vector<Step> steps, juce::StringArray leftAlone = {});
   ~CloseRequests() override;
   CloseRequests(const CloseRequests&) = delete;
   CloseRequests& operator=(const CloseRequests&) = delete;
@@ -58,6 +60,7 @@ class CloseRequests final : private juce::Timer {
   void askToClose(juce::Component& box);
 
   std::vector<Step> steps_;
+  juce::StringArray leftAlone_;
   size_t next_ = 0;
   std::unique_ptr<ui::Services> scripted_;
   std::vector<Closed> closed_;

@@ -13,7 +13,6 @@
 #include "app_fixture.h"
 #include "testsupport/chooser_window.h"
 #include "testsupport/close_requests.h"
-#include "testsupport/user_steps.h"
 #include "testsupport/window_manager.h"
 
 namespace close_request {
@@ -32,31 +31,14 @@ constexpr const char* openChooser = "Please select VOQ Configuration settings...
 constexpr const char* saveChooser = "Save VOQ Configuration settings as...";
 
 class CloseRequestSteps;
-
-struct BoxRow {
-  const char* label;
-  // The box and the files as the start meets them.
-  std::function<void(CloseRequestSteps&)> arrange;
-  // Starts with the scripted answers of these start-up boxes, then takes
-  // the user's way to the box; without it the start-up's boxes are the ones
-  // under test.
-  std::vector<std::pair<const char*, const char*>> startAnswers;
-  std::function<void(CloseRequestSteps&)> open;
-  // The user's other answers on the way, and after a box stayed up.
-  std::vector<testsupport::CloseRequests::Step> steps;
-  // Each close request, in order, and what it led to.
-  std::vector<testsupport::CloseRequests::Closed> closed;
-  // What the program did after: nothing the user did not ask for.
-  std::function<void(CloseRequestSteps&)> check;
-};
-
-void PrintTo(const BoxRow& row, std::ostream* os) { *os << row.label; }
+using BoxRow = testsupport::CloseRequestRow<CloseRequestSteps>;
 
 class CloseRequestSteps : public ConfigurationApp {
  public:
   using ConfigurationApp::app;
   using ConfigurationApp::box;
   using ConfigurationApp::delegate;
+  using ConfigurationApp::expectOfflineStart;
   using ConfigurationApp::mainComponent;
   using ConfigurationApp::state;
   using ConfigurationApp::window;
@@ -136,31 +118,28 @@ TEST_P(CloseRequest, EndsEachBoxAsEscapeDoes) {
   restarts = box.restartCount();
   dspFlash = box.dspFlash();
   if (row.open) {
-    for (const auto& [title, button] : row.startAnswers) ui->expectAlert(title, "*", button);
     start();
     ASSERT_EQ(ui->pendingExpectations(), 0u);
     box.clearLogs();
   }
-  testsupport::CloseRequests user(row.steps);
-  testsupport::UserSteps steps;
-  steps
-      .then("", {},
-            [&] {
-              if (row.open)
-                row.open(*this);
-              else
-                start();
-            })
-      .then("every box answered",
-            [&] { return user.closed().size() >= row.closed.size() && user.finished(); }, {});
-  EXPECT_TRUE(steps.run());
-  EXPECT_EQ(user.closed(), row.closed);
+  const auto closed = testsupport::CloseRequests::answerBoxes(
+      [&] {
+        if (row.open)
+          row.open(*this);
+        else
+          start();
+      },
+      row.steps, row.closed.size());
+  EXPECT_EQ(closed, row.closed);
   row.check(*this);
 }
 
 const auto offlineAs = [](int model) { return [model](CloseRequestSteps& t) { t.expectOfflineAs(model); }; };
-const auto offlineStart = std::vector<std::pair<const char*, const char*>>{{noConnection, "Continue Offline"},
-                                                                           {modelQuestion, "VOQ 8"}};
+// The start's questions answered as a user continues offline with VOQ 8.
+const auto startsOffline = [](CloseRequestSteps& t) {
+  t.box.setPresence(sim::Presence::Absent);
+  t.expectOfflineStart("VOQ 8");
+};
 const auto unplugged = [](CloseRequestSteps& t) { t.box.setPresence(sim::Presence::Absent); };
 
 sim::Persona withFirmware(uint8_t major, uint8_t minor, uint8_t patch = 0) {
@@ -188,13 +167,11 @@ const BoxRow rows[] = {
     {"NoConnection",
      unplugged,
      {},
-     {},
      {modelClosed, modelChosen},
      {{noConnection, ended}, {modelQuestion, stays}},
      offlineAs(VOQ_MODEL_VOQ16A)},
     {"BoxWithoutFirmware",
      [](CloseRequestSteps& t) { t.box.setPresence(sim::Presence::Bootloader); },
-     {},
      {},
      {modelClosed, modelChosen},
      {{noConnection, ended}, {modelQuestion, stays}},
@@ -202,20 +179,17 @@ const BoxRow rows[] = {
     {"FirmwareTooOldToConnect",
      persona(withFirmware(2, 0)),
      {},
-     {},
      {modelClosed, modelChosen},
      {{noConnection, ended}, {modelQuestion, stays}},
      offlineAs(VOQ_MODEL_VOQ16A)},
     {"ProgramTooNew",
      persona(withFirmware(2, 0)),
      {},
-     {},
      {{noConnection, "Update and reset VOQ", {}}, modelClosed, modelChosen},
      {{"WARNING: VOQ Configuration is too new for VOQ's firmware version!", ended}, {modelQuestion, stays}},
      offlineAs(VOQ_MODEL_VOQ16A)},
     {"ProgramTooOld",
      persona(withFirmware(4, 1)),
-     {},
      {},
      {modelClosed, modelChosen},
      {{"WARNING: VOQ Configuration is too old for VOQ's firmware version!", ended}, {modelQuestion, stays}},
@@ -227,7 +201,6 @@ const BoxRow rows[] = {
        t.box.injectFault(fault);
      },
      {},
-     {},
      {modelClosed, modelChosen},
      {{"Can not read VOQ version", ended}, {modelQuestion, stays}},
      offlineAs(VOQ_MODEL_VOQ16A)},
@@ -238,13 +211,11 @@ const BoxRow rows[] = {
        t.box.setPersona(p);
      },
      {},
-     {},
      {modelClosed, modelChosen},
      {{"VOQ is in standby", ended}, {modelQuestion, stays}},
      offlineAs(VOQ_MODEL_VOQ16A)},
     {"FirmwareBehind",
      persona(withFirmware(4, 0, 0)),
-     {},
      {},
      {},
      {{"WARNING: VOQ Configuration is newer than VOQ's firmware version!", ended}},
@@ -256,7 +227,6 @@ const BoxRow rows[] = {
      [](CloseRequestSteps& t) { t.box.injectFault(sim::Fault::onAddress(sim::FaultKind::NoReply, 3, 7)); },
      {},
      {},
-     {},
      {{communicationError, ended}},
      [](CloseRequestSteps& t) {
        EXPECT_FALSE(t.state().connected());
@@ -264,15 +234,8 @@ const BoxRow rows[] = {
      }},
 
     // ==== The About box and the updates it starts (the issue's cases)
-    {"AboutBox",
-     {},
-     {},
-     openAbout,
-     {},
-     {{about, ended}},
-     [](CloseRequestSteps& t) { t.expectNothingSent(); }},
+    {"AboutBox", {}, openAbout, {}, {{about, ended}}, [](CloseRequestSteps& t) { t.expectNothingSent(); }},
     {"HdmiReflashQuestion",
-     {},
      {},
      openAbout,
      {{about, "HDMI Firmware Update", {}}},
@@ -280,28 +243,24 @@ const BoxRow rows[] = {
      [](CloseRequestSteps& t) { t.expectNothingSent(); }},
     {"HdmiDowngradeQuestion",
      hdmi(0x38, 46, 53),
-     {},
      openAbout,
      {{about, "HDMI Firmware Update", {}}},
      {{"HDMI firmware is newer than this VOQ Configuration software\n", ended}},
      [](CloseRequestSteps& t) { t.expectNothingSent(); }},
     {"HdmiBoardUnrecognised",
      hdmi(0, 46, 51),
-     {},
      openAbout,
      {{about, "HDMI Firmware Update", {}}},
      {{"HDMI hardware version unrecognisable.\n", ended}},
      [](CloseRequestSteps& t) { t.expectNothingSent(); }},
     {"LatestFirmwareNotice",
      {},
-     {},
      openAbout,
      {{about, "VOQ Firmware Update", {}}},
      {{"Notice", ended}},
      [](CloseRequestSteps& t) { t.expectNothingSent(); }},
     {"UpdateOffline",
-     unplugged,
-     offlineStart,
+     startsOffline,
      openAbout,
      {{about, "VOQ Firmware Update", {}}},
      {{"VOQ Firmware Update", ended}},
@@ -310,13 +269,11 @@ const BoxRow rows[] = {
     // ==== The menus' option windows
     {"LoudspeakerSetup",
      {},
-     {},
      [](CloseRequestSteps& t) { t.chooseMenuItem("VOQ", "Loudspeaker Setup"); },
      {},
      {{"Choose Loudspeaker Setup", ended}},
      [](CloseRequestSteps& t) { t.expectNothingSent(); }},
     {"RevertSettings",
-     {},
      {},
      [](CloseRequestSteps& t) { t.chooseMenuItem("VOQ", "Revert"); },
      {},
@@ -325,8 +282,7 @@ const BoxRow rows[] = {
 
     // ==== Files
     {"QuitQuestion",
-     unplugged,
-     offlineStart,
+     startsOffline,
      [](CloseRequestSteps& t) {
        t.editOffline();
        t.pressOnKeyboard('q');
@@ -338,8 +294,7 @@ const BoxRow rows[] = {
        EXPECT_STREQ(t.state().currentInputs.dlna_name, "UNSAVED");
      }},
     {"SaveQuestionOfOpen",
-     unplugged,
-     offlineStart,
+     startsOffline,
      [](CloseRequestSteps& t) {
        t.editOffline();
        t.pressOnKeyboard('o');
@@ -352,7 +307,6 @@ const BoxRow rows[] = {
      }},
     {"OpenChooser",
      {},
-     {},
      [](CloseRequestSteps& t) { t.pressOnKeyboard('o'); },
      {},
      {{openChooser, ended}},
@@ -361,7 +315,6 @@ const BoxRow rows[] = {
        t.expectNothingSent();
      }},
     {"OpenSettingsOptions",
-     {},
      {},
      [](CloseRequestSteps& t) {
        t.writeSettingsFile(t.path("theirs.voq"), "THEIRS");
@@ -376,7 +329,6 @@ const BoxRow rows[] = {
      }},
     {"SaveAsChooser",
      {},
-     {},
      [](CloseRequestSteps& t) { t.pressOnKeyboard('s', Keys::commandModifier | Keys::shiftModifier); },
      {},
      {{saveChooser, ended}},
@@ -385,7 +337,6 @@ const BoxRow rows[] = {
        EXPECT_FALSE(std::filesystem::exists(t.path("")) && !std::filesystem::is_empty(t.path("")));
      }},
     {"OverwriteQuestionOfTheChooser",
-     {},
      {},
      [](CloseRequestSteps& t) {
        t.writeSettingsFile(t.path("kept.voq"), "KEPT");
@@ -402,7 +353,6 @@ const BoxRow rows[] = {
 
     // ==== A failed transfer
     {"CommunicationError",
-     {},
      {},
      [](CloseRequestSteps& t) {
        t.box.injectFault(sim::Fault::onAddress(sim::FaultKind::NoReply, 3, 10));

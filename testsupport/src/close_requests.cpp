@@ -36,10 +36,15 @@ CloseRequests::~CloseRequests() {
   ui::install(std::move(scripted_));
 }
 
-std::optional<CloseRequests::Outcome> CloseRequests::outcomeOf(const juce::String& box) const {
-  for (const auto& each : closed_)
-    if (each.box == box) return each.outcome;
-  return std::nullopt;
+std::vector<CloseRequests::Closed> CloseRequests::answerBoxes(const std::function<void()>& open,
+                                                              std::vector<Step> steps, size_t requests,
+                                                              juce::StringArray leftAlone) {
+  CloseRequests user(std::move(steps), std::move(leftAlone));
+  UserSteps run;
+  run.then("", {}, open)
+      .then("every box answered", [&] { return user.closed_.size() >= requests && user.finished(); }, {});
+  EXPECT_TRUE(run.run());
+  return user.closed_;
 }
 
 bool CloseRequests::finished() const { return next_ == steps_.size() && boxesEnded(); }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "testsupport/gui.h"
@@ -100,59 +101,52 @@ TEST_F(DestroyedBox, AProgressWindowEndsAsItsCancelEndsIt) {
   EXPECT_FALSE(task.ranToItsEnd) << "the task was told to stop";
 }
 
-TEST_F(DestroyedBox, AQuestionWithoutAnEscapeAnswerShowsAgainUntilAButtonIsPressed) {
-  const ui::Alert alert{
-      ui::Icon::question, "Box", "Destroyed from outside.", {{"Yes", 1, {}}, {"No", 0, {}}}};
-  int result = -1;
-  juce::Component::SafePointer<juce::Component> box;
-  void* destroyed = nullptr;
-  testsupport::UserSteps steps;
-  steps.then("", {}, [&] { result = ui::ask(alert); })
-      .then(
-          "the alert", [&] { return (box = testsupport::boxUp("Box")) != nullptr; },
-          [&] {
-            destroyed = box->getPeer()->getNativeHandle();
-            EXPECT_TRUE(input.destroyWindow(*box));
-          })
-      .then(
-          "the alert in a new window, in front",
-          [&] {
-            return box != nullptr && box->getPeer() != nullptr &&
-                   box->getPeer()->getNativeHandle() != destroyed && testsupport::shownAbove(*box, main);
-          },
-          [&] {
-            auto* yes = testsupport::buttonIn(*box, "Yes");
-            ASSERT_NE(yes, nullptr);
-            EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*yes));
-          })
-      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
-  EXPECT_TRUE(steps.run());
-  EXPECT_EQ(result, 1);
-}
-
-TEST_F(DestroyedBox, AProgressWindowWithoutCancelShowsAgainAndItsTaskGoesOn) {
+// One that Escape cannot end shows again and waits: a question for a click
+// on one of its buttons, a progress window for its task's end.
+TEST_F(DestroyedBox, OneThatEscapeCannotEndShowsAgainAndWaits) {
   HeldTask task(false);
-  bool finished = false;
-  juce::Component::SafePointer<juce::Component> box;
-  void* destroyed = nullptr;
-  testsupport::UserSteps steps;
-  steps.then("", {}, [&] { finished = task.runThread(); })
-      .then(
-          "the progress window", [&] { return (box = testsupport::boxUp("Held")) != nullptr; },
-          [&] {
-            destroyed = box->getPeer()->getNativeHandle();
-            EXPECT_TRUE(input.destroyWindow(*box));
-          })
-      .then(
-          "the progress window in a new window, in front",
-          [&] {
-            return box != nullptr && box->getPeer() != nullptr &&
-                   box->getPeer()->getNativeHandle() != destroyed && testsupport::shownAbove(*box, main);
-          },
-          [&] { task.released = true; })
-      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
-  EXPECT_TRUE(steps.run());
-  EXPECT_TRUE(finished);
+  struct Case {
+    const char* title;
+    std::function<int()> show;
+    std::function<void(juce::Component& box)> end;
+  };
+  const Case cases[] = {
+      {"Box",
+       [] {
+         return ui::ask(
+             {ui::Icon::question, "Box", "Destroyed from outside.", {{"Yes", 1, {}}, {"No", 0, {}}}});
+       },
+       [](juce::Component& box) {
+         auto* yes = testsupport::buttonIn(box, "Yes");
+         ASSERT_NE(yes, nullptr);
+         EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*yes));
+       }},
+      {"Held", [&] { return task.runThread() ? 1 : 0; }, [&](juce::Component&) { task.released = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    int result = -1;
+    juce::Component::SafePointer<juce::Component> box;
+    void* destroyed = nullptr;
+    testsupport::UserSteps steps;
+    steps.then("", {}, [&] { result = c.show(); })
+        .then(
+            "the box", [&] { return (box = testsupport::boxUp(c.title)) != nullptr; },
+            [&] {
+              destroyed = box->getPeer()->getNativeHandle();
+              EXPECT_TRUE(input.destroyWindow(*box));
+            })
+        .then(
+            "the box in a new window, in front",
+            [&] {
+              return box != nullptr && box->getPeer() != nullptr &&
+                     box->getPeer()->getNativeHandle() != destroyed && testsupport::shownAbove(*box, main);
+            },
+            [&] { c.end(*box); })
+        .then("no box up", [] { return testsupport::boxesEnded(); }, {});
+    EXPECT_TRUE(steps.run());
+    EXPECT_EQ(result, 1) << "the first button, or the task run to its end";
+  }
   EXPECT_TRUE(task.ranToItsEnd);
 }
 

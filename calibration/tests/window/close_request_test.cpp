@@ -23,7 +23,6 @@
 #include "testsupport/close_requests.h"
 #include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
-#include "testsupport/user_steps.h"
 
 namespace close_request {
 namespace {
@@ -40,24 +39,7 @@ constexpr const char* saveQuestion = "Do you want to save the changes you made?"
 constexpr const char* saveChooser = "Save measurement data as...";
 
 class CloseRequestSteps;
-
-struct BoxRow {
-  const char* label;
-  // The box as the start meets it; the start-up's boxes are then the ones
-  // under test.
-  std::function<void(CloseRequestSteps&)> arrange;
-  // Else the fixture project is opened after the start, and this is the
-  // user's way to the box.
-  std::function<void(CloseRequestSteps&)> open;
-  // The user's other answers on the way, and after a box stayed up.
-  std::vector<Step> steps;
-  // Each close request, in order, and what it led to.
-  std::vector<testsupport::CloseRequests::Closed> closed;
-  // What the program did after: nothing the user did not ask for.
-  std::function<void(CloseRequestSteps&)> check;
-};
-
-void PrintTo(const BoxRow& row, std::ostream* os) { *os << row.label; }
+using BoxRow = testsupport::CloseRequestRow<CloseRequestSteps>;
 
 class CloseRequestSteps : public MeasurementPageInWindow {
  public:
@@ -143,22 +125,17 @@ TEST_P(CloseRequest, EndsEachBoxAsEscapeDoes) {
   if (row.arrange) row.arrange(*this);
   if (row.open) startWithTheProject();
   ASSERT_FALSE(HasFatalFailure());
-  // The progress windows of a measurement are left to run.
-  testsupport::CloseRequests user(row.steps,
-                                  {"Measuring...", "Processing Data...", "Sending data to VOQ..."});
-  testsupport::UserSteps steps;
-  steps
-      .then("", {},
-            [&] {
-              if (row.open)
-                row.open(*this);
-              else
-                start();
-            })
-      .then("every box answered",
-            [&] { return user.closed().size() >= row.closed.size() && user.finished(); }, {});
-  EXPECT_TRUE(steps.run());
-  EXPECT_EQ(user.closed(), row.closed);
+  const auto closed = testsupport::CloseRequests::answerBoxes(
+      [&] {
+        if (row.open)
+          row.open(*this);
+        else
+          start();
+      },
+      row.steps, row.closed.size(),
+      // The progress windows of a measurement are left to run.
+      {"Measuring...", "Processing Data...", "Sending data to VOQ..."});
+  EXPECT_EQ(closed, row.closed);
   row.check(*this);
 }
 

@@ -15,7 +15,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -40,22 +39,23 @@ class CloseRequests final : private juce::Timer {
     bool operator==(const Closed& other) const { return box == other.box && outcome == other.outcome; }
   };
 
+  // Runs `open` (the start, or the user's way to the boxes) from the message
+  // loop while such a user answers the boxes, until `requests` close
+  // requests were asked, every step was taken and no box is up; hands back
+  // the close requests, in order, with what each led to.
+  static std::vector<Closed> answerBoxes(const std::function<void()>& open, std::vector<Step> steps,
+                                         size_t requests, juce::StringArray leftAlone = {});
+
+ private:
   // Boxes titled as one of `leftAlone` (progress windows on the way) get no
   // close request.
-  explicit CloseRequests(std::vector<Step> steps, juce::StringArray leftAlone = {});
+  CloseRequests(std::vector<Step> steps, juce::StringArray leftAlone);
   ~CloseRequests() override;
   CloseRequests(const CloseRequests&) = delete;
   CloseRequests& operator=(const CloseRequests&) = delete;
 
-  // Every close request so far, in order, with what it led to.
-  std::vector<Closed> closed() const { return closed_; }
-  // What the first close request to the box of this title led to; nothing
-  // when it got none.
-  std::optional<Outcome> outcomeOf(const juce::String& box) const;
   // Every step was taken, and no box is up.
   bool finished() const;
-
- private:
   void timerCallback() override;
   void askToClose(juce::Component& box);
 
@@ -70,5 +70,27 @@ class CloseRequests final : private juce::Timer {
 };
 
 void PrintTo(const CloseRequests::Closed& closed, std::ostream* os);
+
+// A row of a program's table of boxes under close requests.
+template <typename Test>
+struct CloseRequestRow {
+  const char* label;
+  // The box, the files and the answers of the start as the start meets them.
+  std::function<void(Test&)> arrange;
+  // The user's way to the box once the program has started; without it the
+  // start-up's boxes are the ones under test.
+  std::function<void(Test&)> open;
+  // The user's other answers on the way, and after a box stayed up.
+  std::vector<CloseRequests::Step> steps;
+  // Each close request, in order, and what it led to.
+  std::vector<CloseRequests::Closed> closed;
+  // What the program did after: nothing the user did not ask for.
+  std::function<void(Test&)> check;
+};
+
+template <typename Test>
+void PrintTo(const CloseRequestRow<Test>& row, std::ostream* os) {
+  *os << row.label;
+}
 
 }  // namespace testsupport

@@ -212,9 +212,13 @@ class MultiPositionMeasurement {
       if (take == Take::again) continue;
 
       const bool last = step.position == positions - 1 && step.speaker == loudspeakerSteps - 1;
+      // Repeating discards the recording: no dismissal of the box does that.
       if (last && severalSteps &&
-          !ui::askOkCancel(ui::Icon::info, "Measuring", "All measurements done.", "Continue",
-                           "Repeat Previous Measurement")) {
+          ui::ask({ui::Icon::info,
+                   "Measuring",
+                   "All measurements done.",
+                   {{"Continue", 1, {juce::KeyPress(juce::KeyPress::returnKey)}},
+                    {"Repeat Previous Measurement", 0, {}}}}) == 0) {
         promptNext = false;
         continue;
       }

@@ -172,7 +172,8 @@ void VOQStartUpSequence::chooseOfflineModel() {
   alert.title = "VOQ model";
   alert.message = "Choose the VOQ model for which you want to edit settings.";
   alert.buttons = {{"VOQ 2", 1, {}}, {"VOQ 4", 2, {}}, {"VOQ 8", 0, {}}, {"VOQ 16", 3, {}}};
-  // Escape closes the box with 0, so VOQ08A.
+  // No button answers Escape: only a pressed one picks the model, and a
+  // close request brings the box to the front.
   static constexpr int models[] = {VOQ_MODEL_VOQ08A, VOQ_MODEL_VOQ02A, VOQ_MODEL_VOQ04A, VOQ_MODEL_VOQ16A};
   const int choice = ui::ask(alert);
   state.currentVersion.model_code = models[choice >= 0 && choice < 4 ? choice : 0];

@@ -155,16 +155,12 @@ TEST_F(StartUp, OfflineDefaultFormatsFollowTheModel) {
     int format;
     int sub;
   };
-  // Escape in the model choice picks VOQ08A.
   for (const Case& c : {Case{"VOQ 2", VOQ_MODEL_VOQ02A, 0, 0}, Case{"VOQ 16", VOQ_MODEL_VOQ16A, 13, 1},
-                        Case{nullptr, VOQ_MODEL_VOQ08A, 11, 1}}) {
+                        Case{"VOQ 8", VOQ_MODEL_VOQ08A, 11, 1}}) {
     SCOPED_TRACE(c.model);
     box.setPresence(sim::Presence::Absent);
     ui->expectAlert("Can not connect to VOQ", "*", "Continue Offline");
-    if (c.button)
-      ui->expectAlert("VOQ model", "Choose the VOQ model for which you want to edit settings.", c.button);
-    else
-      ui->expectAlertKey("VOQ model", "*", juce::KeyPress(juce::KeyPress::escapeKey));
+    ui->expectAlert("VOQ model", "Choose the VOQ model for which you want to edit settings.", c.button);
     start();
     EXPECT_EQ(state().currentVersion.model_code, c.model);
     EXPECT_EQ(state().currentSetup.speaker_format.speaker_fmt, c.format);

@@ -68,10 +68,10 @@ juce::StringArray reachableItems(const juce::PopupMenu& menu) {
 // by their characters (Latin-1 symbols are the characters).
 unsigned long keysymOf(const juce::KeyPress& key) {
   static const std::pair<int, unsigned long> named[] = {
-      {juce::KeyPress::F10Key, 0xffc7},   {juce::KeyPress::leftKey, 0xff51},
-      {juce::KeyPress::upKey, 0xff52},    {juce::KeyPress::rightKey, 0xff53},
-      {juce::KeyPress::downKey, 0xff54},  {juce::KeyPress::returnKey, 0xff0d},
-      {juce::KeyPress::escapeKey, 0xff1b}};
+      {juce::KeyPress::F4Key, 0xffc1},     {juce::KeyPress::F10Key, 0xffc7},
+      {juce::KeyPress::leftKey, 0xff51},   {juce::KeyPress::upKey, 0xff52},
+      {juce::KeyPress::rightKey, 0xff53},  {juce::KeyPress::downKey, 0xff54},
+      {juce::KeyPress::returnKey, 0xff0d}, {juce::KeyPress::escapeKey, 0xff1b}};
   for (const auto& [code, keysym] : named)
     if (key.getKeyCode() == code) return keysym;
   return static_cast<unsigned long>(juce::CharacterFunctions::toLowerCase(key.getKeyCode()));

@@ -212,6 +212,34 @@ Window topLevelOf(Display* display, Window window) {
   }
 }
 
+// Maps a window of the tests' own over the whole screen, above the others,
+// and gives it the keyboard focus, as a program the user turns to does;
+// returns it once the server has done so, or 0.
+unsigned long openWindowInFront() {
+  Display* const display = ownConnection();
+  if (display == nullptr) return 0;
+  const int screen = DefaultScreen(display);
+  const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                            static_cast<unsigned>(DisplayWidth(display, screen)),
+                                            static_cast<unsigned>(DisplayHeight(display, screen)), 0,
+                                            BlackPixel(display, screen), WhitePixel(display, screen));
+  XSelectInput(display, window, StructureNotifyMask);
+  XMapRaised(display, window);
+  XEvent event{};
+  do XWindowEvent(display, window, StructureNotifyMask, &event);
+  while (event.type != MapNotify);
+  XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+  return window;
+}
+
+void destroyWindowOfTheTests(unsigned long window) {
+  Display* const display = ownConnection();
+  if (display == nullptr || window == 0) return;
+  XDestroyWindow(display, window);
+  XSync(display, False);
+}
+
 // Whether the top-level window that holds `upper` is viewable and stands
 // above the one that holds `lower` in the root window's stacking order, as
 // the server stacks them.

@@ -6,8 +6,6 @@
 namespace ui {
 namespace {
 
-const juce::KeyPress escape(juce::KeyPress::escapeKey);
-
 // The box shown in this window, or null.
 juce::Component* boxIn(juce::Component& window) {
   auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating();
@@ -15,15 +13,6 @@ juce::Component* boxIn(juce::Component& window) {
   for (int i = 0; i < modal->getNumModalComponents(); ++i) {
     auto* box = modal->getModalComponent(i);
     if (box->getTopLevelComponent() == &window) return box;
-  }
-  return nullptr;
-}
-
-juce::Button* escapeButtonIn(juce::Component& box) {
-  for (auto* child : box.getChildren()) {
-    auto* button = dynamic_cast<juce::Button*>(child);
-    if (button != nullptr && button->isEnabled() && button->isRegisteredForShortcut(escape)) return button;
-    if (auto* inner = escapeButtonIn(*child)) return inner;
   }
   return nullptr;
 }
@@ -37,15 +26,10 @@ void bringBoxesToFront() {
 }
 
 void boxWindowDestroyed(juce::Component& window) {
-  auto* box = boxIn(window);
-  if (box == nullptr) return;
-  if (auto* cancel = escapeButtonIn(*box)) {
-    cancel->triggerClick();
-    return;
-  }
-  if (box->keyPressed(escape)) return;
+  if (boxIn(window) == nullptr) return;
+  // Shown again, the box takes it as the window manager's close request.
   showInNewWindow(window);
-  window.toFront(true);
+  window.userTriedToCloseWindow();
 }
 
 void showInNewWindow(juce::Component& window) {

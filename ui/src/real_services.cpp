@@ -43,6 +43,8 @@ class FocusReturns {
 
 std::unique_ptr<juce::AlertWindow> makeAlertWindow(const Alert& alert) {
   auto window = std::make_unique<juce::AlertWindow>(alert.title, alert.message, iconType(alert.icon));
+  // Only a button ends the box, so its result is always a button's.
+  window->setEscapeKeyCancels(false);
   for (const auto& b : alert.buttons) {
     const juce::KeyPress first = b.keys.size() > 0 ? b.keys[0] : juce::KeyPress();
     const juce::KeyPress second = b.keys.size() > 1 ? b.keys[1] : juce::KeyPress();

@@ -1,13 +1,15 @@
 // A box whose window another X client destroys ends as Escape ends it, with
 // the result Escape gives; a progress window as its Cancel ends it. One
-// that Escape cannot end (a task without Cancel) shows again in a new
-// window, in front of the window it blocks, and its task goes on.
+// that Escape cannot end (a question without an Escape answer, a task
+// without Cancel) shows again in a new window, in front of the window it
+// blocks, and waits for its answer or its task's end.
 
 #include "ui/box_windows.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "testsupport/gui.h"
@@ -68,7 +70,6 @@ const AlertCase alertCases[] = {
     // second, result 0, acts.
     {"EscapeOnTheFirstButton", {{"Decline", 1, {returnKey, escapeKey}}, {"Act", 0, {}}}, 1},
     {"Cancel", {{"Continue", 1, {returnKey}}, {"Cancel", 7, {escapeKey}}}, 7},
-    {"NoEscapeButton", {{"Yes", 1, {}}, {"No", 2, {}}}, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Alerts, DestroyedAlert, ::testing::ValuesIn(alertCases),
@@ -100,29 +101,52 @@ TEST_F(DestroyedBox, AProgressWindowEndsAsItsCancelEndsIt) {
   EXPECT_FALSE(task.ranToItsEnd) << "the task was told to stop";
 }
 
-TEST_F(DestroyedBox, AProgressWindowWithoutCancelShowsAgainAndItsTaskGoesOn) {
+// One that Escape cannot end shows again and waits: a question for a click
+// on one of its buttons, a progress window for its task's end.
+TEST_F(DestroyedBox, OneThatEscapeCannotEndShowsAgainAndWaits) {
   HeldTask task(false);
-  bool finished = false;
-  juce::Component::SafePointer<juce::Component> box;
-  void* destroyed = nullptr;
-  testsupport::UserSteps steps;
-  steps.then("", {}, [&] { finished = task.runThread(); })
-      .then(
-          "the progress window", [&] { return (box = testsupport::boxUp("Held")) != nullptr; },
-          [&] {
-            destroyed = box->getPeer()->getNativeHandle();
-            EXPECT_TRUE(input.destroyWindow(*box));
-          })
-      .then(
-          "the progress window in a new window, in front",
-          [&] {
-            return box != nullptr && box->getPeer() != nullptr &&
-                   box->getPeer()->getNativeHandle() != destroyed && testsupport::shownAbove(*box, main);
-          },
-          [&] { task.released = true; })
-      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
-  EXPECT_TRUE(steps.run());
-  EXPECT_TRUE(finished);
+  struct Case {
+    const char* title;
+    std::function<int()> show;
+    std::function<void(juce::Component& box)> end;
+  };
+  const Case cases[] = {
+      {"Box",
+       [] {
+         return ui::ask(
+             {ui::Icon::question, "Box", "Destroyed from outside.", {{"Yes", 1, {}}, {"No", 0, {}}}});
+       },
+       [](juce::Component& box) {
+         auto* yes = testsupport::buttonIn(box, "Yes");
+         ASSERT_NE(yes, nullptr);
+         EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*yes));
+       }},
+      {"Held", [&] { return task.runThread() ? 1 : 0; }, [&](juce::Component&) { task.released = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    int result = -1;
+    juce::Component::SafePointer<juce::Component> box;
+    void* destroyed = nullptr;
+    testsupport::UserSteps steps;
+    steps.then("", {}, [&] { result = c.show(); })
+        .then(
+            "the box", [&] { return (box = testsupport::boxUp(c.title)) != nullptr; },
+            [&] {
+              destroyed = box->getPeer()->getNativeHandle();
+              EXPECT_TRUE(input.destroyWindow(*box));
+            })
+        .then(
+            "the box in a new window, in front",
+            [&] {
+              return box != nullptr && box->getPeer() != nullptr &&
+                     box->getPeer()->getNativeHandle() != destroyed && testsupport::shownAbove(*box, main);
+            },
+            [&] { c.end(*box); })
+        .then("no box up", [] { return testsupport::boxesEnded(); }, {});
+    EXPECT_TRUE(steps.run());
+    EXPECT_EQ(result, 1) << "the first button, or the task run to its end";
+  }
   EXPECT_TRUE(task.ranToItsEnd);
 }
 

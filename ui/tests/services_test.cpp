@@ -45,6 +45,18 @@ TEST(UiServices, EscapePressesTheButtonThatHasIt) {
   EXPECT_EQ(ui::ask(about), 1);
 }
 
+// Every button acts: Escape answers none, and the real box would stay up.
+TEST(UiServices, EscapeOnABoxWithoutAnEscapeButtonIsReported) {
+  juce::StringArray failures;
+  {
+    sim::ScriptedUiScope script([&](const juce::String& f) { failures.add(f); });
+    script->expectAlertKey("VOQ model", "*", juce::KeyPress(juce::KeyPress::escapeKey));
+    ui::ask({ui::Icon::info, "VOQ model", "Choose.", {{"VOQ 2", 1, {}}, {"VOQ 8", 0, {}}}});
+  }
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(failures[0].contains("has no button for the key")) << failures[0];
+}
+
 TEST(UiServices, UnexpectedOrMismatchedAlertsAreReported) {
   juce::StringArray failures;
   {

@@ -150,6 +150,7 @@ int ScriptedUi::alert(const ui::Alert& alert) {
   const juce::KeyPress escape(juce::KeyPress::escapeKey);
   const juce::KeyPress key = expected && expected->key ? *expected->key : escape;
   const ui::Button* pressed = nullptr;
+  bool matched = false;
 
   if (!expected) {
     fail("Unexpected alert \"" + alert.title + "\": \"" + alert.message + "\"");
@@ -158,6 +159,7 @@ int ScriptedUi::alert(const ui::Alert& alert) {
     fail("Expected alert \"" + expected->title + "\": \"" + expected->message + "\" but got \"" +
          alert.title + "\": \"" + alert.message + "\"");
   } else {
+    matched = true;
     if (expected->prepare) expected->prepare(alert.content);
     if (!expected->key) {
       for (const auto& b : alert.buttons)
@@ -173,6 +175,9 @@ int ScriptedUi::alert(const ui::Alert& alert) {
     for (const auto& b : alert.buttons)
       for (const auto& k : b.keys)
         if (k == key && !pressed && b.enabled) pressed = &b;
+    // The real box would stay up.
+    if (!pressed && matched)
+      fail("Alert \"" + alert.title + "\" has no button for the key " + key.getTextDescription());
   }
   entry.result = pressed ? pressed->result : 0;
   record(entry);

@@ -11,4 +11,24 @@ namespace testsupport {
 // manager's frames) in the root window's stacking order (XQueryTree).
 bool shownAbove(juce::Component& upper, juce::Component& lower);
 
+// A window of another program over the whole screen, in front of the
+// program's windows and with the keyboard focus, as when the user turns to
+// another program, for the object's life. The program does not hear of it:
+// only what it does itself brings its windows to the front again.
+class OtherProgramInFront {
+ public:
+  OtherProgramInFront();
+  ~OtherProgramInFront();
+  OtherProgramInFront(const OtherProgramInFront&) = delete;
+  OtherProgramInFront& operator=(const OtherProgramInFront&) = delete;
+
+  // It stands above the window that holds the component, with the focus.
+  bool inFrontOf(juce::Component& component) const;
+  // The window that holds the component stands above it, with the focus.
+  bool behind(juce::Component& component) const;
+
+ private:
+  unsigned long window_;
+};
+
 }  // namespace testsupport

@@ -11,10 +11,11 @@ namespace ui {
 void bringBoxesToFront();
 
 // The native window of this desktop component is gone: another X client
-// destroyed it. A box in it ends as Escape ends it: the button that has
-// Escape as its shortcut (Cancel) is pressed, or the box takes Escape
-// itself. A box that Escape cannot end (a task without Cancel) shows again
-// in a new window. A window that holds no box is left as it is.
+// destroyed it. A box in it shows again in a new window and takes that as a
+// window manager's close request: it ends as Escape ends it (the enabled
+// button that has Escape as its shortcut, Cancel, is pressed), and one that
+// Escape cannot end (a question without such a button, a task without
+// Cancel) stays, in front. A window that holds no box is left as it is.
 void boxWindowDestroyed(juce::Component& window);
 
 // Shows the desktop component in a new native window, the one it had being

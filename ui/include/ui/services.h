@@ -23,8 +23,11 @@ struct Button {
   bool enabled = true;               // a disabled button cannot be pressed
 };
 
-// A modal box. Escape presses the button that has it as a shortcut; without
-// one it closes the box with result 0, as the framework's alert windows do.
+// A modal box; its result is always that of a button the user pressed.
+// Escape presses the enabled button that has it as a shortcut, and a window
+// manager's close request (the close button, Alt+F4) does the same. A box
+// without one is not ended by either: a close request brings it to the
+// front. So a box whose buttons all act gives Escape to none of them.
 struct Alert {
   Icon icon = Icon::none;
   juce::String title;
@@ -49,7 +52,8 @@ class Services {
   virtual ~Services() = default;
   // Shows the box on the message thread; returns the pressed button's result.
   virtual int alert(const Alert& alert) = 0;
-  // Returns the chosen file, or nothing when the user cancelled.
+  // Returns the chosen file, or nothing when the user cancelled (Escape or
+  // a window manager's close request too).
   virtual std::optional<juce::File> chooseFile(const FileRequest& request) = 0;
   // Runs the task behind its modal progress window; false when it was
   // cancelled or did not stop in time.
@@ -91,7 +95,9 @@ SaveAnswer askToSaveChanges();
 
 // A long operation with a modal progress window, the project's form of
 // juce::ThreadWithProgressWindow: subclasses override run() and call
-// runThread().
+// runThread(). Escape and a window manager's close request press its Cancel
+// button; without one they leave it up, and the close request brings it to
+// the front.
 class ProgressTask {
  public:
   struct Settings {

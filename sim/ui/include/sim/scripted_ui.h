@@ -34,7 +34,9 @@ class ScriptedUi final : public ui::Services {
   // custom component before the answer (for example tick or type something).
   ScriptedUi& expectAlert(const juce::String& title, const juce::String& message,
                           const juce::String& buttonText, std::function<void(juce::Component*)> prepare = {});
-  // The same, answered by a key (for example Escape).
+  // The same, answered by a key (for example Escape): the enabled button
+  // that has it as a shortcut is pressed; a box without one fails the test,
+  // as the real box would stay up.
   ScriptedUi& expectAlertKey(const juce::String& title, const juce::String& message,
                              const juce::KeyPress& key);
   // The next file or folder chooser returns this file, or nothing (cancel).

@@ -68,10 +68,10 @@ juce::StringArray reachableItems(const juce::PopupMenu& menu) {
 // by their characters (Latin-1 symbols are the characters).
 unsigned long keysymOf(const juce::KeyPress& key) {
   static const std::pair<int, unsigned long> named[] = {
-      {juce::KeyPress::F10Key, 0xffc7},   {juce::KeyPress::leftKey, 0xff51},
-      {juce::KeyPress::upKey, 0xff52},    {juce::KeyPress::rightKey, 0xff53},
-      {juce::KeyPress::downKey, 0xff54},  {juce::KeyPress::returnKey, 0xff0d},
-      {juce::KeyPress::escapeKey, 0xff1b}};
+      {juce::KeyPress::F4Key, 0xffc1},     {juce::KeyPress::F10Key, 0xffc7},
+      {juce::KeyPress::leftKey, 0xff51},   {juce::KeyPress::upKey, 0xff52},
+      {juce::KeyPress::rightKey, 0xff53},  {juce::KeyPress::downKey, 0xff54},
+      {juce::KeyPress::returnKey, 0xff0d}, {juce::KeyPress::escapeKey, 0xff1b}};
   for (const auto& [code, keysym] : named)
     if (key.getKeyCode() == code) return keysym;
   return static_cast<unsigned long>(juce::CharacterFunctions::toLowerCase(key.getKeyCode()));
@@ -247,6 +247,28 @@ bool UserInput::clickMenuTitleOnScreen(juce::MenuBarComponent& bar, const juce::
   for (int i = 0; i < index; ++i) x += bar.getLookAndFeel().getMenuBarItemWidth(bar, i, names[i]);
   x += bar.getLookAndFeel().getMenuBarItemWidth(bar, index, menu) / 2;
   return clickOnScreen(bar, {x, bar.getHeight() / 2});
+}
+
+bool UserInput::clickMenuItemOnScreen(juce::MenuBarComponent& bar, const juce::String& menu,
+                                      const juce::String& item) {
+  auto* model = bar.getModel();
+  if (model == nullptr || !clickMenuTitleOnScreen(bar, menu)) return false;
+  juce::Component* popup = nullptr;
+  if (!pumpMessagesUntil([&] { return (popup = openMenu(bar)) != nullptr; }, patienceMs)) return false;
+  // The menu window shows a row for each item, in the menu's order.
+  int index = 0;
+  bool found = false;
+  const auto items = model->getMenuForIndex(model->getMenuBarNames().indexOf(menu), menu);
+  for (juce::PopupMenu::MenuItemIterator it(items); it.next() && !found; ++index)
+    found = it.getItem().text == item;
+  std::vector<juce::Component*> rows(popup->getChildren().begin(), popup->getChildren().end());
+  std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->getY() < b->getY(); });
+  if (!found || index > static_cast<int>(rows.size())) return false;
+  // The second click comes a moment after the menu opened, as a user's
+  // does: the framework takes a release in the menu's first quarter second
+  // for the end of the click that opened it.
+  pumpMessagesUntil([] { return false; }, 300);
+  return clickOnScreen(*rows[static_cast<size_t>(index - 1)]);
 }
 
 bool UserInput::menuOpensAtOneClick(juce::MenuBarComponent& bar, const juce::String& menu) {

@@ -21,24 +21,6 @@ juce::MessageBoxIconType iconType(Icon icon) {
   return juce::MessageBoxIconType::NoIcon;
 }
 
-// A box takes the keyboard focus while it is up; when it has gone, the focus
-// goes back where it was, as in the framework's own file chooser. Without a
-// window manager nothing else gives it back, and the window's late focus
-// event would take it from the field that the user's first click chose.
-class FocusReturns {
- public:
-  FocusReturns() : held_(juce::Component::getCurrentlyFocusedComponent()) {}
-  ~FocusReturns() {
-    if (held_ != nullptr && held_->isShowing() && !held_->isCurrentlyBlockedByAnotherModalComponent())
-      held_->grabKeyboardFocus();
-  }
-  FocusReturns(const FocusReturns&) = delete;
-  FocusReturns& operator=(const FocusReturns&) = delete;
-
- private:
-  juce::Component::SafePointer<juce::Component> held_;
-};
-
 }  // namespace
 
 std::unique_ptr<juce::AlertWindow> makeAlertWindow(const Alert& alert) {
@@ -93,6 +75,29 @@ int browserFlags(const FileRequest& request) {
   return Browser::openMode | Browser::canSelectDirectories;
 }
 
+// The chooser window hands the keyboard focus it gets to what a user works
+// first: the name field when saving, the list of files otherwise.
+class ChooserBox final : public juce::FileChooserDialogBox {
+ public:
+  ChooserBox(const juce::String& title, juce::FileBrowserComponent& browser, bool warnAboutOverwriting)
+      : FileChooserDialogBox(title, {}, browser, warnAboutOverwriting,
+                             browser.findColour(juce::AlertWindow::backgroundColourId)),
+        browser_(browser) {}
+
+ private:
+  void focusGained(FocusChangeType) override {
+    if (auto* first = firstToType()) first->grabKeyboardFocus();
+  }
+  juce::Component* firstToType() const {
+    if (browser_.isSaveMode())
+      for (auto* child : browser_.getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*>(child)) return field;
+    return dynamic_cast<juce::Component*>(browser_.getDisplayComponent());
+  }
+
+  juce::FileBrowserComponent& browser_;
+};
+
 // The framework's own chooser window, where the system has none. A name it
 // lists that is not on the disk under that name (one that was not UTF-8)
 // cannot be opened there, nor gone into: a double click or Return on it,
@@ -107,8 +112,7 @@ class FrameworkChooser final : private juce::FileBrowserListener {
                                                           : juce::String("*"),
                 request.kind == FileRequest::Kind::folder ? "*" : "", {}),
         browser_(browserFlags(request), request.initial, &filter_, nullptr),
-        box_(request.title, {}, browser_, request.warnAboutOverwriting,
-             browser_.findColour(juce::AlertWindow::backgroundColourId)) {
+        box_(request.title, browser_, request.warnAboutOverwriting) {
     browser_.addListener(this);
   }
   ~FrameworkChooser() override { browser_.removeListener(this); }
@@ -144,15 +148,12 @@ class FrameworkChooser final : private juce::FileBrowserListener {
 
   juce::WildcardFileFilter filter_;
   juce::FileBrowserComponent browser_;
-  juce::FileChooserDialogBox box_;
+  ChooserBox box_;
 };
 
 class RealServices final : public Services {
  public:
-  int alert(const Alert& alert) override {
-    const FocusReturns focus;
-    return makeAlertWindow(alert)->runModalLoop();
-  }
+  int alert(const Alert& alert) override { return makeAlertWindow(alert)->runModalLoop(); }
 
   std::optional<juce::File> chooseFile(const FileRequest& request) override {
     return juce::FileChooser::isPlatformDialogAvailable() ? chooseInSystemChooser(request)
@@ -160,7 +161,6 @@ class RealServices final : public Services {
   }
 
   bool runTask(ProgressTask& task) override {
-    const FocusReturns focus;
     TaskWindow window(task);
     return window.runThread(task.priority());
   }
@@ -169,12 +169,10 @@ class RealServices final : public Services {
 }  // namespace
 
 std::optional<juce::File> chooseInFrameworkWindow(const FileRequest& request) {
-  const FocusReturns focus;
   return FrameworkChooser(request).run();
 }
 
 std::optional<juce::File> chooseInSystemChooser(const FileRequest& request) {
-  const FocusReturns focus;
   juce::FileChooser chooser(request.title, request.initial, request.patterns);
   bool chosen = false;
   const SystemChooserBlock blocked;

@@ -71,6 +71,12 @@ class UserInput {
   // One click of the X server's pointer on the menu's title in the bar
   // (clickOnScreen). What it leads to runs later: wait for that.
   static bool clickMenuTitleOnScreen(juce::MenuBarComponent& bar, const juce::String& menu);
+  // Opens the menu with one click of the X server's pointer on its title,
+  // and chooses the item with another on the item (clickOnScreen); false
+  // when no menu opens or the item is not in it. What the item leads to
+  // runs later: wait for that.
+  static bool clickMenuItemOnScreen(juce::MenuBarComponent& bar, const juce::String& menu,
+                                    const juce::String& item);
   // The same click: true when its menu opens and is still open half a
   // second later (a menu that finds none of the program's windows focused
   // closes within its first tenth of a second). Closes it again.

@@ -278,4 +278,43 @@ TEST_F(FirstClickAfterTheWindowCameBack, OpensTheMenuWhereTheWindowWas) {
   EXPECT_TRUE(UserInput::menuOpensAtOneClick(*bar, "File"));
 }
 
+// openbox takes Alt+F4 and keeps the release of its Alt: the program holds
+// no Alt after it, so Escape ends a chooser and Ctrl+Q quits.
+class KeysAfterTheWindowManagersAltF4 : public ConfigurationApp {
+ protected:
+  // Strikes Ctrl+O; in the chooser window, the keys; waits until it ends.
+  void openChooserAndStrike(std::vector<juce::KeyPress> keys) {
+    ui->useChooserWindow([keys](juce::Component& window) {
+      for (const auto& key : keys) {
+        if (!window.isShowing()) break;
+        EXPECT_TRUE(UserInput::strikeKey(key));
+        testsupport::pumpMessagesUntil([&] { return !window.isShowing(); }, 2000);
+      }
+    });
+    ASSERT_TRUE(UserInput::strikeKey(juce::KeyPress('o', Keys::commandModifier, 0)));
+    ASSERT_TRUE(testsupport::pumpMessagesUntil([this] { return ui->pendingExpectations() == 0; },
+                                               UserInput::patienceMs));
+    ASSERT_TRUE(testsupport::pumpMessagesUntil(
+        [] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, UserInput::patienceMs))
+        << "the chooser window is still up";
+  }
+
+  testsupport::WindowManagerScope windowManager;
+};
+
+TEST_F(KeysAfterTheWindowManagersAltF4, HoldNoAlt) {
+  ASSERT_TRUE(testsupport::WindowManagerScope::runs()) << "openbox (scripts/setup) did not start";
+  startOffline("VOQ 8");
+  UserInput::settle();
+  ASSERT_TRUE(window().getPeer()->isFocused());
+  // Alt+F4 ends the chooser window, or else Escape does.
+  openChooserAndStrike({juce::KeyPress(juce::KeyPress::F4Key, Keys::altModifier, 0), escapeKey});
+  EXPECT_FALSE(juce::ModifierKeys::currentModifiers.isAltDown());
+  openChooserAndStrike({escapeKey});
+  EXPECT_EQ(ui->shown().back().result, 0);
+  ASSERT_TRUE(UserInput::strikeKey(juce::KeyPress('q', Keys::commandModifier, 0)));
+  testsupport::pumpMessagesUntil([this] { return app->quitRequests == 1; }, UserInput::patienceMs);
+  EXPECT_EQ(app->quitRequests, 1);
+}
+
 }  // namespace

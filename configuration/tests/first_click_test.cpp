@@ -278,25 +278,60 @@ TEST_F(FirstClickAfterTheWindowCameBack, OpensTheMenuWhereTheWindowWas) {
   EXPECT_TRUE(UserInput::menuOpensAtOneClick(*bar, "File"));
 }
 
-// openbox takes Alt+F4 and keeps the release of its Alt: the program holds
-// no Alt after it, so Escape ends a chooser and Ctrl+Q quits.
+// openbox takes Alt+F4: the program holds no Alt after it, so Escape ends
+// a chooser and Ctrl+Q asks to quit. The
+// pointer rests beside the program's windows, so that no window it enters
+// tells the program which keys are held.
 class KeysAfterTheWindowManagersAltF4 : public ConfigurationApp {
  protected:
-  // Strikes Ctrl+O; in the chooser window, the keys; waits until it ends.
-  void openChooserAndStrike(std::vector<juce::KeyPress> keys) {
-    ui->useChooserWindow([keys](juce::Component& window) {
-      for (const auto& key : keys) {
-        if (!window.isShowing()) break;
-        EXPECT_TRUE(UserInput::strikeKey(key));
-        testsupport::pumpMessagesUntil([&] { return !window.isShowing(); }, 2000);
+  // Strikes Ctrl+Shift+S; in the chooser window, Alt+F4 if asked, then
+  // Escape if the window is still up; waits until it has ended.
+  void saveAsAndStrike(bool altF4) {
+    ui->useChooserWindow([altF4](juce::Component& window) {
+      // The user sees the window framed and focused first.
+      auto* peer = window.getPeer();
+      EXPECT_TRUE(testsupport::pumpMessagesUntil(
+          [&] {
+            return peer->isFocused() &&
+                   testsupport::framedByAWindowManager(reinterpret_cast<uintptr_t>(peer->getNativeHandle()));
+          },
+          UserInput::patienceMs));
+      // The window stays on the screen until this returns; it has ended
+      // when it is no longer modal.
+      const auto ended = [&] { return !window.isCurrentlyModal(false); };
+      const auto waitForTheEnd = [&] { testsupport::pumpMessagesUntil(ended, 2000); };
+      if (altF4) {
+        EXPECT_TRUE(UserInput::strikeWithAltHeld(juce::KeyPress(juce::KeyPress::F4Key), waitForTheEnd));
+      }
+      if (!ended()) {
+        EXPECT_TRUE(UserInput::strikeKey(escapeKey));
+        waitForTheEnd();
+      }
+      if (!ended()) {
+        ADD_FAILURE() << "Escape did not end the chooser window";
+        window.exitModalState(0);
       }
     });
-    ASSERT_TRUE(UserInput::strikeKey(juce::KeyPress('o', Keys::commandModifier, 0)));
+    ASSERT_TRUE(UserInput::strikeKey(juce::KeyPress('s', Keys::commandModifier | Keys::shiftModifier, 0)));
     ASSERT_TRUE(testsupport::pumpMessagesUntil([this] { return ui->pendingExpectations() == 0; },
                                                UserInput::patienceMs));
+    waitForNoBox();
+    EXPECT_EQ(ui->shown().back().result, 0);
+  }
+  // Strikes Ctrl+Q; the quit question comes, and the answer ends it.
+  void quitAndAnswer(const juce::KeyPress& answer) {
+    const auto dialogs = testsupport::RealDialogs::answering({{{}, answer}});
+    ASSERT_TRUE(UserInput::strikeKey(juce::KeyPress('q', Keys::commandModifier, 0)));
+    ASSERT_TRUE(
+        testsupport::pumpMessagesUntil([&] { return dialogs.answered() == 1; }, UserInput::patienceMs))
+        << "Ctrl+Q asked nothing";
+    waitForNoBox();
+    EXPECT_EQ(app->quitRequests, 0);
+  }
+  static void waitForNoBox() {
     ASSERT_TRUE(testsupport::pumpMessagesUntil(
         [] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, UserInput::patienceMs))
-        << "the chooser window is still up";
+        << "a box is still up";
   }
 
   testsupport::WindowManagerScope windowManager;
@@ -305,16 +340,26 @@ class KeysAfterTheWindowManagersAltF4 : public ConfigurationApp {
 TEST_F(KeysAfterTheWindowManagersAltF4, HoldNoAlt) {
   ASSERT_TRUE(testsupport::WindowManagerScope::runs()) << "openbox (scripts/setup) did not start";
   startOffline("VOQ 8");
-  UserInput::settle();
-  ASSERT_TRUE(window().getPeer()->isFocused());
-  // Alt+F4 ends the chooser window, or else Escape does.
-  openChooserAndStrike({juce::KeyPress(juce::KeyPress::F4Key, Keys::altModifier, 0), escapeKey});
+  mainComponent().setCurrentTabIndex(VOQMainComponent::miscIndex);
+  // openbox gives the new window the focus.
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([this] { return window().getPeer()->isFocused(); },
+                                             UserInput::patienceMs));
+  // An edit that no file holds, so that Ctrl+Q asks.
+  auto& networkName = mainComponent().misc().setup().control<juce::TextEditor>(VOQSetupGroup::networkName);
+  ASSERT_TRUE(UserInput::clickOnScreen(networkName));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return networkName.hasKeyboardFocus(false); },
+                                             UserInput::patienceMs));
+  UserInput::typeQuickly("Z", 30, [&] { return networkName.getText().getLastCharacters(1); });
+  const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds(false);
+  const auto beside = screen.getBottomRight() - juce::Point<int>(2, 2);
+  ASSERT_FALSE(window().getScreenBounds().contains(beside));
+  ASSERT_TRUE(UserInput::movePointerOnScreen(beside));
+
+  // The chooser window ignores Alt+F4; Escape ends it.
+  saveAsAndStrike(true);
   EXPECT_FALSE(juce::ModifierKeys::currentModifiers.isAltDown());
-  openChooserAndStrike({escapeKey});
-  EXPECT_EQ(ui->shown().back().result, 0);
-  ASSERT_TRUE(UserInput::strikeKey(juce::KeyPress('q', Keys::commandModifier, 0)));
-  testsupport::pumpMessagesUntil([this] { return app->quitRequests == 1; }, UserInput::patienceMs);
-  EXPECT_EQ(app->quitRequests, 1);
+  saveAsAndStrike(false);
+  quitAndAnswer(escapeKey);
 }
 
 }  // namespace

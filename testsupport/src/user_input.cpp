@@ -12,6 +12,8 @@
 namespace testsupport {
 
 bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool alt);
+bool pressOrReleaseThroughServer(unsigned long keysym, bool press);
+bool movePointerThroughServer(int screenX, int screenY);
 bool askToCloseThroughServer(unsigned long window);
 bool destroyThroughServer(unsigned long window);
 bool clickThroughServer(int screenX, int screenY);
@@ -170,6 +172,14 @@ bool UserInput::strikeKey(const juce::KeyPress& key) {
                              modifiers.isAltDown());
 }
 
+bool UserInput::strikeWithAltHeld(const juce::KeyPress& key, const std::function<void()>& whileHeld) {
+  constexpr unsigned long altKeysym = 0xffe9;  // Alt_L
+  if (!pressOrReleaseThroughServer(altKeysym, true)) return false;
+  const bool struck = strikeKey(key);
+  whileHeld();
+  return pressOrReleaseThroughServer(altKeysym, false) && struck;
+}
+
 std::vector<double> UserInput::typeQuickly(const juce::String& characters, int gapMs,
                                            const std::function<juce::String()>& shown) {
   // Far beyond any deadline a test sets, short of what the window's next
@@ -226,6 +236,10 @@ bool UserInput::clickOnScreen(juce::Component& target, juce::Point<int> at) {
   settle();
   int x = 0, y = 0;
   return windowOriginOnScreen(window, x, y) && clickThroughServer(x + inWindow.x, y + inWindow.y);
+}
+
+bool UserInput::movePointerOnScreen(juce::Point<int> onScreen) {
+  return movePointerThroughServer(onScreen.x, onScreen.y);
 }
 
 bool UserInput::clickCloseButtonOnScreen(juce::Component& inWindow) {

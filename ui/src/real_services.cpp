@@ -76,23 +76,36 @@ int browserFlags(const FileRequest& request) {
 }
 
 // The chooser window hands the keyboard focus it gets to what a user works
-// first: the name field when saving, the list of files otherwise.
-class ChooserBox final : public juce::FileChooserDialogBox {
+// first: the name field when saving, the list of files otherwise. Escape
+// in the name field cancels, as elsewhere in the window (the field would
+// keep it).
+class ChooserBox final : public juce::FileChooserDialogBox, private juce::KeyListener {
  public:
   ChooserBox(const juce::String& title, juce::FileBrowserComponent& browser, bool warnAboutOverwriting)
       : FileChooserDialogBox(title, {}, browser, warnAboutOverwriting,
                              browser.findColour(juce::AlertWindow::backgroundColourId)),
-        browser_(browser) {}
+        browser_(browser) {
+    if (auto* field = nameField()) field->addKeyListener(this);
+  }
+  ~ChooserBox() override {
+    if (auto* field = nameField()) field->removeKeyListener(this);
+  }
 
  private:
   void focusGained(FocusChangeType) override {
-    if (auto* first = firstToType()) first->grabKeyboardFocus();
+    auto* list = dynamic_cast<juce::Component*>(browser_.getDisplayComponent());
+    auto* first = browser_.isSaveMode() ? nameField() : list;
+    if (first != nullptr) first->grabKeyboardFocus();
   }
-  juce::Component* firstToType() const {
-    if (browser_.isSaveMode())
-      for (auto* child : browser_.getChildren())
-        if (auto* field = dynamic_cast<juce::TextEditor*>(child)) return field;
-    return dynamic_cast<juce::Component*>(browser_.getDisplayComponent());
+  bool keyPressed(const juce::KeyPress& key, juce::Component*) override {
+    if (key != juce::KeyPress(juce::KeyPress::escapeKey)) return false;
+    exitModalState(0);
+    return true;
+  }
+  juce::TextEditor* nameField() const {
+    for (auto* child : browser_.getChildren())
+      if (auto* field = dynamic_cast<juce::TextEditor*>(child)) return field;
+    return nullptr;
   }
 
   juce::FileBrowserComponent& browser_;

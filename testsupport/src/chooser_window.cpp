@@ -67,11 +67,23 @@ bool ChooserWindow::typeName(UserInput& input, const juce::String& name) {
 
 bool ChooserWindow::typeNameOnKeyboard(const juce::String& name) {
   auto* field = fileNameField();
-  if (field == nullptr || !UserInput::clickOnScreen(*field)) return false;
-  pumpMessagesUntil([field] { return field->hasKeyboardFocus(false); }, UserInput::patienceMs);
+  if (field == nullptr) return false;
+  if (!browser_.isSaveMode()) {
+    if (!UserInput::clickOnScreen(*field)) return false;
+    pumpMessagesUntil([field] { return field->hasKeyboardFocus(false); }, UserInput::patienceMs);
+  }
   if (!UserInput::strikeKey(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0))) return false;
   UserInput::typeQuickly(name, 30, [field] { return field->getText(); });
   return field->getText() == name && UserInput::strikeKey(juce::KeyPress(juce::KeyPress::returnKey));
+}
+
+ChooserWindow::Focus ChooserWindow::focus() const {
+  auto* focused = juce::Component::getCurrentlyFocusedComponent();
+  if (focused != nullptr && focused == fileNameField()) return Focus::nameField;
+  auto* list = dynamic_cast<juce::Component*>(browser_.getDisplayComponent());
+  if (focused != nullptr && list != nullptr && (focused == list || list->isParentOf(focused)))
+    return Focus::list;
+  return Focus::other;
 }
 
 bool ChooserWindow::chooseListed(UserInput& input, const juce::String& name) {

@@ -10,7 +10,19 @@ constexpr juce::uint32 upForMs = 300;
 
 }  // namespace
 
-RealDialogs::RealDialogs(juce::StringArray buttons) : buttons_(std::move(buttons)) {
+namespace {
+
+std::vector<RealDialogs::Answer> clicks(const juce::StringArray& buttons) {
+  std::vector<RealDialogs::Answer> answers;
+  for (const auto& button : buttons) answers.push_back({button, {}});
+  return answers;
+}
+
+}  // namespace
+
+RealDialogs::RealDialogs(juce::StringArray buttons) : RealDialogs(clicks(buttons), 0) {}
+
+RealDialogs::RealDialogs(std::vector<Answer> answers, int) : answers_(std::move(answers)) {
   scripted_ = ui::install(nullptr);
   startTimer(20);
 }
@@ -30,10 +42,17 @@ void RealDialogs::timerCallback() {
     clicked_ = false;
     return;
   }
-  if (clicked_ || now - seenAt_ < upForMs || answered_ >= buttons_.size()) return;
+  if (clicked_ || now - seenAt_ < upForMs || answered_ >= static_cast<int>(answers_.size())) return;
+  const Answer& answer = answers_[static_cast<size_t>(answered_)];
+  if (answer.button.isEmpty()) {
+    clicked_ = true;
+    ++answered_;
+    UserInput::strikeKey(answer.key);
+    return;
+  }
   for (auto* child : alert->getChildren()) {
     auto* button = dynamic_cast<juce::TextButton*>(child);
-    if (button == nullptr || button->getButtonText() != buttons_[answered_]) continue;
+    if (button == nullptr || button->getButtonText() != answer.button) continue;
     clicked_ = true;
     ++answered_;
     UserInput::clickOnScreen(*button);

@@ -12,6 +12,8 @@
 namespace testsupport {
 
 bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool alt);
+bool pressOrReleaseThroughServer(unsigned long keysym, bool press);
+bool movePointerThroughServer(int screenX, int screenY);
 bool askToCloseThroughServer(unsigned long window);
 bool destroyThroughServer(unsigned long window);
 bool clickThroughServer(int screenX, int screenY);
@@ -170,6 +172,14 @@ bool UserInput::strikeKey(const juce::KeyPress& key) {
                              modifiers.isAltDown());
 }
 
+bool UserInput::strikeWithAltHeld(const juce::KeyPress& key, const std::function<void()>& whileHeld) {
+  constexpr unsigned long altKeysym = 0xffe9;  // Alt_L
+  if (!pressOrReleaseThroughServer(altKeysym, true)) return false;
+  const bool struck = strikeKey(key);
+  whileHeld();
+  return pressOrReleaseThroughServer(altKeysym, false) && struck;
+}
+
 std::vector<double> UserInput::typeQuickly(const juce::String& characters, int gapMs,
                                            const std::function<juce::String()>& shown) {
   // Far beyond any deadline a test sets, short of what the window's next
@@ -227,6 +237,10 @@ bool UserInput::clickOnScreen(juce::Component& target, juce::Point<int> at) {
   return windowAtRestOnScreen(window, x, y) && clickThroughServer(x + inWindow.x, y + inWindow.y);
 }
 
+bool UserInput::movePointerOnScreen(juce::Point<int> onScreen) {
+  return movePointerThroughServer(onScreen.x, onScreen.y);
+}
+
 bool UserInput::clickCloseButtonOnScreen(juce::Component& inWindow) {
   const auto window = reinterpret_cast<uintptr_t>(peerOf(inWindow).getNativeHandle());
   settle();
@@ -246,6 +260,28 @@ bool UserInput::clickMenuTitleOnScreen(juce::MenuBarComponent& bar, const juce::
   for (int i = 0; i < index; ++i) x += bar.getLookAndFeel().getMenuBarItemWidth(bar, i, names[i]);
   x += bar.getLookAndFeel().getMenuBarItemWidth(bar, index, menu) / 2;
   return clickOnScreen(bar, {x, bar.getHeight() / 2});
+}
+
+bool UserInput::clickMenuItemOnScreen(juce::MenuBarComponent& bar, const juce::String& menu,
+                                      const juce::String& item) {
+  auto* model = bar.getModel();
+  if (model == nullptr || !clickMenuTitleOnScreen(bar, menu)) return false;
+  juce::Component* popup = nullptr;
+  if (!pumpMessagesUntil([&] { return (popup = openMenu(bar)) != nullptr; }, patienceMs)) return false;
+  // The menu window shows a row for each item, in the menu's order.
+  int index = 0;
+  bool found = false;
+  const auto items = model->getMenuForIndex(model->getMenuBarNames().indexOf(menu), menu);
+  for (juce::PopupMenu::MenuItemIterator it(items); it.next() && !found; ++index)
+    found = it.getItem().text == item;
+  std::vector<juce::Component*> rows(popup->getChildren().begin(), popup->getChildren().end());
+  std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->getY() < b->getY(); });
+  if (!found || index > static_cast<int>(rows.size())) return false;
+  // The second click comes a moment after the menu opened, as a user's
+  // does: the framework takes a release in the menu's first quarter second
+  // for the end of the click that opened it.
+  pumpMessagesUntil([] { return false; }, 300);
+  return clickOnScreen(*rows[static_cast<size_t>(index - 1)]);
 }
 
 bool UserInput::menuOpensAtOneClick(juce::MenuBarComponent& bar, const juce::String& menu) {

@@ -49,6 +49,19 @@ bool strikeThroughServer(unsigned long keysym, bool shift, bool control, bool al
   return true;
 }
 
+// Presses or releases the key on the keyboard of the X server (XTest),
+// from the tests' own connection, alone. Returns once the server has passed
+// the event on.
+bool pressOrReleaseThroughServer(unsigned long keysym, bool press) {
+  Display* const display = inputConnection();
+  if (display == nullptr) return false;
+  const KeyCode code = XKeysymToKeycode(display, keysym);
+  if (code == 0) return false;
+  XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+  XSync(display, False);
+  return true;
+}
+
 }  // namespace testsupport
 
 namespace testsupport {

@@ -21,24 +21,6 @@ juce::MessageBoxIconType iconType(Icon icon) {
   return juce::MessageBoxIconType::NoIcon;
 }
 
-// A box takes the keyboard focus while it is up; when it has gone, the focus
-// goes back where it was, as in the framework's own file chooser. Without a
-// window manager nothing else gives it back, and the window's late focus
-// event would take it from the field that the user's first click chose.
-class FocusReturns {
- public:
-  FocusReturns() : held_(juce::Component::getCurrentlyFocusedComponent()) {}
-  ~FocusReturns() {
-    if (held_ != nullptr && held_->isShowing() && !held_->isCurrentlyBlockedByAnotherModalComponent())
-      held_->grabKeyboardFocus();
-  }
-  FocusReturns(const FocusReturns&) = delete;
-  FocusReturns& operator=(const FocusReturns&) = delete;
-
- private:
-  juce::Component::SafePointer<juce::Component> held_;
-};
-
 }  // namespace
 
 std::unique_ptr<juce::AlertWindow> makeAlertWindow(const Alert& alert) {
@@ -95,6 +77,42 @@ int browserFlags(const FileRequest& request) {
   return Browser::openMode | Browser::canSelectDirectories;
 }
 
+// The chooser window hands the keyboard focus it gets to what a user works
+// first: the name field when saving, the list of files otherwise. Escape
+// in the name field cancels, as elsewhere in the window (the field would
+// keep it).
+class ChooserBox final : public juce::FileChooserDialogBox, private juce::KeyListener {
+ public:
+  ChooserBox(const juce::String& title, juce::FileBrowserComponent& browser, bool warnAboutOverwriting)
+      : FileChooserDialogBox(title, {}, browser, warnAboutOverwriting,
+                             browser.findColour(juce::AlertWindow::backgroundColourId)),
+        browser_(browser) {
+    if (auto* field = nameField()) field->addKeyListener(this);
+  }
+  ~ChooserBox() override {
+    if (auto* field = nameField()) field->removeKeyListener(this);
+  }
+
+ private:
+  void focusGained(FocusChangeType) override {
+    auto* list = dynamic_cast<juce::Component*>(browser_.getDisplayComponent());
+    auto* first = browser_.isSaveMode() ? nameField() : list;
+    if (first != nullptr) first->grabKeyboardFocus();
+  }
+  bool keyPressed(const juce::KeyPress& key, juce::Component*) override {
+    if (key != juce::KeyPress(juce::KeyPress::escapeKey)) return false;
+    exitModalState(0);
+    return true;
+  }
+  juce::TextEditor* nameField() const {
+    for (auto* child : browser_.getChildren())
+      if (auto* field = dynamic_cast<juce::TextEditor*>(child)) return field;
+    return nullptr;
+  }
+
+  juce::FileBrowserComponent& browser_;
+};
+
 // The framework's own chooser window, where the system has none. A name it
 // lists that is not on the disk under that name (one that was not UTF-8)
 // cannot be opened there, nor gone into: a double click or Return on it,
@@ -109,8 +127,7 @@ class FrameworkChooser final : private juce::FileBrowserListener {
                                                           : juce::String("*"),
                 request.kind == FileRequest::Kind::folder ? "*" : "", {}),
         browser_(browserFlags(request), request.initial, &filter_, nullptr),
-        box_(request.title, {}, browser_, request.warnAboutOverwriting,
-             browser_.findColour(juce::AlertWindow::backgroundColourId)) {
+        box_(request.title, browser_, request.warnAboutOverwriting) {
     browser_.addListener(this);
   }
   ~FrameworkChooser() override { browser_.removeListener(this); }
@@ -146,15 +163,12 @@ class FrameworkChooser final : private juce::FileBrowserListener {
 
   juce::WildcardFileFilter filter_;
   juce::FileBrowserComponent browser_;
-  juce::FileChooserDialogBox box_;
+  ChooserBox box_;
 };
 
 class RealServices final : public Services {
  public:
-  int alert(const Alert& alert) override {
-    const FocusReturns focus;
-    return makeAlertWindow(alert)->runModalLoop();
-  }
+  int alert(const Alert& alert) override { return makeAlertWindow(alert)->runModalLoop(); }
 
   std::optional<juce::File> chooseFile(const FileRequest& request) override {
     return juce::FileChooser::isPlatformDialogAvailable() ? chooseInSystemChooser(request)
@@ -162,7 +176,6 @@ class RealServices final : public Services {
   }
 
   bool runTask(ProgressTask& task) override {
-    const FocusReturns focus;
     TaskWindow window(task);
     return window.runThread(task.priority());
   }
@@ -171,12 +184,10 @@ class RealServices final : public Services {
 }  // namespace
 
 std::optional<juce::File> chooseInFrameworkWindow(const FileRequest& request) {
-  const FocusReturns focus;
   return FrameworkChooser(request).run();
 }
 
 std::optional<juce::File> chooseInSystemChooser(const FileRequest& request) {
-  const FocusReturns focus;
   juce::FileChooser chooser(request.title, request.initial, request.patterns);
   bool chosen = false;
   const SystemChooserBlock blocked;

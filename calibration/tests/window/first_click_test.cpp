@@ -99,7 +99,26 @@ TEST_F(FirstClick, AfterTheWindowCameBack) {
   expectFileMenuOpensAtFirstClick();
 }
 
-class FirstClickWithoutAWindowManager : public FirstRun {
+// Without a window manager: what had the keyboard focus before a box (the
+// names of the positions, or the button whose click brought the box up) has
+// it back after, for the X server too; one click of the X server's
+// pointer on the number of microphone positions then opens it, and a digit
+// typed on the keyboard goes into it, not into the names of the positions.
+enum class FocusBox {
+  about,          // Help › About with two clicks; its Close clicked (an alert)
+  question,       // the question before a measurement, cancelled
+  saveChooser,    // Ctrl+S, a name typed into the chooser window, Return
+  progressWindow  // the test sweep's
+};
+
+struct FocusCase {
+  const char* label;
+  FocusBox box;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.label; }
+
+class FirstClickWithoutAWindowManager : public FirstRun, public ::testing::WithParamInterface<FocusCase> {
  protected:
   void SetUp() override {
     ASSERT_FALSE(testsupport::WindowManagerScope::runs()) << "a window manager runs on the display";
@@ -110,44 +129,101 @@ class FirstClickWithoutAWindowManager : public FirstRun {
     ASSERT_TRUE(input.chooseComboItem(*positions, "Custom"));
   }
 
-  // One click on the names of the positions with the X server's pointer,
-  // then the keys.
-  void expectTheKeysAfterTheFirstClickInTheField() {
-    ASSERT_TRUE(testsupport::pumpMessagesUntil(
-        [] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, patienceMs));
-    auto* names = findWidget<juce::TextEditor>(measurementPage(), "labels text editor");
-    ASSERT_NE(names, nullptr);
-    ASSERT_TRUE(testsupport::UserInput::clickOnScreen(*names));
-    testsupport::pumpMessagesUntil([names] { return names->hasKeyboardFocus(false); }, patienceMs);
-    ASSERT_TRUE(
-        testsupport::UserInput::strikeKey(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0)));
-    testsupport::UserInput::typeQuickly("Sofa", 30, [names] { return names->getText(); });
-    EXPECT_EQ(names->getText().toStdString(), "Sofa");
-  }
+  // Brings the box up and ends it; hands back the button whose click
+  // brought it up, if one did.
+  juce::Component* bringUpAndEnd(FocusBox box);
 };
 
-// Ctrl+S, a name typed into the chooser window on the keyboard, Return.
-TEST_F(FirstClickWithoutAWindowManager, AfterTheSaveChooser) {
-  juce::File saved;
-  ui->useChooserWindow([&saved](juce::Component& window) {
-    testsupport::ChooserWindow chooser(window);
-    saved = chooser.folder().getChildFile("room.voqc");
-    EXPECT_TRUE(chooser.typeNameOnKeyboard(saved.getFileName()));
-  });
-  ASSERT_TRUE(input.pressOnKeyboard(window(), juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0)));
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return saved.existsAsFile(); }, patienceMs));
-  expectTheKeysAfterTheFirstClickInTheField();
+juce::Component* FirstClickWithoutAWindowManager::bringUpAndEnd(FocusBox box) {
+  auto* measure = findWidget<juce::TextButton>(measurementPage(), "new measurement button");
+  auto* testSweep = findWidget<juce::TextButton>(measurementPage(), "test sweep");
+  auto* peak = findWidget<juce::Label>(measurementPage(), "peak label", 0);
+  if (measure == nullptr || testSweep == nullptr || peak == nullptr) {
+    ADD_FAILURE() << "the page lacks its buttons";
+    return nullptr;
+  }
+  juce::Component* clicked = nullptr;
+  const auto ended = [&](const std::function<bool()>& done, int timeoutMs) {
+    EXPECT_TRUE(testsupport::pumpMessagesUntil(done, timeoutMs));
+  };
+  switch (box) {
+    case FocusBox::about: {
+      const testsupport::RealDialogs dialogs({"Close"});
+      EXPECT_TRUE(testsupport::UserInput::clickMenuItemOnScreen(menuBar(), "Help", "About ..."));
+      ended([&] { return dialogs.answered() == 1; }, patienceMs);
+      break;
+    }
+    case FocusBox::question: {
+      const testsupport::RealDialogs dialogs({"Cancel"});
+      EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*measure));
+      ended([&] { return dialogs.answered() == 1; }, patienceMs);
+      clicked = measure;
+      break;
+    }
+    case FocusBox::saveChooser: {
+      juce::File saved;
+      ui->useChooserWindow([&saved](juce::Component& window) {
+        testsupport::ChooserWindow chooser(window);
+        saved = chooser.folder().getChildFile("room.voqc");
+        EXPECT_TRUE(chooser.typeNameOnKeyboard(saved.getFileName()));
+      });
+      EXPECT_TRUE(
+          testsupport::UserInput::strikeKey(juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0)));
+      ended([&] { return saved.existsAsFile(); }, patienceMs);
+      break;
+    }
+    case FocusBox::progressWindow: {
+      const testsupport::RealDialogs dialogs({});
+      EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*testSweep));
+      ended([&] { return peak->getText().matchesWildcard("Peak: -*.? dBfs", false); }, 4 * patienceMs);
+      clicked = testSweep;
+      break;
+    }
+  }
+  ended([] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, patienceMs);
+  testsupport::UserInput::settle();
+  return clicked;
 }
 
-// The question before a measurement, cancelled.
-TEST_F(FirstClickWithoutAWindowManager, AfterAnAlert) {
-  const testsupport::RealDialogs dialogs({"Cancel"});
-  auto* measure = findWidget<juce::TextButton>(measurementPage(), "new measurement button");
-  ASSERT_NE(measure, nullptr);
-  ASSERT_TRUE(testsupport::UserInput::clickOnScreen(*measure));
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return dialogs.answered() == 1; }, patienceMs));
-  expectTheKeysAfterTheFirstClickInTheField();
+TEST_P(FirstClickWithoutAWindowManager, GivesTheFocusBackAndTheKeysFollowTheClick) {
+  auto* names = findWidget<juce::TextEditor>(measurementPage(), "labels text editor");
+  auto* count = findWidget<juce::Label>(measurementPage(), "Number of microphone positions");
+  ASSERT_NE(names, nullptr);
+  ASSERT_NE(count, nullptr);
+  ASSERT_TRUE(testsupport::UserInput::clickOnScreen(*names));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([names] { return names->hasKeyboardFocus(false); }, patienceMs));
+  ASSERT_TRUE(testsupport::UserInput::strikeKey(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0)));
+  testsupport::UserInput::typeQuickly("Sofa", 30, [names] { return names->getText(); });
+  ASSERT_EQ(names->getText().toStdString(), "Sofa");
+
+  auto* clicked = bringUpAndEnd(GetParam().box);
+  ASSERT_FALSE(HasFailure());
+  juce::Component* focusedBefore = clicked != nullptr ? clicked : names;
+  EXPECT_TRUE(focusedBefore->hasKeyboardFocus(false)) << "the focus is not back where it was";
+  EXPECT_TRUE(window().getPeer()->isFocused()) << "the X server's focus is not back in the window";
+
+  ASSERT_TRUE(testsupport::UserInput::clickOnScreen(*count));
+  juce::TextEditor* editor = nullptr;
+  testsupport::pumpMessagesUntil([&] { return (editor = count->getCurrentTextEditor()) != nullptr; },
+                                 patienceMs);
+  ASSERT_NE(editor, nullptr) << "the click did not open the number";
+  testsupport::pumpMessagesUntil([&] { return editor->hasKeyboardFocus(false); }, patienceMs);
+  // The names as the page took them when they lost the focus.
+  const auto namesBefore = names->getText();
+  testsupport::UserInput::typeQuickly("3", 30, [editor] { return editor->getText(); });
+  EXPECT_EQ(editor->getText().toStdString(), "3");
+  EXPECT_EQ(names->getText(), namesBefore);
+  ASSERT_TRUE(testsupport::UserInput::strikeKey(juce::KeyPress(juce::KeyPress::returnKey)));
+  testsupport::pumpMessagesUntil([] { return programState().live.measurement.nchan_mic == 3; }, patienceMs);
+  EXPECT_EQ(programState().live.measurement.nchan_mic, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstClickWithoutAWindowManager,
+                         ::testing::Values(FocusCase{"About", FocusBox::about},
+                                           FocusCase{"Question", FocusBox::question},
+                                           FocusCase{"SaveChooser", FocusBox::saveChooser},
+                                           FocusCase{"ProgressWindow", FocusBox::progressWindow}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace first_run

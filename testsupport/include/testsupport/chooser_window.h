@@ -21,10 +21,16 @@ class ChooserWindow {
 
   // Types the name into the file name field and presses Return.
   bool typeName(UserInput& input, const juce::String& name);
-  // The same as a user does it: one click of the X server's pointer on the
-  // field, the name over what it holds and Return on the keyboard, through
-  // the X server. What Return leads to runs later.
+  // The same as a user does it, on the keyboard through the X server: the
+  // name over what the field holds and Return. A window for saving opens
+  // with the keys going into the field; in one for opening, one click of
+  // the X server's pointer on the field comes first. What Return leads to
+  // runs later.
   bool typeNameOnKeyboard(const juce::String& name);
+  // What has the keyboard focus in the window: its name field, its list of
+  // files, or something else (nothing of the window).
+  enum class Focus { nameField, list, other };
+  Focus focus() const;
   // Clicks the listed name and presses Return, which chooses it as a double
   // click does; false when it is not listed.
   bool chooseListed(UserInput& input, const juce::String& name);

@@ -41,6 +41,10 @@ class UserInput {
   // the keyboard focus, as a typist's finger strikes it; runs nothing of the
   // program, which gets the key only from its own message loop.
   static bool strikeKey(const juce::KeyPress& key);
+  // Presses Alt on the keyboard through the X server, strikes the key, runs
+  // whileHeld (the user sees what the key did) and then releases Alt, as a
+  // user strikes Alt+F4.
+  static bool strikeWithAltHeld(const juce::KeyPress& key, const std::function<void()>& whileHeld);
   // Strikes the characters' keys gapMs apart (an upper-case letter with
   // Shift), as a fast typist does, with only the message loop running
   // meanwhile and after the last key. Hands back, for each key, the
@@ -64,6 +68,9 @@ class UserInput {
   // own message loop. Nothing of the program runs meanwhile; what it leads
   // to runs later: wait for that.
   static bool clickOnScreen(juce::Component& target, juce::Point<int> at = centre);
+  // Moves the X server's pointer to the point of the screen, as the user's
+  // mouse does.
+  static bool movePointerOnScreen(juce::Point<int> onScreen);
   // Clicks the close button of the title bar that the window manager gave
   // the window that holds the component, with the X server's pointer
   // (clickOnScreen): the window manager raises that window and asks it to
@@ -72,6 +79,12 @@ class UserInput {
   // One click of the X server's pointer on the menu's title in the bar
   // (clickOnScreen). What it leads to runs later: wait for that.
   static bool clickMenuTitleOnScreen(juce::MenuBarComponent& bar, const juce::String& menu);
+  // Opens the menu with one click of the X server's pointer on its title,
+  // and chooses the item with another on the item (clickOnScreen); false
+  // when no menu opens or the item is not in it. What the item leads to
+  // runs later: wait for that.
+  static bool clickMenuItemOnScreen(juce::MenuBarComponent& bar, const juce::String& menu,
+                                    const juce::String& item);
   // The same click: true when its menu opens and is still open half a
   // second later (a menu that finds none of the program's windows focused
   // closes within its first tenth of a second). Closes it again.

@@ -278,15 +278,15 @@ TEST_F(FirstClickAfterTheWindowCameBack, OpensTheMenuWhereTheWindowWas) {
   EXPECT_TRUE(UserInput::menuOpensAtOneClick(*bar, "File"));
 }
 
-// openbox takes Alt+F4: the program holds no Alt after it, so Escape ends
-// a chooser and Ctrl+Q asks to quit. The
-// pointer rests beside the program's windows, so that no window it enters
-// tells the program which keys are held.
+// openbox takes Alt+F4, and keeps the Alt release when Alt comes up before
+// F4: the program holds no Alt after it either way, so Escape ends a chooser
+// and Ctrl+Q asks to quit. The pointer rests beside the program's windows,
+// so that no window it enters tells the program which keys are held.
 class KeysAfterTheWindowManagersAltF4 : public ConfigurationApp {
  protected:
   // Strikes Ctrl+Shift+S; in the chooser window, Alt+F4 if asked, then
   // Escape if the window is still up; waits until it has ended.
-  void saveAsAndStrike(bool altF4) {
+  void saveAsAndStrike(std::optional<UserInput::AltUp> altF4) {
     ui->useChooserWindow([altF4](juce::Component& window) {
       // The user sees the window framed and focused first.
       auto* peer = window.getPeer();
@@ -301,7 +301,7 @@ class KeysAfterTheWindowManagersAltF4 : public ConfigurationApp {
       const auto ended = [&] { return !window.isCurrentlyModal(false); };
       const auto waitForTheEnd = [&] { testsupport::pumpMessagesUntil(ended, 2000); };
       if (altF4) {
-        EXPECT_TRUE(UserInput::strikeWithAltHeld(juce::KeyPress(juce::KeyPress::F4Key), waitForTheEnd));
+        EXPECT_TRUE(UserInput::strikeWithAlt(juce::KeyPress(juce::KeyPress::F4Key), *altF4, waitForTheEnd));
       }
       if (!ended()) {
         EXPECT_TRUE(UserInput::strikeKey(escapeKey));
@@ -355,10 +355,14 @@ TEST_F(KeysAfterTheWindowManagersAltF4, HoldNoAlt) {
   ASSERT_FALSE(window().getScreenBounds().contains(beside));
   ASSERT_TRUE(UserInput::movePointerOnScreen(beside));
 
-  // The chooser window ignores Alt+F4; Escape ends it.
-  saveAsAndStrike(true);
-  EXPECT_FALSE(juce::ModifierKeys::currentModifiers.isAltDown());
-  saveAsAndStrike(false);
+  // Alt+F4 ends the chooser window as Escape does; the next one ends at
+  // Escape alone.
+  for (const auto altUp : {UserInput::AltUp::afterTheKey, UserInput::AltUp::beforeTheKey}) {
+    SCOPED_TRACE(altUp == UserInput::AltUp::afterTheKey ? "Alt up after F4" : "Alt up before F4");
+    saveAsAndStrike(altUp);
+    EXPECT_FALSE(juce::ModifierKeys::currentModifiers.isAltDown());
+    saveAsAndStrike(std::nullopt);
+  }
   quitAndAnswer(escapeKey);
 }
 

@@ -172,12 +172,17 @@ bool UserInput::strikeKey(const juce::KeyPress& key) {
                              modifiers.isAltDown());
 }
 
-bool UserInput::strikeWithAltHeld(const juce::KeyPress& key, const std::function<void()>& whileHeld) {
+bool UserInput::strikeWithAlt(const juce::KeyPress& key, AltUp altUp,
+                              const std::function<void()>& seeWhatItDid) {
   constexpr unsigned long altKeysym = 0xffe9;  // Alt_L
+  const unsigned long keysym = keysymOf(key);
   if (!pressOrReleaseThroughServer(altKeysym, true)) return false;
-  const bool struck = strikeKey(key);
-  whileHeld();
-  return pressOrReleaseThroughServer(altKeysym, false) && struck;
+  bool struck = pressOrReleaseThroughServer(keysym, true);
+  if (altUp == AltUp::beforeTheKey) struck = pressOrReleaseThroughServer(altKeysym, false) && struck;
+  struck = pressOrReleaseThroughServer(keysym, false) && struck;
+  seeWhatItDid();
+  if (altUp == AltUp::afterTheKey) struck = pressOrReleaseThroughServer(altKeysym, false) && struck;
+  return struck;
 }
 
 std::vector<double> UserInput::typeQuickly(const juce::String& characters, int gapMs,

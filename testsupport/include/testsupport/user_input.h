@@ -41,10 +41,13 @@ class UserInput {
   // the keyboard focus, as a typist's finger strikes it; runs nothing of the
   // program, which gets the key only from its own message loop.
   static bool strikeKey(const juce::KeyPress& key);
-  // Presses Alt on the keyboard through the X server, strikes the key, runs
-  // whileHeld (the user sees what the key did) and then releases Alt, as a
-  // user strikes Alt+F4.
-  static bool strikeWithAltHeld(const juce::KeyPress& key, const std::function<void()>& whileHeld);
+  // Strikes the key with Alt held, through the X server, as a user strikes
+  // Alt+F4: Alt comes up before the key (fingers lifted at once; a window
+  // manager that took the key keeps that release) or after it. Runs
+  // seeWhatItDid once the key is up, then lifts Alt if it is still down.
+  enum class AltUp { beforeTheKey, afterTheKey };
+  static bool strikeWithAlt(const juce::KeyPress& key, AltUp altUp,
+                            const std::function<void()>& seeWhatItDid);
   // Strikes the characters' keys gapMs apart (an upper-case letter with
   // Shift), as a fast typist does, with only the message loop running
   // meanwhile and after the last key. Hands back, for each key, the

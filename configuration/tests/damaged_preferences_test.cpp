@@ -132,7 +132,7 @@ TEST_F(DamagedPreferences, AFileThatCannotBeSetAsideStaysAsItIs) {
   start();
   ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
   const juce::String said = ui->shown().back().message;
-  EXPECT_TRUE(said.contains("could not be read as a whole, nor set aside")) << said;
+  EXPECT_TRUE(said.contains("could not be read as a whole; it could not be set aside")) << said;
   EXPECT_TRUE(said.contains(file() + "\n")) << said;
   expectDefaults();
 

@@ -85,7 +85,8 @@ TEST(SafeFile, ASaveThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
     for (const bool group : {false, true}) {
       SCOPED_TRACE(group ? "in a group" : "alone");
       ScratchEnvironment env;
-      const testsupport::LinkedFile linked = shape.make(env.path("files"), "old");
+      const testsupport::LinkedFile linked =
+          shape.make(env.path("files/config/x.settings"), env.path("files"), "old");
       ASSERT_FALSE(linked.path.empty());
       if (shape.targetThere) chmod(linked.target.c_str(), 0640);
       base_safe_file file, other;

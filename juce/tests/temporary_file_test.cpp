@@ -64,7 +64,8 @@ TEST(SaveThroughTemporaryFile, ASaveToALinkWritesTheFileItNamesAndKeepsTheLink) 
     for (const testsupport::LinkShape& shape : testsupport::linkShapes()) {
       SCOPED_TRACE(shape.label);
       testsupport::ScratchEnvironment env;
-      const testsupport::LinkedFile linked = shape.make(env.path("files"), "old");
+      const testsupport::LinkedFile linked =
+          shape.make(env.path("files/config/x.settings"), env.path("files"), "old");
       ASSERT_FALSE(linked.path.empty());
       std::string written;
       ASSERT_TRUE(saver.save(juce::File(linked.path), written));

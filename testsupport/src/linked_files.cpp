@@ -27,42 +27,51 @@ bool file(const std::string& at, const std::string& content) {
   return writeFile(at, content);
 }
 
+// How a link at `at` names `target` relatively.
+std::string relativeTo(const std::string& at, const std::string& target) {
+  std::error_code error;
+  fs::create_directories(fs::path(at).parent_path(), error);
+  return fs::relative(target, fs::path(at).parent_path(), error).string();
+}
+
 LinkedFile made(bool ok, LinkedFile linked) { return ok ? linked : LinkedFile{}; }
 
-LinkedFile absoluteLink(const std::string& folder, const std::string& content) {
+LinkedFile absoluteLink(const std::string& at, const std::string& folder, const std::string& content) {
   const std::string target = folder + "/dotfiles/x.settings";
-  return made(file(target, content) && link(folder + "/config/x.settings", target),
-              {folder + "/config/x.settings", target, target});
+  return made(file(target, content) && link(at, target), {at, target, target});
 }
 
-LinkedFile relativeLink(const std::string& folder, const std::string& content) {
+LinkedFile relativeLink(const std::string& at, const std::string& folder, const std::string& content) {
   const std::string target = folder + "/dotfiles/x.settings";
-  return made(file(target, content) && link(folder + "/config/x.settings", "../dotfiles/x.settings"),
-              {folder + "/config/x.settings", "../dotfiles/x.settings", target});
+  const bool there = file(target, content);
+  const std::string text = relativeTo(at, target);
+  return made(there && link(at, text), {at, text, target});
 }
 
-LinkedFile chainOfLinks(const std::string& folder, const std::string& content) {
-  const std::string target = folder + "/store/kept.settings";
-  return made(file(target, content) && link(folder + "/dotfiles/x.settings", "../store/kept.settings") &&
-                  link(folder + "/config/x.settings", "../dotfiles/x.settings"),
-              {folder + "/config/x.settings", "../dotfiles/x.settings", target});
+LinkedFile chainOfLinks(const std::string& at, const std::string& folder, const std::string& content) {
+  const std::string target = folder + "/store/kept.settings", middle = folder + "/dotfiles/x.settings";
+  const bool there = file(target, content) && link(middle, "../store/kept.settings");
+  const std::string text = relativeTo(at, middle);
+  return made(there && link(at, text), {at, text, target});
 }
 
-// home/.config is itself a link to real/config: the ".." of a link in it
-// leads to real/, as the system reads it, not back to home/.
-LinkedFile linkInALinkedFolder(const std::string& folder, const std::string& content) {
+// The link's folder is itself a link to real/config: the ".." of the link
+// leads to real/, as the system reads it, not up from where the link's
+// path says.
+LinkedFile linkInALinkedFolder(const std::string& at, const std::string& folder, const std::string& content) {
   const std::string target = folder + "/real/dotfiles/x.settings";
-  return made(file(target, content) && link(folder + "/real/config/x.settings", "../dotfiles/x.settings") &&
-                  link(folder + "/home/.config", "../real/config"),
-              {folder + "/home/.config/x.settings", "../dotfiles/x.settings", target});
+  const std::string name = fs::path(at).filename();
+  return made(file(target, content) && link(folder + "/real/config/" + name, "../dotfiles/x.settings") &&
+                  link(fs::path(at).parent_path(), folder + "/real/config"),
+              {at, "../dotfiles/x.settings", target});
 }
 
-LinkedFile linkToAFileNotThereYet(const std::string& folder, const std::string&) {
+LinkedFile linkToAFileNotThereYet(const std::string& at, const std::string& folder, const std::string&) {
   std::error_code error;
   fs::create_directories(folder + "/dotfiles", error);
   const std::string target = folder + "/dotfiles/x.settings";
-  return made(link(folder + "/config/x.settings", "../dotfiles/x.settings"),
-              {folder + "/config/x.settings", "../dotfiles/x.settings", target});
+  const std::string text = relativeTo(at, target);
+  return made(link(at, text), {at, text, target});
 }
 
 std::string linkText(const std::string& path) {

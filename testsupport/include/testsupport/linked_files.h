@@ -18,16 +18,17 @@ struct LinkedFile {
 
 struct LinkShape {
   const char* label;
-  // Makes the shape in the folder (which exists) and writes `content` into
-  // the file it names unless the shape names one not there yet. Empty paths
-  // when it could not be made.
-  LinkedFile (*make)(const std::string& folder, const std::string& content);
+  // Makes the link at `link` (its folder is made, and must not be there for
+  // a shape that links the folder too) and the rest of the shape in
+  // `folder`, and writes `content` into the file the link names unless the
+  // shape names one not there yet. Empty paths when it could not be made.
+  LinkedFile (*make)(const std::string& link, const std::string& folder, const std::string& content);
   bool targetThere;  // the file the link names is there before the save
 };
 
 // One row per shape, for tables of cases: absolute and relative links, a
-// chain of links, a link whose ".." goes up from a linked folder, and a
-// link to a file not there yet.
+// chain of links, a link in a linked folder (whose ".." goes up from where
+// that folder really is), and a link to a file not there yet.
 const std::vector<LinkShape>& linkShapes();
 
 // The save wrote `content` (its first bytes, when `prefixOnly`) to the

@@ -6,18 +6,15 @@
 // file that is a link into a dotfiles folder is saved through the link.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "calibration_fixture.h"
-#include "testsupport/file_modes.h"
 #include "testsupport/linked_files.h"
 #include "testsupport/preferences_files.h"
 #include "testsupport/scratch.h"
-#include "testsupport/special_files.h"
 
 namespace {
 
@@ -35,19 +32,7 @@ class PreferencesOnDisk : public CalibrationApp {
 
   // Starts with a warning that says why the file was set aside, names it
   // and where it went.
-  void startWithWarning(const char* why) {
-    ui->expectAlert("Warning", "*", "OK");
-    {
-      const testsupport::HangGuard guard("starting with damaged preferences");
-      start();
-    }
-    ASSERT_TRUE(window().isShowing());
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }))
-        << "no warning";
-    const juce::String said = ui->shown().back().message;
-    EXPECT_TRUE(said.contains(juce::String("The preferences file ") + why + ":\n" + file() + "\n")) << said;
-    EXPECT_TRUE(said.contains(file() + ".damaged\n")) << said;
-  }
+  void startWithWarning(const char* why) { startWarnedOfPreferences(file(), file() + ".damaged", why); }
 };
 
 class DamagedPreferences : public PreferencesOnDisk, public ::testing::WithParamInterface<Damage> {};
@@ -127,28 +112,8 @@ INSTANTIATE_TEST_SUITE_P(StartUpFiles, SetAsideAtStart, ::testing::ValuesIn(setA
 // defaults, and what it stores at its end (its window's place) is never
 // written over the file.
 TEST_F(PreferencesOnDisk, AFileTheUserMayNotReadStaysUnreadAndUnwritten) {
-  const std::string bytes = testsupport::readFile(file());
-  ASSERT_EQ(chmod(file().c_str(), 0), 0);
-  {
-    const testsupport::HeldToFileModes ordinaryUser;
-    ASSERT_TRUE(ordinaryUser.held());
-    ui->expectAlert("Warning", "*", "OK");
-    start();
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }))
-        << "no warning";
-    const juce::String said = ui->shown().back().message;
-    EXPECT_TRUE(
-        said.contains("The preferences file could not be read (Permission denied):\n" + file() + "\n"))
-        << said;
-    EXPECT_EQ(getPreferences()->getIntValue(CALPreferences::lastReceivePortKey), 9001);
-    stop();
-  }
-  struct stat info {};
-  ASSERT_EQ(stat(file().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0u);
-  EXPECT_EQ(testsupport::readFile(file()), bytes);
-  EXPECT_EQ(testsupport::folderEntries(scratch.path("home/.config/Kestrova")),
-            std::vector<std::string>{"VOQ Calibration.settings"});
+  expectAPreferencesFileTheUserMayNotReadLeftAsItWas(
+      file(), [&] { EXPECT_EQ(getPreferences()->getIntValue(CALPreferences::lastReceivePortKey), 9001); });
 }
 
 // The file is a link into a dotfiles folder: what the program stores at its

@@ -16,7 +16,6 @@
 
 #include "VOQPreferences.h"
 #include "app_fixture.h"
-#include "testsupport/file_modes.h"
 #include "testsupport/linked_files.h"
 #include "testsupport/preferences_files.h"
 #include "testsupport/special_files.h"
@@ -30,18 +29,7 @@ class DamagedPreferences : public ConfigurationApp {
 
   // Starts with a warning, which names the file, why and where it went.
   void startWithWarning(const std::string& asideAt, const char* why = "could not be read as a whole") {
-    ui->expectAlert("Warning", "*", "OK");
-    {
-      const testsupport::HangGuard guard("starting with damaged preferences");
-      start();
-    }
-    ASSERT_TRUE(window().isShowing());
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }))
-        << "no warning";
-    const juce::String said = ui->shown().back().message;
-    EXPECT_TRUE(said.contains(juce::String("The preferences file ") + why + ":\n")) << said;
-    EXPECT_TRUE(said.contains(file() + "\n")) << said;
-    EXPECT_TRUE(said.contains(asideAt + "\n")) << said;
+    startWarnedOfPreferences(file(), asideAt, why);
   }
 
   // The program runs on the defaults: nothing was read.
@@ -183,37 +171,17 @@ TEST_F(DamagedPreferences, AnEmptyFileIsReadAsNone) {
 TEST_F(DamagedPreferences, AFileTheUserMayNotReadStaysUnreadAndUnwritten) {
   const std::string folder = scratch.path("home/settings");
   std::filesystem::create_directories(folder);
-  const std::string bytes = kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" val=\"" +
-                            scratch.path("home") + "\"/>\r\n</PROPERTIES>\r\n";
-  ASSERT_TRUE(testsupport::writeFile(file(), bytes));
-  ASSERT_EQ(chmod(file().c_str(), 0), 0);
-  {
-    const testsupport::HeldToFileModes ordinaryUser;
-    ASSERT_TRUE(ordinaryUser.held());
-    ui->expectAlert("Warning", "*", "OK");
-    start();
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }))
-        << "no warning";
-    const juce::String said = ui->shown().back().message;
-    EXPECT_TRUE(
-        said.contains("The preferences file could not be read (Permission denied):\n" + file() + "\n"))
-        << said;
-    EXPECT_TRUE(said.contains("It stays as it is.")) << said;
+  ASSERT_TRUE(
+      testsupport::writeFile(file(), kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" val=\"" +
+                                         scratch.path("home") + "\"/>\r\n</PROPERTIES>\r\n"));
+  expectAPreferencesFileTheUserMayNotReadLeftAsItWas(file(), [&] {
     expectDefaults();
-
     ui->answerChooser(juce::File(folder + "/living room.voq"));
     testsupport::UserInput input;
     auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
     ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Settings As ..."));
     EXPECT_EQ(app->getPreferences()->getLastRootDirectory().getFullPathName(), juce::String(folder));
-    stop();
-  }
-  struct stat info {};
-  ASSERT_EQ(stat(file().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0u);
-  EXPECT_EQ(testsupport::readFile(file()), bytes);
-  EXPECT_EQ(testsupport::folderEntries(scratch.path("home/.config/Kestrova")),
-            std::vector<std::string>{"VOQ Configuration.settings"});
+  });
 
   ASSERT_EQ(chmod(file().c_str(), 0600), 0);
   restartSilently();

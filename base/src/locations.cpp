@@ -55,6 +55,7 @@ int base_temp_dir(char* buf, size_t size) {
   if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
       (info.st_mode & 077) != 0) {
     fprintf(stderr, "Error: the temporary folder %s is not a private folder of this user.\n", folder.c_str());
+    errno = EACCES;
     return -1;
   }
   return copyOut(folder, buf, size);

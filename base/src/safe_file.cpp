@@ -216,6 +216,29 @@ std::vector<Change> changesOf(base_safe_file* const* files, size_t count, const 
   return changes;
 }
 
+// ==== The file a save replaces ====
+
+// For a symbolic link, or a chain of them, the file it names: renamed over,
+// the link would become a file of its own, and the file it names would never
+// change again. A link's relative name counts from the link's folder, as the
+// system reads it. False with errno when the chain does not end.
+bool fileReplacedBySaveTo(const char* target, std::string& replaced) {
+  constexpr int kMostLinks = 40;  // as the system follows them
+  replaced = target;
+  char named[PATH_MAX];
+  for (int links = 0;; ++links) {
+    const ssize_t length = readlink(replaced.c_str(), named, sizeof named);
+    if (length < 0) return true;  // no link: the file itself, or nothing yet
+    if (links == kMostLinks || length == 0 || static_cast<size_t>(length) == sizeof named) {
+      errno = links == kMostLinks ? ELOOP : ENAMETOOLONG;
+      return false;
+    }
+    const std::string name(named, static_cast<size_t>(length));
+    const size_t slash = replaced.rfind('/');
+    replaced = name[0] == '/' || slash == std::string::npos ? name : replaced.substr(0, slash + 1) + name;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -228,12 +251,14 @@ int base_safe_file_open(base_safe_file* file, const char* target) {
     errno = EINVAL;
     return -1;
   }
-  const std::string temp = std::string(target) + ".XXXXXX";
-  if (std::strlen(target) + 1 > sizeof file->target || temp.size() + 1 > sizeof file->temp) {
+  std::string replaced;
+  if (!fileReplacedBySaveTo(target, replaced)) return -1;
+  const std::string temp = replaced + ".XXXXXX";
+  if (replaced.size() + 1 > sizeof file->target || temp.size() + 1 > sizeof file->temp) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  std::memcpy(file->target, target, std::strlen(target) + 1);
+  std::memcpy(file->target, replaced.c_str(), replaced.size() + 1);
   std::memcpy(file->temp, temp.c_str(), temp.size() + 1);
 
   const int fd = mkstemp(file->temp);
@@ -244,7 +269,7 @@ int base_safe_file_open(base_safe_file* file, const char* target) {
   // Keep the mode of the file we replace; a new file gets the usual 0666 & ~umask.
   struct stat old;
   mode_t mode;
-  if (stat(target, &old) == 0) {
+  if (stat(file->target, &old) == 0) {
     mode = old.st_mode & 07777;
   } else {
     const mode_t mask = umask(0);

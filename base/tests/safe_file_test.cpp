@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/linked_files.h"
 #include "testsupport/scratch.h"
 
 namespace {
@@ -72,6 +74,51 @@ TEST(SafeFile, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(base_safe_file_commit(&file), -1);
   EXPECT_TRUE(std::filesystem::is_directory(target + "/inside"));
   EXPECT_EQ(filesIn(env.root()), 3u);
+}
+
+// A file a dotfiles folder links in: a save writes the file the link names,
+// through a temporary file in its folder, alone and in a group, and the link
+// stays.
+TEST(SafeFile, ASaveThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
+  for (const testsupport::LinkShape& shape : testsupport::linkShapes()) {
+    SCOPED_TRACE(shape.label);
+    for (const bool group : {false, true}) {
+      SCOPED_TRACE(group ? "in a group" : "alone");
+      ScratchEnvironment env;
+      const testsupport::LinkedFile linked =
+          shape.make(env.path("files/config/x.settings"), env.path("files"), "old");
+      ASSERT_FALSE(linked.path.empty());
+      if (shape.targetThere) chmod(linked.target.c_str(), 0640);
+      base_safe_file file, other;
+      ASSERT_EQ(base_safe_file_open(&file, linked.path.c_str()), 0);
+      fputs("new contents", file.fp);
+      if (group) {
+        ASSERT_EQ(base_safe_file_open(&other, env.path("other").c_str()), 0);
+        base_safe_file* files[] = {&file, &other};
+        ASSERT_EQ(base_safe_file_commit_group(files, 2, nullptr, 0, nullptr, nullptr), 0);
+      } else {
+        ASSERT_EQ(base_safe_file_commit(&file), 0);
+      }
+      testsupport::expectSavedThroughLink(linked, "new contents");
+      struct stat info;
+      ASSERT_EQ(stat(linked.target.c_str(), &info), 0);
+      if (shape.targetThere) {
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+      }
+    }
+  }
+}
+
+// Links that lead round for ever name no file: nothing is written.
+TEST(SafeFile, LinksWithoutEndAreRefused) {
+  ScratchEnvironment env;
+  const std::string a = env.path("a.voq"), b = env.path("b.voq");
+  ASSERT_EQ(symlink("b.voq", a.c_str()), 0);
+  ASSERT_EQ(symlink("a.voq", b.c_str()), 0);
+  base_safe_file file;
+  EXPECT_EQ(base_safe_file_open(&file, a.c_str()), -1);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(filesIn(env.root()), 4u);  // home, tmp and the two links
 }
 
 TEST(SafeFile, MissingFolderFailsToOpen) {

@@ -1,17 +1,20 @@
 // The preferences file (compressed binary) as the program finds it when it
-// starts, damaged by a full disk, a crash or another program: the window
-// comes up with the default preferences, a warning names the file and
-// where it was set aside, nothing of it is lost, and the next start is
-// silent.
+// starts, damaged by a full disk, a crash or another program, or too large:
+// the window comes up with the default preferences, a warning names the
+// file, why and where it was set aside, nothing of it is lost, and the next
+// start is silent. A file the user may not read is never written over; a
+// file that is a link into a dotfiles folder is saved through the link.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "calibration_fixture.h"
+#include "testsupport/linked_files.h"
+#include "testsupport/preferences_files.h"
 #include "testsupport/scratch.h"
-#include "testsupport/special_files.h"
 
 namespace {
 
@@ -23,27 +26,22 @@ struct Damage {
 
 void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.label; }
 
-class DamagedPreferences : public CalibrationApp, public ::testing::WithParamInterface<Damage> {
+class PreferencesOnDisk : public CalibrationApp {
  protected:
   std::string file() const { return scratch.path("home/.config/Kestrova/VOQ Calibration.settings"); }
+
+  // Starts with a warning that says why the file was set aside, names it
+  // and where it went.
+  void startWithWarning(const char* why) { startWarnedOfPreferences(file(), file() + ".damaged", why); }
 };
+
+class DamagedPreferences : public PreferencesOnDisk, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedPreferences, AreSetAsideAndTheProgramStartsOnTheDefaults) {
   // The fixture saved the file with ports of this test's own.
   const std::string damaged = GetParam().damage(testsupport::readFile(file()));
   ASSERT_TRUE(testsupport::writeFile(file(), damaged));
-
-  ui->expectAlert("Warning", "*", "OK");
-  {
-    const testsupport::HangGuard guard("starting with damaged preferences");
-    start();
-  }
-  ASSERT_TRUE(window().isShowing());
-  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
-  const juce::String said = ui->shown().back().message;
-  EXPECT_TRUE(said.contains("could not be read as a whole")) << said;
-  EXPECT_TRUE(said.contains(file() + "\n")) << said;
-  EXPECT_TRUE(said.contains(file() + ".damaged\n")) << said;
+  startWithWarning("could not be read as a whole");
 
   EXPECT_EQ(getPreferences()->getAllProperties().size(), 0);
   EXPECT_EQ(getPreferences()->getIntValue(CALPreferences::lastReceivePortKey), 9001);
@@ -84,5 +82,60 @@ INSTANTIATE_TEST_SUITE_P(
                                    "?");
                              }}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.label); });
+
+// The files of both programs' start-up tests that are set aside.
+class SetAsideAtStart : public PreferencesOnDisk,
+                        public ::testing::WithParamInterface<testsupport::PreferencesFileCase> {};
+
+TEST_P(SetAsideAtStart, IsSetAsideWithItsReason) {
+  const testsupport::PreferencesFileCase& damaged = GetParam();
+  ASSERT_TRUE(testsupport::writeFile(file(), damaged.bytes));
+  startWithWarning(damaged.said);
+  EXPECT_EQ(getPreferences()->getAllProperties().size(), 0);
+  EXPECT_TRUE(testsupport::readFile(file() + ".damaged") == damaged.bytes);
+}
+
+std::vector<testsupport::PreferencesFileCase> setAsideAtStart() {
+  std::vector<testsupport::PreferencesFileCase> damaged;
+  for (const testsupport::PreferencesFileCase& file : testsupport::startUpPreferencesFiles())
+    if (file.said != nullptr) damaged.push_back(file);
+  return damaged;
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUpFiles, SetAsideAtStart, ::testing::ValuesIn(setAsideAtStart()),
+                         [](const ::testing::TestParamInfo<testsupport::PreferencesFileCase>& info) {
+                           return std::string(info.param.label);
+                         });
+
+// As an ordinary user, a valid file the user may not read (mode 000) stays
+// where it is, unread: the warning says why, the program runs on the
+// defaults, and what it stores at its end (its window's place) is never
+// written over the file.
+TEST_F(PreferencesOnDisk, AFileTheUserMayNotReadStaysUnreadAndUnwritten) {
+  expectAPreferencesFileTheUserMayNotReadLeftAsItWas(
+      file(), [&] { EXPECT_EQ(getPreferences()->getIntValue(CALPreferences::lastReceivePortKey), 9001); });
+}
+
+// The file is a link into a dotfiles folder: what the program stores at its
+// end goes to the file the link names, through a temporary file in that
+// file's folder, and the link stays.
+TEST_F(PreferencesOnDisk, WhatItStoresAtItsEndGoesThroughALinkAndKeepsIt) {
+  const std::string saved = testsupport::readFile(file());
+  for (const testsupport::LinkShape& shape : testsupport::linkShapes()) {
+    SCOPED_TRACE(shape.label);
+    const std::string shapeFolder = scratch.path(std::string("links-") + shape.label);
+    setenv("XDG_CONFIG_HOME", (shapeFolder + "/config").c_str(), 1);
+    const testsupport::LinkedFile linked =
+        shape.make(shapeFolder + "/config/Kestrova/VOQ Calibration.settings", shapeFolder, saved);
+    ASSERT_FALSE(linked.path.empty());
+    start();
+    stop();
+    testsupport::expectSavedThroughLink(linked, "CPRP", true);
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile written(juce::File(linked.target), options);
+    EXPECT_TRUE(written.getAllProperties().containsKey(CALPreferences::lastWindowXKey));
+  }
+}
 
 }  // namespace

@@ -1,17 +1,23 @@
 // The preferences file as the program finds it when it starts, damaged (a
-// full disk, a crash, another program) or something else standing there:
-// the window comes up with the default preferences, a warning names the
-// file and where it was set aside, nothing of it is lost, and the next start
-// is silent.
+// full disk, a crash, another program), too large, something else standing
+// there, a file the user may not read or a link into a dotfiles folder: the
+// window comes up with the default preferences, a warning names the file,
+// why and where it was set aside, nothing of it is lost, and the next start
+// is silent; a file left unread is never written over, and a save through a
+// link writes the file it names.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "VOQPreferences.h"
 #include "app_fixture.h"
+#include "testsupport/linked_files.h"
+#include "testsupport/preferences_files.h"
 #include "testsupport/special_files.h"
 
 namespace {
@@ -21,20 +27,9 @@ class DamagedPreferences : public ConfigurationApp {
   DamagedPreferences() { std::filesystem::create_directories(scratch.path("home/.config/Kestrova")); }
   std::string file() const { return scratch.path("home/.config/Kestrova/VOQ Configuration.settings"); }
 
-  // Starts with a warning, which names the file and where it went.
-  void startWithWarning(const std::string& asideAt) {
-    ui->expectAlert("Warning", "*", "OK");
-    {
-      const testsupport::HangGuard guard("starting with damaged preferences");
-      start();
-    }
-    ASSERT_TRUE(window().isShowing());
-    ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }))
-        << "no warning";
-    const juce::String said = ui->shown().back().message;
-    EXPECT_TRUE(said.contains("could not be read as a whole")) << said;
-    EXPECT_TRUE(said.contains(file() + "\n")) << said;
-    EXPECT_TRUE(said.contains(asideAt + "\n")) << said;
+  // Starts with a warning, which names the file, why and where it went.
+  void startWithWarning(const std::string& asideAt, const char* why = "could not be read as a whole") {
+    startWarnedOfPreferences(file(), asideAt, why);
   }
 
   // The program runs on the defaults: nothing was read.
@@ -54,43 +49,51 @@ class DamagedPreferences : public ConfigurationApp {
   }
 };
 
-struct Damage {
-  const char* label;
-  std::string bytes;
-};
-
-void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.label; }
+using Damage = testsupport::PreferencesFileCase;
 
 class DamagedPreferencesFile : public DamagedPreferences, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedPreferencesFile, IsSetAsideAndTheProgramStartsOnTheDefaults) {
   const Damage& damage = GetParam();
   ASSERT_TRUE(testsupport::writeFile(file(), damage.bytes));
-  startWithWarning(file() + ".damaged");
+  startWithWarning(file() + ".damaged", damage.said);
   expectDefaults();
-  EXPECT_EQ(testsupport::readFile(file() + ".damaged"), damage.bytes);
+  EXPECT_TRUE(testsupport::readFile(file() + ".damaged") == damage.bytes);
   restartSilently();
-  EXPECT_EQ(testsupport::readFile(file() + ".damaged"), damage.bytes);
+  EXPECT_TRUE(testsupport::readFile(file() + ".damaged") == damage.bytes);
 }
 
 const std::string kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+constexpr const char* kNotWhole = "could not be read as a whole";
+
+std::string labelOf(const ::testing::TestParamInfo<Damage>& info) { return info.param.label; }
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedPreferencesFile,
     ::testing::Values(
-        // Once this made every start spin before any window showed.
-        Damage{"ProcessingInstructionsAmongText",
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?"
-               "?>y<?"
-               "?"},
-        Damage{"CutShort", kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" "
-                                     "val=\"/home/anna/Einstellungen\"/>\r\n</PRO"},
+        Damage{"CutShort",
+               kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" "
+                         "val=\"/home/anna/Einstellungen\"/>\r\n</PRO",
+               kNotWhole},
         Damage{"NotUtf8",
                kHeader +
                    "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" val=\"/home/anna/Caf\xE9\"/>\r\n"
-                   "</PROPERTIES>\r\n"},
-        Damage{"BinaryWithMoreValuesCountedThanItHolds", std::string("PROP\x02\x00\x00\x00k\x00v\x00", 12)}),
-    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.label); });
+                   "</PROPERTIES>\r\n",
+               kNotWhole},
+        Damage{"BinaryWithMoreValuesCountedThanItHolds", std::string("PROP\x02\x00\x00\x00k\x00v\x00", 12),
+               kNotWhole}),
+    labelOf);
+
+// The files of both programs' start-up tests that are set aside.
+std::vector<Damage> setAsideAtStart() {
+  std::vector<Damage> damages;
+  for (const Damage& file : testsupport::startUpPreferencesFiles())
+    if (file.said != nullptr) damages.push_back(file);
+  return damages;
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUpFiles, DamagedPreferencesFile, ::testing::ValuesIn(setAsideAtStart()),
+                         labelOf);
 
 // What stands there is no file: opening a FIFO would wait for a writer, and
 // the zero device never ends. It is set aside as it is.
@@ -132,7 +135,8 @@ TEST_F(DamagedPreferences, AFileThatCannotBeSetAsideStaysAsItIs) {
   start();
   ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
   const juce::String said = ui->shown().back().message;
-  EXPECT_TRUE(said.contains("could not be read as a whole, nor set aside")) << said;
+  EXPECT_TRUE(said.contains("The preferences file could not be read as a whole; it could not be set aside"))
+      << said;
   EXPECT_TRUE(said.contains(file() + "\n")) << said;
   expectDefaults();
 
@@ -158,6 +162,77 @@ TEST_F(DamagedPreferences, AnEmptyFileIsReadAsNone) {
   expectDefaults();
   EXPECT_TRUE(juce::File(file()).existsAsFile());
   EXPECT_FALSE(juce::File(file() + ".damaged").exists());
+}
+
+// As an ordinary user, a valid file the user may not read (mode 000) stays
+// where it is, unread: the warning says why, the program runs on the
+// defaults, and what it remembers (Save As's folder) is never written over
+// the file. Once readable, the file is read as it was.
+TEST_F(DamagedPreferences, AFileTheUserMayNotReadStaysUnreadAndUnwritten) {
+  const std::string folder = scratch.path("home/settings");
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(
+      testsupport::writeFile(file(), kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" val=\"" +
+                                         scratch.path("home") + "\"/>\r\n</PROPERTIES>\r\n"));
+  expectAPreferencesFileTheUserMayNotReadLeftAsItWas(file(), [&] {
+    expectDefaults();
+    ui->answerChooser(juce::File(folder + "/living room.voq"));
+    testsupport::UserInput input;
+    auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+    ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Settings As ..."));
+    EXPECT_EQ(app->getPreferences()->getLastRootDirectory().getFullPathName(), juce::String(folder));
+  });
+
+  ASSERT_EQ(chmod(file().c_str(), 0600), 0);
+  restartSilently();
+  EXPECT_EQ(app->getPreferences()->getAllProperties().size(), 1);
+}
+
+// The file is read once at the start: opened once, and never again until a
+// save writes it.
+TEST_F(DamagedPreferences, TheFileIsReadOnce) {
+  ASSERT_TRUE(
+      testsupport::writeFile(file(), kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" val=\"" +
+                                         scratch.path("home") + "\"/>\r\n</PROPERTIES>\r\n"));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, file().c_str(), IN_OPEN), 0);
+  start();
+  testsupport::pumpMessagesUntil([] { return false; }, 300);
+  int opened = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+    for (char* at = events; at < events + got;
+         at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+      opened += (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) != 0;
+  close(watch);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(app->getPreferences()->getAllProperties().size(), 1);
+}
+
+// The file is a link into a dotfiles folder: Save As, which remembers its
+// folder, writes the file the link names, through a temporary file in that
+// file's folder, and the link stays.
+TEST_F(DamagedPreferences, SaveAsWritesThroughALinkAndKeepsIt) {
+  const std::string folder = scratch.path("home/settings");
+  std::filesystem::create_directories(folder);
+  for (const testsupport::LinkShape& shape : testsupport::linkShapes()) {
+    SCOPED_TRACE(shape.label);
+    const std::string shapeFolder = scratch.path(std::string("links-") + shape.label);
+    setenv("XDG_CONFIG_HOME", (shapeFolder + "/config").c_str(), 1);
+    const testsupport::LinkedFile linked =
+        shape.make(shapeFolder + "/config/Kestrova/VOQ Configuration.settings", shapeFolder, "");
+    ASSERT_FALSE(linked.path.empty());
+
+    start();
+    ui->answerChooser(juce::File(folder + "/living room.voq"));
+    testsupport::UserInput input;
+    auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+    ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Settings As ..."));
+    stop();
+    testsupport::expectSavedThroughLink(linked, "<?xml", true);
+    EXPECT_NE(testsupport::readFile(linked.target).find(folder), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -17,14 +17,26 @@ TEST(ConfigurationProgram, StartsInAFolderWhoseNameIsNotUtf8) {
   }
 }
 
-// Once this file made every start spin before any window showed.
-TEST(ConfigurationProgram, SetsAsideADamagedPreferencesFile) {
-  testsupport::expectProgramSetsAsideDamagedPreferences(
-      VOQ_PROGRAM_PATH, "configuration-main-damaged-preferences", "VOQ Configuration.settings",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>x<?"
-      "?>y<?"
-      "?",
+// Each file once crashed or held up every start, or is damaged: the program
+// starts, reads it or sets it aside and says why.
+TEST(ConfigurationProgram, StartsWithEachPreferencesFileAndSetsAsideWhatDoesNotRead) {
+  for (const testsupport::PreferencesFileCase& file : testsupport::startUpPreferencesFiles()) {
+    SCOPED_TRACE(file.label);
+    testsupport::expectProgramStartsWithPreferencesFile(VOQ_PROGRAM_PATH, "configuration-main-preferences",
+                                                        "VOQ Configuration.settings", file,
+                                                        "--simulate=VOQ08A");
+  }
+}
+
+TEST(ConfigurationProgram, LeavesAPreferencesFileTheUserMayNotRead) {
+  testsupport::expectProgramLeavesAPreferencesFileItMayNotRead(
+      VOQ_PROGRAM_PATH, "configuration-main-unreadable-preferences", "VOQ Configuration.settings",
       "--simulate=VOQ08A");
+}
+
+TEST(ConfigurationProgram, SaysWhenItCannotTakeItsSingleInstanceLock) {
+  testsupport::expectProgramSaysItRunsWithoutItsLock(VOQ_PROGRAM_PATH, "configuration-main-without-lock",
+                                                     "VOQ Configuration", "--simulate=VOQ08A");
 }
 
 TEST(ConfigurationProgram, EndsWhenItsWindowIsDestroyedAndStartsAgain) {

@@ -1,7 +1,11 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <optional>
 
 #include "app_fixture.h"
+#include "base/locations.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/main_window_shown.h"
 #include "testsupport/program_smoke.h"
 #include "testsupport/real_dialogs.h"
@@ -83,6 +87,28 @@ TEST(StartUpOfASecond, IsAnsweredByTheRunningStartUpQuestion) {
 TEST(StartUpOfASecond, SaysWhenTheRunningOneDoesNotAnswer) {
   testsupport::expectSecondStartTellsOfAFirstThatDoesNotAnswer(VOQ_PROGRAM_PATH, "VOQ Configuration",
                                                                "--simulate=VOQ08A");
+}
+
+// As an ordinary user whose temporary folder may not be written (mode
+// 0500), the start runs without its single-instance lock and a warning
+// says so, and why, once the window is up.
+TEST_F(StartUp, WarnsWhenItCannotTakeItsSingleInstanceLock) {
+  char folder[4096];
+  ASSERT_EQ(base_temp_dir(folder, sizeof folder), 0);
+  ASSERT_EQ(chmod(folder, 0500), 0);
+  {
+    const testsupport::HeldToFileModes ordinaryUser;
+    ASSERT_TRUE(ordinaryUser.held());
+    ui->expectAlert("Warning", "*", "OK");
+    start();
+  }
+  chmod(folder, 0700);
+  ASSERT_TRUE(window().isShowing());
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
+  const juce::String said = ui->shown().back().message;
+  EXPECT_TRUE(said.startsWith("The single-instance lock could not be taken:\n" + juce::String(folder) +
+                              "/VOQ Configuration.lock: Permission denied\n"))
+      << said;
 }
 
 TEST_F(StartUp, ConnectedReadsEveryRecordInOneTaskAndWritesNothing) {

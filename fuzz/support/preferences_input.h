@@ -2,9 +2,11 @@
 // What the preferences targets share: the input as a program's preferences
 // file in its preferences folder (XDG_CONFIG_HOME in the scratch folder),
 // read by the program's own class as the program reads it at its start.
-// The file reads ("read"): it stays as it was and nothing is set aside. Or
-// it is set aside: its bytes are kept under the new name, nothing of them is
-// read, and the warning names both files.
+// The file reads ("read"): it stays as it was and nothing is set aside, and
+// what was read, saved again by the framework as XML (a value that is an
+// element stays one), reads back whole with the same keys. Or it is set
+// aside: its bytes are kept under the new name, nothing of them is read,
+// and the warning names both files.
 
 #include <sys/stat.h>
 
@@ -23,6 +25,25 @@ inline std::optional<std::string> fileBytes(const std::string& path) {
   juce::MemoryBlock block;
   if (!juce::File(path).existsAsFile() || !juce::File(path).loadFileAsData(block)) return std::nullopt;
   return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+// The values saved as XML by the framework, and read back.
+inline void checkSavedAgainReads(const juce::StringPairArray& values) {
+  const juce::File copy(scratchFolder() + "saved-again.settings");
+  copy.deleteFile();
+  juce::PropertiesFile::Options options;
+  options.millisecondsBeforeSaving = -1;
+  {
+    juce::PropertiesFile saved(copy, options);
+    saved.getAllProperties() = values;
+    check(saved.save(), "what was read is saved again");
+  }
+  juce::PropertiesFile again(copy, options);
+  check(again.isValidFile(), "what was saved again reads as a whole");
+  const auto& keys = again.getAllProperties().getAllKeys();
+  check(keys.size() == values.size(), "what was saved again holds as many values");
+  for (const juce::String& key : values.getAllKeys())
+    check(keys.contains(key), "what was saved again holds each key");
 }
 
 template <typename Preferences>
@@ -52,6 +73,7 @@ int readPreferences(const juce::String& applicationName, const uint8_t* data, si
       checkUtf8(std::string_view(key.toRawUTF8(), key.getNumBytesAsUTF8()), "a key read is UTF-8");
       checkUtf8(std::string_view(value.toRawUTF8(), value.getNumBytesAsUTF8()), "a value read is UTF-8");
     }
+    checkSavedAgainReads(read);
     return taken("read");
   }
 

@@ -1,7 +1,8 @@
 // The framework's properties files, in which both programs keep their
 // preferences: a file counts as read (isValidFile) only when all of it was,
-// and then holds what was saved; of a file cut short or damaged anywhere no
-// value is kept.
+// and then holds what was saved; of a file cut short, damaged anywhere or
+// larger than its bound no value is kept. Bytes read by the caller read as
+// the file does.
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -57,13 +58,21 @@ class FrameworkProperties : public ::testing::Test {
     return testsupport::readFile(file().getFullPathName().toStdString());
   }
 
-  // Reads the bytes as a file: whether they read as a whole, and what was kept.
-  bool read(const std::string& bytes, juce::StringPairArray& kept) {
+  // Reads the bytes as a file, and as bytes the caller read: whether they
+  // read as a whole (both alike), and what was kept.
+  bool read(const std::string& bytes, juce::StringPairArray& kept,
+            const juce::PropertiesFile::Options& with = options(juce::PropertiesFile::storeAsXML)) {
     EXPECT_TRUE(testsupport::writeFile(file().getFullPathName().toStdString(), bytes));
-    juce::PropertiesFile properties(file(), options(juce::PropertiesFile::storeAsXML));
+    juce::PropertiesFile properties(file(), with);
+    juce::PropertiesFile fromBytes(file(), juce::MemoryBlock(bytes.data(), bytes.size()), with);
+    EXPECT_EQ(fromBytes.isValidFile(), properties.isValidFile());
+    EXPECT_EQ(fromBytes.isTooLarge(), properties.isTooLarge());
+    EXPECT_EQ(fromBytes.getAllProperties(), properties.getAllProperties());
     kept = properties.getAllProperties();
+    tooLarge = properties.isTooLarge();
     return properties.isValidFile();
   }
+  bool tooLarge = false;
 
   testsupport::ScratchEnvironment scratch;
 };
@@ -118,6 +127,8 @@ TEST_F(FrameworkProperties, NoFileDamagedElsewhereIsRead) {
       {"binary with a value that is not UTF-8", prop + std::string("\x01\x00\x00\x00k\x00v\xFF\x00", 9)},
       {"compressed with its checksum damaged", flipped(compressed, compressed.size() - 1)},
       {"compressed with its data damaged", flipped(compressed, compressed.size() / 2)},
+      {"compressed with a byte after its data", compressed + "x"},
+      {"compressed with its data twice", compressed + compressed.substr(4)},
       {"XML with a byte that is not UTF-8", replaced(xml, xml.find("8001"), '\xFF')},
       {"XML with a zero byte", replaced(xml, xml.find("8001"), '\0')},
       {"XML of another root", "<?xml version=\"1.0\"?>\n<OTHER/>\n"},
@@ -128,6 +139,68 @@ TEST_F(FrameworkProperties, NoFileDamagedElsewhereIsRead) {
     juce::StringPairArray kept;
     EXPECT_FALSE(read(file.bytes, kept));
     EXPECT_EQ(kept.size(), 0);
+  }
+}
+
+// A value that is an element is kept as its text on one line: elements and
+// text in any order, as the framework itself saves such a value.
+TEST_F(FrameworkProperties, AValueThatIsAnElementReadsBackAsSaved) {
+  const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  // Once this file of 108 bytes crashed the reader.
+  juce::StringPairArray kept;
+  ASSERT_TRUE(
+      read(header + "<PROPERTIES><VALUE name=\"k\"><a>x<b><c/></b></a></VALUE></PROPERTIES>\n", kept));
+  EXPECT_EQ(kept["k"], "<a>x<b><c/></b></a>");
+
+  const std::string wide(70, 'w');
+  for (const char* value :
+       {"<a>x<b><c/></b></a>", "<a><b/>x<c>y<d/></c>z</a>",
+        "<a k=\"wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww\">x<b l=\"1\" "
+        "m=\"2\"/></a>"}) {
+    SCOPED_TRACE(value);
+    file().deleteFile();
+    {
+      juce::PropertiesFile properties(file(), options(juce::PropertiesFile::storeAsXML));
+      properties.setValue("layout", value);
+      ASSERT_TRUE(properties.save());
+    }
+    ASSERT_TRUE(read(testsupport::readFile(file().getFullPathName().toStdString()), kept));
+    EXPECT_EQ(kept["layout"], value);
+  }
+}
+
+// A file, or the data its compression holds, one byte over the bound is
+// not read, and says so; one at the bound is.
+TEST_F(FrameworkProperties, AFileOrItsDataOverTheBoundIsNotRead) {
+  auto bounded = options(juce::PropertiesFile::storeAsXML);
+  bounded.maxDataSize = 1000;
+  juce::StringPairArray kept;
+  const std::string xmlStart = "<PROPERTIES><VALUE name=\"k\" val=\"", xmlEnd = "\"/></PROPERTIES>";
+  const std::string xmlAtTheBound =
+      xmlStart + std::string(1000 - xmlStart.size() - xmlEnd.size(), 'v') + xmlEnd;
+  EXPECT_TRUE(read(xmlAtTheBound, kept, bounded));
+  EXPECT_FALSE(tooLarge);
+  EXPECT_EQ(kept.size(), 1);
+  EXPECT_FALSE(read(xmlStart + "v" + xmlAtTheBound.substr(xmlStart.size()), kept, bounded));
+  EXPECT_TRUE(tooLarge);
+  EXPECT_EQ(kept.size(), 0);
+
+  // Data that a compressed file of a few bytes holds: 4 of the count, 2 of
+  // the key, the value and its end.
+  for (const size_t valueLength : {size_t(993), size_t(994), size_t(1) << 19}) {
+    SCOPED_TRACE(valueLength);
+    file().deleteFile();
+    {
+      juce::PropertiesFile properties(file(), options(juce::PropertiesFile::storeAsCompressedBinary));
+      properties.setValue("k", juce::String::repeatedString("v", static_cast<int>(valueLength)));
+      ASSERT_TRUE(properties.save());
+    }
+    const std::string compressed = testsupport::readFile(file().getFullPathName().toStdString());
+    ASSERT_LT(compressed.size(), 1000u);
+    const bool atTheBound = valueLength + 7 == 1000;
+    EXPECT_EQ(read(compressed, kept, bounded), atTheBound);
+    EXPECT_EQ(tooLarge, !atTheBound);
+    EXPECT_EQ(kept.size(), atTheBound ? 1 : 0);
   }
 }
 

@@ -61,7 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "<!DOCTYPE A [\n<!ENTITY e \"x&e;\">\n]>\n<A>&e;</A>"},
                       Document{"AnEntityWhoseElementsHoldItself",
                                "<!DOCTYPE A [\n<!ENTITY e \"<b>&e;</b>\">\n]>\n<A>&e;</A>"},
-                      Document{"EntitiesStandingForTenOfEachOther", entitiesOfEntities()}),
+                      Document{"EntitiesStandingForTenOfEachOther", entitiesOfEntities()},
+                      // Each '&' once looked for a semicolon through the rest of the text.
+                      Document{"TwoHundredThousandAmpersandsWithoutASemicolon",
+                               "<PROPERTIES>" + repeated("&", 200000) + "</PROPERTIES>"},
+                      Document{"AReferenceWhoseNameEndsWithoutASemicolon", "<A>AT&T</A>x;"},
+                      Document{"AReferenceInAnAttributeWithoutASemicolon", "<A b=\"&c d;\"/>"}),
     [](const ::testing::TestParamInfo<Document>& info) { return std::string(info.param.label); });
 
 // Memory goes on after the terminator of a text: here with the rest of a
@@ -77,6 +82,15 @@ TEST(XmlReader, AReferenceCutShortByTheEndOfTheTextEndsTheDocument) {
     juce::XmlDocument parser(document);
     EXPECT_EQ(parser.getDocumentElement(), nullptr);
   }
+}
+
+// An attribute's value is gathered across its references.
+TEST(XmlReader, ReadsReferencesInAnAttribute) {
+  juce::XmlDocument parser{juce::String("<A b=\"x&amp;y&lt;&#65;&quot;\" c=''/>")};
+  const auto root = parser.getDocumentElement();
+  ASSERT_NE(root, nullptr) << parser.getLastParseError();
+  EXPECT_EQ(root->getStringAttribute("b"), "x&y<A\"");
+  EXPECT_EQ(root->getStringAttribute("c"), "");
 }
 
 struct ValidDocument {

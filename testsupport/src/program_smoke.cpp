@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/locations.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/gui.h"
 #include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
@@ -117,23 +119,81 @@ void expectProgramShowsWindowStartedIn(const std::string& programPath, const std
   expectSnapshotOfWindow(programPath, name, arguments);
 }
 
-void expectProgramSetsAsideDamagedPreferences(const std::string& programPath, const std::string& name,
-                                              const std::string& settingsName, const std::string& bytes,
-                                              const std::string& arguments) {
+void expectProgramStartsWithPreferencesFile(const std::string& programPath, const std::string& name,
+                                            const std::string& settingsName, const PreferencesFileCase& file,
+                                            const std::string& arguments) {
   ScratchEnvironment env;
   const std::string folder = env.path("home/.config/Kestrova");
   std::filesystem::create_directories(folder);
-  const std::string file = folder + "/" + settingsName;
-  ASSERT_TRUE(writeFile(file, bytes));
+  const std::string path = folder + "/" + settingsName;
+  ASSERT_TRUE(writeFile(path, file.bytes));
   juce::String said;
   expectSnapshotOfWindow(programPath, name, arguments, &said);
-  EXPECT_TRUE(said.contains("the preferences file " + file +
-                            " could not be read as a whole: it was set aside as " + file + ".damaged,"))
+  if (file.said == nullptr) {
+    EXPECT_FALSE(said.contains("preferences")) << said;
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+    // What it held, maybe saved again in the program's own format.
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile read(juce::File(path), options);
+    EXPECT_TRUE(read.isValidFile());
+    juce::PropertiesFile wrote(juce::File(), juce::MemoryBlock(file.bytes.data(), file.bytes.size()),
+                               options);
+    for (const juce::String& key : wrote.getAllProperties().getAllKeys())
+      EXPECT_EQ(read.getValue(key), wrote.getValue(key)) << key;
+    return;
+  }
+  EXPECT_TRUE(said.contains("the preferences file " + path + " " + file.said + ": it was set aside as " +
+                            path + ".damaged,"))
       << said;
-  EXPECT_EQ(readFile(file + ".damaged"), bytes);
+  EXPECT_TRUE(readFile(path + ".damaged") == file.bytes);
 
   expectSnapshotOfWindow(programPath, name, arguments, &said);
   EXPECT_FALSE(said.contains("preferences")) << said;
+}
+
+void expectProgramLeavesAPreferencesFileItMayNotRead(const std::string& programPath, const std::string& name,
+                                                     const std::string& settingsName,
+                                                     const std::string& arguments) {
+  ScratchEnvironment env;
+  const std::string folder = env.path("home/.config/Kestrova");
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/" + settingsName;
+  const std::string bytes = compressedPreferences(binaryPreferences("lastSendPort", 4));
+  ASSERT_TRUE(writeFile(path, bytes));
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  juce::String said;
+  {
+    const HeldToFileModes ordinaryUser;
+    ASSERT_TRUE(ordinaryUser.held());
+    expectSnapshotOfWindow(programPath, name, arguments, &said);
+  }
+  EXPECT_TRUE(said.contains("the preferences file " + path +
+                            " could not be read (Permission denied): it stays as it is"))
+      << said;
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0u);
+  EXPECT_EQ(readFile(path), bytes);
+  EXPECT_EQ(folderEntries(folder), std::vector<std::string>{settingsName});
+}
+
+void expectProgramSaysItRunsWithoutItsLock(const std::string& programPath, const std::string& name,
+                                           const std::string& programName, const std::string& arguments) {
+  ScratchEnvironment env;
+  char folder[4096];
+  ASSERT_EQ(base_temp_dir(folder, sizeof folder), 0);
+  ASSERT_EQ(chmod(folder, 0500), 0);
+  juce::String said;
+  {
+    const HeldToFileModes ordinaryUser;
+    ASSERT_TRUE(ordinaryUser.held());
+    expectSnapshotOfWindow(programPath, name, arguments, &said);
+  }
+  chmod(folder, 0700);
+  EXPECT_TRUE(said.contains("the single-instance lock could not be taken (" + std::string(folder) + "/" +
+                            programName + ".lock: Permission denied): " + programName + " runs without it"))
+      << said;
 }
 
 void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, const std::string& windowTitle,

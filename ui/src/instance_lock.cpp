@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,12 +99,24 @@ class InstanceLock::Listener {
 
 InstanceLock::InstanceLock(const juce::String& programName, AnotherStart anotherStarted)
     : programName_(programName), fifoName_(programName + ".fifo") {
-  lockFd_ = base_temp_open((programName + ".lock").toRawUTF8(), O_RDWR | O_CREAT, 0600);
-  if (lockFd_ < 0) return;
-  if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+  char folder[4096];
+  if (base_temp_dir(folder, sizeof folder) != 0) {
+    failure_ = std::strerror(errno);
+    return;
+  }
+  const std::string lockName = (programName + ".lock").toStdString();
+  lockFd_ = base_temp_open(lockName.c_str(), O_RDWR | O_CREAT, 0600);
+  if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     heldElsewhere_ = errno == EWOULDBLOCK;
+    const int reason = errno;
     close(lockFd_);
     lockFd_ = -1;
+    errno = reason;
+  }
+  if (lockFd_ < 0) {
+    if (!heldElsewhere_)
+      failure_ =
+          textFromBytes(std::string(folder) + "/" + lockName) + ": " + juce::String(std::strerror(errno));
     return;
   }
   // A later start names this process when it gets no answer (and none
@@ -114,8 +127,6 @@ InstanceLock::InstanceLock(const juce::String& programName, AnotherStart another
   }
   // Whatever an instance before left there goes: only the lock's holder
   // makes the FIFO.
-  char folder[4096];
-  if (base_temp_dir(folder, sizeof folder) != 0) return;
   const std::string fifoPath = std::string(folder) + "/" + fifoName_.toStdString();
   unlink(fifoPath.c_str());
   if (mkfifo(fifoPath.c_str(), 0600) != 0) return;

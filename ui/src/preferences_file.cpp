@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "base/locations.h"
+#include "base/regular_file.h"
 #include "base/utf8.h"
 #include "ui/text.h"
 
@@ -28,20 +30,47 @@ juce::PropertiesFile::Options optionsFor(const juce::File& file, const juce::Str
   options.doNotSave = file == juce::File();
   options.millisecondsBeforeSaving = 0;
   options.storageFormat = format;
+  options.maxDataSize = PreferencesFile::maxBytes;
   return options;
 }
 
-// Whether what stands at the path reads as a whole, as the framework reads
-// it; nothing there reads as no preferences. Only a regular file is opened:
-// a FIFO would wait for a writer, and /dev/zero never ends.
-bool readsWhole(const juce::File& file, const juce::String& applicationName,
-                juce::PropertiesFile::StorageFormat format) {
-  struct stat info;
-  if (stat(file.getFullPathName().toRawUTF8(), &info) != 0) return errno == ENOENT;
-  if (!S_ISREG(info.st_mode)) return false;
-  auto options = optionsFor(file, applicationName, format);
-  options.doNotSave = true;
-  return juce::PropertiesFile(file, options).isValidFile();
+// What stood at the path, read once.
+struct Reading {
+  enum Outcome { none, read, notAFile, tooLarge, unreadable } outcome;
+  juce::MemoryBlock bytes{};
+  int error = 0;  // why it is unreadable
+};
+
+// Only a regular file is read: a FIFO would wait for a writer, and /dev/zero
+// never ends.
+Reading readOnce(const std::string& path) {
+  const int fd = base_regular_file_open(path.c_str());
+  if (fd == BASE_NOT_REGULAR_FILE) return {Reading::notAFile};
+  if (fd < 0) return errno == ENOENT ? Reading{Reading::none} : Reading{Reading::unreadable, {}, errno};
+  Reading reading{Reading::read};
+  struct stat info {};
+  std::string bytes;
+  if (fstat(fd, &info) != 0) {
+    reading = {Reading::unreadable, {}, errno};
+  } else if (info.st_size > PreferencesFile::maxBytes) {
+    reading.outcome = Reading::tooLarge;
+  } else {
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    // Up to one byte past the bound: a file that grew meanwhile is too large too.
+    while (bytes.size() <= static_cast<size_t>(PreferencesFile::maxBytes)) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) reading = {Reading::unreadable, {}, errno};
+      if (got <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(got));
+    }
+    if (reading.outcome == Reading::read && bytes.size() > static_cast<size_t>(PreferencesFile::maxBytes))
+      reading.outcome = Reading::tooLarge;
+  }
+  close(fd);
+  if (reading.outcome == Reading::read) reading.bytes = juce::MemoryBlock(bytes.data(), bytes.size());
+  return reading;
 }
 
 // Renames what stands at the path to the first free name of
@@ -67,9 +96,12 @@ std::string setAside(const std::string& path) {
 PreferencesFile::PreferencesFile(const juce::String& applicationName, StorageFormat format)
     : PreferencesFile(place(applicationName, format), applicationName, format) {}
 
+// The values were read with the file: the framework reads no file here.
 PreferencesFile::PreferencesFile(Place place, const juce::String& applicationName, StorageFormat format)
-    : PropertiesFile(place.file, optionsFor(place.file, applicationName, format)),
-      warning_(std::move(place.warning)) {}
+    : PropertiesFile(place.file, juce::MemoryBlock(), optionsFor(place.file, applicationName, format)),
+      warning_(std::move(place.warning)) {
+  getAllProperties() = place.values;
+}
 
 PreferencesFile::Place PreferencesFile::place(const juce::String& applicationName, StorageFormat format) {
   char folderBytes[PATH_MAX];
@@ -83,34 +115,68 @@ PreferencesFile::Place PreferencesFile::place(const juce::String& applicationNam
                  "in memory only.\n",
                  folder.toRawUTF8(), applicationName.toRawUTF8());
     return {{},
+            {},
             "The name of the preferences folder is not valid UTF-8:\n" + folder + "\n\n" + applicationName +
                 " cannot keep its preferences there: what it remembers from now on is lost when it ends."};
   }
 
   const juce::File file = juce::File(folder).getChildFile(applicationName + ".settings");
-  if (readsWhole(file, applicationName, format)) return {file, {}};
-
   const std::string path = file.getFullPathName().toStdString();
+  const Reading reading = readOnce(path);
+  // Why what stands there is set aside.
+  juce::String damage = "could not be read as a whole";
+  const juce::String bound = juce::String(maxBytes >> 20) + " MB";
+  switch (reading.outcome) {
+    case Reading::none:
+      return {file, {}, {}};
+    case Reading::unreadable: {
+      // Maybe only for now (its permissions, another user's file): it stays, and is not written over.
+      const juce::String reason(std::strerror(reading.error));
+      std::fprintf(stderr,
+                   "Warning: the preferences file %s could not be read (%s): it stays as it is, and %s keeps "
+                   "its preferences in memory only.\n",
+                   path.c_str(), reason.toRawUTF8(), applicationName.toRawUTF8());
+      return {{},
+              {},
+              "The preferences file could not be read (" + reason + "):\n" + file.getFullPathName() +
+                  "\n\nIt stays as it is. " + applicationName +
+                  " starts with its default preferences and keeps them in memory only."};
+    }
+    case Reading::read: {
+      PropertiesFile parsed(juce::File(), reading.bytes, optionsFor({}, applicationName, format));
+      if (parsed.isValidFile()) return {file, parsed.getAllProperties(), {}};
+      if (parsed.isTooLarge()) damage = "is too large (over " + bound + " once decompressed)";
+      break;
+    }
+    case Reading::tooLarge:
+      damage = "is too large (over " + bound + ")";
+      break;
+    case Reading::notAFile:
+      break;
+  }
+
   const std::string aside = setAside(path);
   if (aside.empty()) {
     const juce::String reason(std::strerror(errno));
     std::fprintf(stderr,
-                 "Warning: the preferences file %s could not be read as a whole, nor set aside (%s): it "
-                 "stays as it is, and %s keeps its preferences in memory only.\n",
-                 path.c_str(), reason.toRawUTF8(), applicationName.toRawUTF8());
+                 "Warning: the preferences file %s %s; it could not be set aside (%s): it stays as it is, "
+                 "and %s keeps its preferences in memory only.\n",
+                 path.c_str(), damage.toRawUTF8(), reason.toRawUTF8(), applicationName.toRawUTF8());
     return {{},
-            "The preferences file could not be read as a whole, nor set aside (" + reason + "):\n" +
+            {},
+            "The preferences file " + damage + "; it could not be set aside (" + reason + "):\n" +
                 file.getFullPathName() + "\n\nIt stays as it is. " + applicationName +
                 " starts with its default preferences and keeps them in memory only."};
   }
-  std::fprintf(
-      stderr,
-      "Warning: the preferences file %s could not be read as a whole: it was set aside as %s, and %s "
-      "starts with its default preferences.\n",
-      path.c_str(), aside.c_str(), applicationName.toRawUTF8());
-  return {file, "The preferences file could not be read as a whole:\n" + file.getFullPathName() +
-                    "\n\nIt was set aside as:\n" + juce::String::fromUTF8(aside.c_str()) + "\n\n" +
-                    applicationName + " starts with its default preferences."};
+  std::fprintf(stderr,
+               "Warning: the preferences file %s %s: it was set aside as %s, and %s starts with its default "
+               "preferences.\n",
+               path.c_str(), damage.toRawUTF8(), aside.c_str(), applicationName.toRawUTF8());
+  return {file,
+          {},
+          "The preferences file " + damage + ":\n" + file.getFullPathName() + "\n\nIt was set aside as:\n" +
+              juce::String::fromUTF8(aside.c_str()) + "\n\n" + applicationName +
+              " starts with its default preferences."};
 }
 
 }  // namespace ui

@@ -122,8 +122,16 @@ bool ProgramApplication::takeInstanceLock(const juce::String& commandLine) {
     anotherInstanceStarted(line);
     return windowOnScreen();
   });
-  if (!instanceLock_->heldElsewhere()) return true;
   const auto name = getApplicationName();
+  if (instanceLock_->failure().isNotEmpty()) {
+    const juce::String consequence =
+        name + " runs without it: another start of " + name + " runs as a second instance beside this one.";
+    std::fprintf(stderr, "Warning: the single-instance lock could not be taken (%s): %s\n",
+                 instanceLock_->failure().toRawUTF8(), consequence.toRawUTF8());
+    warnOnceStarted("The single-instance lock could not be taken:\n" + instanceLock_->failure() + "\n\n" +
+                    consequence);
+  }
+  if (!instanceLock_->heldElsewhere()) return true;
   if (instanceLock_->handOver(commandLine)) {
     std::fprintf(stderr, "%s is already running: its window comes to the front, and this start quits.\n",
                  name.toRawUTF8());

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <future>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/locations.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/gui.h"
 #include "testsupport/scratch.h"
 
@@ -58,6 +60,32 @@ TEST(InstanceLock, ALaterStartHandsItsCommandLineToTheFirstAndHearsItsAnswer) {
   EXPECT_EQ(heard.lines, (std::vector<juce::String>{"--simulate VOQ08A", "again"}));
 
   EXPECT_FALSE(ui::InstanceLock("Other", {}).heldElsewhere());
+  EXPECT_TRUE(first.failure().isEmpty());
+  EXPECT_TRUE(ui::InstanceLock("Program", {}).failure().isEmpty());
+}
+
+// As an ordinary user, a lock that cannot be taken says why: its folder may
+// not be written (mode 0500), or it is open to others, and so refused.
+TEST(InstanceLock, ALockThatCannotBeTakenSaysWhy) {
+  testsupport::ScratchEnvironment env;
+  char folder[4096];
+  ASSERT_EQ(base_temp_dir(folder, sizeof folder), 0);
+  const struct {
+    mode_t mode;
+    std::string said;
+  } rows[] = {{0500, std::string(folder) + "/Program.lock: Permission denied"}, {0777, "Permission denied"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.said);
+    ASSERT_EQ(chmod(folder, row.mode), 0);
+    {
+      const testsupport::HeldToFileModes ordinaryUser;
+      ASSERT_TRUE(ordinaryUser.held());
+      const ui::InstanceLock lock("Program", {});
+      EXPECT_FALSE(lock.heldElsewhere());
+      EXPECT_EQ(lock.failure(), juce::String(row.said));
+    }
+    ASSERT_EQ(chmod(folder, 0700), 0);
+  }
 }
 
 // What an instance leaves behind (its lock goes with it, a file where the

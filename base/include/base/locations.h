@@ -23,12 +23,13 @@ extern "C" {
 int base_config_dir(char* buf, size_t size);
 
 /* Writes the per-user temporary folder into buf, creating and checking it.
- * Returns 0, or -1 with a line on stderr ("Error: ..."). */
+ * Returns 0, or -1 with a line on stderr ("Error: ...") and errno telling
+ * why (EACCES for a folder that is not this user's private one). */
 int base_temp_dir(char* buf, size_t size);
 
 /* Opens the file `name` (a plain name, no '/') in the per-user temporary folder
  * without following symbolic links. flags as for open(2); O_NOFOLLOW and
- * O_CLOEXEC are added. Returns the descriptor, or -1. */
+ * O_CLOEXEC are added. Returns the descriptor, or -1 with errno. */
 int base_temp_open(const char* name, int flags, mode_t mode);
 
 /* The same as a stdio stream; mode "r", "w" or "a" (optionally with "b"). */

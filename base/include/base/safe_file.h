@@ -2,8 +2,11 @@
 /* Saving a file without risking the old one: everything is written to a
  * temporary file in the target's folder, which replaces the target only when
  * it was written and closed without error. On failure the temporary file is
- * removed and the old file stays. Files that belong together (a project and
- * its recordings) are committed as one group: every target changes, or none. */
+ * removed and the old file stays. A target that is a symbolic link (or a
+ * chain of them) stays: the file it names is the one replaced, from a
+ * temporary file in that file's folder. Files that belong together (a
+ * project and its recordings) are committed as one group: every target
+ * changes, or none. */
 
 #include <limits.h>
 #include <stddef.h>
@@ -27,8 +30,9 @@ typedef struct base_safe_file_unrestored {
   char old_content[PATH_MAX];
 } base_safe_file_unrestored;
 
-/* Creates the temporary file beside target. Returns 0, or -1 (fp is null)
- * with errno telling why. */
+/* Creates the temporary file beside target (beside the file it names, for
+ * a symbolic link; file->target is that file). Returns 0, or -1 (fp is null)
+ * with errno telling why (ELOOP for links without end). */
 int base_safe_file_open(base_safe_file* file, const char* target);
 
 /* Flushes, syncs and closes the temporary file and renames it over the target.

@@ -17,11 +17,19 @@ TEST(CalibrationProgram, StartsInAFolderWhoseNameIsNotUtf8) {
   }
 }
 
-// Its compressed binary cut short, as a full disk leaves it.
-TEST(CalibrationProgram, SetsAsideADamagedPreferencesFile) {
-  testsupport::expectProgramSetsAsideDamagedPreferences(
-      VOQ_PROGRAM_PATH, "calibration-main-damaged-preferences", "VOQ Calibration.settings",
-      std::string("CPRP\x78\xda\xcb\x49\x2c", 9), "--simulate");
+// Each file once crashed or held up every start, or is damaged: the program
+// starts, reads it or sets it aside and says why.
+TEST(CalibrationProgram, StartsWithEachPreferencesFileAndSetsAsideWhatDoesNotRead) {
+  for (const testsupport::PreferencesFileCase& file : testsupport::startUpPreferencesFiles()) {
+    SCOPED_TRACE(file.label);
+    testsupport::expectProgramStartsWithPreferencesFile(VOQ_PROGRAM_PATH, "calibration-main-preferences",
+                                                        "VOQ Calibration.settings", file, "--simulate");
+  }
+}
+
+TEST(CalibrationProgram, LeavesAPreferencesFileTheUserMayNotRead) {
+  testsupport::expectProgramLeavesAPreferencesFileItMayNotRead(
+      VOQ_PROGRAM_PATH, "calibration-main-unreadable-preferences", "VOQ Calibration.settings", "--simulate");
 }
 
 TEST(CalibrationProgram, EndsWhenItsWindowIsDestroyedAndStartsAgain) {

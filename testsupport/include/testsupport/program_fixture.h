@@ -10,17 +10,22 @@
 // calibration/tests/calibration_fixture.h.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/box.h"
 #include "sim/clock.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/gui.h"
 #include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
+#include "testsupport/special_files.h"
 
 namespace testsupport {
 
@@ -96,6 +101,53 @@ class ProgramFixture : public ::testing::Test {
       stop();
       EXPECT_TRUE(treeBelow(home + "/.config/Kestrova").empty());
     }
+  }
+
+  // Starts with a warning about the preferences file at `file`, which says
+  // why it was set aside (`why`, as "could not be read as a whole") and
+  // where (`asideAt`); the window comes up all the same.
+  void startWarnedOfPreferences(const std::string& file, const std::string& asideAt, const char* why) {
+    ui->expectAlert("Warning", "*", "OK");
+    {
+      const HangGuard guard("starting with damaged preferences");
+      start();
+    }
+    ASSERT_TRUE(app->getMainWindow()->isShowing());
+    ASSERT_TRUE(pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
+    const juce::String said = ui->shown().back().message;
+    EXPECT_TRUE(said.contains(juce::String("The preferences file ") + why + ":\n" + file + "\n")) << said;
+    EXPECT_TRUE(said.contains("It was set aside as:\n" + asideAt + "\n")) << said;
+  }
+
+  // As an ordinary user, with the valid preferences file at `file` of mode
+  // 000: the program starts with a warning that says why it could not read
+  // the file, runs `whileRunning` (what makes it store preferences) and
+  // stops; the file is then as it was (mode 000, its bytes, nothing beside
+  // it).
+  void expectAPreferencesFileTheUserMayNotReadLeftAsItWas(const std::string& file,
+                                                          const std::function<void()>& whileRunning) {
+    const std::string bytes = readFile(file);
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    {
+      const HeldToFileModes ordinaryUser;
+      ASSERT_TRUE(ordinaryUser.held());
+      ui->expectAlert("Warning", "*", "OK");
+      start();
+      ASSERT_TRUE(pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
+      const juce::String said = ui->shown().back().message;
+      EXPECT_TRUE(
+          said.contains("The preferences file could not be read (Permission denied):\n" + file + "\n"))
+          << said;
+      EXPECT_TRUE(said.contains("It stays as it is.")) << said;
+      whileRunning();
+      stop();
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0u);
+    EXPECT_EQ(readFile(file), bytes);
+    const std::filesystem::path path(file);
+    EXPECT_EQ(folderEntries(path.parent_path()), std::vector<std::string>{path.filename()});
   }
 
   ScratchEnvironment scratch;

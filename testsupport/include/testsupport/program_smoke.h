@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "testsupport/preferences_files.h"
+
 namespace testsupport {
 
 // Starts the program with VOQ_SNAPSHOT set, waits until it has written a PNG
@@ -15,13 +17,27 @@ void expectProgramShowsWindow(const std::string& programPath, const std::string&
 void expectProgramShowsWindowStartedIn(const std::string& programPath, const std::string& name,
                                        const std::string& folderName, const std::string& arguments = {});
 
-// The same, with these bytes, which do not read as a whole, for its
-// preferences file (settingsName in the preferences folder): the window
-// shows, standard error names the file and where it was set aside, which
-// holds the bytes; a second start says nothing of preferences.
-void expectProgramSetsAsideDamagedPreferences(const std::string& programPath, const std::string& name,
-                                              const std::string& settingsName, const std::string& bytes,
-                                              const std::string& arguments = {});
+// The same, with this file as its preferences file (settingsName in the
+// preferences folder): the window shows; a file set aside is named on
+// standard error with why and where it went, which holds its bytes, and a
+// second start says nothing of preferences; a file that reads stays, holding
+// what it held.
+void expectProgramStartsWithPreferencesFile(const std::string& programPath, const std::string& name,
+                                            const std::string& settingsName, const PreferencesFileCase& file,
+                                            const std::string& arguments = {});
+
+// The same, as an ordinary user, with a valid preferences file the user may
+// not read (mode 000): standard error says why it was not read, and the
+// file stays as it was, unread and unwritten.
+void expectProgramLeavesAPreferencesFileItMayNotRead(const std::string& programPath, const std::string& name,
+                                                     const std::string& settingsName,
+                                                     const std::string& arguments = {});
+
+// The same, as an ordinary user whose temporary folder (the lock's) may not
+// be written (mode 0500): the window shows, and standard error says that
+// the single-instance lock could not be taken, and why.
+void expectProgramSaysItRunsWithoutItsLock(const std::string& programPath, const std::string& name,
+                                           const std::string& programName, const std::string& arguments = {});
 
 // Starts the program, waits for its main window (by its title) and
 // destroys it from another X client, as a program that does away with other

@@ -33,9 +33,12 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // Another instance holds the lock. False too when the lock cannot be
-  // taken for another reason (no private folder): the program then runs
-  // without one.
+  // taken for another reason (failure()): the program then runs without one.
   bool heldElsewhere() const { return heldElsewhere_; }
+  // Why the lock could not be taken when nobody else holds it (its folder
+  // cannot be written, or is not this user's private one): the lock's path
+  // when known and the system's reason; empty otherwise.
+  const juce::String& failure() const { return failure_; }
   // Hands the command line to the instance that holds the lock and waits
   // for its answer; false when it cannot be reached or does not answer in
   // time.
@@ -51,6 +54,7 @@ class InstanceLock {
   juce::String fifoName_;
   int lockFd_ = -1;
   bool heldElsewhere_ = false;
+  juce::String failure_;
   std::shared_ptr<Listener> listener_;
 };
 

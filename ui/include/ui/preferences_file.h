@@ -8,34 +8,44 @@ namespace ui {
 // A program's preferences: "<applicationName>.settings" in the per-user
 // preferences folder (base/locations.h), with case-sensitive keys, written
 // at once after every change in the given format (any of the framework's
-// formats is read).
+// formats is read). A save to a symbolic link writes to the file it names
+// and leaves the link.
 //
-// A file there is read only when all of it reads (the framework's
+// The file is read once, and only when all of it reads (the framework's
 // isValidFile(): XML in well-formed UTF-8 that parses to its root; binary
 // with as many keys and values as its count says, each ended and in
 // well-formed UTF-8, and nothing after them; compressed data that
-// decompresses to its end). An empty file holds no preferences. A file that
-// does not read, or anything there that is not a regular file, is set aside
-// in the same folder as "<name>.damaged" ("<name>.damaged-2" and on when
-// that name is taken: never over an earlier one), and the defaults are
-// used; when it cannot be set aside it stays as it is and the preferences
-// live in memory only. Without the folder (it cannot be made, or its name
-// is not UTF-8) they live in memory only as well. Standard error is told at
-// once, and warning() holds what the user is to be told.
+// decompresses to its end, with nothing after it). An empty file holds no
+// preferences. A file that does not read, one larger than maxBytes or whose
+// compressed data decompresses to more, or anything there that is not a
+// regular file, is set aside in the same folder as "<name>.damaged"
+// ("<name>.damaged-2" and on when that name is taken: never over an earlier
+// one), and the defaults are used; when it cannot be set aside it stays as
+// it is and the preferences live in memory only. A file the system does not
+// let the program read (its permissions, say) stays as it is, and the
+// preferences live in memory only, never written over it. Without the
+// folder (it cannot be made, or its name is not UTF-8) they live in memory
+// only as well. Standard error is told at once, with the reason, and
+// warning() holds what the user is to be told.
 class PreferencesFile : public juce::PropertiesFile {
  public:
+  // Preferences take a few kilobytes: a file larger than this, or one whose
+  // compressed data decompresses to more, is not read.
+  static constexpr juce::int64 maxBytes = 4 * 1024 * 1024;
+
   PreferencesFile(const juce::String& applicationName, StorageFormat format);
 
-  // A warning for the user about this run's preferences (a file set aside,
-  // a folder whose name is not UTF-8), or empty.
+  // A warning for the user about this run's preferences (a file set aside
+  // or left unread, a folder whose name is not UTF-8), or empty.
   const juce::String& warning() const { return warning_; }
 
  private:
   struct Place {
     juce::File file;  // none: in memory only
+    juce::StringPairArray values;
     juce::String warning;
   };
-  // Finds the file and sets aside what does not read.
+  // Finds the file, reads it and sets aside what does not read.
   static Place place(const juce::String& applicationName, StorageFormat format);
   PreferencesFile(Place place, const juce::String& applicationName, StorageFormat format);
 

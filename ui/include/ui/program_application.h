@@ -4,22 +4,25 @@
 // error and ends the program with exit code 2. A program that keeps one
 // instance per user then takes its lock (instance_lock.h): a later start
 // brings the running program's window to the front, says so on standard
-// error and quits. With --simulate the simulated box of the chosen model
-// answers the HID protocol, and the program adds its own simulators beside
-// it (installSimulators). Then the program builds its windows: the questions
-// and progress windows of its start-up come up alone, centred on the screen,
-// with no main window behind them (there is nothing yet to see or to block),
-// and the main window shows once, built (ProgramWindow). When
-// VOQ_SNAPSHOT asks for it the main window is written to a PNG and the
-// program quits. A request to quit (Quit, the close button, the system) ends
-// the program when it may (mayQuit, which may ask); while that question, or
-// any question, chooser or progress window, is up, a request asks nothing
-// more and brings that window to the front. From the start of the windows
-// on, every X event the program has read goes to its windows at once
-// (x_event_delivery.h). When another X client destroys the main window, the
-// program shows it again with everything it held and, when it holds nothing
-// unsaved, quits as Quit does: it never runs on without a window. A box whose
-// window another client destroys ends as Escape ends it (box_windows.h).
+// error and quits. A lock that cannot be taken (its folder cannot be
+// written, say) is named with the reason on standard error and in a warning
+// once the window is up, and the program runs without it. With --simulate
+// the simulated box of the chosen model answers the HID protocol, and the
+// program adds its own simulators beside it (installSimulators). Then the
+// program builds its windows: the questions and progress windows of its
+// start-up come up alone, centred on the screen, with no main window behind
+// them (there is nothing yet to see or to block), and the main window shows
+// once, built (ProgramWindow). When VOQ_SNAPSHOT asks for it the main window
+// is written to a PNG and the program quits. A request to quit (Quit, the
+// close button, the system) ends the program when it may (mayQuit, which
+// may ask); while that question, or any question, chooser or progress
+// window, is up, a request asks nothing more and brings that window to the
+// front. From the start of the windows on, every X event the program has
+// read goes to its windows at once (x_event_delivery.h). When another X
+// client destroys the main window, the program shows it again with
+// everything it held and, when it holds nothing unsaved, quits as Quit does:
+// it never runs on without a window. A box whose window another client
+// destroys ends as Escape ends it (box_windows.h).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -99,6 +99,7 @@ class ChooserBox final : public juce::FileChooserDialogBox, private juce::KeyLis
     auto* first = browser_.isSaveMode() ? nameField() : list;
     if (first != nullptr) first->grabKeyboardFocus();
   }
+  using FileChooserDialogBox::keyPressed;
   bool keyPressed(const juce::KeyPress& key, juce::Component*) override {
     if (key != juce::KeyPress(juce::KeyPress::escapeKey)) return false;
     exitModalState(0);

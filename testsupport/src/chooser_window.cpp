@@ -68,10 +68,10 @@ bool ChooserWindow::typeName(UserInput& input, const juce::String& name) {
 bool ChooserWindow::typeNameOnKeyboard(const juce::String& name) {
   auto* field = fileNameField();
   if (field == nullptr) return false;
-  if (!browser_.isSaveMode()) {
-    if (!UserInput::clickOnScreen(*field)) return false;
-    pumpMessagesUntil([field] { return field->hasKeyboardFocus(false); }, UserInput::patienceMs);
-  }
+  // A user types once the window shows with the name field focused; to
+  // open, the list has the focus, and a click takes it to the field.
+  if (!browser_.isSaveMode() && !UserInput::clickOnScreen(*field)) return false;
+  pumpMessagesUntil([field] { return field->hasKeyboardFocus(false); }, UserInput::patienceMs);
   if (!UserInput::strikeKey(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 0))) return false;
   UserInput::typeQuickly(name, 30, [field] { return field->getText(); });
   return field->getText() == name && UserInput::strikeKey(juce::KeyPress(juce::KeyPress::returnKey));

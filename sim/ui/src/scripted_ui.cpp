@@ -8,17 +8,38 @@
 namespace sim {
 namespace {
 
+constexpr juce::uint32 chooserPatienceMs = 30000;
+
+// Ends a chooser window that the test's steps left up, so that a failed step
+// fails the test instead of leaving the window's modal loop running for
+// ever; `fail` says so.
+void endWhenLeftUp(juce::Component::SafePointer<juce::Component> window, std::function<void()> fail,
+                   juce::uint32 since) {
+  if (window == nullptr || !window->isCurrentlyModal(false)) return;
+  if (juce::Time::getMillisecondCounter() - since > chooserPatienceMs) {
+    fail();
+    window->exitModalState(0);
+    return;
+  }
+  juce::Timer::callAfterDelay(100, [window, fail = std::move(fail), since]() mutable {
+    endWhenLeftUp(window, std::move(fail), since);
+  });
+}
+
 // Runs `user` once a chooser window is the modal box on top and shown, from
-// the message loop its modal loop runs; `fail` when none shows in 30 s.
+// the message loop its modal loop runs; `fail` when none shows in 30 s, or
+// when the window is still up 30 s after `user` returned.
 void whenChooserWindowShows(std::function<void(juce::Component&)> user, std::function<void()> fail,
                             juce::uint32 since) {
   auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent(0);
   auto* window = dynamic_cast<juce::FileChooserDialogBox*>(modal);
   if (window != nullptr && window->isShowing()) {
+    const juce::Component::SafePointer<juce::Component> shown(window);
     user(*window);
+    endWhenLeftUp(shown, std::move(fail), juce::Time::getMillisecondCounter());
     return;
   }
-  if (juce::Time::getMillisecondCounter() - since > 30000) {
+  if (juce::Time::getMillisecondCounter() - since > chooserPatienceMs) {
     fail();
     return;
   }
@@ -214,7 +235,10 @@ std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request)
     if (inWindow) {
       whenChooserWindowShows(
           std::move(inWindow),
-          [this, title = request.title] { fail("No window of file chooser \"" + title + "\""); },
+          [this, title = request.title] {
+            fail("The window of file chooser \"" + title +
+                 "\" did not show, or stayed up after the test's steps");
+          },
           juce::Time::getMillisecondCounter());
       chosen = ui::chooseInFrameworkWindow(request);
     } else if (!juce::FileChooser::isPlatformDialogAvailable()) {

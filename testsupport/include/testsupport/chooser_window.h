@@ -22,10 +22,10 @@ class ChooserWindow {
   // Types the name into the file name field and presses Return.
   bool typeName(UserInput& input, const juce::String& name);
   // The same as a user does it, on the keyboard through the X server: the
-  // name over what the field holds and Return. A window for saving opens
-  // with the keys going into the field; in one for opening, one click of
-  // the X server's pointer on the field comes first. What Return leads to
-  // runs later.
+  // name over what the field holds and Return, once the field has the
+  // keyboard focus. A window for saving opens with the name field focused;
+  // in one for opening, one click of the X server's pointer on the field
+  // comes first. What Return leads to runs later.
   bool typeNameOnKeyboard(const juce::String& name);
   // What has the keyboard focus in the window: its name field, its list of
   // files, or something else (nothing of the window).

@@ -83,6 +83,25 @@ TEST_F(FirstClick, AfterAnAlert) {
   expectFileMenuOpensAtFirstClick();
 }
 
+// Ctrl+S: the chooser window comes up with its name field focused, so the
+// name typed straight away goes into it.
+TEST_F(FirstClick, AfterTheSaveChooser) {
+  juce::File saved;
+  ui->useChooserWindow([&saved](juce::Component& window) {
+    testsupport::ChooserWindow chooser(window);
+    EXPECT_TRUE(testsupport::pumpMessagesUntil(
+        [&] { return chooser.focus() == testsupport::ChooserWindow::Focus::nameField; }, patienceMs))
+        << "the name field has no keyboard focus";
+    saved = chooser.folder().getChildFile("room.voqc");
+    EXPECT_TRUE(chooser.typeNameOnKeyboard(saved.getFileName()));
+  });
+  // openbox gives the new window the focus; keys struck before go elsewhere.
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([this] { return window().getPeer()->isFocused(); }, patienceMs));
+  ASSERT_TRUE(testsupport::UserInput::strikeKey(juce::KeyPress('s', juce::ModifierKeys::commandModifier, 0)));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return saved.existsAsFile(); }, patienceMs));
+  expectFileMenuOpensAtFirstClick();
+}
+
 // Another X client destroys the window, which holds a change: it comes
 // back, and after a moment the first click opens the menu.
 TEST_F(FirstClick, AfterTheWindowCameBack) {

@@ -28,6 +28,13 @@ unsigned long viewableWindowOfAnotherProcess(const std::string& name);
 
 namespace {
 
+// Ends the program at once and waits until it has ended: its windows go with
+// it, and a later start finds none of them.
+void endAtOnce(juce::ChildProcess& program) {
+  program.kill();
+  program.waitForProcessToFinish(10000);
+}
+
 // Starts the program with the arguments; its standard error can be read.
 bool startProgram(juce::ChildProcess& program, const std::string& programPath, const std::string& arguments) {
   juce::StringArray command{juce::String(programPath)};
@@ -85,7 +92,7 @@ void expectSnapshotOfWindow(const std::string& programPath, const std::string& n
   ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
   const bool finished = program.waitForProcessToFinish(60000);
   unsetenv("VOQ_SNAPSHOT");
-  if (!finished) program.kill();
+  if (!finished) endAtOnce(program);
   ASSERT_TRUE(finished) << "the program did not quit after its snapshot";
   const juce::String errorOutput = program.readAllProcessOutput();
   EXPECT_EQ(program.getExitCode(), 0u) << errorOutput;
@@ -204,12 +211,12 @@ void expectProgramEndsWhenItsWindowIsDestroyed(const std::string& programPath, c
   int x = 0, y = 0;
   const unsigned long window = windowAtRest(windowTitle, x, y);
   const bool shown = window != 0;
-  if (!shown) program.kill();
+  if (!shown) endAtOnce(program);
   ASSERT_TRUE(shown) << "the program showed no window:\n" << program.readAllProcessOutput();
 
   ASSERT_TRUE(destroyThroughServer(window));
   const bool finished = program.waitForProcessToFinish(60000);
-  if (!finished) program.kill();
+  if (!finished) endAtOnce(program);
   ASSERT_TRUE(finished) << "the program runs on without its window";
   EXPECT_EQ(program.getExitCode(), 0u) << program.readAllProcessOutput();
 
@@ -229,7 +236,7 @@ void expectSecondStartAnsweredWhileShowing(const std::string& programPath, const
   juce::ChildProcess second;
   ASSERT_TRUE(startProgram(second, programPath, arguments)) << programPath;
   const bool finished = second.waitForProcessToFinish(60000);
-  if (!finished) second.kill();
+  if (!finished) endAtOnce(second);
   ASSERT_TRUE(finished) << "the second start did not quit";
   EXPECT_EQ(second.getExitCode(), 0u);
   const juce::String said = second.readAllProcessOutput();
@@ -256,11 +263,11 @@ void expectSecondStartTellsOfAFirstThatDoesNotAnswer(const std::string& programP
   pumpMessagesUntil(
       [&] { return (warning = viewableWindowOfAnotherProcess("Warning")) != 0 || !second.isRunning(); },
       60000);
-  if (warning == 0) second.kill();
+  if (warning == 0) endAtOnce(second);
   ASSERT_NE(warning, 0u) << "no warning window; the second start said:\n" << second.readAllProcessOutput();
   ASSERT_TRUE(askToCloseThroughServer(warning));
   const bool finished = second.waitForProcessToFinish(30000);
-  if (!finished) second.kill();
+  if (!finished) endAtOnce(second);
   ASSERT_TRUE(finished) << "the second start did not quit";
   EXPECT_EQ(second.getExitCode(), 0u);
   const juce::String said = second.readAllProcessOutput();
@@ -275,7 +282,7 @@ void expectProgramRefuses(const std::string& programPath, const std::string& arg
   juce::ChildProcess program;
   ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
   const bool finished = program.waitForProcessToFinish(60000);
-  if (!finished) program.kill();
+  if (!finished) endAtOnce(program);
   ASSERT_TRUE(finished) << "the program did not quit";
   EXPECT_EQ(program.getExitCode(), 2u);
   const juce::String errorOutput = program.readAllProcessOutput();
@@ -295,7 +302,7 @@ void expectMenuOpensAtFirstClick(const std::string& programPath, const std::stri
   ASSERT_TRUE(startProgram(program, programPath, arguments)) << programPath;
   int x = 0, y = 0;
   const bool shown = windowAtRest(windowTitle, x, y) != 0;
-  if (!shown) program.kill();
+  if (!shown) endAtOnce(program);
   ASSERT_TRUE(shown) << "the program showed no window:\n" << program.readAllProcessOutput();
 
   const int before = viewableUnmanagedWindows();
@@ -303,7 +310,7 @@ void expectMenuOpensAtFirstClick(const std::string& programPath, const std::stri
   const bool opened = pumpMessagesUntil([&] { return viewableUnmanagedWindows() > before; }, 10000);
   pumpMessagesUntil([] { return false; }, 500);
   const bool stayed = viewableUnmanagedWindows() > before;
-  program.kill();
+  endAtOnce(program);
   EXPECT_TRUE(opened) << "no menu opened";
   EXPECT_TRUE(stayed) << "the menu closed again";
 }

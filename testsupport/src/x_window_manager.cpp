@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,22 @@ std::string nameOf(Display* display, Window window) {
   return name;
 }
 
+// Whether the process runs: a killed program's windows stay on the screen a
+// moment after it, until the X server has seen it go.
+bool processRuns(unsigned long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  // The state follows the command's name, which ends at the last ')'.
+  const auto nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos || nameEnd + 2 >= line.size()) return false;
+  const char state = line[nameEnd + 2];
+  return state != 'Z' && state != 'X';
+}
+
 // The viewable windows of this name below `parent` (frames of a window
-// manager hold the programs' windows) that a process other than `own` made,
-// bottom to top.
+// manager hold the programs' windows) that a process other than `own` made
+// and that still runs, bottom to top.
 void viewableWindowsBelow(Display* display, Window parent, const std::string& name, unsigned long own,
                           std::vector<Window>& found) {
   Window root = 0, parentOfParent = 0;
@@ -59,10 +73,11 @@ void viewableWindowsBelow(Display* display, Window parent, const std::string& na
     if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
       continue;
     const unsigned long pid = cardinalProperty(display, children[i], "_NET_WM_PID", XA_CARDINAL, 0);
-    if (pid != 0 && pid != own && nameOf(display, children[i]) == name)
-      found.push_back(children[i]);
-    else
+    if (pid != 0 && pid != own && nameOf(display, children[i]) == name) {
+      if (processRuns(pid)) found.push_back(children[i]);
+    } else {
       viewableWindowsBelow(display, children[i], name, own, found);
+    }
   }
   if (children != nullptr) XFree(children);
 }

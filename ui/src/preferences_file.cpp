@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -41,35 +40,32 @@ struct Reading {
   int error = 0;  // why it is unreadable
 };
 
-// Only a regular file is read: a FIFO would wait for a writer, and /dev/zero
-// never ends.
 Reading readOnce(const std::string& path) {
-  const int fd = base_regular_file_open(path.c_str());
-  if (fd == BASE_NOT_REGULAR_FILE) return {Reading::notAFile};
-  if (fd < 0) return errno == ENOENT ? Reading{Reading::none} : Reading{Reading::unreadable, {}, errno};
+  base_file_bytes bytes{};
+  const base_file_read_result result =
+      base_regular_file_read(path.c_str(), static_cast<size_t>(PreferencesFile::maxBytes), &bytes);
   Reading reading{Reading::read};
-  struct stat info {};
-  std::string bytes;
-  if (fstat(fd, &info) != 0) {
-    reading = {Reading::unreadable, {}, errno};
-  } else if (info.st_size > PreferencesFile::maxBytes) {
-    reading.outcome = Reading::tooLarge;
-  } else {
-    bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    // Up to one byte past the bound: a file that grew meanwhile is too large too.
-    while (bytes.size() <= static_cast<size_t>(PreferencesFile::maxBytes)) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) reading = {Reading::unreadable, {}, errno};
-      if (got <= 0) break;
-      bytes.append(buffer, static_cast<size_t>(got));
-    }
-    if (reading.outcome == Reading::read && bytes.size() > static_cast<size_t>(PreferencesFile::maxBytes))
+  switch (result) {
+    case BASE_FILE_READ_OK:
+      reading.bytes = juce::MemoryBlock(bytes.data, bytes.size);
+      break;
+    case BASE_FILE_READ_ABSENT:
+      reading.outcome = Reading::none;
+      break;
+    case BASE_FILE_READ_NOT_REGULAR:
+      reading.outcome = Reading::notAFile;
+      break;
+    case BASE_FILE_READ_TOO_LARGE:
       reading.outcome = Reading::tooLarge;
+      break;
+    case BASE_FILE_READ_UNREADABLE:
+      reading = {Reading::unreadable, {}, bytes.error};
+      break;
+    case BASE_FILE_READ_NO_MEMORY:
+      reading = {Reading::unreadable, {}, ENOMEM};
+      break;
   }
-  close(fd);
-  if (reading.outcome == Reading::read) reading.bytes = juce::MemoryBlock(bytes.data(), bytes.size());
+  base_file_bytes_free(&bytes);
   return reading;
 }
 

@@ -267,7 +267,7 @@ TEST_F(TestingPage, ChoosingAFileThatIsNotRegularShowsTheLoadAlert) {
     const std::string path = scratch.path(std::string(special.label) + ".wav");
     ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
     ui->answerChooser(juce::File(path));
-    ui->expectAlert("Error while loading the file.", "", "OK");
+    ui->expectAlert("Error while loading the file.", path + " is not a regular file.", "OK");
     {
       const testsupport::HangGuard guard("loading " + path);
       page->buttonClicked(&page->child<juce::Button>(AudioComponent::wavButton));

@@ -292,7 +292,7 @@ TEST_F(MeasurementWav, APairWithAFileThatIsNoWaveFileIsDamaged) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::damaged);
     const std::string reported = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(pair.problem, *row.damaged + ": unsupported or damaged WAVE file");
+    EXPECT_EQ(pair.problem, *row.damaged + " is an unsupported or damaged WAVE file");
     if (!row.otherMissing) {
       EXPECT_EQ(reported, pair.problem + ".\n");
     }

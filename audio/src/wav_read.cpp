@@ -145,7 +145,8 @@ Chunk read_fmt(ChunkCursor& c, uint32_t size, WavHeader* h) {
   // Other formats (ADPCM, for one) keep their own data in the extension.
   if (h->format_tag != kTagExtensible || h->cb_size < kExtensionSize || size < kExtensibleFmtSize)
     return Chunk::kRead;
-  if (!c.takeU16(&h->valid_bits) || !c.takeU32(&h->channel_mask) || !c.take(h->subformat, sizeof h->subformat))
+  if (!c.takeU16(&h->valid_bits) || !c.takeU32(&h->channel_mask) ||
+      !c.take(h->subformat, sizeof h->subformat))
     return Chunk::kTruncated;
   if (std::memcmp(h->subformat + 4, kGuidTail, sizeof kGuidTail) != 0) {
     std::fprintf(stderr, "%s: Invalid GUID in WAVE extensible format chunk (%#x-%#x-%#x)\n", program(),
@@ -342,7 +343,9 @@ int64_t wav_read_frames(WavFile* wav, float* out, int64_t frames, const WavReadH
   return done / channels;
 }
 
-void wav_read_float(WavFile* wav, float* out, int64_t frames) { wav_read_frames(wav, out, frames, nullptr, nullptr); }
+void wav_read_float(WavFile* wav, float* out, int64_t frames) {
+  wav_read_frames(wav, out, frames, nullptr, nullptr);
+}
 
 int64_t wav_frames_within(const WavFormat* format, size_t max_bytes) {
   if (!format || format->channels < 1 || format->frames < 1) return 0;

@@ -28,13 +28,15 @@ inline std::string fmtBody(uint16_t tag, uint16_t channels, uint16_t blockAlign,
 }
 
 inline std::string extensibleBody(uint16_t channels, uint16_t bits, uint32_t subformat,
-                           const std::string& guidTail) {
+                                  const std::string& guidTail) {
   return fmtBody(0xFFFE, channels, static_cast<uint16_t>(channels * bits / 8), bits) + le(22, 2) +
          le(bits, 2) + le(0, 4) + le(subformat, 4) + guidTail;
 }
 
 inline const std::string kGuidTail("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12);
 
-inline std::string riff(const std::string& chunks) { return "RIFF" + le(4 + chunks.size(), 4) + "WAVE" + chunks; }
+inline std::string riff(const std::string& chunks) {
+  return "RIFF" + le(4 + chunks.size(), 4) + "WAVE" + chunks;
+}
 
 }  // namespace wavbytes

@@ -41,25 +41,11 @@ std::string refusalText(WavReadResult result, int error, size_t maxBytes) {
   return text;
 }
 
-// Hooks that stop once stopAfter reports came (never with a negative count)
-// and keep every fraction reported.
-struct Following {
-  int stopAfter = -1;
-  std::vector<double> reported;
-  WavReadHooks hooks() {
-    return {[](void* self) {
-              auto* f = static_cast<Following*>(self);
-              return f->stopAfter >= 0 && static_cast<int>(f->reported.size()) >= f->stopAfter ? 1 : 0;
-            },
-            [](void* self, double fraction) { static_cast<Following*>(self)->reported.push_back(fraction); },
-            this};
-  }
-  bool rises() const {
-    for (size_t i = 1; i < reported.size(); ++i)
-      if (!(reported[i] > reported[i - 1])) return false;
-    return !reported.empty() && reported.front() >= 0.0 && reported.back() <= 1.0;
-  }
-};
+using testsupport::ReadFollower;
+
+WavReadHooks hooksOf(ReadFollower& follower) {
+  return {&ReadFollower::stop, &ReadFollower::progress, &follower};
+}
 
 // Three mono 16-bit samples: 0.5, -0.5, 1/32768.
 const int16_t kThree[] = {0x4000, -0x4000, 1};
@@ -83,7 +69,8 @@ TEST(WavOutside, EachRefusalSaysWhy) {
       {"a FIFO", special(testsupport::SpecialFile::fifo), WAV_READ_NOT_REGULAR, 0, "is not a regular file"},
       {"a link to /dev/zero", special(testsupport::SpecialFile::linkToDevZero), WAV_READ_NOT_REGULAR, 0,
        "is not a regular file"},
-      {"a folder", special(testsupport::SpecialFile::folder), WAV_READ_NOT_REGULAR, 0, "is not a regular file"},
+      {"a folder", special(testsupport::SpecialFile::folder), WAV_READ_NOT_REGULAR, 0,
+       "is not a regular file"},
       {"no permission to read",
        [](const std::string& path) {
          return testsupport::writeFile(path, wavbytes::riff("")) && chmod(path.c_str(), 0) == 0;
@@ -93,13 +80,15 @@ TEST(WavOutside, EachRefusalSaysWhy) {
        WAV_READ_NOT_WAVE, 0, "is an unsupported or damaged WAVE file"},
       {"no data chunk",
        [](const std::string& path) {
-         return testsupport::writeFile(path, wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(1, 1, 2, 16))));
+         return testsupport::writeFile(
+             path, wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(1, 1, 2, 16))));
        },
        WAV_READ_NOT_WAVE, 0, "is an unsupported or damaged WAVE file"},
       {"20-bit samples",
        [](const std::string& path) {
-         return testsupport::writeFile(path, wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(1, 1, 3, 20)) +
-                                                            wavbytes::chunk("data", "abc")));
+         return testsupport::writeFile(
+             path, wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(1, 1, 3, 20)) +
+                                  wavbytes::chunk("data", "abc")));
        },
        WAV_READ_NOT_WAVE, 0, "is an unsupported or damaged WAVE file"},
   };
@@ -151,10 +140,10 @@ TEST(WavOutside, ManyEmptyChunksAreWalkedInOnePass) {
   ScratchEnvironment env;
   const std::string path = env.path("chunks.wav");
   constexpr size_t kChunks = 200000;
-  ASSERT_TRUE(testsupport::writeWaveFile(path, {1, 16, false, 8000}, testsupport::pcm16Bytes(kThree, 3), 6,
-                                         kChunks));
-  Following following;
-  const WavReadHooks hooks = following.hooks();
+  ASSERT_TRUE(
+      testsupport::writeWaveFile(path, {1, 16, false, 8000}, testsupport::pcm16Bytes(kThree, 3), 6, kChunks));
+  ReadFollower following;
+  const WavReadHooks hooks = hooksOf(following);
   WavFormat format{};
   WavReadResult result = WAV_READ_NOT_WAVE;
   const uint64_t before = readCalls();
@@ -163,7 +152,7 @@ TEST(WavOutside, ManyEmptyChunksAreWalkedInOnePass) {
   ASSERT_NE(wav, nullptr);
   EXPECT_EQ(result, WAV_READ_OK);
   EXPECT_LE(calls, kChunks * 8 / 65536 + 8) << "read calls for " << kChunks * 8 << " bytes";
-  EXPECT_TRUE(following.rises());
+  EXPECT_TRUE(following.rose());
   EXPECT_EQ(following.reported.back(), 1.0);
   std::vector<float> samples(3);
   EXPECT_EQ(wav_read_frames(wav, samples.data(), 3, nullptr, nullptr), 3);
@@ -185,9 +174,18 @@ TEST(WavOutside, HeadersThatClaimGigabytesOpenAtOnce) {
     int64_t framesWithin;
   } rows[] = {
       // 4294967232 / 64; 1 GiB / (64 x 4).
-      {"4 GB of 64 channels of 8 bits", {64, 8, false, 48000}, 4294967232u, 67108863, size_t{1} << 30, 4194304},
+      {"4 GB of 64 channels of 8 bits",
+       {64, 8, false, 48000},
+       4294967232u,
+       67108863,
+       size_t{1} << 30,
+       4194304},
       // 2147483648 / 16; 2 GiB / (8 x 4).
-      {"2 GB of 8 channels of 16 bits", {8, 16, false, 48000}, 2147483648u, 134217728, size_t{2} << 30,
+      {"2 GB of 8 channels of 16 bits",
+       {8, 16, false, 48000},
+       2147483648u,
+       134217728,
+       size_t{2} << 30,
        67108864},
       // 1 GiB / 4, all of which 1 GiB holds.
       {"1 GB of mono floats", {1, 32, true, 96000}, size_t{1} << 30, 268435456, size_t{1} << 30, 268435456},
@@ -222,9 +220,9 @@ TEST(WavOutside, HooksStopTheWalkAndTheRead) {
                                          100000));
   for (const int stopAfter : {0, 3}) {
     SCOPED_TRACE(stopAfter);
-    Following following;
+    ReadFollower following;
     following.stopAfter = stopAfter;
-    const WavReadHooks hooks = following.hooks();
+    const WavReadHooks hooks = hooksOf(following);
     WavFormat format{};
     WavReadResult result = WAV_READ_OK;
     testing::internal::CaptureStderr();
@@ -246,9 +244,9 @@ TEST(WavOutside, HooksStopTheWalkAndTheRead) {
   WavFormat format{};
   WavFile* wav = wav_open_read(floats.c_str(), &format, nullptr, nullptr, nullptr);
   ASSERT_NE(wav, nullptr);
-  Following following;
+  ReadFollower following;
   following.stopAfter = 1;
-  const WavReadHooks hooks = following.hooks();
+  const WavReadHooks hooks = hooksOf(following);
   std::vector<float> samples(3 * kPiece, -1.0f);
   int error = -1;
   EXPECT_EQ(wav_read_frames(wav, samples.data(), 3 * kPiece, &hooks, &error), kPiece);
@@ -256,11 +254,11 @@ TEST(WavOutside, HooksStopTheWalkAndTheRead) {
   EXPECT_EQ(samples[kPiece - 1], static_cast<float>(kPiece - 1));
   EXPECT_EQ(samples[kPiece], -1.0f);
   // The rest, followed to its end.
-  Following rest;
-  const WavReadHooks restHooks = rest.hooks();
+  ReadFollower rest;
+  const WavReadHooks restHooks = hooksOf(rest);
   EXPECT_EQ(wav_read_frames(wav, samples.data() + kPiece, 2 * kPiece, &restHooks, &error), 2 * kPiece);
   EXPECT_EQ(samples.back(), static_cast<float>(3 * kPiece - 1));
-  EXPECT_TRUE(rest.rises());
+  EXPECT_TRUE(rest.rose());
   EXPECT_EQ(rest.reported.back(), 1.0);
   EXPECT_EQ(wav_close(wav), 0);
 }

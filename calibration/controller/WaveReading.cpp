@@ -19,7 +19,9 @@ class WaveReadTask final : public ui::ProgressTask {
 
  private:
   static int stop(void* task) { return static_cast<WaveReadTask*>(task)->threadShouldExit() ? 1 : 0; }
-  static void progress(void* task, double fraction) { static_cast<WaveReadTask*>(task)->setProgress(fraction); }
+  static void progress(void* task, double fraction) {
+    static_cast<WaveReadTask*>(task)->setProgress(fraction);
+  }
 
   const std::function<void(const WavReadHooks&)>& read_;
 };
@@ -55,7 +57,8 @@ bool tellWaveRead(const juce::File& file, const WaveRead& read, size_t maxBytes)
     return false;
   }
   if (read.cut())
-    showLoadAlert("Only the beginning of the file was loaded.", ui::textFromBytes(waveCutText(path, read, maxBytes)));
+    showLoadAlert("Only the beginning of the file was loaded.",
+                  ui::textFromBytes(waveCutText(path, read, maxBytes)));
   return true;
 }
 

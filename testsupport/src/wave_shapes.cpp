@@ -46,4 +46,19 @@ std::string pcm16Bytes(const int16_t* samples, size_t count) {
   return bytes;
 }
 
+int ReadFollower::stop(void* follower) {
+  const auto* f = static_cast<const ReadFollower*>(follower);
+  return f->stopAfter >= 0 && f->reported.size() >= static_cast<size_t>(f->stopAfter) ? 1 : 0;
+}
+
+void ReadFollower::progress(void* follower, double fraction) {
+  static_cast<ReadFollower*>(follower)->reported.push_back(fraction);
+}
+
+bool ReadFollower::rose() const {
+  for (size_t i = 1; i < reported.size(); ++i)
+    if (!(reported[i] > reported[i - 1])) return false;
+  return !reported.empty() && reported.front() >= 0.0 && reported.back() <= 1.0;
+}
+
 }  // namespace testsupport

@@ -85,5 +85,6 @@ std::string waveCutText(const std::string& path, const WaveRead& read, size_t ma
   const std::string length = timed ? "lasts " + durationText(read.format.frames, rate) + ", longer"
                                    : "holds " + std::to_string(read.format.frames) + " frames, more";
   const std::string kept = timed ? durationText(read.frames, rate) : std::to_string(read.frames) + " frames";
-  return path + " " + length + " than " + bound + " of memory holds: only its first " + kept + " were loaded.";
+  return path + " " + length + " than " + bound + " of memory holds: only its first " + kept +
+         " were loaded.";
 }

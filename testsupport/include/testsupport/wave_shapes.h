@@ -3,11 +3,12 @@
 // gigabytes or were cut in silence, written byte by byte apart from the
 // program's own WAVE writer: a header that claims gigabytes of samples in a
 // sparse file (a hole, no room on the disk), and many empty chunks before
-// the samples.
+// the samples. And a follower for the hooks of a long read (WavReadHooks).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -26,5 +27,18 @@ bool writeWaveFile(const std::string& path, const WaveLayout& layout, const std:
 
 // The bytes of 16-bit samples, little-endian.
 std::string pcm16Bytes(const int16_t* samples, size_t count);
+
+// Follows a long read through its hooks ({&ReadFollower::stop,
+// &ReadFollower::progress, &follower}): keeps each fraction reported, and
+// asks the read to stop once stopAfter reports came (never when negative).
+struct ReadFollower {
+  int stopAfter = -1;
+  std::vector<double> reported;
+
+  static int stop(void* follower);
+  static void progress(void* follower, double fraction);
+  // The fractions rose within 0..1, and there was one at least.
+  bool rose() const;
+};
 
 }  // namespace testsupport

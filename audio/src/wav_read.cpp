@@ -270,6 +270,21 @@ namespace {
 
 using namespace wav_internal;
 
+base_file_read_result file_result_of(WavReadResult result) {
+  switch (result) {
+    case WAV_READ_ABSENT:
+      return BASE_FILE_READ_ABSENT;
+    case WAV_READ_UNREADABLE:
+      return BASE_FILE_READ_UNREADABLE;
+    case WAV_READ_NOT_REGULAR:
+      return BASE_FILE_READ_NOT_REGULAR;
+    case WAV_READ_NO_MEMORY:
+      return BASE_FILE_READ_NO_MEMORY;
+    default:
+      return BASE_FILE_READ_OK;
+  }
+}
+
 float decode_sample(const uint8_t* b, int32_t code) {
   switch (code) {
     case WAV_PCM_8:
@@ -358,18 +373,6 @@ void wav_read_refusal_text(WavReadResult result, int error, size_t max_bytes, ch
   if (!text || size == 0) return;
   char bound[32];
   switch (result) {
-    case WAV_READ_ABSENT:
-      base_file_refusal_text(BASE_FILE_READ_ABSENT, error, max_bytes, text, size);
-      return;
-    case WAV_READ_UNREADABLE:
-      base_file_refusal_text(BASE_FILE_READ_UNREADABLE, error, max_bytes, text, size);
-      return;
-    case WAV_READ_NOT_REGULAR:
-      base_file_refusal_text(BASE_FILE_READ_NOT_REGULAR, error, max_bytes, text, size);
-      return;
-    case WAV_READ_NO_MEMORY:
-      base_file_refusal_text(BASE_FILE_READ_NO_MEMORY, error, max_bytes, text, size);
-      return;
     case WAV_READ_NOT_WAVE:
       std::snprintf(text, size, "is an unsupported or damaged WAVE file");
       return;
@@ -379,9 +382,12 @@ void wav_read_refusal_text(WavReadResult result, int error, size_t max_bytes, ch
       return;
     case WAV_READ_OK:
     case WAV_READ_STOPPED:
-      break;
+      text[0] = '\0';
+      return;
+    default:
+      // What befell the file itself, in the words of every reader's.
+      base_file_refusal_text(file_result_of(result), error, max_bytes, text, size);
   }
-  text[0] = '\0';
 }
 
 }  // extern "C"

@@ -8,23 +8,16 @@
 #include "CALDelegate.h"
 #include "CALProgramState.h"
 #include "WaveReading.h"
-#include "wav_input.h"
 
 int CALDelegate::wavRoadLoad(const juce::File& file) {
   CALProgramState& state = programState();
-  const float projectRate = state.live.measurement.sfreq_Hz;
-  WaveRequest request;
-  request.maxBytes = state.waveBounds.roadNoise;
-  request.cutToFit = true;
-  request.formatRefusal = [projectRate, &file](const WavFormat& format) {
-    return playableWavRefusal(format, projectRate, file.getFullPathName().toStdString());
-  };
-  WaveRead read = wavereading::readWaveFile(file, request);
+  const size_t bound = state.waveBounds.roadNoise;
+  WaveRead read = wavereading::readPlayedWave(file, bound, state.live.measurement.sfreq_Hz);
   // Cancelled: the road noise loaded before stays.
   if (read.result == WAV_READ_STOPPED) return state.roadNoise.channels;
   state.roadNoise = LoadedRecording{};
   state.roadNoisePos = 0;
-  if (!wavereading::tellWaveRead(file, read, request.maxBytes)) return 0;
+  if (!wavereading::tellWaveRead(file, read, bound)) return 0;
   state.roadNoise.samples = std::move(read.samples);
   state.roadNoise.channels = read.format.channels;
   state.roadNoise.frames = static_cast<int>(read.frames);

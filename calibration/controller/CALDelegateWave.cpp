@@ -38,20 +38,14 @@ bool CALDelegate::wavLoad(const juce::File& file) {
     stopNoise(false);
   }
   CALProgramState& state = programState();
-  const float fs = state.live.measurement.sfreq_Hz;
-  WaveRequest request;
-  request.maxBytes = state.waveBounds.input;
-  request.cutToFit = true;
-  request.formatRefusal = [fs, &file](const WavFormat& format) {
-    return playableWavRefusal(format, fs, file.getFullPathName().toStdString());
-  };
-  WaveRead read = wavereading::readWaveFile(file, request);
+  const size_t bound = state.waveBounds.input;
+  WaveRead read = wavereading::readPlayedWave(file, bound, state.live.measurement.sfreq_Hz);
   // Cancelled: what was loaded stays.
   if (read.result == WAV_READ_STOPPED) return false;
   state.wavInput = LoadedRecording{};
   state.wavRange = WavRange{0, 0};
   state.wavPlayPos = 0;
-  if (!wavereading::tellWaveRead(file, read, request.maxBytes)) return false;
+  if (!wavereading::tellWaveRead(file, read, bound)) return false;
   state.wavInput.samples = std::move(read.samples);
   state.wavInput.channels = read.format.channels;
   state.wavInput.frames = static_cast<int>(read.frames);

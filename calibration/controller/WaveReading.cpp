@@ -2,6 +2,7 @@
 
 #include "ui/services.h"
 #include "ui/text.h"
+#include "wav_input.h"
 
 namespace wavereading {
 namespace {
@@ -37,8 +38,14 @@ void readBehindProgressWindow(const std::function<void(const WavReadHooks& hooks
   task.runThread(juce::Thread::Priority::normal);
 }
 
-WaveRead readWaveFile(const juce::File& file, const WaveRequest& request) {
+WaveRead readPlayedWave(const juce::File& file, size_t maxBytes, float projectRate_Hz) {
   const std::string path = file.getFullPathName().toStdString();
+  WaveRequest request;
+  request.maxBytes = maxBytes;
+  request.cutToFit = true;
+  request.formatRefusal = [projectRate_Hz, &path](const WavFormat& format) {
+    return playableWavRefusal(format, projectRate_Hz, path);
+  };
   WaveRead read;
   read.result = WAV_READ_STOPPED;
   readBehindProgressWindow([&](const WavReadHooks& hooks) { read = readWave(path, request, &hooks); });

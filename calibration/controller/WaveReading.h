@@ -18,9 +18,11 @@ namespace wavereading {
 // the user cancels and show its progress.
 void readBehindProgressWindow(const std::function<void(const WavReadHooks& hooks)>& read);
 
-// Reads the file whole as the request asks, behind the window; its result
-// is WAV_READ_STOPPED when the user cancelled.
-WaveRead readWaveFile(const juce::File& file, const WaveRequest& request);
+// Reads a file the program plays (the WAVE input, the road noise) whole
+// behind the window: refused unless playableWavRefusal takes its format at
+// the project's rate, cut to what maxBytes holds. Its result is
+// WAV_READ_STOPPED when the user cancelled.
+WaveRead readPlayedWave(const juce::File& file, size_t maxBytes, float projectRate_Hz);
 
 // Tells the user what became of a read that was not stopped, and returns
 // whether its samples were taken: a refused file gets the alert "Error while

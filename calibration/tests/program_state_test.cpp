@@ -119,6 +119,9 @@ void expectAtStart() {
   EXPECT_EQ(s.roadFade.load().step, 0.0f);
 
   EXPECT_EQ(s.renderFile, nullptr);
+  EXPECT_EQ(s.waveBounds.input, kWavInputMaxBytes);
+  EXPECT_EQ(s.waveBounds.roadNoise, kRoadNoiseMaxBytes);
+  EXPECT_EQ(s.waveBounds.measurementPair, kWavPairMaxBytes);
   EXPECT_EQ(s.renderBlock, 0);
   EXPECT_TRUE(allZero(s.renderOutput));
   EXPECT_TRUE(allZero(s.renderInput));
@@ -233,6 +236,7 @@ class ProgramState : public ::testing::Test {
     s.renderFile = wav_open(scratch.path("render.wav").c_str(), 1, &format);
     ASSERT_NE(s.renderFile, nullptr);
     s.renderBlock = 2048;
+    s.waveBounds = {1, 2, 3};
     scribble(s.renderOutput);
     scribble(s.renderInput);
     s.mainWindow = &window;

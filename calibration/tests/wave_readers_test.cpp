@@ -27,9 +27,7 @@
 #include "fixture_project.h"
 #include "measurement_wav.h"
 #include "registered_page.h"
-#include "testsupport/alert_probe.h"
 #include "testsupport/chooser_window.h"
-#include "testsupport/real_dialogs.h"
 #include "testsupport/slow_tasks.h"
 #include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
@@ -131,7 +129,10 @@ std::function<bool(const std::string&)> special(testsupport::SpecialFile kind) {
 std::vector<Row> playedRows(bool chooserLists) {
   const WaveLayout stereo{2, 16, false, kRate};
   std::vector<Row> rows = {
-      {"a FIFO", special(testsupport::SpecialFile::fifo), {kNotLoaded, "{file} is not a regular file.", 0}, false},
+      {"a FIFO",
+       special(testsupport::SpecialFile::fifo),
+       {kNotLoaded, "{file} is not a regular file.", 0},
+       false},
       {"a link to /dev/zero",
        special(testsupport::SpecialFile::linkToDevZero),
        {kNotLoaded, "{file} is not a regular file.", 0},
@@ -141,15 +142,16 @@ std::vector<Row> playedRows(bool chooserLists) {
          return testsupport::writeWaveFile(path, {64, 8, false, kRate}, "", 4294967232u);
        },
        // 4294967232 / 64 frames at 48 kHz; 384000 bytes / (64 x 4) frames kept.
-       {kCut, "{file} lasts 23:18, longer than 375 KB of memory holds: only its first 0:00 were loaded.", 1500,
-        64},
+       {kCut, "{file} lasts 23:18, longer than 375 KB of memory holds: only its first 0:00 were loaded.",
+        1500, 64},
        false},
       {"3 s, longer than the bound holds",
        [stereo](const std::string& path) {
          const std::string samples = stereoRamp(3.0);
          return testsupport::writeWaveFile(path, stereo, samples, samples.size());
        },
-       {kCut, "{file} lasts 0:03, longer than 375 KB of memory holds: only its first 0:01 were loaded.", kRate},
+       {kCut, "{file} lasts 0:03, longer than 375 KB of memory holds: only its first 0:01 were loaded.",
+        kRate},
        true},
       {"100000 empty chunks before half a second",
        [stereo](const std::string& path) {
@@ -161,14 +163,18 @@ std::vector<Row> playedRows(bool chooserLists) {
       {"a data chunk that claims 4 GB over half a second",
        [stereo](const std::string& path) {
          const std::string samples = stereoRamp(0.5);
-         return testsupport::writeWaveFile(path, stereo, samples, samples.size()) && claimMoreThanTheFileHolds(path);
+         return testsupport::writeWaveFile(path, stereo, samples, samples.size()) &&
+                claimMoreThanTheFileHolds(path);
        },
        {nullptr, "", kRate / 2},
        true},
   };
   // A chooser goes into a folder; it cannot choose one.
   if (!chooserLists)
-    rows.push_back({"a folder", special(testsupport::SpecialFile::folder), {kNotLoaded, "{file} is not a regular file.", 0}, false});
+    rows.push_back({"a folder",
+                    special(testsupport::SpecialFile::folder),
+                    {kNotLoaded, "{file} is not a regular file.", 0},
+                    false});
   return rows;
 }
 
@@ -177,11 +183,15 @@ const char* const kNotOpened = "ERROR!";
 // The shapes of a project's recordings, with what the opening does there.
 std::vector<Row> pairRows() {
   const std::string notOpened = "Could not open measurement project.\n{file} is not a regular file.";
-  const std::string couldNotBeRead = "The measurement data ({excitation} and {measurement} files) could not be read: ";
+  const std::string couldNotBeRead =
+      "The measurement data ({excitation} and {measurement} files) could not be read: ";
   const auto fixtureSamples = static_cast<int64_t>(fixture::kSegment) * 15;
   return {
       {"a FIFO", special(testsupport::SpecialFile::fifo), {kNotOpened, notOpened, 0}, false},
-      {"a link to /dev/zero", special(testsupport::SpecialFile::linkToDevZero), {kNotOpened, notOpened, 0}, false},
+      {"a link to /dev/zero",
+       special(testsupport::SpecialFile::linkToDevZero),
+       {kNotOpened, notOpened, 0},
+       false},
       {"a folder", special(testsupport::SpecialFile::folder), {kNotOpened, notOpened, 0}, false},
       {"a header that claims 4 GB of 64 channels of 8 bits over a hole",
        [](const std::string& path) {
@@ -195,7 +205,8 @@ std::vector<Row> pairRows() {
          const std::string bytes = testsupport::pcm16Bytes(samples.data(), samples.size());
          return testsupport::writeWaveFile(path, {1, 16, false, kRate}, bytes, bytes.size());
        },
-       {"Warning", couldNotBeRead + "the measurement does not hold one segment per position and loudspeaker.", 0, 1},
+       {"Warning", couldNotBeRead + "the measurement does not hold one segment per position and loudspeaker.",
+        0, 1},
        false},
       {"100000 empty chunks before the samples",
        [](const std::string& path) { return emptyChunksBeforeTheData(path, 100000); },
@@ -221,7 +232,8 @@ class WaveReadersRig : public CalibrationApp {
  protected:
   void SetUp() override {
     // The chooser opens in the folder of the shapes.
-    CALPreferences("VOQ Calibration").setValue(CALPreferences::lastAudioFileDirectoryKey, juce::String(folder));
+    CALPreferences("VOQ Calibration")
+        .setValue(CALPreferences::lastAudioFileDirectoryKey, juce::String(folder));
     ASSERT_TRUE(juce::File(folder).createDirectory());
     start();
     programState().waveBounds = {kBound, kBound, kWavPairMaxBytes};
@@ -302,7 +314,8 @@ TEST_P(WaveReaders, EachShapeIsRefusedCutOrReadWithItsReasonSaid) {
     ASSERT_TRUE(row.make(file));
     const std::string reference = file + ".reference";
     if (row.samplesChecked && reader == Reader::pair) {
-      ASSERT_TRUE(fixture::folder().getChildFile(fixture::kMeasurementName).copyFileTo(juce::File(reference)));
+      ASSERT_TRUE(
+          fixture::folder().getChildFile(fixture::kMeasurementName).copyFileTo(juce::File(reference)));
     } else if (row.samplesChecked) {
       const std::string samples = stereoRamp(static_cast<double>(row.outcome.frames) / kRate);
       ASSERT_TRUE(testsupport::writeWaveFile(reference, {2, 16, false, kRate}, samples, samples.size()));
@@ -344,7 +357,8 @@ TEST_P(WaveReaders, ACancelledReadLeavesWhatWasLoadedBefore) {
     second = projectOf(copyOfTheProject());
   } else {
     ASSERT_TRUE(testsupport::writeWaveFile(first, {2, 16, false, kRate}, samples, samples.size()));
-    ASSERT_TRUE(testsupport::writeWaveFile(second, {2, 16, false, kRate}, stereoRamp(0.25), samples.size() / 2));
+    ASSERT_TRUE(
+        testsupport::writeWaveFile(second, {2, 16, false, kRate}, stereoRamp(0.25), samples.size() / 2));
   }
   load(reader, first);
   const std::vector<float> loaded = held(reader);
@@ -358,80 +372,80 @@ TEST_P(WaveReaders, ACancelledReadLeavesWhatWasLoadedBefore) {
     EXPECT_TRUE(held(reader) == loaded);
     EXPECT_EQ(delegate().projectFilePath(), project);
   }
-  for (size_t i = shown; i < ui->shown().size(); ++i) EXPECT_NE(ui->shown()[i].kind, "alert") << ui->shown()[i].title;
+  for (size_t i = shown; i < ui->shown().size(); ++i)
+    EXPECT_NE(ui->shown()[i].kind, "alert") << ui->shown()[i].title;
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, WaveReaders, ::testing::Values(Reader::input, Reader::roadNoise, Reader::pair),
+INSTANTIATE_TEST_SUITE_P(Readers, WaveReaders,
+                         ::testing::Values(Reader::input, Reader::roadNoise, Reader::pair),
                          [](const auto& info) {
                            std::ostringstream name;
                            PrintTo(info.param, &name);
                            return name.str();
                          });
 
-// The program's own windows: the framework's chooser, worked by the user,
-// and the progress window, whose Cancel button the user clicks while the
-// file is read (from a disk slow enough to be still reading).
-class WaveReadCancelledInItsWindow : public WaveReadersRig {};
-
-TEST_F(WaveReadCancelledInItsWindow, TheTestingTabKeepsItsInputAndSaysNothing) {
-  const std::string samples = stereoRamp(0.5);
-  ASSERT_TRUE(testsupport::writeWaveFile(folder + "/first.wav", {2, 16, false, kRate}, samples, samples.size()));
-  ASSERT_TRUE(testsupport::writeWaveFile(folder + "/second.wav", {2, 16, false, kRate}, samples, samples.size()));
-  chooseInput("first.wav");
-  const std::vector<float> loaded = programState().wavInput.samples;
-  ASSERT_FALSE(loaded.empty());
-
-  const testsupport::RealDialogs user({"Cancel"});
-  const testsupport::SlowTasks slowDisk(kReading);
-  juce::StringArray alerts;
-  const testsupport::AlertProbe probe([&alerts](const ui::Alert& alert) { alerts.add(alert.title); });
-  juce::Component::SafePointer<juce::Component> chooser;
-  testsupport::UserSteps steps;
-  steps.then("", {}, [this] { input.click(testingPage().child<juce::Button>(AudioComponent::wavButton)); })
-      .then(
-          "the chooser", [&] { return (chooser = testsupport::boxUp("Please select audio input file...")) != nullptr; },
-          [&] { EXPECT_TRUE(testsupport::ChooserWindow(*chooser).typeName(input, "second.wav")); })
-      .then("the progress window", [] { return testsupport::boxUp(kReading) != nullptr; }, {})
-      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
-  {
+// The program's own progress window, whose Cancel button the user clicks
+// while the file is read (from a disk slow enough to be still reading),
+// after choosing it in the framework's chooser window.
+class WaveReadCancelledInItsWindow : public WaveReadersRig {
+ protected:
+  // Runs the user's steps from `open` (which brings up the chooser, worked
+  // by `choose`) to the click on Cancel; nothing else may come up.
+  void cancelInTheWindow(const std::function<void()>& open,
+                         const std::function<void(juce::Component&)>& choose) {
+    const testsupport::SlowTasks slowDisk(kReading);
+    ui->useChooserWindow(choose);
+    juce::Component::SafePointer<juce::Component> progress;
+    testsupport::UserSteps steps;
+    steps.then("", {}, open)
+        .then(
+            "the progress window", [&] { return (progress = testsupport::boxUp(kReading)) != nullptr; },
+            [&] {
+              auto* cancel = testsupport::buttonIn(*progress, "Cancel");
+              ASSERT_NE(cancel, nullptr);
+              EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*cancel));
+            })
+        .then("no box up", [] { return testsupport::boxesEnded(); }, {});
     const testsupport::HangGuard guard("cancelling the read");
     EXPECT_TRUE(steps.run());
   }
-  EXPECT_EQ(user.answered(), 1);
-  EXPECT_TRUE(alerts.isEmpty()) << alerts.joinIntoString(", ");
+};
+
+TEST_F(WaveReadCancelledInItsWindow, TheTestingTabKeepsItsInputAndSaysNothing) {
+  const std::string samples = stereoRamp(0.5);
+  ASSERT_TRUE(
+      testsupport::writeWaveFile(folder + "/first.wav", {2, 16, false, kRate}, samples, samples.size()));
+  ASSERT_TRUE(
+      testsupport::writeWaveFile(folder + "/second.wav", {2, 16, false, kRate}, samples, samples.size()));
+  chooseInput("first.wav");
+  const std::vector<float> loaded = programState().wavInput.samples;
+  ASSERT_FALSE(loaded.empty());
+  const size_t shown = ui->shown().size();
+  cancelInTheWindow([this] { input.click(testingPage().child<juce::Button>(AudioComponent::wavButton)); },
+                    [this](juce::Component& window) {
+                      EXPECT_TRUE(testsupport::ChooserWindow(window).typeName(input, "second.wav"));
+                    });
+  EXPECT_EQ(ui->shown().size(), shown + 1) << "the chooser only";
   EXPECT_TRUE(programState().wavInput.samples == loaded);
 }
 
 TEST_F(WaveReadCancelledInItsWindow, AProjectOpenedFromTheMenuLeavesTheOneOpenBefore) {
-  const ProjectFileNames firstNames = copyOfTheProject();
-  openProject(projectOf(firstNames));
+  const ProjectFileNames first = copyOfTheProject();
+  openProject(projectOf(first));
   const std::vector<float> measurement = programState().measurementData;
   ASSERT_FALSE(measurement.empty());
   const ProjectFileNames second = copyOfTheProject();
-  CALPreferences* preferences = getPreferences();
-  ASSERT_NE(preferences, nullptr);
-  preferences->setLastDataFileDirectory(juce::String(second.dir));
-
-  const testsupport::RealDialogs user({"Cancel"});
-  const testsupport::SlowTasks slowDisk(kReading);
-  juce::StringArray alerts;
-  const testsupport::AlertProbe probe([&alerts](const ui::Alert& alert) { alerts.add(alert.title); });
+  ASSERT_NE(getPreferences(), nullptr);
+  getPreferences()->setLastDataFileDirectory(juce::String(second.dir));
+  const size_t shown = ui->shown().size();
   auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
-  juce::Component::SafePointer<juce::Component> chooser;
-  testsupport::UserSteps steps;
-  steps.then("", {}, [&] { EXPECT_TRUE(input.chooseMenuItem(bar, "File", "Open Measurement ...")); })
-      .then(
-          "the chooser", [&] { return (chooser = testsupport::boxUp("Please select measurement data...")) != nullptr; },
-          [&] { EXPECT_TRUE(testsupport::ChooserWindow(*chooser).typeName(input, second.base + ".voqc")); })
-      .then("the progress window", [] { return testsupport::boxUp(kReading) != nullptr; }, {})
-      .then("no box up", [] { return testsupport::boxesEnded(); }, {});
-  {
-    const testsupport::HangGuard guard("cancelling the read");
-    EXPECT_TRUE(steps.run());
-  }
-  EXPECT_EQ(user.answered(), 1);
-  EXPECT_TRUE(alerts.isEmpty()) << alerts.joinIntoString(", ");
-  EXPECT_EQ(delegate().projectFilePath(), juce::String(projectOf(firstNames)));
+  cancelInTheWindow([&] { EXPECT_TRUE(input.chooseMenuItem(bar, "File", "Open Measurement ...")); },
+                    [&](juce::Component& window) {
+                      EXPECT_TRUE(testsupport::ChooserWindow(window).typeName(input, second.base + ".voqc"));
+                    });
+  for (size_t i = shown; i < ui->shown().size(); ++i)
+    EXPECT_NE(ui->shown()[i].kind, "alert") << ui->shown()[i].title;
+  EXPECT_EQ(delegate().projectFilePath(), juce::String(projectOf(first)));
   EXPECT_TRUE(programState().measurementData == measurement);
 }
 

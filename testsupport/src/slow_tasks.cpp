@@ -46,13 +46,14 @@ class Slowing final : public ui::Services {
   bool runTask(ui::ProgressTask& task) override {
     if (task.settings().title != title_) return inner->runTask(task);
     HeldTask held(task);
-    return inner->runTask(held);
+    return real_->runTask(held);
   }
 
   std::unique_ptr<ui::Services> inner;
 
  private:
   juce::String title_;
+  std::unique_ptr<ui::Services> real_ = ui::makeRealServices();
 };
 
 }  // namespace

@@ -122,7 +122,8 @@ TEST_F(WaveReadFile, AStoppedReadLeavesNothing) {
     SCOPED_TRACE(row.label);
     testsupport::ReadFollower follower;
     follower.stopAfter = row.stopAfter;
-    const WavReadHooks hooks{&testsupport::ReadFollower::stop, &testsupport::ReadFollower::progress, &follower};
+    const WavReadHooks hooks{&testsupport::ReadFollower::stop, &testsupport::ReadFollower::progress,
+                             &follower};
     const WaveRead read = readWave(*row.file, {SIZE_MAX, false, {}}, &hooks);
     EXPECT_EQ(read.result, WAV_READ_STOPPED);
     EXPECT_TRUE(read.samples.empty());
@@ -142,7 +143,8 @@ TEST(WaveCutText, LengthsInHoursMinutesAndSecondsOrFrames) {
       {3600 * 48000, 59 * 48000 + 47999, 48000.0f,
        "/a.wav lasts 1:00:00, longer than 1024 MB of memory holds: only its first 0:59 were loaded."},
       {5000, 4000, 0.0f,
-       "/a.wav holds 5000 frames, more than 1024 MB of memory holds: only its first 4000 frames were loaded."},
+       "/a.wav holds 5000 frames, more than 1024 MB of memory holds: only its first 4000 frames were "
+       "loaded."},
   };
   for (const auto& row : rows) {
     WaveRead read;

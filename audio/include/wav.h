@@ -64,8 +64,8 @@ typedef struct WavFile {
 } WavFile;
 
 /* mode 0 opens path for reading and fills format (wav_open_read without
- * hooks); mode 1 creates or
- * truncates it for writing with the caller's format and writes the header.
+ * hooks); mode 1 creates or truncates it for writing with the caller's
+ * format and writes the header.
  * Afterwards the file position is at the first sample. Returns null, with
  * nothing left allocated or open, when the file cannot be opened, is not a
  * regular file when read (a FIFO or a device is refused without waiting), is
@@ -108,11 +108,12 @@ typedef struct WavReadHooks {
 
 /* Opens path for reading as wav_open does (mode 0), the same diagnostics
  * included, and says why it failed: *result (unless null) gets WAV_READ_OK
- * or WAV_READ_ABSENT, _UNREADABLE (*error, unless null, gets errno),
- * _NOT_REGULAR, _NOT_WAVE, _NO_MEMORY or _STOPPED. The chunk walk reads the
- * file in blocks and seeks only past chunks longer than a block: its time is
- * linear in the file's size. hooks may be null.
- * @test WavRead.ManyEmptyChunksAreWalkedInOnePass */
+ * or WAV_READ_ABSENT, _UNREADABLE, _NOT_REGULAR, _NOT_WAVE, _NO_MEMORY or
+ * _STOPPED, and *error (unless null) the errno of a file not there or
+ * unreadable. The chunk walk reads the file in blocks and seeks only past
+ * chunks longer than a block: its time is linear in the file's size. hooks
+ * may be null.
+ * @test WavOutside.ManyEmptyChunksAreWalkedInOnePass, WavOutside.EachRefusalSaysWhy */
 WavFile* wav_open_read(const char* path, WavFormat* format, const WavReadHooks* hooks, WavReadResult* result,
                        int* error);
 

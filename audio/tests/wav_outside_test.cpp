@@ -135,7 +135,9 @@ TEST(WavOutside, RefusalWordsNameTheBoundOnceRead) {
 }
 
 // 200000 empty chunks before the data: one pass of block reads, not a seek
-// and a read for each chunk.
+// for each chunk (the walk asks whether to stop before each block it reads
+// and each seek; a walk that seeked past each chunk made 200005 seeks and
+// 396 reads of this file).
 TEST(WavOutside, ManyEmptyChunksAreWalkedInOnePass) {
   ScratchEnvironment env;
   const std::string path = env.path("chunks.wav");
@@ -152,6 +154,7 @@ TEST(WavOutside, ManyEmptyChunksAreWalkedInOnePass) {
   ASSERT_NE(wav, nullptr);
   EXPECT_EQ(result, WAV_READ_OK);
   EXPECT_LE(calls, kChunks * 8 / 65536 + 8) << "read calls for " << kChunks * 8 << " bytes";
+  EXPECT_LE(following.stopsAsked, kChunks * 8 / 65536 + 8) << "blocks read and seeks";
   EXPECT_TRUE(following.rose());
   EXPECT_EQ(following.reported.back(), 1.0);
   std::vector<float> samples(3);

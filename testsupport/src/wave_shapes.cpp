@@ -47,7 +47,8 @@ std::string pcm16Bytes(const int16_t* samples, size_t count) {
 }
 
 int ReadFollower::stop(void* follower) {
-  const auto* f = static_cast<const ReadFollower*>(follower);
+  auto* f = static_cast<ReadFollower*>(follower);
+  ++f->stopsAsked;
   return f->stopAfter >= 0 && f->reported.size() >= static_cast<size_t>(f->stopAfter) ? 1 : 0;
 }
 

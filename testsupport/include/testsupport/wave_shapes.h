@@ -29,11 +29,13 @@ bool writeWaveFile(const std::string& path, const WaveLayout& layout, const std:
 std::string pcm16Bytes(const int16_t* samples, size_t count);
 
 // Follows a long read through its hooks ({&ReadFollower::stop,
-// &ReadFollower::progress, &follower}): keeps each fraction reported, and
-// asks the read to stop once stopAfter reports came (never when negative).
+// &ReadFollower::progress, &follower}): keeps each fraction reported,
+// counts the times the read asked whether to stop, and asks it to stop once
+// stopAfter reports came (never when negative).
 struct ReadFollower {
   int stopAfter = -1;
   std::vector<double> reported;
+  size_t stopsAsked = 0;
 
   static int stop(void* follower);
   static void progress(void* follower, double fraction);

@@ -140,10 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return fuzz::taken("pair_missing");
     case WavPairStatus::damaged:
       fuzz::check(pair->problem.rfind(fuzz::scratchFolder(), 0) == 0, "a damaged pair names its file");
+      fuzz::check(pair->excitation.empty() && pair->measurement.empty(), "a damaged pair holds nothing");
       return fuzz::taken("pair_damaged");
     case WavPairStatus::unusable:
       fuzz::check(!pair->problem.empty(), "an unusable pair says why");
       return fuzz::taken("pair_unusable");
+    case WavPairStatus::stopped:
+      fuzz::check(false, "a read without hooks is not stopped");
+      break;
   }
   return fuzz::refused();
 }

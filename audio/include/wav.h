@@ -8,6 +8,7 @@
  * close. Diagnostics go to the standard error stream and begin with the
  * program's name. A handle is used by one thread at a time. */
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -62,8 +63,9 @@ typedef struct WavFile {
   int32_t mode; /* 0 read, 1 write */
 } WavFile;
 
-/* mode 0 opens path for reading and fills format; mode 1 creates or
- * truncates it for writing with the caller's format and writes the header.
+/* mode 0 opens path for reading and fills format (wav_open_read without
+ * hooks); mode 1 creates or truncates it for writing with the caller's
+ * format and writes the header.
  * Afterwards the file position is at the first sample. Returns null, with
  * nothing left allocated or open, when the file cannot be opened, is not a
  * regular file when read (a FIFO or a device is refused without waiting), is
@@ -74,6 +76,65 @@ typedef struct WavFile {
  * short) is read up to the end of the file: data_size and frames count only
  * the bytes that are there. */
 WavFile* wav_open(const char* path, int mode, WavFormat* format);
+
+/* ==== Files from outside ====
+ * A file the user or the system hands the program is read through these:
+ * the reason for a refusal is said, the chunks are walked in time linear in
+ * the file's size however many there are, the memory its samples take is
+ * bounded by the caller, and a long read tells its progress and ends when
+ * asked. */
+
+/* Why a read did not take a file. */
+typedef enum WavReadResult {
+  WAV_READ_OK = 0,
+  WAV_READ_ABSENT,      /* nothing at the path */
+  WAV_READ_UNREADABLE,  /* it cannot be opened or read: the error is errno */
+  WAV_READ_NOT_REGULAR, /* a folder, a FIFO, a device or a socket */
+  WAV_READ_NOT_WAVE,    /* no RIFF/WAVE file, a damaged one or a format not read */
+  WAV_READ_TOO_LARGE,   /* its samples take more memory than the caller allows */
+  WAV_READ_NO_MEMORY,   /* its samples could not be held */
+  WAV_READ_STOPPED      /* the caller's hooks asked it to stop */
+} WavReadResult;
+
+/* What a caller follows a long read with, from the reading thread. stop is
+ * asked at least every 64 KB of the file walked or 1 MB of samples read
+ * (nonzero ends the read); progress gets the fraction done of the step, 0
+ * to 1, in steps of at least 1 %. Either may be null. */
+typedef struct WavReadHooks {
+  int (*stop)(void* context);
+  void (*progress)(void* context, double fraction);
+  void* context;
+} WavReadHooks;
+
+/* Opens path for reading as wav_open does (mode 0), the same diagnostics
+ * included, and says why it failed: *result (unless null) gets WAV_READ_OK
+ * or WAV_READ_ABSENT, _UNREADABLE, _NOT_REGULAR, _NOT_WAVE, _NO_MEMORY or
+ * _STOPPED, and *error (unless null) the errno of a file not there or
+ * unreadable. The chunk walk reads the file in blocks and seeks only past
+ * chunks longer than a block: its time is linear in the file's size. hooks
+ * may be null.
+ * @test WavOutside.ManyEmptyChunksAreWalkedInOnePass, WavOutside.EachRefusalSaysWhy */
+WavFile* wav_open_read(const char* path, WavFormat* format, const WavReadHooks* hooks, WavReadResult* result,
+                       int* error);
+
+/* Reads up to frames frames from the current position as wav_read_float
+ * does, in pieces of about 1 MB of the file with the hooks asked between
+ * them (progress: the fraction of frames read). Returns the frames read:
+ * fewer when the data end, a read fails (*error, unless null, gets errno;
+ * else 0) or the hooks stopped it. */
+int64_t wav_read_frames(WavFile* wav, float* out, int64_t frames, const WavReadHooks* hooks, int* error);
+
+/* The frames of format that max_bytes of memory hold as floats: all of its
+ * frames, or as many whole frames as fit; 0 for a format without channels. */
+int64_t wav_frames_within(const WavFormat* format, size_t max_bytes);
+
+/* Why a read refused a file, as the end of a sentence that begins with its
+ * name: the words of base_file_refusal_text for the file itself ("is not a
+ * regular file", "could not be read (Permission denied)", ...), "is an
+ * unsupported or damaged WAVE file", and "is too large (over 1024 MB once
+ * read)" with max_bytes; empty for WAV_READ_OK and WAV_READ_STOPPED. error
+ * is the errno of an unreadable file. Always terminated within size bytes. */
+void wav_read_refusal_text(WavReadResult result, int error, size_t max_bytes, char* text, size_t size);
 
 /* Reads up to frames frames from the current position into out (frames x
  * channels values); fewer when the data or the file ends, leaving the rest

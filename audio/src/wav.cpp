@@ -1,72 +1,23 @@
-// RIFF/WAVE reading and writing. Integers in the file are little-endian and
-// are assembled byte by byte; float samples are copied as they stand, which
-// needs a little-endian host.
+// RIFF/WAVE writing, the format record and the handle; reading is in
+// wav_read.cpp. Integers in the file are little-endian and are assembled
+// byte by byte; float samples are copied as they stand, which needs a
+// little-endian host.
 
 #include "wav.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "base/regular_file.h"
+#include "wav_internal.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "float samples are copied as they stand in the file");
 
-namespace {
+namespace wav_internal {
 
-constexpr int64_t kBufferSize = 8192;
-constexpr uint16_t kTagPcm = 1, kTagFloat = 3, kTagExtensible = 0xFFFE;
-constexpr uint32_t kPlainFmtSize = 16, kFloatFmtSize = 18, kExtensibleFmtSize = 40;
-constexpr uint16_t kExtensionSize = 22;
-// The sub-format GUID after its 32-bit format code.
-constexpr uint8_t kGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-const char* program() { return program_invocation_short_name; }
-
-int bytes_per_sample(int32_t code) {
-  static const int bytes[] = {1, 2, 3, 4, 4};
-  return code >= WAV_PCM_8 && code <= WAV_FLOAT_32 ? bytes[code] : 0;
-}
-
-uint32_t little_endian(const uint8_t* b, int count) {
-  uint32_t v = 0;
-  for (int i = count - 1; i >= 0; --i) v = v << 8 | b[i];
-  return v;
-}
-
-bool read_bytes(FILE* f, void* to, size_t count) { return std::fread(to, 1, count, f) == count; }
-
-bool read_u16(FILE* f, uint16_t* v) {
-  uint8_t b[2];
-  if (!read_bytes(f, b, sizeof b)) return false;
-  *v = static_cast<uint16_t>(little_endian(b, 2));
-  return true;
-}
-
-bool read_u32(FILE* f, uint32_t* v) {
-  uint8_t b[4];
-  if (!read_bytes(f, b, sizeof b)) return false;
-  *v = little_endian(b, 4);
-  return true;
-}
-
-bool write_bytes(FILE* f, const void* from, size_t count) { return std::fwrite(from, 1, count, f) == count; }
-
-bool write_u16(FILE* f, uint16_t v) {
-  const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-  return write_bytes(f, b, sizeof b);
-}
-
-bool write_u32(FILE* f, uint32_t v) {
-  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  return write_bytes(f, b, sizeof b);
-}
-
-// A zeroed handle with its conversion buffer, or null.
 WavFile* new_handle(int32_t mode) {
   WavFile* wav = static_cast<WavFile*>(std::calloc(1, sizeof(WavFile)));
   if (!wav) return nullptr;
@@ -88,88 +39,22 @@ WavFile* discard(WavFile* wav) {
   return nullptr;
 }
 
-WavFile* refuse_damaged(WavFile* wav, const char* path) {
-  std::fprintf(stderr, "%s: unsupported or damaged WAVE file.\n", path);
-  return discard(wav);
+}  // namespace wav_internal
+
+namespace {
+
+using namespace wav_internal;
+
+bool write_bytes(FILE* f, const void* from, size_t count) { return std::fwrite(from, 1, count, f) == count; }
+
+bool write_u16(FILE* f, uint16_t v) {
+  const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+  return write_bytes(f, b, sizeof b);
 }
 
-enum class Chunk { kRead, kTruncated, kInvalidGuid };
-
-// Reads the fields of a "fmt " chunk of size bytes (at least 16). The
-// extension is read only when the chunk holds it.
-Chunk read_fmt(FILE* f, uint32_t size, WavHeader* h) {
-  if (!read_u16(f, &h->format_tag) || !read_u16(f, &h->channels) || !read_u32(f, &h->sample_rate) ||
-      !read_u32(f, &h->byte_rate) || !read_u16(f, &h->block_align) || !read_u16(f, &h->bits))
-    return Chunk::kTruncated;
-  h->fmt_size = size;
-  h->cb_size = h->valid_bits = 0;
-  h->channel_mask = 0;
-  std::memset(h->subformat, 0, sizeof h->subformat);
-  if (size < kFloatFmtSize) return Chunk::kRead;
-  if (!read_u16(f, &h->cb_size)) return Chunk::kTruncated;
-  // Other formats (ADPCM, for one) keep their own data in the extension.
-  if (h->format_tag != kTagExtensible || h->cb_size < kExtensionSize || size < kExtensibleFmtSize)
-    return Chunk::kRead;
-  if (!read_u16(f, &h->valid_bits) || !read_u32(f, &h->channel_mask) ||
-      !read_bytes(f, h->subformat, sizeof h->subformat))
-    return Chunk::kTruncated;
-  if (std::memcmp(h->subformat + 4, kGuidTail, sizeof kGuidTail) != 0) {
-    std::fprintf(stderr, "%s: Invalid GUID in WAVE extensible format chunk (%#x-%#x-%#x)\n", program(),
-                 little_endian(h->subformat + 4, 4), little_endian(h->subformat + 8, 4),
-                 little_endian(h->subformat + 12, 4));
-    return Chunk::kInvalidGuid;
-  }
-  return Chunk::kRead;
-}
-
-int64_t file_size(FILE* f) {
-  if (fseeko(f, 0, SEEK_END) != 0) return -1;
-  return ftello(f);
-}
-
-WavFile* open_for_reading(const char* path, WavFormat* format) {
-  WavFile* wav = new_handle(0);
-  if (!wav) return nullptr;
-  wav->file = base_regular_file_fopen(path, "rb");
-  if (!wav->file) return discard(wav);
-  FILE* f = wav->file;
-  WavHeader* h = &wav->header;
-  if (!read_bytes(f, h->riff_id, 4) || !read_u32(f, &h->riff_size) || !read_bytes(f, h->wave_id, 4))
-    return refuse_damaged(wav, path);
-  if (std::memcmp(h->riff_id, "RIFF", 4) != 0 || std::memcmp(h->wave_id, "WAVE", 4) != 0) return discard(wav);
-
-  bool have_fmt = false, have_data = false;
-  char id[4];
-  uint32_t size;
-  while (read_bytes(f, id, 4) && read_u32(f, &size)) {
-    const int64_t start = ftello(f);
-    if (std::memcmp(id, "fmt ", 4) == 0 && size >= kPlainFmtSize) {
-      std::memcpy(h->fmt_id, id, 4);
-      const Chunk chunk = read_fmt(f, size, h);
-      if (chunk == Chunk::kTruncated) return refuse_damaged(wav, path);
-      if (chunk == Chunk::kInvalidGuid) return discard(wav);
-      have_fmt = true;
-    } else if (std::memcmp(id, "data", 4) == 0) {
-      wav->data_size = size;
-      wav->data_offset = start;
-      have_data = true;
-    }
-    if (start < 0 || fseeko(f, start + size + (size & 1), SEEK_SET) != 0) break;
-  }
-
-  // A header that cannot describe its samples.
-  const int64_t end = file_size(f);
-  if (!have_fmt || !have_data || h->channels == 0 || h->block_align == 0 || end < wav->data_offset)
-    return refuse_damaged(wav, path);
-  // Data that runs past the end of the file (a writer that streamed, or
-  // stopped before it wrote the sizes) counts only the bytes really there.
-  wav->data_size = static_cast<uint32_t>(std::min<int64_t>(wav->data_size, end - wav->data_offset));
-  WavFormat decoded;
-  if (wav_decode_format(h, wav->data_size, &decoded) != 0) return discard(wav);
-  if (h->block_align != h->channels * bytes_per_sample(decoded.code)) return refuse_damaged(wav, path);
-  if (fseeko(f, wav->data_offset, SEEK_SET) != 0) return discard(wav);
-  *format = decoded;
-  return wav;
+bool write_u32(FILE* f, uint32_t v) {
+  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  return write_bytes(f, b, sizeof b);
 }
 
 WavFile* open_for_writing(const char* path, const WavFormat* format) {
@@ -220,19 +105,6 @@ WavFile* open_for_writing(const char* path, const WavFormat* format) {
   return wav;
 }
 
-float decode_sample(const uint8_t* b, int32_t code) {
-  switch (code) {
-    case WAV_PCM_8:
-      return (float(b[0]) - 128.0f) / 128.0f;
-    case WAV_PCM_16:
-      return float(int16_t(little_endian(b, 2))) / 32768.0f;
-    case WAV_PCM_24:
-      return float(int32_t(little_endian(b, 3) << 8) >> 8) / 8388608.0f;
-    default:
-      return float(int32_t(little_endian(b, 4))) / 2147483648.0f;
-  }
-}
-
 // Rounds x times scale (halves away from zero) into lo..hi; not a number is 0.
 int64_t quantize(float x, double scale, double lo, double hi) {
   const double v = std::round(double(x) * scale);
@@ -268,7 +140,7 @@ extern "C" {
 
 WavFile* wav_open(const char* path, int mode, WavFormat* format) {
   if (!path || !format) return nullptr;
-  if (mode == 0) return open_for_reading(path, format);
+  if (mode == 0) return open_for_reading(path, format, nullptr, nullptr, nullptr);
   if (mode == 1) return open_for_writing(path, format);
   return nullptr;
 }
@@ -315,30 +187,6 @@ int wav_decode_format(const WavHeader* h, uint32_t data_size, WavFormat* out) {
   out->code = code;
   out->bits = 8 * bytes_per_sample(code);
   return 0;
-}
-
-void wav_read_float(WavFile* wav, float* out, int64_t frames) {
-  WavFormat format;
-  if (!wav || wav->mode != 0 || !out || frames <= 0 ||
-      wav_decode_format(&wav->header, wav->data_size, &format))
-    return;
-  const int64_t position = ftello(wav->file);
-  const int64_t end = wav->data_offset + int64_t(wav->data_size);
-  if (position < wav->data_offset || position >= end) return;
-  const int64_t values = std::min(frames, (end - position) / wav->header.block_align) * format.channels;
-  const int bytes = bytes_per_sample(format.code);
-  if (format.code == WAV_FLOAT_32) {
-    std::fread(out, sizeof(float), static_cast<size_t>(values), wav->file);
-    return;
-  }
-  for (int64_t done = 0; done < values;) {
-    const size_t count = static_cast<size_t>(std::min(values - done, wav->buffer_size / bytes));
-    const size_t got = std::fread(wav->buffer, static_cast<size_t>(bytes), count, wav->file);
-    if (got == 0) break;
-    for (size_t i = 0; i < got; ++i)
-      out[done + int64_t(i)] = decode_sample(wav->buffer + i * bytes, format.code);
-    done += int64_t(got);
-  }
 }
 
 int64_t wav_write_float(WavFile* wav, const float* in, int64_t frames) {

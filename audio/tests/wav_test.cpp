@@ -14,12 +14,14 @@
 
 #include "testsupport/scratch.h"
 #include "testsupport/special_files.h"
+#include "wav_bytes.h"
 
 namespace {
 
 using testsupport::readFile;
 using testsupport::ScratchEnvironment;
 using testsupport::writeFile;
+using namespace wavbytes;
 
 struct FormatCase {
   const char* label;
@@ -257,37 +259,6 @@ TEST(WavWrite, RefusesUnusableFormats) {
   EXPECT_EQ(wav_close(wav), 0);
 }
 
-// Hand-made files: RIFF header, chunks as given.
-std::string chunk(const std::string& id, const std::string& body, bool pad = true) {
-  std::string c = id;
-  const uint32_t size = static_cast<uint32_t>(body.size());
-  for (int i = 0; i < 4; ++i) c += static_cast<char>(size >> (8 * i));
-  c += body;
-  if (pad && body.size() % 2) c += '\0';
-  return c;
-}
-
-std::string le(uint32_t v, int bytes) {
-  std::string s;
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
-  return s;
-}
-
-std::string fmtBody(uint16_t tag, uint16_t channels, uint16_t blockAlign, uint16_t bits) {
-  return le(tag, 2) + le(channels, 2) + le(8000, 4) + le(8000u * blockAlign, 4) + le(blockAlign, 2) +
-         le(bits, 2);
-}
-
-std::string extensibleBody(uint16_t channels, uint16_t bits, uint32_t subformat,
-                           const std::string& guidTail) {
-  return fmtBody(0xFFFE, channels, static_cast<uint16_t>(channels * bits / 8), bits) + le(22, 2) +
-         le(bits, 2) + le(0, 4) + le(subformat, 4) + guidTail;
-}
-
-const std::string kGuidTail("\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 12);
-
-std::string riff(const std::string& chunks) { return "RIFF" + le(4 + chunks.size(), 4) + "WAVE" + chunks; }
-
 const std::string kSamples16 = le(0x4000, 2) + le(0xC000, 2) + le(0x0001, 2);  // 0.5, -0.5, 1/32768
 
 TEST(WavRead, SkipsOddChunksAndReadsOnlyWhatRemains) {
@@ -309,7 +280,7 @@ TEST(WavRead, SkipsOddChunksAndReadsOnlyWhatRemains) {
 struct RefusedCase {
   const char* label;
   std::string file;
-  std::string message;  // after "<program>: "; empty for "<path>: unsupported or damaged WAVE file."
+  std::string message;  // after "<program>: "; empty for "<path> is an unsupported or damaged WAVE file."
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
@@ -349,7 +320,7 @@ TEST_P(WavRefused, OpenFailsWithItsMessage) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(wav_open(path.c_str(), 0, &format), nullptr);
   const std::string expected = GetParam().message.empty()
-                                   ? path + ": unsupported or damaged WAVE file.\n"
+                                   ? path + " is an unsupported or damaged WAVE file.\n"
                                    : std::string(program_invocation_short_name) + ": " + GetParam().message;
   EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
   EXPECT_EQ(format.frames, -1);  // untouched

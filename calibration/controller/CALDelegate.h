@@ -345,6 +345,9 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   bool binauralSubMeters(int sub, DynMeters& meters) const;
 
   // ==== WAVE input, fades, play position and range (CALDelegateWave.cpp)
+  // Reads the file behind a progress window with Cancel into the input,
+  // within its bound of memory (cut to what it holds, with a word); true when
+  // loaded. A refusal leaves nothing loaded; a cancel leaves what was.
   bool wavLoad(const juce::File& file);
   // pair from 1 (0 none)
   void setRoadNoiseChannel(int pair, float gainDb);
@@ -362,7 +365,8 @@ class CALDelegate final : public juce::ApplicationCommandTarget {
   int wavPosition() const;
 
   // ==== Road noise (CALDelegateRoadNoise.cpp)
-  // The channels of the loaded road noise, 0 when nothing was loaded.
+  // Reads the file as wavLoad reads the input; the channels of the road
+  // noise loaded then, 0 when nothing is (a cancel leaves what was).
   int wavRoadLoad(const juce::File& file);
 
   // ==== Rendering the auralization into a WAVE file (CALDelegateRender.cpp)

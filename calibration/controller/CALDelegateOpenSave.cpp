@@ -22,6 +22,7 @@
 #include "MinimisedMixer.h"
 #include "MixerPane.h"
 #include "UnsavedChanges.h"
+#include "WaveReading.h"
 #include "cal_setup.h"
 #include "measurement_wav.h"
 #include "project_file.h"
@@ -352,7 +353,10 @@ class ProjectOpening {
     CALDelegate::sendToVOQ(true);
 
     holdMeasurement();
-    if (const int result = readMeasurementData(); result != 0)
+    const int result = readMeasurementData();
+    // Cancelled while the pair was read: the project as it was, said nothing.
+    if (pairReadCancelled) return putBackAfterSetUp();
+    if (result != 0)
       return refuseAfterSetUp("The calibration library could not be set up (" + juce::String(result) + ").");
     takeOver();
     return true;
@@ -423,7 +427,15 @@ class ProjectOpening {
   int readMeasurementData() {
     MeasurementSettings& m = state.live.measurement;
     WavPair pair;
-    const WavPairStatus status = readWavPair(names, state.live, pair);
+    WavPairStatus status = WavPairStatus::stopped;
+    const auto project = std::make_unique<ProjectState>(state.live);
+    const size_t bound = state.waveBounds.measurementPair;
+    wavereading::readBehindProgressWindow(
+        [&](const WavReadHooks& hooks) { status = readWavPair(names, *project, pair, &hooks, bound); });
+    if (status == WavPairStatus::stopped) {
+      pairReadCancelled = true;
+      return 0;
+    }
     if (status != WavPairStatus::read) {
       const juce::String files = juce::String(names.excitation) + " and " + juce::String(names.measurement);
       if (status == WavPairStatus::damaged) {
@@ -434,7 +446,7 @@ class ProjectOpening {
         std::fprintf(stderr, "%s: The measurement data do not fit the project: %s\n",
                      controllersupport::programName().toRawUTF8(), pair.problem.c_str());
         showInfo("Warning", "The measurement data (" + files +
-                                " files) could not be read: " + juce::String(pair.problem) + ".");
+                                " files) could not be read: " + ui::textFromBytes(pair.problem) + ".");
       } else if (m.measurement_wav != 0) {
         showInfo("Warning", "The measurement data (" + files + " files) are missing!");
       }
@@ -510,10 +522,19 @@ class ProjectOpening {
   }
 
   // A refusal after the box was sent the project and the calibration
-  // library's set-up failed: the program's project, its buffers and the
-  // library as they were, and the box sent the project back, before the
-  // alert lets the pages draw again.
+  // library's set-up failed: the project put back, before the alert lets the
+  // pages draw again.
   bool refuseAfterSetUp(const juce::String& reason) {
+    putBackAfterSetUp();
+    reportReason(reason);
+    showRefusal(Refusal::fileUnreadable, reason);
+    return false;
+  }
+
+  // After the box was sent the project: the program's project, its buffers
+  // and the calibration library as they were, and the box sent the project
+  // back. False: nothing was opened.
+  bool putBackAfterSetUp() {
     putBack();
     state.excitation = std::move(held.excitation);
     state.measurementData = std::move(held.measurementData);
@@ -530,8 +551,6 @@ class ProjectOpening {
     internals(delegate).verificationCurveCount = held.verificationCurveCount;
     if (state.connected()) voq_set_speaker_format(state.deviceHandle, &state.live.format.speaker_format);
     CALDelegate::sendToVOQ(true);
-    reportReason(reason);
-    showRefusal(Refusal::fileUnreadable, reason);
     return false;
   }
 
@@ -547,6 +566,7 @@ class ProjectOpening {
   std::vector<std::string> repairedNames;  // the keys of names that were not UTF-8
   int32_t fileType = 0;
   bool wavPairRead = false;
+  bool pairReadCancelled = false;
 };
 
 }  // namespace

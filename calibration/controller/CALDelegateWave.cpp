@@ -1,17 +1,12 @@
 // The WAVE input the test signals play, the road noise's channel pair and
 // level, the fades that start and end a playback, and the play position and range.
 
-#include <algorithm>
-#include <cstdio>
-#include <iterator>
-#include <new>
-#include <stdexcept>
+#include <utility>
 
 #include "CALDelegate.h"
 #include "CALProgramState.h"
+#include "WaveReading.h"
 #include "base/clock.h"
-#include "test_signal_block.h"
-#include "ui/services.h"
 #include "wav_input.h"
 
 namespace {
@@ -24,11 +19,6 @@ constexpr uint32_t kFadeMarginMs = 400;
 constexpr float kFadeOutStart = 0.99998f;
 constexpr float kFadeOutStep = -0.00002f;
 constexpr float kFadeInStep = 0.00002f;
-constexpr double kIndeterminate = -1.0;
-
-void showLoadError(const juce::String& title, const juce::String& message = {}) {
-  ui::showMessage(ui::Icon::info, title, message);
-}
 
 // Starts a fade-out and waits on the project clock until the callback has
 // taken the gain to zero, at most kFadeWaitLimitMs, then the margin.
@@ -39,26 +29,6 @@ void fadeOut(std::atomic<Fade>& fade) {
   base_sleep_ms(kFadeMarginMs);
 }
 
-// Reads `frames` frames of an open file into samples behind the modal
-// progress window.
-class WaveReadTask final : public ui::ProgressTask {
- public:
-  WaveReadTask(WavFile* file, float* samples, int64_t frames)
-      : ui::ProgressTask("Reading Wav File...", true, false, 10000),
-        file_(file),
-        samples_(samples),
-        frames_(frames) {}
-  void run() override {
-    setProgress(kIndeterminate);
-    wav_read_float(file_, samples_, frames_);
-  }
-
- private:
-  WavFile* file_;
-  float* samples_;
-  int64_t frames_;
-};
-
 }  // namespace
 
 bool CALDelegate::wavLoad(const juce::File& file) {
@@ -68,47 +38,18 @@ bool CALDelegate::wavLoad(const juce::File& file) {
     stopNoise(false);
   }
   CALProgramState& state = programState();
+  const size_t bound = state.waveBounds.input;
+  WaveRead read = wavereading::readPlayedWave(file, bound, state.live.measurement.sfreq_Hz);
+  // Cancelled: what was loaded stays.
+  if (read.result == WAV_READ_STOPPED) return false;
   state.wavInput = LoadedRecording{};
   state.wavRange = WavRange{0, 0};
   state.wavPlayPos = 0;
-
-  WavFormat format{};
-  WavFile* wave = wav_open(file.getFullPathName().toRawUTF8(), 0, &format);
-  if (!wave) {
-    showLoadError("Error while loading the file.");
-    return false;
-  }
-  const float fs = state.live.measurement.sfreq_Hz;
-  if (format.fs != fs) {
-    showLoadError(
-        "Error while loading the file:",
-        juce::String::formatted("file needs to have %.0f Hz sampling frequency\n", static_cast<double>(fs)));
-    wav_close(wave);
-    return false;
-  }
-  const WavInputSize size = wavInputSize(format.frames, format.channels);
-  bool allocated = size.ok;
-  if (allocated) {
-    try {
-      state.wavInput.samples.assign(size.samples, 0.0f);
-    } catch (const std::bad_alloc&) {
-      allocated = false;
-    } catch (const std::length_error&) {
-      allocated = false;
-    }
-  }
-  if (!allocated) {
-    wav_close(wave);
-    showLoadError("Error while loading the file.");
-    return false;
-  }
-
-  WaveReadTask task(wave, state.wavInput.samples.data(), size.frames);
-  task.runThread(juce::Thread::Priority::normal);
-  wav_close(wave);
-  state.wavInput.channels = format.channels;
-  state.wavInput.frames = size.frames;
-  state.wavRange = WavRange{0, size.frames};
+  if (!wavereading::tellWaveRead(file, read, bound)) return false;
+  state.wavInput.samples = std::move(read.samples);
+  state.wavInput.channels = read.format.channels;
+  state.wavInput.frames = static_cast<int>(read.frames);
+  state.wavRange = WavRange{0, state.wavInput.frames};
   return true;
 }
 

@@ -42,7 +42,6 @@ void releaseResources(CALProgramState& state) {
   kv_hrtf_free(&state.auralizationRenderer.config, &state.auralizationRenderer.state);
   kv_hrtf_free(&state.binauralPlaybackRenderer.config, &state.binauralPlaybackRenderer.state);
 
-  closeWave(state.roadNoiseLoad.handle);
   closeWave(state.renderFile);
 }
 

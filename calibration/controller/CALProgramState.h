@@ -26,9 +26,11 @@
 #include "binaural_responses.h"
 #include "cal.h"
 #include "ht.h"
+#include "in_car.h"
 #include "in_car_playback.h"
 #include "kv.h"
 #include "m2n.h"
+#include "measurement_wav.h"
 #include "playrec.h"
 #include "project_save.h"
 #include "project_state.h"
@@ -36,6 +38,7 @@
 #include "test_signal_settings.h"
 #include "voq.h"
 #include "wav.h"
+#include "wav_input.h"
 
 enum {
   CAL_RESPONSE_SLOT_SAMPLES = 192000, /* 2 s at 96000 Hz */
@@ -69,10 +72,11 @@ struct LoadedRecording {
   int frames = 0;
 };
 
-// The road-noise file while it is being read.
-struct RoadNoiseLoad {
-  WavFile* handle = nullptr;
-  LoadedRecording recording;
+// The most memory a WAVE file's samples take once read, for each use.
+struct WaveBounds {
+  size_t input = kWavInputMaxBytes;
+  size_t roadNoise = kRoadNoiseMaxBytes;
+  size_t measurementPair = kWavPairMaxBytes;
 };
 
 struct CALProgramState {
@@ -233,6 +237,11 @@ struct CALProgramState {
   // test_signal_block.h), for the message thread to report; 0 none.
   std::atomic<int> testSignalFault{0};
 
+  // ---- WAVE files read
+  // Test seam: tests lower the bounds, so that a file over them need not be
+  // gigabytes.
+  WaveBounds waveBounds;
+
   // ---- WAVE input, played by the test-signal callback
   LoadedRecording wavInput;
   // The loop range within wavInput.frames, moved by the message thread while
@@ -264,7 +273,6 @@ struct CALProgramState {
   std::atomic<Fade> playbackFade{Fade{1.0f, 0.0f}};
 
   // ---- Road noise, played by the buffer-playback callback
-  RoadNoiseLoad roadNoiseLoad;
   LoadedRecording roadNoise;
   // The read position in frames: moved on by the callback, set by the
   // loader while the playback is stopped.

@@ -250,7 +250,7 @@ TEST_F(InCarRig, RoadNoiseLoadRefusesUnreadableFilesAndOtherRates) {
   ASSERT_EQ(delegate->wavRoadLoad(juce::File(inFolder("R3 Good.wav"))), 4);
   EXPECT_EQ(programState().roadNoise.frames, 480);
 
-  ui->expectAlert("Error while loading the file.", "", "OK");
+  ui->expectAlert("Error while loading the file.", bad + " is an unsupported or damaged WAVE file.", "OK");
   EXPECT_EQ(delegate->wavRoadLoad(juce::File(bad)), 0);
   EXPECT_EQ(programState().roadNoise.frames, 0);
   EXPECT_TRUE(programState().roadNoise.samples.empty());
@@ -283,7 +283,8 @@ TEST_F(InCarRig, SpeedsFollowTheRoadsChannelPairsUpToTheirCapacity) {
   EXPECT_EQ(page->speedComboBox.getItemText(29), "560 km/h");
   EXPECT_EQ(page->speedIndex, 5);
 
-  ui->expectAlert("Error while loading the file.", "", "OK");
+  ui->expectAlert("Error while loading the file:",
+                  inFolder("R4 Too many.wav") + " has 65 channels; at most 64 can be played.", "OK");
   testing::internal::CaptureStderr();
   page->loadRoad(3);
   testing::internal::GetCapturedStderr();

@@ -105,10 +105,6 @@ void expectAtStart() {
   EXPECT_EQ(s.playbackFade.load().gain, 1.0f);
   EXPECT_EQ(s.playbackFade.load().step, 0.0f);
 
-  EXPECT_EQ(s.roadNoiseLoad.handle, nullptr);
-  EXPECT_EQ(s.roadNoiseLoad.recording.channels, 0);
-  EXPECT_EQ(s.roadNoiseLoad.recording.frames, 0);
-  EXPECT_TRUE(s.roadNoiseLoad.recording.samples.empty());
   EXPECT_TRUE(s.roadNoise.samples.empty());
   EXPECT_EQ(s.roadNoise.channels, 0);
   EXPECT_EQ(s.roadNoise.frames, 0);
@@ -123,6 +119,9 @@ void expectAtStart() {
   EXPECT_EQ(s.roadFade.load().step, 0.0f);
 
   EXPECT_EQ(s.renderFile, nullptr);
+  EXPECT_EQ(s.waveBounds.input, kWavInputMaxBytes);
+  EXPECT_EQ(s.waveBounds.roadNoise, kRoadNoiseMaxBytes);
+  EXPECT_EQ(s.waveBounds.measurementPair, kWavPairMaxBytes);
   EXPECT_EQ(s.renderBlock, 0);
   EXPECT_TRUE(allZero(s.renderOutput));
   EXPECT_TRUE(allZero(s.renderInput));
@@ -229,9 +228,6 @@ class ProgramState : public ::testing::Test {
     format.fs = 48000.0f;
     format.code = WAV_PCM_16;
     format.bits = 16;
-    s.roadNoiseLoad.handle = wav_open(scratch.path("road.wav").c_str(), 1, &format);
-    ASSERT_NE(s.roadNoiseLoad.handle, nullptr);
-    s.roadNoiseLoad.recording = {std::vector<float>(200, 0.5f), 2, 100};
     s.roadNoise = {std::vector<float>(200, 0.5f), 2, 100};
     s.roadNoisePos = 50;
     s.setRoadMix({2, 1, 0.5f, 0.5f, 2.0f});
@@ -240,6 +236,7 @@ class ProgramState : public ::testing::Test {
     s.renderFile = wav_open(scratch.path("render.wav").c_str(), 1, &format);
     ASSERT_NE(s.renderFile, nullptr);
     s.renderBlock = 2048;
+    s.waveBounds = {1, 2, 3};
     scribble(s.renderOutput);
     scribble(s.renderInput);
     s.mainWindow = &window;

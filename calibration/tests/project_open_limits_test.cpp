@@ -544,7 +544,7 @@ TEST_F(OpenedValueLimits, ADamagedRecordingIsNamedWithItsReason) {
     const ProjectFileNames names = projectFileNames(path);
     const std::string& damaged = row.excitation ? names.excitation : names.measurement;
     ASSERT_TRUE(testsupport::writeFile(damaged, row.damage(testsupport::readFile(damaged))));
-    const juce::String reason = juce::String(damaged) + ": unsupported or damaged WAVE file";
+    const juce::String reason = juce::String(damaged) + " is an unsupported or damaged WAVE file";
     ui->expectAlert("Warning",
                     "The measurement data (" + juce::String(names.excitation) + " and " +
                         juce::String(names.measurement) + " files) are damaged: " + reason + ".",

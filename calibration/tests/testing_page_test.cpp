@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +18,6 @@
 #include "NoiseComponent.h"
 #include "controller_rig.h"
 #include "sim/head_tracker.h"
-#include "testsupport/special_files.h"
 #include "testsupport/widgets.h"
 #include "widgets/multiselect_combo_box.h"
 
@@ -254,29 +252,6 @@ TEST_F(TestingPage, TransportWithoutInputShowsTenSecondsDisabled) {
   EXPECT_EQ(page->child<juce::Label>(AudioComponent::loopEndTime).getText(), "0:10");
   EXPECT_EQ(page->child<juce::Label>(AudioComponent::elapsedTime).getText(), "0:00   /   -0:10");
   EXPECT_FALSE(transport.isEnabled());
-}
-
-// A FIFO or a link to /dev/zero chosen as the input with "Choose..." is
-// refused at once with the load's alert; the project stays as it was.
-TEST_F(TestingPage, ChoosingAFileThatIsNotRegularShowsTheLoadAlert) {
-  build();
-  const auto before = std::make_unique<ProjectState>(programState().live);
-  for (const auto& special : testsupport::specialFiles()) {
-    if (special.kind == testsupport::SpecialFile::folder) continue;  // no file chooser lists one
-    SCOPED_TRACE(special.label);
-    const std::string path = scratch.path(std::string(special.label) + ".wav");
-    ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
-    ui->answerChooser(juce::File(path));
-    ui->expectAlert("Error while loading the file.", "", "OK");
-    {
-      const testsupport::HangGuard guard("loading " + path);
-      page->buttonClicked(&page->child<juce::Button>(AudioComponent::wavButton));
-    }
-    EXPECT_EQ(ui->pendingExpectations(), 0u);
-    EXPECT_EQ(std::memcmp(&programState().live, before.get(), sizeof(ProjectState)), 0);
-    EXPECT_EQ(programState().wavInput.frames, 0);
-    EXPECT_EQ(page->child<juce::Button>(AudioComponent::wavButton).getButtonText(), "Choose...");
-  }
 }
 
 // 60 s of input at 1 kHz, looped from 10 to 20 s: the position thumb stays

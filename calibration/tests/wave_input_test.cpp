@@ -52,13 +52,13 @@ TEST_F(WaveInput, ALoadCoversTheWholeFile) {
   EXPECT_FLOAT_EQ(s.wavInput.samples[3999], -2000e-5f);
   ASSERT_EQ(ui->shown().size(), 1u);
   EXPECT_EQ(ui->shown()[0].title, "Reading Wav File...");
-  EXPECT_EQ(ui->shown()[0].progress, std::vector<double>{-1.0});
+  EXPECT_EQ(ui->shown()[0].progress.back(), 1.0);
 }
 
 // A failed load leaves nothing loaded, not even what was loaded before.
 TEST_F(WaveInput, FailedLoadsShowWhyAndLeaveNothingLoaded) {
   ASSERT_TRUE(delegate->wavLoad(song(1.0f)));
-  ui->expectAlert("Error while loading the file.", "", "OK");
+  ui->expectAlert("Error while loading the file.", scratch.path("missing.wav") + " is not there.", "OK");
   EXPECT_FALSE(delegate->wavLoad(juce::File(scratch.path("missing.wav"))));
   EXPECT_TRUE(nothingLoaded());
 

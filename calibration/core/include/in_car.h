@@ -1,9 +1,10 @@
 #pragma once
 // Arithmetic and text rules of the in-car tuning page that need no
 // framework: the volume scale, the time display, values received over OSC,
-// the names of data-folder files, the size of a road-noise signal and the
-// chunks of a dsp_params transmission.
+// the names of data-folder files, the memory a road-noise signal may take
+// and the chunks of a dsp_params transmission.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -48,13 +49,11 @@ std::string songItemText(const std::string& namePart);
 std::string listedName(const std::string& text);
 
 // ==== Road noise
-enum : int64_t { kRoadNoiseMaxFrames = 57600000 }; /* twenty minutes at 48000 Hz */
-enum { kRoadNoiseMaxChannels = 64 };
-// Frames to read (the file's, at most maxFrames) and the samples of the
-// interleaved buffer. False when the channel count lies outside
-// 1..kRoadNoiseMaxChannels, the frames are negative or the buffer size does
-// not fit size_t.
-bool roadNoiseSize(int64_t fileFrames, int channels, int64_t maxFrames, int64_t* frames, size_t* samples);
+// The most memory a road noise's samples take (floats), 2048 MB: a stereo
+// pair per speed, and eight minutes of eleven speeds (0 to 200 km/h, 22
+// channels) at 48 kHz take 2027 MB. A longer file is cut.
+constexpr size_t kRoadNoiseMaxBytes = size_t{2} << 30;
+static_assert(kRoadNoiseMaxBytes / sizeof(float) <= INT32_MAX, "the frames loaded fit an int");
 
 // ==== dsp_params transmission
 enum { kDspParamsReadsPerChunk = 100, kDspParamsReadSize = 64 };

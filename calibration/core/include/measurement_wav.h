@@ -6,6 +6,7 @@
 // beside the target, renamed over it only at commit); read back only when
 // they fit the project.
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -63,17 +64,23 @@ enum class WavPairStatus {
   read,      // both files read into the buffers
   missing,   // at least one file is not there, and neither is damaged
   damaged,   // a file is there but cannot be read as a WAVE file
-  unusable,  // both open, but they do not fit the project (or no memory)
+  unusable,  // both open, but they do not fit the project, the bound or the memory
+  stopped,   // the hooks stopped the reading
 };
+
+// The most memory the pair's samples take (floats), 2048 MB: the largest
+// pair a project holds, 32 positions x 16 loudspeakers x (a 6 s sweep and
+// a 4 s pad) at 96 kHz, takes 1970 MB.
+constexpr size_t kWavPairMaxBytes = size_t{2} << 30;
 
 struct WavPair {
   std::vector<float> excitation;   // frames samples
   std::vector<float> measurement;  // nchan_mic x nchan_spk x frames samples
   float fs_Hz = 0.0f;              // the excitation's rate
   int32_t frames = 0;              // N: one segment
-  // Why the pair is damaged ("<path>: <reason>", the reason the WAVE
-  // reader gives on standard error, or the system's when the file cannot be
-  // opened) or unusable.
+  // Why the pair is damaged or unusable, without a full stop; it begins
+  // with the file's path when it is about one file ("<path> is an
+  // unsupported or damaged WAVE file", waveRefusalText).
   std::string problem;
 };
 
@@ -82,8 +89,11 @@ struct WavPair {
 // project's pad is a sweep length the Measurement page can set, the
 // measurement holds exactly nchan_mic x N x nchan_spk samples, the
 // calibration library would take a segment of N samples with the project's
-// pad (cal_checkparams), and the buffers can be had; sizes are computed in
-// size_t. A pair at another rate is unusable, its problem naming both rates
-// in whole hertz. A file that is there but that the WAVE reader refuses
-// makes the pair damaged, whether or not the other file is there.
-WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& project, WavPair& pair);
+// pad (cal_checkparams), the samples take at most maxBytes and the buffers
+// can be had; sizes are computed in size_t. A pair at another rate is
+// unusable, its problem naming both rates in whole hertz. A file that is
+// there but that the WAVE reader refuses makes the pair damaged, whether or
+// not the other file is there. The files are walked and read following
+// hooks (may be null), and nothing is allocated before the checks.
+WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& project, WavPair& pair,
+                          const WavReadHooks* hooks = nullptr, size_t maxBytes = kWavPairMaxBytes);

@@ -6,22 +6,24 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Frames of a file loaded at most (20 minutes at 48000 Hz).
-constexpr int64_t kWavInputFrameCap = 57600000;
+#include <string>
+
+#include "wav.h"
+
+// The most memory a loaded file's samples take (floats), 1024 MB: the
+// Testing tab plays one or two channels, and 20 minutes of stereo at 96 kHz,
+// the project's highest rate, take 880 MB. A longer file is cut.
+constexpr size_t kWavInputMaxBytes = size_t{1} << 30;
 // Channels a loaded file may have.
 constexpr int32_t kWavInputMaxChannels = 64;
+static_assert(kWavInputMaxBytes / sizeof(float) <= INT32_MAX, "the frames loaded fit the loop's int32_t");
 
-// The frames and samples to hold of a file of fileFrames frames and
-// `channels` channels: at most frameCap frames; refused (ok false) for a
-// channel count outside 1..kWavInputMaxChannels, no frames, or a sample
-// count beyond maxSamples (sizes in size_t, no overflow).
-struct WavInputSize {
-  bool ok = false;
-  int32_t frames = 0;
-  size_t samples = 0;
-};
-WavInputSize wavInputSize(int64_t fileFrames, int32_t channels, int64_t frameCap = kWavInputFrameCap,
-                          size_t maxSamples = SIZE_MAX / sizeof(float));
+// Why the file at path cannot be played at the project's rate, in the
+// words of its alert, or empty: another sample rate ("file needs to have
+// 48000 Hz sampling frequency\n"), a channel count outside
+// 1..kWavInputMaxChannels, or no samples. The WAVE input and the road noise
+// load alike.
+std::string playableWavRefusal(const WavFormat& format, float projectRate_Hz, const std::string& path);
 
 // The loop range [loopStart, loopEnd) within `frames` frames.
 struct WavLoop {

@@ -64,17 +64,6 @@ std::string songItemText(const std::string& namePart) { return namePart.substr(0
 
 std::string listedName(const std::string& text) { return text.empty() ? kUnnamedItem : text; }
 
-bool roadNoiseSize(int64_t fileFrames, int channels, int64_t maxFrames, int64_t* frames, size_t* samples) {
-  if (channels < 1 || channels > kRoadNoiseMaxChannels || fileFrames < 0 || maxFrames < 0) return false;
-  const int64_t kept = fileFrames < maxFrames ? fileFrames : maxFrames;
-  const auto keptFrames = static_cast<uint64_t>(kept);
-  if (keptFrames > std::numeric_limits<size_t>::max() / sizeof(float) / static_cast<size_t>(channels))
-    return false;
-  *frames = kept;
-  *samples = static_cast<size_t>(keptFrames) * static_cast<size_t>(channels);
-  return true;
-}
-
 bool readDspParamsChunk(FILE* file, std::string& chunk) {
   bool exhausted = false;
   char line[kDspParamsReadSize];

@@ -1,18 +1,16 @@
 #include "measurement_wav.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
-#include <stdexcept>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "base/regular_file.h"
 #include "cal_setup.h"
 #include "project_fitting.h"
+#include "wave_read.h"
 
 namespace {
 
@@ -46,19 +44,6 @@ std::string hertz(double rate) {
   char text[48];
   std::snprintf(text, sizeof text, "%.0f Hz", rate);
   return text;
-}
-
-// Why the WAVE reader refused the file at `path`, as "<path>: <reason>";
-// empty when the file is not there.
-std::string refusal(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) return {};
-  const int fd = base_regular_file_open(path.c_str());
-  if (fd == BASE_NOT_REGULAR_FILE) return path + ": not a regular file";
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  close(fd);
-  // What the reader says on standard error.
-  return path + ": unsupported or damaged WAVE file";
 }
 
 WavPairStatus unusable(WavPair& pair, const std::string& problem) {
@@ -129,19 +114,24 @@ void PendingWav::abort() {
   base_safe_file_abort(&file_);
 }
 
-WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& project, WavPair& pair) {
+WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& project, WavPair& pair,
+                          const WavReadHooks* hooks, size_t maxBytes) {
   pair = WavPair{};
   OpenPair files;
-  files.excitation = wav_open(names.excitation.c_str(), 0, &files.excitationFormat);
-  files.measurement = wav_open(names.measurement.c_str(), 0, &files.measurementFormat);
+  WavReadResult results[2] = {};
+  int errors[2] = {};
+  files.excitation =
+      wav_open_read(names.excitation.c_str(), &files.excitationFormat, hooks, &results[0], &errors[0]);
+  if (results[0] == WAV_READ_STOPPED) return WavPairStatus::stopped;
+  files.measurement =
+      wav_open_read(names.measurement.c_str(), &files.measurementFormat, hooks, &results[1], &errors[1]);
+  if (results[1] == WAV_READ_STOPPED) return WavPairStatus::stopped;
   // A file that is there but refused makes the pair damaged, whatever became
   // of the other.
-  for (const auto& [file, path] :
-       {std::pair{files.excitation, &names.excitation}, std::pair{files.measurement, &names.measurement}}) {
-    if (file) continue;
-    std::string problem = refusal(*path);
-    if (problem.empty()) continue;
-    pair.problem = std::move(problem);
+  const std::string* paths[2] = {&names.excitation, &names.measurement};
+  for (int i = 0; i < 2; ++i) {
+    if (results[i] == WAV_READ_OK || results[i] == WAV_READ_ABSENT) continue;
+    pair.problem = waveRefusalText(*paths[i], results[i], errors[i], maxBytes);
     return WavPairStatus::damaged;
   }
   if (!files.excitation || !files.measurement) return WavPairStatus::missing;
@@ -174,15 +164,35 @@ WavPairStatus readWavPair(const ProjectFileNames& names, const ProjectState& pro
   const CalInitParams params = calInitParamsFor(m, project.main, project.dsp, anySweep, frames);
   if (cal_checkparams(&params) != CAL_OK)
     return unusable(pair, "the calibration library cannot take the excitation");
+  const size_t excitationBytes = static_cast<size_t>(frames) * sizeof(float);
+  if (excitationBytes > maxBytes ||
+      wav_frames_within(&measurement, maxBytes - excitationBytes) < measurement.frames)
+    return unusable(pair, waveRefusalText(names.measurement, WAV_READ_TOO_LARGE, 0, maxBytes));
 
-  try {
-    pair.excitation.assign(static_cast<size_t>(frames), 0.0f);
-    pair.measurement.assign(samples, 0.0f);
-  } catch (const std::exception&) {
-    return unusable(pair, "no memory for the measurement data");
+  const struct {
+    WavFile* file;
+    int64_t frames;
+    std::vector<float>* samples;
+    const std::string* path;
+  } reads[] = {{files.excitation, frames, &pair.excitation, &names.excitation},
+               {files.measurement, measurement.frames, &pair.measurement, &names.measurement}};
+  for (const auto& read : reads) {
+    int error = 0;
+    switch (readWaveSamples(read.file, 1, read.frames, *read.samples, hooks, &error)) {
+      case WAV_READ_OK:
+        continue;
+      case WAV_READ_STOPPED:
+        pair = WavPair{};
+        return WavPairStatus::stopped;
+      case WAV_READ_NO_MEMORY:
+        return unusable(pair, "no memory for the measurement data");
+      default:
+        pair.problem = waveRefusalText(*read.path, WAV_READ_UNREADABLE, error, maxBytes);
+        pair.excitation = {};
+        pair.measurement = {};
+        return WavPairStatus::damaged;
+    }
   }
-  wav_read_float(files.excitation, pair.excitation.data(), frames);
-  wav_read_float(files.measurement, pair.measurement.data(), static_cast<int64_t>(samples));
   pair.fs_Hz = excitation.fs;
   pair.frames = frames;
   return WavPairStatus::read;

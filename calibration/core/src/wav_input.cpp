@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
-WavInputSize wavInputSize(int64_t fileFrames, int32_t channels, int64_t frameCap, size_t maxSamples) {
-  WavInputSize size;
-  if (channels < 1 || channels > kWavInputMaxChannels || fileFrames < 1 || frameCap < 1) return size;
-  const int64_t frames = std::min({fileFrames, frameCap, int64_t{INT32_MAX}});
-  const auto frameCount = static_cast<size_t>(frames);
-  if (frameCount > maxSamples / static_cast<size_t>(channels)) return size;
-  size.ok = true;
-  size.frames = static_cast<int32_t>(frames);
-  size.samples = frameCount * static_cast<size_t>(channels);
-  return size;
+std::string playableWavRefusal(const WavFormat& format, float projectRate_Hz, const std::string& path) {
+  char text[96];
+  if (format.fs != projectRate_Hz) {
+    std::snprintf(text, sizeof text, "file needs to have %.0f Hz sampling frequency\n",
+                  static_cast<double>(projectRate_Hz));
+    return text;
+  }
+  if (format.channels < 1 || format.channels > kWavInputMaxChannels) {
+    std::snprintf(text, sizeof text, " has %d channels; at most %d can be played.", format.channels,
+                  kWavInputMaxChannels);
+    return path + text;
+  }
+  if (format.frames < 1) return path + " holds no samples.";
+  return {};
 }
 
 int32_t nextWavPosition(int32_t p, const WavLoop& loop) {

@@ -78,21 +78,6 @@ TEST(InCarNames, NamePartSongTextAndUnnamedItems) {
   EXPECT_EQ(listedName("Rock"), "Rock");
 }
 
-TEST(InCarRoadNoise, CapsFramesAndRefusesChannelCountsAndOverflow) {
-  int64_t frames = 0;
-  size_t samples = 0;
-  ASSERT_TRUE(roadNoiseSize(1000000000000LL, 7, kRoadNoiseMaxFrames, &frames, &samples));
-  EXPECT_EQ(frames, 57600000);
-  EXPECT_EQ(samples, size_t{57600000} * 7);
-  ASSERT_TRUE(roadNoiseSize(4800, 64, kRoadNoiseMaxFrames, &frames, &samples));
-  EXPECT_EQ(samples, size_t{4800} * 64);
-  EXPECT_FALSE(roadNoiseSize(4800, 0, kRoadNoiseMaxFrames, &frames, &samples));
-  EXPECT_FALSE(roadNoiseSize(4800, 65, kRoadNoiseMaxFrames, &frames, &samples));
-  EXPECT_FALSE(roadNoiseSize(-1, 2, kRoadNoiseMaxFrames, &frames, &samples));
-  EXPECT_FALSE(roadNoiseSize(std::numeric_limits<int64_t>::max(), 64, std::numeric_limits<int64_t>::max(),
-                             &frames, &samples));
-}
-
 // The chunks of a temporary file holding `text`.
 std::vector<std::string> chunksOf(const std::string& text) {
   FILE* file = std::tmpfile();

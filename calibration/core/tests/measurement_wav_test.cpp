@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testsupport/scratch.h"
+#include "testsupport/wave_shapes.h"
 
 namespace {
 
@@ -185,6 +186,52 @@ TEST_F(MeasurementWav, AFittingPairIsReadBack) {
     ASSERT_NEAR(pair.measurement[i], measurement[i], 1.0 / 32768.0);
 }
 
+// The largest pair a project holds, 32 positions x 16 loudspeakers x (a
+// 6 s sweep and a 4 s pad) at 96 kHz and its excitation, is within the
+// bound; a pair one byte over a bound is refused, naming the recordings.
+static_assert(size_t{32} * 16 * 960000 * sizeof(float) + 960000 * sizeof(float) <= kWavPairMaxBytes);
+
+TEST_F(MeasurementWav, APairOverItsBoundOfMemoryIsNotRead) {
+  writePair(kFrames, 2 * 3 * kFrames);
+  const size_t pairBytes = size_t{7} * kFrames * sizeof(float);
+  WavPair pair;
+  EXPECT_EQ(readWavPair(names, *project, pair, nullptr, pairBytes), WavPairStatus::read);
+  EXPECT_EQ(readWavPair(names, *project, pair, nullptr, pairBytes - 1), WavPairStatus::unusable);
+  EXPECT_EQ(pair.problem, names.measurement + " is too large (over 2687999 bytes once read)");
+  EXPECT_TRUE(pair.excitation.empty());
+  EXPECT_TRUE(pair.measurement.empty());
+}
+
+// 100000 empty chunks before the recordings' samples are walked; a stop
+// asked in the walk or in the samples leaves the pair empty.
+TEST_F(MeasurementWav, ManyEmptyChunksAreReadAndAStopLeavesNothing) {
+  writePair(kFrames, 2 * 3 * kFrames);
+  const std::string whole = testsupport::readFile(names.measurement);
+  const size_t data = whole.find("data");
+  std::string empty;
+  for (int i = 0; i < 100000; ++i) empty += std::string("JUNK\0\0\0\0", 8);
+  ASSERT_TRUE(testsupport::writeFile(names.measurement, whole.substr(0, data) + empty + whole.substr(data)));
+  WavPair pair;
+  ASSERT_EQ(readWavPair(names, *project, pair), WavPairStatus::read);
+  const std::vector<float> measurement = pair.measurement;
+  for (const int stopAfter : {0, 1, 3}) {
+    SCOPED_TRACE(stopAfter);
+    testsupport::ReadFollower follower;
+    follower.stopAfter = stopAfter;
+    const WavReadHooks hooks{&testsupport::ReadFollower::stop, &testsupport::ReadFollower::progress,
+                             &follower};
+    EXPECT_EQ(readWavPair(names, *project, pair, &hooks), WavPairStatus::stopped);
+    EXPECT_TRUE(pair.excitation.empty());
+    EXPECT_TRUE(pair.measurement.empty());
+  }
+  testsupport::ReadFollower following;
+  const WavReadHooks hooks{&testsupport::ReadFollower::stop, &testsupport::ReadFollower::progress,
+                           &following};
+  ASSERT_EQ(readWavPair(names, *project, pair, &hooks), WavPairStatus::read);
+  EXPECT_EQ(following.reported.back(), 1.0);
+  EXPECT_EQ(pair.measurement, measurement);
+}
+
 TEST_F(MeasurementWav, APairThatDoesNotFitTheProjectIsNotRead) {
   const size_t fitting = 2 * 3 * kFrames;
   const struct {
@@ -292,7 +339,7 @@ TEST_F(MeasurementWav, APairWithAFileThatIsNoWaveFileIsDamaged) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(readWavPair(names, *project, pair), WavPairStatus::damaged);
     const std::string reported = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(pair.problem, *row.damaged + ": unsupported or damaged WAVE file");
+    EXPECT_EQ(pair.problem, *row.damaged + " is an unsupported or damaged WAVE file");
     if (!row.otherMissing) {
       EXPECT_EQ(reported, pair.problem + ".\n");
     }

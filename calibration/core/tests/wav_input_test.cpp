@@ -1,4 +1,4 @@
-// The WAVE input's size limits, its play position and range, and the blocks
+// What the WAVE input refuses, its play position and range, and the blocks
 // an offline rendering writes.
 
 #include "wav_input.h"
@@ -10,35 +10,26 @@
 
 namespace {
 
-TEST(WavInputSize, FramesAreCappedAndSizesCannotOverflow) {
+// What the WAVE input and the road noise refuse before any memory is taken,
+// in the words of their alerts.
+TEST(PlayableWav, RefusesAnotherRateChannelsBeyondTheLimitAndNoSamples) {
   const struct {
     const char* label;
-    int64_t fileFrames;
-    int32_t channels;
-    size_t maxSamples;
-    bool ok;
-    int32_t frames;
+    WavFormat format;
+    const char* refusal;
   } cases[] = {
-      {"a short stereo file", 1000, 2, SIZE_MAX / 4, true, 1000},
-      {"beyond the cap", 60000000, 1, SIZE_MAX / 4, true, 57600000},
-      {"40 channels at the cap", 57600000, 40, SIZE_MAX / 4, true, 57600000},
-      {"64 channels", 10, 64, SIZE_MAX / 4, true, 10},
-      {"65 channels", 10, 65, SIZE_MAX / 4, false, 0},
-      {"no channels", 10, 0, SIZE_MAX / 4, false, 0},
-      {"no frames", 0, 2, SIZE_MAX / 4, false, 0},
-      {"more samples than memory can hold", 57600000, 64, size_t{1} << 31, false, 0},
+      {"stereo at the project's rate", {1000, 2, 48000.0f, WAV_PCM_16, 16}, ""},
+      {"64 channels", {1, 64, 48000.0f, WAV_PCM_8, 8}, ""},
+      {"another rate",
+       {1000, 2, 44100.0f, WAV_PCM_16, 16},
+       "file needs to have 48000 Hz sampling frequency\n"},
+      {"65 channels", {1, 65, 48000.0f, WAV_PCM_8, 8}, "/d/a.wav has 65 channels; at most 64 can be played."},
+      {"no samples", {0, 2, 48000.0f, WAV_PCM_16, 16}, "/d/a.wav holds no samples."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const WavInputSize size = wavInputSize(c.fileFrames, c.channels, kWavInputFrameCap, c.maxSamples);
-    EXPECT_EQ(size.ok, c.ok);
-    EXPECT_EQ(size.frames, c.frames);
-    if (c.ok) {
-      EXPECT_EQ(size.samples, static_cast<size_t>(c.frames) * static_cast<size_t>(c.channels));
-    }
+    EXPECT_EQ(playableWavRefusal(c.format, 48000.0f, "/d/a.wav"), c.refusal);
   }
-  // 40 x 57600000 samples overflow a 32-bit int.
-  EXPECT_GT(wavInputSize(57600000, 40).samples, size_t{INT32_MAX});
 }
 
 TEST(WavPosition, AdvancesWrapsAndStaysInTheLoop) {

@@ -113,9 +113,10 @@ ScriptedUi& ScriptedUi::useSystemChooser(std::function<void()> user) {
   return *this;
 }
 
-ScriptedUi& ScriptedUi::cancelNextTaskAfter(int progressUpdates) {
+ScriptedUi& ScriptedUi::cancelNextTaskAfter(int progressUpdates, const juce::String& title) {
   std::lock_guard<std::mutex> lock(mutex_);
   cancelAfter_ = progressUpdates;
+  cancelTitle_ = title;
   return *this;
 }
 
@@ -271,8 +272,10 @@ bool ScriptedUi::runTask(ui::ProgressTask& task) {
   bool runInline;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    cancelAfter = cancelAfter_;
-    cancelAfter_.reset();
+    if (cancelTitle_.isEmpty() || cancelTitle_ == task.settings().title) {
+      cancelAfter = cancelAfter_;
+      cancelAfter_.reset();
+    }
     if (duringAction_ && duringTitle_ == task.settings().title) during = std::exchange(duringAction_, {});
     runInline = inline_;
   }

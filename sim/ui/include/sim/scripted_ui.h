@@ -54,8 +54,9 @@ class ScriptedUi final : public ui::Services {
   // started, and works its window. Without a system chooser the test fails
   // and nothing is chosen.
   ScriptedUi& useSystemChooser(std::function<void()> user);
-  // The next task is told to stop after it has set its progress n times.
-  ScriptedUi& cancelNextTaskAfter(int progressUpdates);
+  // The next task (of this title, when one is given) is told to stop after
+  // it has set its progress n times.
+  ScriptedUi& cancelNextTaskAfter(int progressUpdates, const juce::String& title = {});
   // The next task of this title runs `action` on its own thread when it
   // first sets its progress, and goes on once the action returns; the
   // message loop keeps running meanwhile, as under the progress window.
@@ -92,6 +93,7 @@ class ScriptedUi final : public ui::Services {
   };
   std::deque<Chosen> choosers_;
   std::optional<int> cancelAfter_;
+  juce::String cancelTitle_;
   juce::String duringTitle_;
   std::function<void()> duringAction_;
   bool inline_ = false;

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -122,19 +121,10 @@ TEST_F(PreferencesOnDisk, AFileTheUserMayNotReadStaysUnreadAndUnwritten) {
       file(), [&] { EXPECT_EQ(getPreferences()->getIntValue(CALPreferences::lastReceivePortKey), 9001); });
 }
 
-// Save Report, which remembers the folder it saved in, into two folders in
-// turn: each save of the preferences that fails is said once a run (also
-// the one at the program's end, which stores its window's place).
+// Each save of the preferences that fails is said once a run (also the one
+// at the program's end, which stores its window's place).
 TEST_F(PreferencesOnDisk, ASaveThatFailsIsSaidOnce) {
-  for (const char* folder : {"reports-1", "reports-2"})
-    std::filesystem::create_directories(scratch.path(folder));
-  int saves = 0;
-  expectFailedPreferencesSavesSaidOnce(file(), [&] {
-    ui->answerChooser(juce::File(scratch.path("reports-" + std::to_string(++saves % 2 + 1)) + "/room.txt"));
-    testsupport::UserInput input;
-    auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
-    ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Report ..."));
-  });
+  expectFailedPreferencesSavesSaidOnce(file(), "Save Report ...", "room.txt");
 }
 
 // Open Measurement remembers the chosen file's folder before it opens it:

@@ -220,21 +220,12 @@ TEST_F(DamagedPreferences, TheFileIsReadOnce) {
   EXPECT_EQ(app->getPreferences()->getAllProperties().size(), 1);
 }
 
-// Save As, which remembers the folder it saved in, into two folders in turn:
-// each save of the preferences that fails is said once a run.
+// Each save of the preferences that fails is said once a run.
 TEST_F(DamagedPreferences, ASaveThatFailsIsSaidOnce) {
-  for (const char* folder : {"settings-1", "settings-2"})
-    std::filesystem::create_directories(scratch.path(folder));
   ASSERT_TRUE(
       testsupport::writeFile(file(), kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" val=\"" +
                                          scratch.path("home") + "\"/>\r\n</PROPERTIES>\r\n"));
-  int saves = 0;
-  expectFailedPreferencesSavesSaidOnce(file(), [&] {
-    ui->answerChooser(juce::File(scratch.path("settings-" + std::to_string(++saves % 2 + 1)) + "/room.voq"));
-    testsupport::UserInput input;
-    auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
-    ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Settings As ..."));
-  });
+  expectFailedPreferencesSavesSaidOnce(file(), "Save Settings As ...", "room.voq");
 }
 
 // A file at the bound that the program reads: the folder Save As remembers

@@ -29,6 +29,7 @@
 #include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
 #include "testsupport/special_files.h"
+#include "testsupport/user_input.h"
 
 namespace testsupport {
 
@@ -156,11 +157,22 @@ class ProgramFixture : public ::testing::Test {
   // For each way a save of the preferences at `file` fails (their folder
   // the user may not write, mode 0555, as an ordinary user; the folder a
   // link to one that is not there; a full disk), with whatever stands at
-  // `file` before: the program starts, `change` runs twice (each change
-  // saves the preferences at once) and the program quits. Standard error and
-  // a warning on the screen (after any box `change` leads to) say once that
-  // the file could not be saved and why; what stood at `file` stays whole.
-  void expectFailedPreferencesSavesSaidOnce(const std::string& file, const std::function<void()>& change) {
+  // `file` before: the program starts, the File menu's `command`, which
+  // remembers the folder it saves in, saves `savedName` into two folders in
+  // turn (each preferences saved at once), and the program quits. Standard
+  // error and a warning on the screen say once that the file could not be
+  // saved and why; what stood at `file` stays whole.
+  void expectFailedPreferencesSavesSaidOnce(const std::string& file, const juce::String& command,
+                                            const std::string& savedName) {
+    for (const char* saved : {"saved-1", "saved-2"}) std::filesystem::create_directories(scratch.path(saved));
+    int saves = 0;
+    const auto change = [&] {
+      ui->answerChooser(
+          juce::File(scratch.path("saved-" + std::to_string(++saves % 2 + 1)) + "/" + savedName));
+      UserInput input;
+      auto& bar = dynamic_cast<juce::MenuBarComponent&>(*app->getMainWindow()->getMenuBarComponent());
+      ASSERT_TRUE(input.chooseMenuItem(bar, "File", command));
+    };
     const std::filesystem::path folder = std::filesystem::path(file).parent_path();
     const std::string name = std::filesystem::path(file).filename();
     const std::string before = std::filesystem::exists(file) ? readFile(file) : std::string();

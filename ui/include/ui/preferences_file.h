@@ -22,9 +22,9 @@ namespace ui {
 // compressed data decompresses to more (or whose XML values stand for
 // more), XML with a document type declaration (which the programs never
 // write: the only way a small file makes a large value), or anything there
-// that is not a regular file, is set aside in the same folder as "<name>.damaged"
-// ("<name>.damaged-2" and on when that name is taken: never over an earlier
-// one), and the defaults are used; when it cannot be set aside it stays as
+// that is not a regular file, is set aside in the same folder as
+// "<name>.damaged" ("<name>.damaged-2" and on when that name is taken: never
+// over an earlier one), and the defaults are used; when it cannot be set aside it stays as
 // it is and the preferences live in memory only. A file the system does not
 // let the program read (its permissions, say) stays as it is, and the
 // preferences live in memory only, never written over it. Without the

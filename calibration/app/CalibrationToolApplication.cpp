@@ -29,7 +29,7 @@ juce::Component& CalibrationToolApplication::startProgram() {
   installCalibrationProgramWindows();
   preferences = std::make_unique<CALPreferences>(getApplicationName());
   installPreferences(preferences.get());
-  warnOnceStarted(preferences->warning());
+  warnOfPreferences(*preferences);
   mainWindow = std::make_unique<MainWindow>(getApplicationName(), *commandManager);
   menuBar = std::make_unique<CALMenuBar>(*commandManager);
   // On Linux the menu bar lives inside the main window.

@@ -3,18 +3,23 @@
 // the window comes up with the default preferences, a warning names the
 // file, why and where it was set aside, nothing of it is lost, and the next
 // start is silent. A file the user may not read is never written over; a
-// file that is a link into a dotfiles folder is saved through the link.
+// file that is a link into a dotfiles folder is saved through the link. A
+// save that cannot be written, or whose file would be too large to read at
+// the next start, is said once, and the next start reads the file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "calibration_fixture.h"
+#include "testsupport/file_modes.h"
 #include "testsupport/linked_files.h"
 #include "testsupport/preferences_files.h"
 #include "testsupport/scratch.h"
+#include "testsupport/user_input.h"
 
 namespace {
 
@@ -114,6 +119,79 @@ INSTANTIATE_TEST_SUITE_P(StartUpFiles, SetAsideAtStart, ::testing::ValuesIn(setA
 TEST_F(PreferencesOnDisk, AFileTheUserMayNotReadStaysUnreadAndUnwritten) {
   expectAPreferencesFileTheUserMayNotReadLeftAsItWas(
       file(), [&] { EXPECT_EQ(getPreferences()->getIntValue(CALPreferences::lastReceivePortKey), 9001); });
+}
+
+// Each save of the preferences that fails is said once a run (also the one
+// at the program's end, which stores its window's place).
+TEST_F(PreferencesOnDisk, ASaveThatFailsIsSaidOnce) {
+  expectFailedPreferencesSavesSaidOnce(file(), "Save Report ...", "room.txt");
+}
+
+// Open Measurement remembers the chosen file's folder before it opens it:
+// the save that fails there is said once the opening's own box is gone,
+// never over it.
+TEST_F(PreferencesOnDisk, ASaveThatFailsInsideAnOperationIsSaidAfterItsBox) {
+  const testsupport::FailingSaveStep fullDisk("close", "VOQ Calibration.settings");
+  ASSERT_TRUE(testsupport::writeFile(scratch.path("home/damaged.voqc"), "no project"));
+  start();
+  ui->answerChooser(juce::File(scratch.path("home/damaged.voqc")));
+  ui->expectAlert("ERROR!", "*", "OK");
+  ui->expectAlert("Warning", "*", "OK");
+  testsupport::UserInput input;
+  ASSERT_TRUE(input.press(window(), juce::KeyPress('o', juce::ModifierKeys::commandModifier, 0)));
+  EXPECT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; }));
+}
+
+// At the program's end no window is left to show a warning: a save that
+// fails there is said on standard error alone.
+TEST_F(PreferencesOnDisk, ASaveThatFailsAtTheEndIsSaidOnStandardError) {
+  const std::string saved = testsupport::readFile(file());
+  const std::string folder = scratch.path("home/.config/Kestrova");
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  testing::internal::CaptureStderr();
+  {
+    const testsupport::HeldToFileModes ordinaryUser;
+    ASSERT_TRUE(ordinaryUser.held());
+    start();
+    testsupport::pumpMessagesUntil([] { return false; }, 300);
+    stop();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  chmod(folder.c_str(), 0700);
+  EXPECT_NE(said.find("the preferences file " + file() + " could not be saved (Permission denied): "),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(count("alert", "Warning"), 0);
+  EXPECT_TRUE(testsupport::readFile(file()) == saved);
+}
+
+// A file of exactly the bound, which the program reads: what it stores at
+// its end would take it over, so the largest value goes and standard error
+// names it (no window is left to); the next start reads what was saved,
+// without a word.
+TEST_F(PreferencesOnDisk, WhatWouldNotReadAtTheNextStartIsNotKept) {
+  // The count, the key and its end, the value and its end.
+  const size_t notes = CALPreferences::maxBytes - 4 - 6 - 1;
+  const std::string atTheBound = testsupport::binaryPreferences("notes", notes);
+  ASSERT_EQ(atTheBound.size(), static_cast<size_t>(CALPreferences::maxBytes));
+  ASSERT_TRUE(testsupport::writeFile(file(), testsupport::compressedPreferences(atTheBound)));
+  testing::internal::CaptureStderr();
+  start();
+  EXPECT_EQ(getPreferences()->getValue("notes").length(), static_cast<int>(notes));
+  stop();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(
+      said.find("the preferences file " + file() +
+                " would be too large (over 4 MB) to read at the next start with the value of \"notes\" (" +
+                std::to_string(notes) + " bytes): it was not kept"),
+      std::string::npos)
+      << said;
+
+  start();
+  testsupport::pumpMessagesUntil([] { return false; }, 500);
+  EXPECT_EQ(count("alert", "Warning"), 0);
+  EXPECT_FALSE(getPreferences()->getAllProperties().containsKey("notes"));
+  EXPECT_EQ(getPreferences()->getIntValue(CALPreferences::lastWindowWidthKey), window().getWidth());
 }
 
 // The file is a link into a dotfiles folder: what the program stores at its

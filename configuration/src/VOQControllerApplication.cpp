@@ -14,7 +14,7 @@ VOQControllerApplication* VOQControllerApplication::getApp() {
 juce::Component& VOQControllerApplication::startProgram() {
   commandManager = std::make_unique<juce::ApplicationCommandManager>();
   preferences = std::make_unique<VOQPreferences>(getApplicationName());
-  warnOnceStarted(preferences->warning());
+  warnOfPreferences(*preferences);
   mainWindow = std::make_unique<MainWindow>(getApplicationName(), *commandManager);
   menuBar = std::make_unique<VOQMenuBar>(*commandManager);
   commandManager->registerAllCommandsForTarget(&mainWindow->getDelegate());

@@ -1,10 +1,12 @@
 // The preferences file as the program finds it when it starts, damaged (a
-// full disk, a crash, another program), too large, something else standing
-// there, a file the user may not read or a link into a dotfiles folder: the
-// window comes up with the default preferences, a warning names the file,
-// why and where it was set aside, nothing of it is lost, and the next start
-// is silent; a file left unread is never written over, and a save through a
-// link writes the file it names.
+// full disk, a crash, another program), too large, holding a document type
+// declaration, something else standing there, a file the user may not read
+// or a link into a dotfiles folder: the window comes up with the default
+// preferences, a warning names the file, why and where it was set aside,
+// nothing of it is lost, and the next start is silent; a file left unread is
+// never written over, and a save through a link writes the file it names. A
+// save that cannot be written, or whose file would be too large to read at
+// the next start, is said once, and the next start reads the file.
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -19,6 +21,7 @@
 #include "testsupport/linked_files.h"
 #include "testsupport/preferences_files.h"
 #include "testsupport/special_files.h"
+#include "ui/preferences_file.h"
 
 namespace {
 
@@ -81,7 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "</PROPERTIES>\r\n",
                kNotWhole},
         Damage{"BinaryWithMoreValuesCountedThanItHolds", std::string("PROP\x02\x00\x00\x00k\x00v\x00", 12),
-               kNotWhole}),
+               kNotWhole},
+        // Where the reader takes one: after a byte order mark, a comment and
+        // the XML declaration.
+        Damage{"ADocumentTypeDeclarationOfNoEntity",
+               "\xEF\xBB\xBF<!-- mine -->\n" + kHeader +
+                   "<!DOCTYPE PROPERTIES>\n<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" "
+                   "val=\"/home/anna\"/>\r\n</PROPERTIES>\r\n",
+               "holds a document type declaration, which the programs never write"}),
     labelOf);
 
 // The files of both programs' start-up tests that are set aside.
@@ -208,6 +218,49 @@ TEST_F(DamagedPreferences, TheFileIsReadOnce) {
   close(watch);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(app->getPreferences()->getAllProperties().size(), 1);
+}
+
+// Each save of the preferences that fails is said once a run.
+TEST_F(DamagedPreferences, ASaveThatFailsIsSaidOnce) {
+  ASSERT_TRUE(
+      testsupport::writeFile(file(), kHeader + "<PROPERTIES>\r\n  <VALUE name=\"lastRootDirectory\" val=\"" +
+                                         scratch.path("home") + "\"/>\r\n</PROPERTIES>\r\n"));
+  expectFailedPreferencesSavesSaidOnce(file(), "Save Settings As ...", "room.voq");
+}
+
+// A file at the bound that the program reads: the folder Save As remembers
+// would take it over, so its largest value goes, and a warning names it; the
+// next start reads what was saved, without a word.
+TEST_F(DamagedPreferences, WhatWouldNotReadAtTheNextStartIsNotKept) {
+  const std::string before = kHeader + "<PROPERTIES>\r\n  <VALUE name=\"notes\" val=\"";
+  const std::string after = "\"/>\r\n</PROPERTIES>\r\n";
+  const size_t notes = ui::PreferencesFile::maxBytes - before.size() - after.size();
+  ASSERT_TRUE(testsupport::writeFile(file(), before + std::string(notes, 'n') + after));
+  const std::string folder = scratch.path("home/settings");
+  std::filesystem::create_directories(folder);
+
+  testing::internal::CaptureStderr();
+  start();
+  EXPECT_EQ(app->getPreferences()->getValue("notes").length(), static_cast<int>(notes));
+  ui->expectAlert("Warning", "*", "OK");
+  ui->answerChooser(juce::File(folder + "/living room.voq"));
+  testsupport::UserInput input;
+  auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+  ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Settings As ..."));
+  ASSERT_TRUE(testsupport::pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
+  stop();
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string why =
+      "would be too large (over 4 MB) to read at the next start with the value of \"notes\" (" +
+      std::to_string(notes) + " bytes)";
+  EXPECT_TRUE(ui->shown().back().message.startsWith("The preferences file " + why + ":\n" + file() + "\n"))
+      << ui->shown().back().message;
+  EXPECT_NE(said.find("the preferences file " + file() + " " + why + ": it was not kept"), std::string::npos)
+      << said;
+
+  restartSilently();
+  EXPECT_EQ(app->getPreferences()->getAllProperties().size(), 1);
+  EXPECT_EQ(app->getPreferences()->getLastRootDirectory().getFullPathName(), juce::String(folder));
 }
 
 // The file is a link into a dotfiles folder: Save As, which remembers its

@@ -6,8 +6,11 @@
 // what was read, saved again by the framework as XML (a value that is an
 // element stays one), reads back whole with the same keys. Or it is set
 // aside: its bytes are kept under the new name, nothing of them is read,
-// and the warning names both files.
+// and the warning names both files. The framework's reader also takes the
+// bytes as they are, DTD and all, within a bound of its own: what it reads
+// holds no more than the bound, and what it would save of it reads back.
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -46,6 +49,35 @@ inline void checkSavedAgainReads(const juce::StringPairArray& values) {
     check(keys.contains(key), "what was saved again holds each key");
 }
 
+// The framework's properties file on the bytes, with a bound: its values
+// (the text of entity references among them) stay within the bound, and
+// saved again in each format they read back, or are not saved. The bound is
+// smaller than the preferences' 4 MB, which takes the same steps in longer
+// runs.
+inline void checkFrameworkReadsWithinTheBound(const std::string& bytes) {
+  juce::PropertiesFile::Options options;
+  options.millisecondsBeforeSaving = -1;
+  options.maxDataSize = 64 << 10;
+  juce::PropertiesFile read(juce::File(), juce::MemoryBlock(bytes.data(), bytes.size()), options);
+  if (!read.isValidFile()) return;
+  const auto& values = read.getAllProperties();
+  juce::int64 total = 0;
+  for (int i = 0; i < values.size(); ++i)
+    total += static_cast<juce::int64>(values.getAllKeys()[i].getNumBytesAsUTF8() +
+                                      values.getAllValues()[i].getNumBytesAsUTF8());
+  check(total <= options.maxDataSize, "what the framework reads holds no more than the bound");
+  for (const auto format :
+       {juce::PropertiesFile::storeAsXML, juce::PropertiesFile::storeAsCompressedBinary}) {
+    options.storageFormat = format;
+    juce::PropertiesFile again(juce::File(), juce::MemoryBlock(), options);
+    again.getAllProperties() = values;
+    juce::MemoryBlock contents;
+    if (again.createContentsToSave(contents))
+      check(juce::PropertiesFile(juce::File(), contents, options).isValidFile(),
+            "what would be saved reads back");
+  }
+}
+
 template <typename Preferences>
 int readPreferences(const juce::String& applicationName, const uint8_t* data, size_t size) {
   static const bool configured = [] {
@@ -61,6 +93,7 @@ int readPreferences(const juce::String& applicationName, const uint8_t* data, si
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   writeScratchFile(name, bytes);
 
+  checkFrameworkReadsWithinTheBound(bytes);
   Preferences preferences(applicationName);
   const auto& read = preferences.getAllProperties();
   if (preferences.warning().isEmpty()) {

@@ -1,7 +1,9 @@
 // The framework's XML reader, and a properties file read from its bytes, on
 // documents of the shapes that once took time in the square of their size:
 // each shape at 400 KB against the same at 200 KB, in one run. Time in step
-// with the size doubles (ratio 2); time in its square would quadruple.
+// with the size doubles (ratio 2); time in its square would quadruple. And
+// the text entity references stand for, made in time in step with its
+// length: 4 MB against 2 MB.
 
 #include <benchmark/benchmark.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -60,7 +62,37 @@ void readProperties(benchmark::State& state, const Shape& shape, size_t bytes) {
   }
 }
 
+// References to an entity of 64 KB until they stand for `bytes`, read
+// within a limit above that.
+void expandEntities(benchmark::State& state, size_t bytes) {
+  const size_t entityBytes = 1 << 16;
+  std::string document = "<!DOCTYPE A [<!ENTITY e \"" + std::string(entityBytes, 'x') + "\">]>\n<A>";
+  for (size_t made = 0; made < bytes; made += entityBytes) document += "&e;";
+  const juce::String text(document + "</A>");
+  for (auto _ : state) {
+    juce::XmlDocument parser(text);
+    parser.setEntityTextLimit(8 << 20);
+    const auto root = parser.getDocumentElement();
+    if (root == nullptr) {
+      state.SkipWithError(parser.getLastParseError().toRawUTF8());
+      break;
+    }
+    benchmark::DoNotOptimize(root->getAllSubText().length());
+  }
+}
+
+constexpr size_t kExpandedSizes[] = {2 << 20, 4 << 20};
+
 bool registerAll() {
+  for (const size_t bytes : kExpandedSizes)
+    benchmark::RegisterBenchmark(("BM_ExpandEntities/" + std::to_string(bytes)).c_str(), expandEntities,
+                                 bytes)
+        ->Unit(benchmark::kMillisecond);
+  voq_bench::addRow({"XML read, entity references standing for 4 MB against 2 MB",
+                     "BM_ExpandEntities/" + std::to_string(kExpandedSizes[1]),
+                     "BM_ExpandEntities/" + std::to_string(kExpandedSizes[0]),
+                     0.0,
+                     {voq_bench::Target::at_most, 3.0}});
   for (const Shape& shape : kShapes) {
     for (const size_t bytes : kSizes)
       benchmark::RegisterBenchmark(

@@ -1,8 +1,10 @@
 // The framework's properties files, in which both programs keep their
 // preferences: a file counts as read (isValidFile) only when all of it was,
 // and then holds what was saved; of a file cut short, damaged anywhere or
-// larger than its bound no value is kept. Bytes read by the caller read as
-// the file does.
+// larger than its bound (its bytes, the data it decompresses to, the text its
+// entity references stand for, the values read from it) no value is kept.
+// Bytes read by the caller read as the file does. A save writes only what
+// reads back within the bound, and otherwise leaves the file as it was.
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -201,6 +203,69 @@ TEST_F(FrameworkProperties, AFileOrItsDataOverTheBoundIsNotRead) {
     EXPECT_EQ(read(compressed, kept, bounded), atTheBound);
     EXPECT_EQ(tooLarge, !atTheBound);
     EXPECT_EQ(kept.size(), atTheBound ? 1 : 0);
+  }
+}
+
+// An XML file within the bound whose entity references, or whose values,
+// stand for more: an element's text is written out again as a value, each
+// '<' of it as "&lt;".
+TEST_F(FrameworkProperties, AFileStandingForMoreThanTheBoundIsNotRead) {
+  auto bounded = options(juce::PropertiesFile::storeAsXML);
+  bounded.maxDataSize = 1000;
+  const auto references = [](int count) {
+    std::string file = "<!DOCTYPE PROPERTIES [<!ENTITY e \"" + std::string(300, 'x') +
+                       "\">]>\n<PROPERTIES><VALUE name=\"k\" val=\"";
+    for (int i = 0; i < count; ++i) file += "&e;";
+    return file + "\"/></PROPERTIES>";
+  };
+  juce::StringPairArray kept;
+  EXPECT_TRUE(read(references(3), kept, bounded));
+  EXPECT_EQ(kept["k"], juce::String::repeatedString("x", 900));
+
+  const struct {
+    const char* label;
+    std::string bytes;
+  } overTheBound[] = {
+      {"entity references", references(4)},
+      {"a value of an element",
+       "<PROPERTIES><VALUE name=\"k\"><a><![CDATA[" + std::string(300, '<') + "]]></a></VALUE></PROPERTIES>"},
+  };
+  for (const auto& file : overTheBound) {
+    SCOPED_TRACE(file.label);
+    ASSERT_LT(file.bytes.size(), 1000u);
+    EXPECT_FALSE(read(file.bytes, kept, bounded));
+    EXPECT_TRUE(tooLarge);
+    EXPECT_EQ(kept.size(), 0);
+  }
+}
+
+// In each format a value that would take the file, or the data it
+// decompresses to, over the bound is not saved, and the file stays as it
+// was; within the bound again, the values are saved and read back.
+TEST_F(FrameworkProperties, WhatWouldNotReadBackIsNotSaved) {
+  for (const Saved& format : formats()) {
+    SCOPED_TRACE(format.label);
+    auto bounded = options(format.format);
+    bounded.maxDataSize = 1000;
+    const std::string before = saved(format.format);
+    juce::PropertiesFile properties(file(), bounded);
+    ASSERT_TRUE(properties.isValidFile());
+    // 300 bytes that XML writes as 1200, 1000 bytes that compress to a few.
+    properties.setValue("notes", format.format == juce::PropertiesFile::storeAsXML
+                                     ? juce::String::repeatedString("<", 300)
+                                     : juce::String::repeatedString("v", 1000));
+    juce::MemoryBlock contents;
+    EXPECT_FALSE(properties.createContentsToSave(contents));
+    EXPECT_EQ(contents.getSize(), 0u);
+    EXPECT_FALSE(properties.save());
+    EXPECT_TRUE(testsupport::readFile(file().getFullPathName().toStdString()) == before);
+
+    properties.setValue("notes", "within");
+    EXPECT_TRUE(properties.save());
+    juce::StringPairArray kept;
+    EXPECT_TRUE(read(testsupport::readFile(file().getFullPathName().toStdString()), kept, bounded));
+    EXPECT_EQ(kept["notes"], "within");
+    EXPECT_EQ(kept.size(), values().size() + 1);
   }
 }
 

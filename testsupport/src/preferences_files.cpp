@@ -8,6 +8,12 @@ namespace {
 
 constexpr const char* kDamaged = "could not be read as a whole";
 
+std::string repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 }  // namespace
 
 std::string compressedPreferences(const std::string& binary) {
@@ -46,6 +52,17 @@ const std::vector<PreferencesFileCase>& startUpPreferencesFiles() {
         {"CompressedWithAByteAfterItsData", valid + "x", kDamaged},
         {"CompressedDecompressingPastTheBound", compressedPreferences(binaryPreferences("notes", 64 << 20)),
          "is too large (over 4 MB once decompressed)"},
+        // Each '<' of an element's text is "&lt;" in the value read.
+        {"XmlValuesPastTheBound",
+         header + "<PROPERTIES><VALUE name=\"notes\"><a><![CDATA[" + std::string(bound / 3, '<') +
+             "]]></a></VALUE></PROPERTIES>\n",
+         "is too large (over 4 MB once read)"},
+        // 1 MB that stood for 600 MB, and took seconds and gigabytes.
+        {"AnEntityOf1MBReferenced600Times",
+         header + "<!DOCTYPE PROPERTIES [<!ENTITY e \"" + std::string(1000000, 'x') +
+             "\">]>\n<PROPERTIES>\n  <VALUE name=\"lastRootDirectory\" val=\"" + repeated("&e;", 600) +
+             "\"/>\n</PROPERTIES>\n",
+         "holds a document type declaration, which the programs never write"},
     };
   }();
   return files;

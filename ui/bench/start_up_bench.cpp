@@ -4,7 +4,8 @@
 // and a temporary folder of its own, with the file as its preferences file;
 // the time runs from the spawn until the X server maps a window of the
 // program's process (run on a display of its own: scripts/bench starts it
-// under scripts/with-display), and the program is then killed. A start that
+// under scripts/with-display), and the program is then killed; the counter
+// peak_MiB is the most memory it held until then (its peak resident set). A start that
 // shows no window within VOQ_START_UP_LIMIT_S seconds (default 120), or
 // ends before, fails its benchmark. VOQ_START_UP_CONFIGURATION and
 // VOQ_START_UP_CALIBRATION name other builds of the programs (an older one,
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -81,6 +83,15 @@ std::string compressedOfOneValue(size_t bytes) {
   return out;
 }
 
+// A DTD with one entity of a mebibyte, and a value of `references` references
+// to it: 1 MB that expanded to 600 MB and more.
+void writeEntityReferences(std::ofstream& out, int references) {
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE PROPERTIES [<!ENTITY e \""
+      << std::string(1000000, 'x') << "\">]>\n<PROPERTIES>\n  <VALUE name=\"lastRootDirectory\" val=\"";
+  for (int i = 0; i < references; ++i) out << "&e;";
+  out << "\"/>\n</PROPERTIES>\n";
+}
+
 struct PreferencesFile {
   const char* key;
   const char* figure;
@@ -107,6 +118,10 @@ const PreferencesFile kFiles[] = {
        for (int i = 0; i < 200; ++i) out << piece;
        out << "\"/>\r\n</PROPERTIES>\r\n";
      }},
+    {"entity-600", "1 MB, an entity of 1 MB referenced 600 times",
+     [](std::ofstream& out) { writeEntityReferences(out, 600); }},
+    {"entity-2000", "1 MB, an entity of 1 MB referenced 2,000 times",
+     [](std::ofstream& out) { writeEntityReferences(out, 2000); }},
 };
 
 // The files, made once in a folder of this run's own, removed at its end.
@@ -165,10 +180,15 @@ int limitSeconds() {
   return limit != nullptr && std::atoi(limit) > 0 ? std::atoi(limit) : 120;
 }
 
+struct Start {
+  double seconds;  // negative: no window within the limit
+  double peakMiB;  // the most memory the process held
+};
+
 // Starts the program with the file as its preferences; the seconds until
 // a window of its process is mapped, or a negative number (with why) when
 // none is within the limit.
-double secondsToWindow(const Program& program, const PreferencesFile& file, std::string& why) {
+Start startToWindow(const Program& program, const PreferencesFile& file, std::string& why) {
   const std::string home = filesFolder() + "/home";
   fs::remove_all(home);
   fs::create_directories(home + "/.config/Kestrova");
@@ -178,13 +198,13 @@ double secondsToWindow(const Program& program, const PreferencesFile& file, std:
   const std::string settings = home + "/.config/Kestrova/" + program.name + ".settings";
   if (link((filesFolder() + "/" + file.key).c_str(), settings.c_str()) != 0) {
     why = "cannot place the preferences file";
-    return -1;
+    return {-1, 0};
   }
 
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     why = "no X display (run under scripts/with-display)";
-    return -1;
+    return {-1, 0};
   }
   XSetErrorHandler(ignoreXError);
   const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
@@ -212,6 +232,7 @@ double secondsToWindow(const Program& program, const PreferencesFile& file, std:
   const bool spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   double seconds = -1;
+  rusage usage{};
   why = spawned ? "no window within " + std::to_string(limitSeconds()) + " s" : "cannot start " + path;
   while (spawned && std::chrono::steady_clock::now() < deadline) {
     while (XPending(display) > 0) {
@@ -223,7 +244,7 @@ double secondsToWindow(const Program& program, const PreferencesFile& file, std:
     }
     if (seconds >= 0) break;
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
+    if (wait4(pid, &status, WNOHANG, &usage) == pid) {
       why = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) + " before its window"
                                 : "ended before its window";
       pid = 0;
@@ -234,22 +255,24 @@ double secondsToWindow(const Program& program, const PreferencesFile& file, std:
   }
   if (pid > 0) {
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    wait4(pid, nullptr, 0, &usage);
   }
   XCloseDisplay(display);
   fs::remove_all(home);
-  return seconds;
+  // Kibibytes on Linux.
+  return {seconds, static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
 void startUp(benchmark::State& state, const Program& program, const PreferencesFile& file) {
   for (auto _ : state) {
     std::string why;
-    const double seconds = secondsToWindow(program, file, why);
-    if (seconds < 0) {
+    const Start start = startToWindow(program, file, why);
+    if (start.seconds < 0) {
       state.SkipWithError(why.c_str());
       break;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(start.seconds);
+    state.counters["peak_MiB"] = start.peakMiB;
   }
 }
 

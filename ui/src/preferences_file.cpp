@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/locations.h"
 #include "base/regular_file.h"
+#include "base/safe_file.h"
 #include "base/utf8.h"
 #include "ui/text.h"
 
@@ -69,6 +71,38 @@ Reading readOnce(const std::string& path) {
   return reading;
 }
 
+// Whether XML bytes declare a document type, where the framework's reader
+// takes one: after a byte order mark, white space, comments and processing
+// instructions (the XML declaration among them).
+bool holdsDocumentTypeDeclaration(const juce::MemoryBlock& bytes) {
+  std::string_view text(static_cast<const char*>(bytes.getData()), bytes.getSize());
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  for (;;) {
+    const size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos) return false;
+    text.remove_prefix(start);
+    const std::string_view end = text.substr(0, 4) == "<!--" ? "-->" : text.substr(0, 2) == "<?" ? "?>" : "";
+    if (end.empty()) return text.substr(0, 9) == "<!DOCTYPE";
+    const size_t found = text.find(end, 2);
+    if (found == std::string_view::npos) return false;
+    text.remove_prefix(found + end.size());
+  }
+}
+
+// Writes the bytes to the path through a temporary file beside it, renamed
+// over it only when all was written (base/safe_file.h): 0, or why not.
+int saveSafely(const std::string& path, const juce::MemoryBlock& contents) {
+  base_safe_file file{};
+  if (base_safe_file_open(&file, path.c_str()) != 0) return errno;
+  errno = 0;
+  if (std::fwrite(contents.getData(), 1, contents.getSize(), file.fp) != contents.getSize()) {
+    const int error = errno != 0 ? errno : EIO;
+    base_safe_file_abort(&file);
+    return error;
+  }
+  return base_safe_file_commit(&file) == 0 ? 0 : errno;
+}
+
 // Renames what stands at the path to the first free name of
 // "<path>.damaged", "<path>.damaged-2", ...: never over another. The new
 // path, or empty (errno says why).
@@ -95,8 +129,79 @@ PreferencesFile::PreferencesFile(const juce::String& applicationName, StorageFor
 // The values were read with the file: the framework reads no file here.
 PreferencesFile::PreferencesFile(Place place, const juce::String& applicationName, StorageFormat format)
     : PropertiesFile(place.file, juce::MemoryBlock(), optionsFor(place.file, applicationName, format)),
+      applicationName_(applicationName),
       warning_(std::move(place.warning)) {
   getAllProperties() = place.values;
+}
+
+// The framework's destructor saves too, but no longer through this class:
+// the last try is this one.
+PreferencesFile::~PreferencesFile() {
+  saveIfNeeded();
+  setNeedsToBeSaved(false);
+}
+
+void PreferencesFile::propertyChanged() {
+  keepWhatReadsBack();
+  PropertiesFile::propertyChanged();
+}
+
+void PreferencesFile::keepWhatReadsBack() {
+  // Kept in memory only: nothing is written.
+  if (getFile() == juce::File()) return;
+  const juce::ScopedLock lock(getLock());
+  juce::StringPairArray& values = getAllProperties();
+  juce::StringArray dropped;
+  juce::MemoryBlock contents;
+  while (values.size() > 0 && !createContentsToSave(contents)) {
+    int largest = 0;
+    for (int i = 1; i < values.size(); ++i)
+      if (values.getAllValues()[i].getNumBytesAsUTF8() > values.getAllValues()[largest].getNumBytesAsUTF8())
+        largest = i;
+    const juce::String key = values.getAllKeys()[largest];
+    if (!keysSaidDropped_.contains(key))
+      dropped.add("\"" + key + "\" (" + juce::String(values.getAllValues()[largest].getNumBytesAsUTF8()) +
+                  " bytes)");
+    keysSaidDropped_.addIfNotAlreadyThere(key);
+    values.remove(largest);
+  }
+  if (dropped.isEmpty()) return;
+  const bool one = dropped.size() == 1;
+  const juce::String which = one ? "the value of " + dropped[0]
+                                 : "the values of " + dropped.joinIntoString(", ", 0, dropped.size() - 1) +
+                                       " and " + dropped.strings.getLast();
+  const juce::String why = "would be too large (over " + juce::String(maxBytes >> 20) +
+                           " MB) to read at the next start with " + which;
+  warnLater("Warning: the preferences file " + getFile().getFullPathName() + " " + why + ": " +
+                (one ? "it was" : "they were") + " not kept, and " + applicationName_ +
+                " saves its other preferences without " + (one ? "it." : "them."),
+            "The preferences file " + why + ":\n" + getFile().getFullPathName() + "\n\n" +
+                (one ? "That value was" : "Those values were") + " not kept; " + applicationName_ +
+                " saves its other preferences without " + (one ? "it." : "them."));
+}
+
+// A failed save leaves the old file whole, and says why, once a run.
+bool PreferencesFile::writeFile(const juce::MemoryBlock& contents) {
+  // The folder, made at the start, may have gone since.
+  mkdir(getFile().getParentDirectory().getFullPathName().toRawUTF8(), 0700);
+  const int error = saveSafely(getFile().getFullPathName().toStdString(), contents);
+  if (error == 0) return true;
+  if (saveFailureSaid_) return false;
+  saveFailureSaid_ = true;
+  const juce::String reason(std::strerror(error));
+  const juce::String consequence = applicationName_ +
+                                   " keeps its preferences in memory and saves them again at their next "
+                                   "change; what it could not save is lost when it ends.";
+  warnLater("Warning: the preferences file " + getFile().getFullPathName() + " could not be saved (" +
+                reason + "): " + consequence,
+            "The preferences file could not be saved (" + reason + "):\n" + getFile().getFullPathName() +
+                "\n\n" + consequence);
+  return false;
+}
+
+void PreferencesFile::warnLater(const juce::String& line, const juce::String& message) const {
+  std::fprintf(stderr, "%s\n", line.toRawUTF8());
+  if (onLaterWarning) onLaterWarning(message);
 }
 
 PreferencesFile::Place PreferencesFile::place(const juce::String& applicationName, StorageFormat format) {
@@ -139,9 +244,17 @@ PreferencesFile::Place PreferencesFile::place(const juce::String& applicationNam
                   " starts with its default preferences and keeps them in memory only."};
     }
     case Reading::read: {
+      // Its entities could stand for far more than the file's bytes.
+      if (holdsDocumentTypeDeclaration(reading.bytes)) {
+        damage = "holds a document type declaration, which the programs never write";
+        break;
+      }
       PropertiesFile parsed(juce::File(), reading.bytes, optionsFor({}, applicationName, format));
       if (parsed.isValidFile()) return {file, parsed.getAllProperties(), {}};
-      if (parsed.isTooLarge()) damage = "is too large (over " + bound + " once decompressed)";
+      const bool compressed =
+          reading.bytes.getSize() >= 4 && std::memcmp(reading.bytes.getData(), "CPRP", 4) == 0;
+      if (parsed.isTooLarge())
+        damage = "is too large (over " + bound + (compressed ? " once decompressed)" : " once read)");
       break;
     }
     case Reading::tooLarge:

@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "program_warnings.h"
 #include "sim/box.h"
-#include "start_up_warnings.h"
 #include "ui/box_windows.h"
 #include "ui/instance_lock.h"
+#include "ui/preferences_file.h"
 #include "ui/program_options.h"
 #include "ui/services.h"
 #include "ui/snapshot.h"
@@ -26,7 +27,7 @@ bool windowOnScreen() {
 
 }  // namespace
 
-ProgramApplication::ProgramApplication() = default;
+ProgramApplication::ProgramApplication() : warnings_(std::make_shared<ProgramWarnings>()) {}
 ProgramApplication::~ProgramApplication() = default;
 
 void ProgramApplication::initialise(const juce::String& commandLine) {
@@ -52,14 +53,28 @@ void ProgramApplication::initialise(const juce::String& commandLine) {
   juce::Component& window = startProgram();
   mainWindow_ = &window;
   watchMainWindow();
-  if (startUpWarnings_) startUpWarnings_->showWhenNoBoxIsUp();
+  warnings_->showFromNowOn();
   snapshotAndQuitIfAsked(window);
 }
 
 void ProgramApplication::warnOnceStarted(const juce::String& message) {
-  if (message.isEmpty()) return;
-  if (!startUpWarnings_) startUpWarnings_ = std::make_unique<StartUpWarnings>();
-  startUpWarnings_->add(message);
+  if (!message.isEmpty()) warnings_->add(message);
+}
+
+void ProgramApplication::warnOfPreferences(PreferencesFile& preferences) {
+  warnOnceStarted(preferences.warning());
+  // A warning from another thread reaches the message thread later, maybe
+  // after the program's end.
+  preferences.onLaterWarning = [warnings =
+                                    std::weak_ptr<ProgramWarnings>(warnings_)](const juce::String& message) {
+    const auto add = [warnings, message] {
+      if (const auto alive = warnings.lock()) alive->add(message);
+    };
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+      add();
+    else
+      juce::MessageManager::callAsync(add);
+  };
 }
 
 void ProgramApplication::systemRequestedQuit() {
@@ -75,7 +90,10 @@ void ProgramApplication::systemRequestedQuit() {
     const juce::ScopedValueSetter<bool> asking(askingToQuit_, true);
     mayEnd = mayQuit();
   }
-  if (mayEnd) endProgram();
+  if (!mayEnd) return;
+  // What comes now, in the program's end, goes to standard error alone.
+  warnings_->showNoMore();
+  endProgram();
 }
 
 void ProgramApplication::watchMainWindow() {

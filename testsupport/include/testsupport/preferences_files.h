@@ -20,7 +20,9 @@ struct PreferencesFileCase {
 // One row per shape: a value holding an element after text (once a crash),
 // processing instructions among text (once a hang), 200 000 '&' (once
 // minutes of work), XML over the size bound, compressed data cut short,
-// followed by a byte, and decompressing past the bound.
+// followed by a byte, and decompressing past the bound, XML whose values
+// stand for more than the bound, and an entity of 1 MB referenced 600 times
+// (once seconds and gigabytes).
 const std::vector<PreferencesFileCase>& startUpPreferencesFiles();
 
 // The framework's compressed format ("CPRP" and the zlib stream) of these

@@ -11,21 +11,25 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/box.h"
 #include "sim/clock.h"
+#include "testsupport/failing_save_step.h"
 #include "testsupport/file_modes.h"
 #include "testsupport/gui.h"
 #include "testsupport/names_on_disk.h"
 #include "testsupport/scratch.h"
 #include "testsupport/special_files.h"
+#include "testsupport/user_input.h"
 
 namespace testsupport {
 
@@ -148,6 +152,87 @@ class ProgramFixture : public ::testing::Test {
     EXPECT_EQ(readFile(file), bytes);
     const std::filesystem::path path(file);
     EXPECT_EQ(folderEntries(path.parent_path()), std::vector<std::string>{path.filename()});
+  }
+
+  // For each way a save of the preferences at `file` fails (their folder
+  // the user may not write, mode 0555, as an ordinary user; the folder a
+  // link to one that is not there; a full disk), with whatever stands at
+  // `file` before: the program starts, the File menu's `command`, which
+  // remembers the folder it saves in, saves `savedName` into two folders in
+  // turn (each preferences saved at once), and the program quits. Standard
+  // error and a warning on the screen say once that the file could not be
+  // saved and why; what stood at `file` stays whole.
+  void expectFailedPreferencesSavesSaidOnce(const std::string& file, const juce::String& command,
+                                            const std::string& savedName) {
+    for (const char* saved : {"saved-1", "saved-2"}) std::filesystem::create_directories(scratch.path(saved));
+    int saves = 0;
+    const auto change = [&] {
+      ui->answerChooser(
+          juce::File(scratch.path("saved-" + std::to_string(++saves % 2 + 1)) + "/" + savedName));
+      UserInput input;
+      auto& bar = dynamic_cast<juce::MenuBarComponent&>(*app->getMainWindow()->getMenuBarComponent());
+      ASSERT_TRUE(input.chooseMenuItem(bar, "File", command));
+    };
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    const std::string name = std::filesystem::path(file).filename();
+    const std::string before = std::filesystem::exists(file) ? readFile(file) : std::string();
+    const std::vector<std::string> entriesBefore = folderEntries(folder);
+    const struct {
+      const char* label;
+      const char* reason;
+    } failures[] = {{"a folder the user may not write", "Permission denied"},
+                    {"a link to a folder that is not there", "No such file or directory"},
+                    {"a full disk", "No space left on device"}};
+    for (const auto& failure : failures) {
+      SCOPED_TRACE(failure.label);
+      const bool link = std::string(failure.reason) == "No such file or directory";
+      const std::string moved = folder.string() + ".moved";
+      std::optional<HeldToFileModes> ordinaryUser;
+      std::optional<FailingSaveStep> fullDisk;
+      if (std::string(failure.reason) == "Permission denied") {
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        ordinaryUser.emplace();
+        ASSERT_TRUE(ordinaryUser->held());
+      } else if (link) {
+        std::filesystem::rename(folder, moved);
+        std::filesystem::create_directory_symlink(scratch.path("not there"), folder);
+      } else {
+        fullDisk.emplace("close", name.c_str());
+      }
+      const auto saidBefore = count("alert", "Warning");
+      testing::internal::CaptureStderr();
+      ui->expectAlert("Warning", "*", "OK");
+      start();
+      change();
+      change();
+      EXPECT_TRUE(pumpMessagesUntil([&] { return ui->pendingExpectations() == 0; })) << "no warning";
+      pumpMessagesUntil([] { return false; }, 300);
+      stop();
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(count("alert", "Warning"), saidBefore + 1);
+      juce::String shown;
+      for (const auto& box : ui->shown())
+        if (box.kind == "alert" && box.title == "Warning") shown = box.message;
+      EXPECT_TRUE(shown.startsWith("The preferences file could not be saved (" +
+                                   juce::String(failure.reason) + "):\n" + file + "\n"))
+          << shown;
+      const std::string line =
+          "the preferences file " + file + " could not be saved (" + failure.reason + "): ";
+      EXPECT_NE(said.find(line), std::string::npos) << said;
+      EXPECT_EQ(said.find("could not be saved"), said.rfind("could not be saved")) << said;
+      if (fullDisk) {
+        EXPECT_TRUE(FailingSaveStep::hit());
+      }
+      ordinaryUser.reset();
+      fullDisk.reset();
+      if (link) {
+        std::filesystem::remove(folder);
+        std::filesystem::rename(moved, folder);
+      }
+      chmod(folder.c_str(), 0700);
+      EXPECT_EQ((std::filesystem::exists(file) ? readFile(file) : std::string()), before);
+      EXPECT_EQ(folderEntries(folder), entriesBefore);
+    }
   }
 
   ScratchEnvironment scratch;

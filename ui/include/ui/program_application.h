@@ -13,16 +13,16 @@
 // start-up come up alone, centred on the screen, with no main window behind
 // them (there is nothing yet to see or to block), and the main window shows
 // once, built (ProgramWindow). When VOQ_SNAPSHOT asks for it the main window
-// is written to a PNG and the program quits. A request to quit (Quit, the
-// close button, the system) ends the program when it may (mayQuit, which
-// may ask); while that question, or any question, chooser or progress
-// window, is up, a request asks nothing more and brings that window to the
-// front. From the start of the windows on, every X event the program has
-// read goes to its windows at once (x_event_delivery.h). When another X
-// client destroys the main window, the program shows it again with
-// everything it held and, when it holds nothing unsaved, quits as Quit does:
-// it never runs on without a window. A box whose window another client
-// destroys ends as Escape ends it (box_windows.h).
+// is written to a PNG and the program quits. Warnings found while it starts
+// or runs (warnOnceStarted, warnOfPreferences) are shown once the main window
+// is up and no box is, until it ends. A request to quit (Quit, the close
+// button, the system) ends the program when it may (mayQuit, which may
+// ask); while that question, or any question, chooser or progress window,
+// is up, a request asks nothing more and brings that window to the front. From the start of the windows on,
+// every X event the program has read goes to its windows at once (x_event_delivery.h). When another X client
+// destroys the main window, the program shows it again with everything it held and, when it holds nothing
+// unsaved, quits as Quit does: it never runs on without a window. A box whose window another client destroys
+// ends as Escape ends it (box_windows.h).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,7 +37,8 @@ class Box;
 namespace ui {
 
 class InstanceLock;
-class StartUpWarnings;
+class PreferencesFile;
+class ProgramWarnings;
 class XEventDelivery;
 
 class ProgramApplication : public juce::JUCEApplication {
@@ -72,9 +73,12 @@ class ProgramApplication : public juce::JUCEApplication {
   // Ends the message loop, and so the program. Tests, which run the program
   // in their own process, count the request instead.
   virtual void endProgram() { quit(); }
-  // From startProgram: the warning (nothing when empty) is shown once the
-  // main window is up and no other box is.
+  // The warning (nothing when empty) is shown once the main window is up
+  // and no other box is; none once the program ends.
   void warnOnceStarted(const juce::String& message);
+  // From startProgram, with the program's preferences: the warning of their
+  // start, and each of a later save (from any thread), as warnOnceStarted.
+  void warnOfPreferences(PreferencesFile& preferences);
 
  private:
   // False after handing the start over to the running instance.
@@ -88,7 +92,7 @@ class ProgramApplication : public juce::JUCEApplication {
   void watchMainWindow();
 
   std::unique_ptr<InstanceLock> instanceLock_;
-  std::unique_ptr<StartUpWarnings> startUpWarnings_;
+  std::shared_ptr<ProgramWarnings> warnings_;
   // From the start of the windows to the program's end.
   std::unique_ptr<XEventDelivery> xEventDelivery_;
   juce::Component::SafePointer<juce::Component> mainWindow_;

@@ -230,13 +230,7 @@ WayStep clickInBox(const char* box, const char* button) {
 }
 // The name typed at once into the New Folder box, and Return.
 WayStep nameTheNewFolder(const char* name) {
-  return {newFolder, [name](juce::Component& box) {
-            auto* field = nameFieldIn(box);
-            ASSERT_NE(field, nullptr);
-            testsupport::UserInput::typeQuickly(name, 30, [field] { return field->getText(); });
-            EXPECT_EQ(field->getText(), name);
-            EXPECT_TRUE(testsupport::UserInput::strikeKey(returnKey));
-          }};
+  return {newFolder, [name](juce::Component& box) { EXPECT_TRUE(testsupport::nameTheNewFolder(box, name)); }};
 }
 
 // A field of the main window has the keyboard focus; the user brings the box

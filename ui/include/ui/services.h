@@ -19,7 +19,7 @@ enum class Icon { none, info, warning, question };
 struct Button {
   juce::String text;
   int result = 0;
-  std::vector<juce::KeyPress> keys;  // shortcuts that press this button
+  std::vector<juce::KeyPress> keys;  // shortcuts that press this button (none that types a character)
   bool enabled = true;               // a disabled button cannot be pressed
 };
 

@@ -176,7 +176,7 @@ void ProgramWindow::fitWithItsFrame() {
   const auto& displays = juce::Desktop::getInstance().getDisplays();
   const auto* display = displays.getDisplayForRect(getBounds());
   if (display == nullptr) display = displays.getPrimaryDisplay();
-  if (display == nullptr) return;
+  if (display == nullptr || getPeer() == nullptr) return;
   const auto frame = frameExtents(getPeer()->getNativeHandle());
   const auto logical = [display](int pixels) { return juce::roundToInt(pixels / display->scale); };
   const auto area = juce::BorderSize<int>(logical(frame.getTop()), logical(frame.getLeft()),

@@ -102,6 +102,7 @@ TEST_F(SystemChooser, ReportOverAFileAsksTheProgramsOneQuestion) {
       ZenityWindow zenity("Save report as...");
       ASSERT_TRUE(zenity.shown()) << "no window of zenity's for the report";
       EXPECT_TRUE(zenity.typeName(typed));
+      testsupport::expectZenityAskedNothing(zenity, "Save report as...");
     });
     press('r');
     EXPECT_EQ(testsupport::readFile(kept), "kept");

@@ -115,6 +115,7 @@ TEST_F(SystemChooser, SaveAsOverAFileAsksTheProgramsOneQuestion) {
         ZenityWindow zenity(title);
         ASSERT_TRUE(zenity.shown()) << "no window of zenity's named " << title;
         EXPECT_TRUE(zenity.typeName(typed));
+        testsupport::expectZenityAskedNothing(zenity, title);
       });
       chooseMenuItem("Save Settings As ...");
       EXPECT_EQ(ui->pendingExpectations(), 0u);

@@ -392,6 +392,7 @@ TEST_F(VoqFiles, ExportRefusesWhatTheBoxCannotHoldAndWritesNoFile) {
     programState().live = *good;
     row.spoil(programState().live);
     for (const std::string& path : {kept, fresh}) {
+      if (path == kept) ui->expectAlert("File already exists", "*", "Overwrite");
       ui->expectAlert("ERROR!", row.message, "OK");
       exportTo(path);
     }

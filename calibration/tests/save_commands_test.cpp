@@ -148,7 +148,7 @@ TEST_F(SavingFromTheMenu, RecordingsOfTheChosenNameAreAskedAboutFirst) {
   EXPECT_FALSE(readFloatWave(path("Kino_measurement.wav")).empty());
 
   // The project's own file again: one question names it with the
-  // recordings the save overwrites, and the chooser asks nothing itself.
+  // recordings the save overwrites.
   ui->expectAlert(kOverwriteQuestion,
                   "There are already files called:\n" + juce::String(path("Kino.voqc")) + "\n" +
                       juce::String(path("Kino_excitation.wav")) + "\n" +
@@ -158,11 +158,6 @@ TEST_F(SavingFromTheMenu, RecordingsOfTheChosenNameAreAskedAboutFirst) {
   saveAsFromMenu(path("Kino.voqc"));
   EXPECT_EQ(ui->pendingExpectations(), 0u);
   EXPECT_EQ(delegate().projectFilePath(), juce::String(path("Kino.voqc")));
-  for (const auto& shown : ui->shown()) {
-    if (shown.kind == "save") {
-      EXPECT_FALSE(shown.asksBeforeOverwriting);
-    }
-  }
 }
 
 // Recordings the opening could not read (the excitation a frame short, or
@@ -407,9 +402,8 @@ TEST_P(SavingAfterANewSetUp, TheTitleNamesNoFileAndCtrlSAsksForAName) {
 
 // A project saved as "room1" with its recordings, set up anew, and Ctrl+S
 // given the name "room1" again: the save would replace room1.voqc and
-// remove both recordings, and its one question names the three files (the
-// chooser asks nothing itself). Cancel keeps every file byte for byte;
-// Overwrite saves the project without recordings, as before.
+// remove both recordings, and its one question names the three files.
+// Cancel keeps every file byte for byte; Overwrite saves the project without recordings, as before.
 TEST_P(SavingAfterANewSetUp, CtrlSOverTheOldNameNamesTheRecordingsItRemoves) {
   const juce::String startTitle = window().getName();
   ASSERT_NO_FATAL_FAILURE(openCustomPositionsCopy());
@@ -442,11 +436,6 @@ TEST_P(SavingAfterANewSetUp, CtrlSOverTheOldNameNamesTheRecordingsItRemoves) {
   auto saved = std::make_unique<ProjectState>();
   ASSERT_EQ(readProjectSettings(path("room1.voqc").c_str(), *saved), 0);
   EXPECT_EQ(saved->measurement.measurement_wav, 0);
-  for (const auto& shown : ui->shown()) {
-    if (shown.kind == "save") {
-      EXPECT_FALSE(shown.asksBeforeOverwriting) << "a second question";
-    }
-  }
 }
 
 const NewSetUp kNewSetUps[] = {

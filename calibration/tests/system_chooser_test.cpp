@@ -4,8 +4,9 @@
 // cannot be handed over (zenity prints "(null)"): the program says so and
 // names the folder the chooser started in; nothing is written or opened. A
 // save whose recordings would be the '?' form of a listed name that is not
-// UTF-8 is refused. While it is up, the main window starts nothing, and what
-// the user does there brings it to the front.
+// UTF-8 is refused. A file that exists is asked about once, by the program.
+// While it is up, the main window starts nothing, and what the user does
+// there brings it to the front.
 
 #include "testsupport/system_chooser.h"
 
@@ -84,6 +85,28 @@ TEST_F(SystemChooser, SaveAsRefusesWhatNamesNoFileAndWritesNothing) {
        testsupport::nameNotOnDiskWarning(data + "/M?ller_measurement.wav")},
   };
   for (const Case& c : cases) expectRefused("Save Measurement As ...", "Save measurement data as...", c);
+}
+
+// A report over a file that exists, named with or without its extension:
+// zenity asks nothing, and the program asks its own one question, whose
+// Cancel keeps the file.
+TEST_F(SystemChooser, ReportOverAFileAsksTheProgramsOneQuestion) {
+  const std::string kept = data + "/quick1.txt";
+  ASSERT_TRUE(testsupport::writeFile(kept, "kept"));
+  const juce::String question =
+      "There's already a file called: " + juce::String(kept) + "\n\nAre you sure you want to overwrite it?";
+  for (const char* typed : {"quick1.txt", "quick1"}) {
+    SCOPED_TRACE(typed);
+    ui->expectAlert("File already exists", question, "Cancel");
+    ui->useSystemChooser([&] {
+      ZenityWindow zenity("Save report as...");
+      ASSERT_TRUE(zenity.shown()) << "no window of zenity's for the report";
+      EXPECT_TRUE(zenity.typeName(typed));
+      testsupport::expectZenityAskedNothing(zenity, "Save report as...");
+    });
+    press('r');
+    EXPECT_EQ(testsupport::readFile(kept), "kept");
+  }
 }
 
 TEST_F(SystemChooser, OpenOfAFileInAFolderNotUtf8NamesTheFolderTheChooserStartedIn) {

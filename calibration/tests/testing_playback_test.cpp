@@ -458,6 +458,7 @@ TEST_F(AuralizationRendering, FailuresLeaveNoFile) {
   // A name that is a folder: nothing can be opened.
   ASSERT_TRUE(renders().getChildFile("out.wav").createDirectory());
   ui->answerChooser(renders().getChildFile("out.wav"));
+  ui->expectAlert("File already exists", "*", "Overwrite");
   ui->expectAlert("ERROR!", "*", "OK");
   save();
   EXPECT_TRUE(renders().getChildFile("out.wav").isDirectory());

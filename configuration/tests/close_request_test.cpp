@@ -7,12 +7,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "VOQPreferences.h"
 #include "VOQSetupGroup.h"
 #include "app_fixture.h"
 #include "testsupport/chooser_window.h"
 #include "testsupport/close_requests.h"
+#include "testsupport/scratch.h"
 #include "testsupport/window_manager.h"
 
 namespace close_request {
@@ -29,6 +32,8 @@ constexpr const char* noConnection = "Can not connect to VOQ";
 constexpr const char* saveQuestion = "Do you want to save the changes you made?";
 constexpr const char* openChooser = "Please select VOQ Configuration settings...";
 constexpr const char* saveChooser = "Save VOQ Configuration settings as...";
+constexpr const char* overwriteQuestion = "File already exists";
+constexpr const char* newFolder = "New Folder";
 
 class CloseRequestSteps;
 using BoxRow = testsupport::CloseRequestRow<CloseRequestSteps>;
@@ -76,6 +81,12 @@ class CloseRequestSteps : public ConfigurationApp {
   static testsupport::CloseRequests::Step typeInChooser(const char* chooser, const char* name) {
     return {chooser, {}, [name](juce::Component& box) {
               EXPECT_TRUE(testsupport::ChooserWindow(box).typeNameOnKeyboard(name));
+            }};
+  }
+  // Types a name into the chooser's New Folder box at once and presses Return.
+  static testsupport::CloseRequests::Step nameNewFolder(const char* name) {
+    return {"New Folder", {}, [name](juce::Component& box) {
+              EXPECT_TRUE(testsupport::nameTheNewFolder(box, name));
             }};
   }
 
@@ -158,6 +169,21 @@ std::function<void(CloseRequestSteps&)> hdmi(uint8_t hardware, uint8_t major, ui
   return persona(p);
 }
 void openAbout(CloseRequestSteps& t) { t.chooseMenuItem("Help", "About ..."); }
+// Save Settings As... from the keyboard, with a settings file in the folder
+// the chooser shows.
+void saveAsOver(CloseRequestSteps& t) {
+  t.writeSettingsFile(t.path("kept.voq"), "KEPT");
+  t.pressOnKeyboard('s', Keys::commandModifier | Keys::shiftModifier);
+}
+// Nothing was saved: the file holds what it held, the folder nothing more.
+void keptAsItWas(CloseRequestSteps& t) {
+  voq_inputs inputs{};
+  ASSERT_EQ(voq_config_load_inputs(&inputs, t.path("kept.voq").c_str(), VOQ_MODEL_VOQ08A), VOQ_OK);
+  EXPECT_STREQ(inputs.dlna_name, "KEPT");
+  EXPECT_EQ(testsupport::folderEntries(t.path("")), std::vector<std::string>{"kept.voq"});
+  EXPECT_TRUE(t.delegate().getFilePath().isEmpty());
+}
+const testsupport::CloseRequests::Step clickNewFolder{saveChooser, "New Folder", {}};
 // The model question stays up at the close request; VOQ 16 is then clicked.
 const testsupport::CloseRequests::Step modelClosed{modelQuestion, {}, {}};
 const testsupport::CloseRequests::Step modelChosen{modelQuestion, "VOQ 16", {}};
@@ -336,20 +362,34 @@ const BoxRow rows[] = {
        EXPECT_TRUE(t.delegate().getFilePath().isEmpty());
        EXPECT_FALSE(std::filesystem::exists(t.path("")) && !std::filesystem::is_empty(t.path("")));
      }},
-    {"OverwriteQuestionOfTheChooser",
+    // One question over a file that exists, whether or not the name typed
+    // ends in the extension.
+    {"OverwriteQuestion",
      {},
-     [](CloseRequestSteps& t) {
-       t.writeSettingsFile(t.path("kept.voq"), "KEPT");
-       t.pressOnKeyboard('s', Keys::commandModifier | Keys::shiftModifier);
-     },
+     saveAsOver,
      {CloseRequestSteps::typeInChooser(saveChooser, "kept.voq")},
-     {{"File already exists", ended}, {saveChooser, ended}},
-     [](CloseRequestSteps& t) {
-       voq_inputs inputs{};
-       ASSERT_EQ(voq_config_load_inputs(&inputs, t.path("kept.voq").c_str(), VOQ_MODEL_VOQ08A), VOQ_OK);
-       EXPECT_STREQ(inputs.dlna_name, "KEPT");
-       EXPECT_TRUE(t.delegate().getFilePath().isEmpty());
-     }},
+     {{overwriteQuestion, ended}},
+     keptAsItWas},
+    {"OverwriteQuestionOfANameWithoutItsExtension",
+     {},
+     saveAsOver,
+     {CloseRequestSteps::typeInChooser(saveChooser, "kept")},
+     {{overwriteQuestion, ended}},
+     keptAsItWas},
+    // The chooser's New Folder box, and its message when a file of the name
+    // typed stands there.
+    {"NewFolderBox",
+     {},
+     saveAsOver,
+     {clickNewFolder},
+     {{newFolder, ended}, {saveChooser, ended}},
+     keptAsItWas},
+    {"FolderNotMade",
+     {},
+     saveAsOver,
+     {clickNewFolder, CloseRequestSteps::nameNewFolder("kept.voq")},
+     {{newFolder, ended}, {saveChooser, ended}},
+     keptAsItWas},
 
     // ==== A failed transfer
     {"CommunicationError",

@@ -186,7 +186,10 @@ TEST_F(DamagedPreferences, AFileTheUserMayNotReadStaysUnreadAndUnwritten) {
                                          scratch.path("home") + "\"/>\r\n</PROPERTIES>\r\n"));
   expectAPreferencesFileTheUserMayNotReadLeftAsItWas(file(), [&] {
     expectDefaults();
-    ui->answerChooser(juce::File(folder + "/living room.voq"));
+    const juce::File saved(folder + "/living room.voq");
+    ui->answerChooser(saved);
+    // Saved by the shape before.
+    if (saved.exists()) ui->expectAlert("File already exists", "*", "Overwrite");
     testsupport::UserInput input;
     auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
     ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Settings As ..."));
@@ -278,7 +281,10 @@ TEST_F(DamagedPreferences, SaveAsWritesThroughALinkAndKeepsIt) {
     ASSERT_FALSE(linked.path.empty());
 
     start();
-    ui->answerChooser(juce::File(folder + "/living room.voq"));
+    const juce::File saved(folder + "/living room.voq");
+    ui->answerChooser(saved);
+    // Saved by the shape before.
+    if (saved.exists()) ui->expectAlert("File already exists", "*", "Overwrite");
     testsupport::UserInput input;
     auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
     ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Save Settings As ..."));

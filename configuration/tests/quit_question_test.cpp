@@ -165,6 +165,8 @@ TEST_P(QuitQuestion, AskedOfflineOnlyForEditsNoFileHolds) {
   if (asked) ui->expectAlert(question, questionText, c.answer);
   const bool choosesFile = asked && std::string(c.answer) == "Save" && !c.opensFile;
   if (choosesFile) ui->answerChooser(file.empty() ? std::nullopt : std::optional(juce::File(file)));
+  // The chooser's name is taken: the program asks before it overwrites it.
+  if (choosesFile && c.saveFails) ui->expectAlert("File already exists", "*", "Overwrite");
   if (c.saveFails)
     ui->expectAlert("Error", "Could not save VOQ Configuration settings.\nIs a directory", "OK");
   quitBy(c.quit);

@@ -6,7 +6,8 @@
 // a listed name that is not UTF-8 is refused, with or without its
 // extension. While it is up, the main window starts nothing, and what the
 // user does there, or a second start of the program, brings it to the
-// front; ended in any way (here killed), it leaves the program working.
+// front; ended in any way (here killed), it leaves the program working. A
+// file that exists is asked about once, by the program.
 
 #include "testsupport/system_chooser.h"
 
@@ -94,6 +95,36 @@ TEST_F(SystemChooser, SaveAsRefusesWhatNamesNoFileAndWritesNothing) {
   };
   for (const Case& c : cases)
     expectRefused("Save Settings As ...", "Save VOQ Configuration settings as...", c);
+}
+
+// A file that exists, named with or without its extension: zenity asks
+// nothing, and the program asks its own one question, whose Cancel keeps the
+// file and whose Overwrite saves over it.
+TEST_F(SystemChooser, SaveAsOverAFileAsksTheProgramsOneQuestion) {
+  const std::string kept = home + "/quick1.voq";
+  ASSERT_TRUE(testsupport::writeFile(kept, "model = VOQ08A\n"));
+  const juce::String title = "Save VOQ Configuration settings as...";
+  const juce::String question =
+      "There's already a file called: " + juce::String(kept) + "\n\nAre you sure you want to overwrite it?";
+  for (const char* typed : {"quick1.voq", "quick1"})
+    for (const char* answer : {"Cancel", "Overwrite"}) {
+      SCOPED_TRACE(juce::String(typed) + ", " + answer);
+      ASSERT_TRUE(testsupport::writeFile(kept, "model = VOQ08A\n"));
+      ui->expectAlert("File already exists", question, answer);
+      ui->useSystemChooser([&] {
+        ZenityWindow zenity(title);
+        ASSERT_TRUE(zenity.shown()) << "no window of zenity's named " << title;
+        EXPECT_TRUE(zenity.typeName(typed));
+        testsupport::expectZenityAskedNothing(zenity, title);
+      });
+      chooseMenuItem("Save Settings As ...");
+      EXPECT_EQ(ui->pendingExpectations(), 0u);
+      const bool saved = juce::String(answer) == "Overwrite";
+      EXPECT_EQ(testsupport::readFile(kept) != "model = VOQ08A\n", saved);
+      if (saved) {
+        EXPECT_EQ(delegate().getFilePath(), juce::String(kept));
+      }
+    }
 }
 
 TEST_F(SystemChooser, OpenOfANameNotUtf8NamesTheFolderTheChooserStartedIn) {

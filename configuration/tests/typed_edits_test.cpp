@@ -205,6 +205,7 @@ class TypedEditsThenCommands : public TypedEdits {
         {"Save As",
          [this] {
            ui->answerChooser(juce::File(path));
+           if (juce::File(path).exists()) ui->expectAlert("File already exists", "*", "Overwrite");
            press(ctrl('s', Keys::shiftModifier));
          }},
         {"Save", [this] { press(ctrl('s')); }},

@@ -86,6 +86,13 @@ ChooserWindow::Focus ChooserWindow::focus() const {
   return Focus::other;
 }
 
+bool nameTheNewFolder(juce::Component& newFolderBox, const juce::String& name) {
+  auto* field = findIn<juce::TextEditor>(newFolderBox);
+  if (field == nullptr) return false;
+  UserInput::typeQuickly(name, 30, [field] { return field->getText(); });
+  return field->getText() == name && UserInput::strikeKey(juce::KeyPress(juce::KeyPress::returnKey));
+}
+
 bool ChooserWindow::chooseListed(UserInput& input, const juce::String& name) {
   const int row = listedNames().indexOf(name);
   auto* list = findIn<juce::FileListComponent>(browser_);

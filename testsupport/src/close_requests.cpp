@@ -23,6 +23,25 @@ juce::Component* boxInFront() {
                                                                                                   : nullptr;
 }
 
+// The program's window in front (the top box, else its main window; not
+// the box that has gone) has the keyboard focus of the X server, and no
+// component elsewhere has it.
+bool focusInTheWindowInFront(const juce::Component* gone) {
+  constexpr int takesNoFocus =
+      juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses;
+  juce::Component* window = juce::Component::getCurrentlyModalComponent();
+  auto& desktop = juce::Desktop::getInstance();
+  for (int i = desktop.getNumComponents(); --i >= 0 && window == nullptr;)
+    if (auto* shown = desktop.getComponent(i); shown != gone && shown->isShowing() &&
+                                               shown->getPeer() != nullptr &&
+                                               (shown->getPeer()->getStyleFlags() & takesNoFocus) == 0)
+      window = shown;
+  if (window == nullptr || window->getPeer() == nullptr) return false;
+  auto* focused = juce::Component::getCurrentlyFocusedComponent();
+  return window->getPeer()->isFocused() &&
+         (focused == nullptr || focused == window || window->isParentOf(focused));
+}
+
 }  // namespace
 
 CloseRequests::CloseRequests(std::vector<Step> steps, juce::StringArray leftAlone)
@@ -47,9 +66,12 @@ std::vector<CloseRequests::Closed> CloseRequests::answerBoxes(const std::functio
   return user.closed_;
 }
 
-bool CloseRequests::finished() const { return next_ == steps_.size() && boxesEnded(); }
+bool CloseRequests::finished() const {
+  return next_ == steps_.size() && boxesEnded() && focusBackAfter_.isEmpty();
+}
 
 void CloseRequests::timerCallback() {
+  checkFocusBack();
   auto* box = boxInFront();
   if (box == nullptr) return;
   const auto now = juce::Time::getMillisecondCounter();
@@ -86,6 +108,16 @@ void CloseRequests::askToClose(juce::Component& box) {
     const juce::Component* const still = asked.getComponent();
     return still == nullptr || !still->isCurrentlyModal(false) || !still->isVisible();
   };
+  // The letters go to the box once the X server gives it the keys.
+  EXPECT_TRUE(
+      pumpMessagesUntil([&] { return ended() || asked->getPeer()->isFocused(); }, UserInput::patienceMs))
+      << "\"" << title << "\" never had the keyboard focus";
+  EXPECT_TRUE(UserInput::strikeEveryLetter());
+  letReact();
+  if (ended()) {
+    closed_.push_back({title, Outcome::answeredByALetter});
+    return;
+  }
   std::unique_ptr<OtherProgramInFront> other;
   if (WindowManagerScope::runs()) {
     EXPECT_TRUE(
@@ -108,10 +140,26 @@ void CloseRequests::askToClose(juce::Component& box) {
   closed_.push_back({title, ended()     ? Outcome::ended
                             : inFront() ? Outcome::stayedInFront
                                         : Outcome::stayedBehind});
+  // The box goes once its loop returns, after this.
+  if (ended()) {
+    focusBackAfter_ = title;
+    gone_ = asked;
+    endedAt_ = juce::Time::getMillisecondCounter();
+  }
+}
+
+void CloseRequests::checkFocusBack() {
+  if (focusBackAfter_.isEmpty()) return;
+  if (focusInTheWindowInFront(gone_.getComponent())) {
+    focusBackAfter_ = {};
+  } else if (juce::Time::getMillisecondCounter() - endedAt_ > UserInput::patienceMs) {
+    ADD_FAILURE() << "the keyboard focus did not come back after \"" << focusBackAfter_ << "\"";
+    focusBackAfter_ = {};
+  }
 }
 
 void PrintTo(const CloseRequests::Closed& closed, std::ostream* os) {
-  static const char* const outcomes[] = {"ended", "stayed in front", "stayed behind"};
+  static const char* const outcomes[] = {"ended", "stayed in front", "stayed behind", "answered by a letter"};
   *os << "\"" << closed.box << "\" " << outcomes[static_cast<int>(closed.outcome)];
 }
 

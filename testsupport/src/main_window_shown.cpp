@@ -91,6 +91,27 @@ void expectMainWindowShownOnce(const std::function<juce::Component&()>& start, i
   EXPECT_EQ(asked ? asked->toString() : "none", atRest.toString()) << "where the main window was to be shown";
   EXPECT_TRUE(changesAfterShow.empty())
       << "moved or resized after it was shown, first to " << changesAfterShow.front().toString();
+  int width = 0, height = 0;
+  ASSERT_TRUE(screenSize(width, height));
+  // A window whose minimum size with its frame is larger than the screen
+  // starts at the screen's edge.
+  const auto within = [](int start, int length, int screen) {
+    return length <= screen ? start >= 0 && start + length <= screen : start == 0;
+  };
+  if (holderAtShow) {
+    EXPECT_TRUE(within(holderAtShow->getX(), holderAtShow->getWidth(), width) &&
+                within(holderAtShow->getY(), holderAtShow->getHeight(), height))
+        << "shown at " << holderAtShow->toString() << ", beyond the screen of " << width << " x " << height;
+  }
+}
+
+StartScreen::StartScreen(const StartCase& c) : windowManagerAsked_(c.windowManager) {
+  if (c.windowManager) windowManager_.emplace();
+  screen_.emplace(c.screenWidth, c.screenHeight);
+}
+
+bool StartScreen::ready() const {
+  return WindowManagerScope::runs() == windowManagerAsked_ && screen_->isSet();
 }
 
 }  // namespace testsupport

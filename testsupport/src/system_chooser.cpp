@@ -243,6 +243,12 @@ void expectBlockedByZenity(ZenityWindow& zenity, const juce::String& title, juce
 
 }  // namespace
 
+void expectZenityAskedNothing(ZenityWindow& zenity, const juce::String& title) {
+  if (pumpMessagesUntil([&] { return ZenityWindow::count(title) == 0; }, UserInput::patienceMs / 6)) return;
+  ADD_FAILURE() << "zenity's chooser stays up: it asks a question of its own";
+  zenity.kill();
+}
+
 void expectZenityBlocksTheMainWindow(sim::ScriptedUi& ui, juce::DocumentWindow& window,
                                      const juce::String& title,
                                      const std::function<void(ZenityWindow&)>& whileUp) {

@@ -172,6 +172,12 @@ bool UserInput::strikeKey(const juce::KeyPress& key) {
                              modifiers.isAltDown());
 }
 
+bool UserInput::strikeEveryLetter() {
+  for (int letter = 'a'; letter <= 'z'; ++letter)
+    if (!strikeKey(juce::KeyPress(letter))) return false;
+  return true;
+}
+
 bool UserInput::strikeWithAlt(const juce::KeyPress& key, AltUp altUp,
                               const std::function<void()>& seeWhatItDid) {
   constexpr unsigned long altKeysym = 0xffe9;  // Alt_L

@@ -14,34 +14,10 @@
 #include <climits>
 #include <vector>
 
+#include "x_properties.h"
+
 namespace ui {
 namespace {
-
-// The window's property of 32-bit values of this type, or none.
-std::vector<unsigned long> property(::Display* display, ::Window window, const char* name, Atom type,
-                                    long maxValues) {
-  Atom actualType = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  std::vector<unsigned long> values;
-  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, maxValues, False, type,
-                         &actualType, &format, &count, &remaining, &data) == Success &&
-      actualType == type && format == 32 && data != nullptr) {
-    const auto* first = reinterpret_cast<const unsigned long*>(data);
-    values.assign(first, first + count);
-  }
-  if (data != nullptr) XFree(data);
-  return values;
-}
-
-// A window manager runs: the root window names its check window, which
-// names itself (one that ended leaves the root's name behind).
-bool windowManagerRuns(::Display* display, ::Window root) {
-  const auto check = property(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
-  return check.size() == 1 && check[0] != 0 &&
-         property(display, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1) == check;
-}
 
 // Whether the process is a child of this one (running, or ended and not
 // waited for yet), as the kernel knows it; waits for nothing, reaps nothing.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frame_extents.h"
 #include "program_warnings.h"
 #include "sim/box.h"
 #include "ui/box_windows.h"
@@ -182,8 +183,34 @@ ProgramWindow::ProgramWindow(const juce::String& title, juce::Colour background)
 
 void ProgramWindow::setVisible(bool shouldBeVisible) {
   // Its first native window is made with everything set so far.
-  if (shouldBeVisible && !isOnDesktop()) addToDesktop();
+  if (shouldBeVisible && !isOnDesktop()) {
+    addToDesktop();
+    fitWithItsFrame();
+  }
   DocumentWindow::setVisible(shouldBeVisible);
+}
+
+void ProgramWindow::fitWithItsFrame() {
+  const auto& displays = juce::Desktop::getInstance().getDisplays();
+  const auto* display = displays.getDisplayForRect(getBounds());
+  if (display == nullptr) display = displays.getPrimaryDisplay();
+  if (display == nullptr || getPeer() == nullptr) return;
+  const auto frame = frameExtents(getPeer()->getNativeHandle());
+  const auto logical = [display](int pixels) { return juce::roundToInt(pixels / display->scale); };
+  const auto area = juce::BorderSize<int>(logical(frame.getTop()), logical(frame.getLeft()),
+                                          logical(frame.getBottom()), logical(frame.getRight()))
+                        .subtractedFrom(display->userArea);
+  const auto* limits = getConstrainer();
+  const int width =
+      juce::jmax(limits != nullptr ? limits->getMinimumWidth() : 0, juce::jmin(getWidth(), area.getWidth()));
+  const int height = juce::jmax(limits != nullptr ? limits->getMinimumHeight() : 0,
+                                juce::jmin(getHeight(), area.getHeight()));
+  // Where it was centred, as far as the area lets it.
+  const int x = juce::jlimit(area.getX(), juce::jmax(area.getX(), area.getRight() - width),
+                             getX() + (getWidth() - width) / 2);
+  const int y = juce::jlimit(area.getY(), juce::jmax(area.getY(), area.getBottom() - height),
+                             getY() + (getHeight() - height) / 2);
+  setBounds(x, y, width, height);
 }
 
 void ProgramWindow::closeButtonPressed() { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }

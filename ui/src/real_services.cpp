@@ -69,8 +69,7 @@ int browserFlags(const FileRequest& request) {
     case FileRequest::Kind::open:
       return Browser::openMode | Browser::canSelectFiles;
     case FileRequest::Kind::save:
-      return Browser::saveMode | Browser::canSelectFiles |
-             (request.warnAboutOverwriting ? Browser::warnAboutOverwriting : 0);
+      return Browser::saveMode | Browser::canSelectFiles;
     case FileRequest::Kind::folder:
       break;
   }
@@ -83,8 +82,8 @@ int browserFlags(const FileRequest& request) {
 // keep it).
 class ChooserBox final : public juce::FileChooserDialogBox, private juce::KeyListener {
  public:
-  ChooserBox(const juce::String& title, juce::FileBrowserComponent& browser, bool warnAboutOverwriting)
-      : FileChooserDialogBox(title, {}, browser, warnAboutOverwriting,
+  ChooserBox(const juce::String& title, juce::FileBrowserComponent& browser)
+      : FileChooserDialogBox(title, {}, browser, false,
                              browser.findColour(juce::AlertWindow::backgroundColourId)),
         browser_(browser) {
     if (auto* field = nameField()) field->addKeyListener(this);
@@ -128,7 +127,7 @@ class FrameworkChooser final : private juce::FileBrowserListener {
                                                           : juce::String("*"),
                 request.kind == FileRequest::Kind::folder ? "*" : "", {}),
         browser_(browserFlags(request), request.initial, &filter_, nullptr),
-        box_(request.title, browser_, request.warnAboutOverwriting) {
+        box_(request.title, browser_) {
     browser_.addListener(this);
   }
   ~FrameworkChooser() override { browser_.removeListener(this); }
@@ -197,7 +196,7 @@ std::optional<juce::File> chooseInSystemChooser(const FileRequest& request) {
       chosen = chooser.browseForFileToOpen();
       break;
     case FileRequest::Kind::save:
-      chosen = chooser.browseForFileToSave(request.warnAboutOverwriting);
+      chosen = chooser.browseForFileToSave(false);
       break;
     case FileRequest::Kind::folder:
       chosen = chooser.browseForDirectory();

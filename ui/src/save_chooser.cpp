@@ -7,11 +7,10 @@ namespace ui {
 std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::String& extension,
                                            const FilesBeside& beside) {
   request.kind = FileRequest::Kind::save;
-  request.warnAboutOverwriting = !beside;
   const auto chosen = services().chooseFile(request);
   if (!chosen) return chosen;
-  const bool completed = !chosen->getFileName().endsWith(extension);
-  const juce::File file = completed ? juce::File(chosen->getFullPathName() + extension) : *chosen;
+  const juce::File file =
+      chosen->getFileName().endsWith(extension) ? *chosen : juce::File(chosen->getFullPathName() + extension);
   juce::Array<juce::File> written{file};
   if (beside) written.addArray(beside(file));
   for (const auto& each : written)
@@ -19,7 +18,6 @@ std::optional<juce::File> chooseFileToSave(FileRequest request, const juce::Stri
       warnNotOnDisk(FileRequest::Kind::open, each);
       return std::nullopt;
     }
-  if (!completed && !beside) return chosen;
   if (!askToOverwrite(written)) return std::nullopt;
   return file;
 }

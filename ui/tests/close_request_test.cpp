@@ -168,35 +168,266 @@ const BoxKind boxKinds[] = {
 INSTANTIATE_TEST_SUITE_P(Boxes, CloseRequest, ::testing::ValuesIn(boxKinds),
                          [](const ::testing::TestParamInfo<BoxKind>& info) { return info.param.label; });
 
-// The framework's chooser window: a close request cancels it. Over its own
-// question whether to overwrite a file, it cancels the question, and the
-// chooser stays.
-TEST_F(CloseRequest, TheChooserWindowAndItsOverwriteQuestionEndAsCancel) {
+// ==== No key that types a character answers a box
+
+// A box on the way to the one under test: once a box of this title (not
+// the one the step before acted on) is up, the user does this in it.
+struct WayStep {
+  const char* box;
+  std::function<void(juce::Component& box)> user;
+};
+
+struct LetterBox {
+  const char* label;
+  // Shows the first box (a chooser shows the folder) and hands back the
+  // answer of the outermost one.
+  std::function<int(const juce::File& folder)> show;
+  std::vector<WayStep> way;
+  // The box under test.
+  const char* box;
+  // What show() hands back once the close request ended it (and Escape
+  // ended any box still below it).
+  int answer;
+};
+
+void PrintTo(const LetterBox& c, std::ostream* os) { *os << c.label; }
+
+constexpr const char* chooserTitle = "Chooser";
+constexpr const char* overwriteQuestion = "File already exists";
+constexpr const char* newFolder = "New Folder";
+
+// The first text field in the component.
+juce::TextEditor* nameFieldIn(juce::Component& component) {
+  for (auto* child : component.getChildren()) {
+    if (auto* field = dynamic_cast<juce::TextEditor*>(child)) return field;
+    if (auto* inner = nameFieldIn(*child)) return inner;
+  }
+  return nullptr;
+}
+
+// The window's name field, then Return; or one of its buttons clicked.
+WayStep typeInChooser(const char* name) {
+  return {chooserTitle, [name](juce::Component& box) {
+            EXPECT_TRUE(testsupport::ChooserWindow(box).typeNameOnKeyboard(name));
+          }};
+}
+// The same in the framework's own chooser window, whose name field takes
+// the focus at a click.
+WayStep clickAndTypeInChooser(const char* name) {
+  return {chooserTitle, [name](juce::Component& box) {
+            if (auto* field = nameFieldIn(box)) {
+              EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*field));
+            }
+            EXPECT_TRUE(testsupport::ChooserWindow(box).typeNameOnKeyboard(name));
+          }};
+}
+WayStep clickInBox(const char* box, const char* button) {
+  return {box, [button](juce::Component& window) {
+            auto* found = testsupport::buttonIn(window, button);
+            ASSERT_NE(found, nullptr) << button;
+            EXPECT_TRUE(testsupport::UserInput::clickOnScreen(*found));
+          }};
+}
+// The name typed at once into the New Folder box, and Return.
+WayStep nameTheNewFolder(const char* name) {
+  return {newFolder, [name](juce::Component& box) { EXPECT_TRUE(testsupport::nameTheNewFolder(box, name)); }};
+}
+
+// A field of the main window has the keyboard focus; the user brings the box
+// up as a user does, strikes every letter, and asks the window manager to
+// close the box (WM_DELETE_WINDOW through the X server). The box stays up
+// through the letters, the close request ends it as Escape does, and the
+// keyboard focus goes back into the window below it (the field, under the
+// last box), for the X server too. No file changes.
+class NoLetter : public ::testing::TestWithParam<LetterBox> {
+ protected:
+  NoLetter() {
+    main.setBounds(100, 100, 600, 400);
+    field.setBounds(20, 20, 200, 24);
+    main.setContentNonOwned(&content, false);
+    content.addAndMakeVisible(field);
+    main.setVisible(true);
+  }
+  ~NoLetter() override { main.clearContentComponent(); }
+
+  testsupport::RealDialogs ownWindows{juce::StringArray()};
+  ui::XEventDelivery delivery;
+  testsupport::UserInput input;
+  juce::DocumentWindow main{"Main", juce::Colours::grey, 0};
+  juce::Component content;
+  juce::TextEditor field;
+};
+
+// The focus is in the window below the box, and the X server has that window
+// focused; under the last box, in the field that had it.
+void expectFocusBelow(juce::Component* below, juce::TextEditor& field) {
+  auto* window = below != nullptr ? below : field.getTopLevelComponent();
+  EXPECT_TRUE(testsupport::pumpMessagesUntil(
+      [&] {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return window->getPeer()->isFocused() && focused != nullptr &&
+               (below != nullptr ? below->isParentOf(focused) : focused == &field);
+      },
+      testsupport::UserInput::patienceMs))
+      << "the focus is not back in " << window->getName();
+}
+
+TEST_P(NoLetter, AnswersTheBoxWhichACloseRequestEndsAsEscape) {
+  const LetterBox& c = GetParam();
   testsupport::ScratchEnvironment scratch;
   const juce::File folder(scratch.path("files"));
   ASSERT_TRUE(folder.createDirectory());
-  ASSERT_TRUE(folder.getChildFile("kept.voq").replaceWithText("kept"));
-  const ui::FileRequest request{ui::FileRequest::Kind::save, title, folder, "*.voq", true};
-  std::optional<juce::File> chosen = juce::File("/not/ended");
-  juce::Component::SafePointer<juce::Component> chooser, question;
+  ASSERT_TRUE(folder.getChildFile("quick1.voq").replaceWithText("kept"));
+  const auto filesBefore = folder.findChildFiles(juce::File::findFilesAndDirectories, true);
+  ASSERT_TRUE(input.clickToFocus(field));
+
+  int result = staysUp;
+  juce::Component::SafePointer<juce::Component> last, box, below;
   testsupport::UserSteps steps;
-  steps.then("", {}, [&] { chosen = ui::chooseInFrameworkWindow(request); })
+  steps.then("", {}, [&] { result = c.show(folder); });
+  for (const auto& step : c.way)
+    steps.then(
+        std::string("the box ") + step.box,
+        [&, title = step.box] {
+          auto* up = testsupport::boxUp(title);
+          return up != nullptr && up != last.getComponent() && up->getPeer()->isFocused();
+        },
+        [&, step] {
+          last = testsupport::boxUp(step.box);
+          step.user(*last);
+        });
+  steps
       .then(
-          "the chooser", [&] { return (chooser = testsupport::boxUp(title)) != nullptr; },
-          [&] { EXPECT_TRUE(testsupport::ChooserWindow(*chooser).typeNameOnKeyboard("kept.voq")); })
+          std::string("the box ") + c.box + " with the keyboard focus",
+          [&] {
+            auto* up = testsupport::boxUp(c.box);
+            return up != nullptr && up != last.getComponent() && up->getPeer()->isFocused();
+          },
+          [&] {
+            box = testsupport::boxUp(c.box);
+            below = testsupport::boxesUp() > 1 ? juce::Component::getCurrentlyModalComponent(1) : nullptr;
+            EXPECT_TRUE(testsupport::UserInput::strikeEveryLetter());
+            testsupport::letReact();
+            ASSERT_NE(box, nullptr) << "a letter answered the box";
+            EXPECT_TRUE(box->isCurrentlyModal(false)) << "a letter answered the box";
+            EXPECT_EQ(result, staysUp);
+            EXPECT_TRUE(input.closeWindow(*box));
+          })
       .then(
-          "the overwrite question",
-          [&] { return (question = testsupport::boxUp("File already exists")) != nullptr; },
-          [&] { EXPECT_TRUE(input.closeWindow(*question)); })
-      .then(
-          "the question gone, the chooser up",
-          [&] { return question == nullptr && testsupport::boxesUp() == 1 && chooser != nullptr; },
-          [&] { EXPECT_TRUE(input.closeWindow(*chooser)); })
+          "the box ended", [&] { return box == nullptr || !box->isShowing(); },
+          [&] {
+            expectFocusBelow(below, field);
+            if (below != nullptr) {
+              EXPECT_TRUE(input.closeWindow(*below));
+            }
+          })
       .then("no box up", [] { return testsupport::boxesEnded(); }, {});
   EXPECT_TRUE(steps.run());
-  EXPECT_EQ(chosen, std::nullopt);
-  EXPECT_EQ(folder.getChildFile("kept.voq").loadFileAsString(), "kept");
+  EXPECT_EQ(result, c.answer);
+  expectFocusBelow(nullptr, field);
+  EXPECT_EQ(folder.findChildFiles(juce::File::findFilesAndDirectories, true), filesBefore);
+  EXPECT_EQ(folder.getChildFile("quick1.voq").loadFileAsString(), "kept");
 }
+
+int saveInChooserWindow(const juce::File& folder) {
+  return ui::chooseFileToSave({ui::FileRequest::Kind::save, chooserTitle, folder, "*.voq"}, ".voq") ? 1 : 0;
+}
+
+const LetterBox letterBoxes[] = {
+    // ==== The programs' own boxes
+    {"Message",
+     [](const juce::File&) { return (ui::showMessage(ui::Icon::info, title, "Told."), 0); },
+     {},
+     title,
+     0},
+    {"OkCancel",
+     [](const juce::File&) { return ui::askOkCancel(ui::Icon::info, title, "Sure?", "Overwrite") ? 1 : 0; },
+     {},
+     title,
+     0},
+    {"YesNoCancel",
+     [](const juce::File&) { return ui::askYesNoCancel(ui::Icon::info, title, "Save?"); },
+     {},
+     title,
+     0},
+    {"ProgressWindowWithCancel",
+     [](const juce::File&) {
+       HeldTask held(true);
+       return held.runThread() ? 1 : 0;
+     },
+     {},
+     title,
+     0},
+    // The save chooser's one question, whether or not the name typed ends
+    // in the extension.
+    {"SaveChoosersQuestionOverTheNameWithItsExtension",
+     saveInChooserWindow,
+     {typeInChooser("quick1.voq")},
+     overwriteQuestion,
+     0},
+    {"SaveChoosersQuestionOverTheNameWithoutItsExtension",
+     saveInChooserWindow,
+     {typeInChooser("quick1")},
+     overwriteQuestion,
+     0},
+
+    // ==== The framework's own boxes
+    {"FrameworksOkCancelBox",
+     [](const juce::File&) {
+       return juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::WarningIcon, title, "Sure?",
+                                                 "Overwrite", "Cancel", nullptr, nullptr)
+                  ? 1
+                  : 0;
+     },
+     {},
+     title,
+     0},
+    {"FrameworksYesNoCancelBox",
+     [](const juce::File&) {
+       return juce::AlertWindow::showYesNoCancelBox(juce::MessageBoxIconType::QuestionIcon, title, "Save?",
+                                                    "Yes", "No", "Cancel", nullptr, nullptr);
+     },
+     {},
+     title,
+     0},
+    {"NativeYesNoBox",
+     [](const juce::File&) {
+       return juce::NativeMessageBox::showYesNoBox(juce::MessageBoxIconType::QuestionIcon, title, "Sure?",
+                                                   nullptr, nullptr);
+     },
+     {},
+     title,
+     0},
+    {"NativeMessageBoxOfOptions",
+     [](const juce::File&) {
+       return juce::NativeMessageBox::show(
+           juce::MessageBoxOptions().withTitle(title).withMessage("Which?").withButton("Open").withButton(
+               "Close"));
+     },
+     {},
+     title,
+     0},
+    // The framework's chooser window with its own question before a file is
+    // overwritten (the programs' choosers do not ask it).
+    {"FrameworksChooserQuestion",
+     [](const juce::File& folder) {
+       juce::FileChooser chooser(chooserTitle, folder, "*.voq", false);
+       return chooser.browseForFileToSave(true) ? 1 : 0;
+     },
+     {clickAndTypeInChooser("quick1.voq")},
+     overwriteQuestion,
+     0},
+    {"ChoosersNewFolderBox", saveInChooserWindow, {clickInBox(chooserTitle, "New Folder")}, newFolder, 0},
+    // A folder where a file of that name stands cannot be made.
+    {"ChoosersFolderNotMade",
+     saveInChooserWindow,
+     {clickInBox(chooserTitle, "New Folder"), nameTheNewFolder("quick1.voq")},
+     newFolder,
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, NoLetter, ::testing::ValuesIn(letterBoxes),
+                         [](const ::testing::TestParamInfo<LetterBox>& info) { return info.param.label; });
 
 // A task's question above its progress window, and another program in front
 // of both: a close request on the progress window ends nothing, and the

@@ -77,7 +77,7 @@ TEST(UiServices, ChoosersReturnScriptedFilesOrCancel) {
   ScriptedUiForTest script;
   const juce::File chosen("/tmp/settings.voq");
   script->answerChooser(chosen).answerChooser(std::nullopt);
-  ui::FileRequest request{ui::FileRequest::Kind::save, "Save Settings", juce::File("/tmp"), "*.voq", true};
+  ui::FileRequest request{ui::FileRequest::Kind::save, "Save Settings", juce::File("/tmp"), "*.voq"};
   EXPECT_EQ(ui::services().chooseFile(request), chosen);
   request.kind = ui::FileRequest::Kind::open;
   EXPECT_EQ(ui::services().chooseFile(request), std::nullopt);
@@ -94,7 +94,7 @@ TEST(UiServices, OpenChoosersOfferOnlyTheFilesTheirPatternsList) {
   ASSERT_TRUE(testsupport::writeFile(scratch.path("saved16"), "x"));
   juce::StringArray failures;
   sim::ScriptedUiScope script([&](const juce::String& text) { failures.add(text); });
-  ui::FileRequest request{ui::FileRequest::Kind::open, "Open Settings", folder, "*.voq", true};
+  ui::FileRequest request{ui::FileRequest::Kind::open, "Open Settings", folder, "*.voq"};
   script->answerChooser(folder.getChildFile("a.voq")).answerChooser(folder.getChildFile("saved16"));
   EXPECT_EQ(ui::services().chooseFile(request), folder.getChildFile("a.voq"));
   EXPECT_EQ(ui::services().chooseFile(request), std::nullopt);
@@ -138,7 +138,7 @@ TEST(UiServices, AChosenNameNotOnTheDiskIsRefusedWithAWarning) {
         c.kind == Kind::save ? c.chosen.getParentDirectory().getFullPathName() : c.chosen.getFullPathName();
     if (*c.warning != 0) script->expectAlert("Warning", "*", "OK");
     script->answerChooser(c.chosen);
-    const auto chosen = ui::services().chooseFile({c.kind, "Choose", there, "*", true});
+    const auto chosen = ui::services().chooseFile({c.kind, "Choose", there, "*"});
     EXPECT_EQ(script->pendingExpectations(), 0u);
     if (*c.warning == 0) {
       EXPECT_EQ(chosen, c.chosen);
@@ -153,8 +153,8 @@ TEST(UiServices, AChosenNameNotOnTheDiskIsRefusedWithAWarning) {
 }
 
 // A name that does not end in the extension given gets it (a dot in the
-// name is part of it); one that does is kept; an existing file under the
-// completed name is asked about.
+// name is part of it); one that does is kept. An existing file is asked
+// about once, by the same question whether or not the name was completed.
 TEST(UiServices, SaveChooserCompletesANameWithoutItsExtension) {
   testsupport::ScratchEnvironment scratch;
   const juce::File folder(scratch.path("saved"));
@@ -175,20 +175,19 @@ TEST(UiServices, SaveChooserCompletesANameWithoutItsExtension) {
                {"room1.txt", "room1.txt.voqc"},
                {"room1.VOQC", "room1.VOQC.voqc"}};
   for (const auto& name : names) EXPECT_EQ(choose(name.typed), folder.getChildFile(name.saved)) << name.typed;
-  ASSERT_TRUE(folder.getChildFile("room1.voqc").replaceWithText("kept"));
-  script->expectAlert("File already exists", "*", "Cancel")
-      .expectAlert("File already exists", "*", "Overwrite");
-  EXPECT_EQ(choose("room1"), std::nullopt);
-  EXPECT_EQ(choose("room1"), folder.getChildFile("room1.voqc"));
+  const juce::File kept = folder.getChildFile("room1.voqc");
+  ASSERT_TRUE(kept.replaceWithText("kept"));
+  const juce::String question = "There's already a file called: " + kept.getFullPathName() +
+                                "\n\nAre you sure you want to overwrite it?";
+  for (const char* typed : {"room1", "room1.voqc"}) {
+    script->expectAlert("File already exists", question, "Cancel")
+        .expectAlert("File already exists", question, "Overwrite");
+    EXPECT_EQ(choose(typed), std::nullopt) << typed;
+    EXPECT_EQ(choose(typed), kept) << typed;
+  }
   script->answerChooser(std::nullopt);
   EXPECT_EQ(ui::chooseFileToSave(request, ".voqc"), std::nullopt);
   EXPECT_EQ(script->pendingExpectations(), 0u);
-  for (const auto& shown : script->shown()) {
-    EXPECT_TRUE(shown.kind == "alert" || shown.kind == "save") << shown.kind;
-    if (shown.kind == "save") {
-      EXPECT_TRUE(shown.asksBeforeOverwriting);
-    }
-  }
 }
 
 // With files beside the chosen one that the save replaces, the chooser asks
@@ -221,11 +220,6 @@ TEST(UiServices, SaveChooserAsksOnceAboutTheFilesBesideTheChosenOne) {
   EXPECT_EQ(choose("room1.voqc"), folder.getChildFile("room1.voqc"));
   EXPECT_EQ(choose("room2"), folder.getChildFile("room2.voqc"));
   EXPECT_EQ(script->pendingExpectations(), 0u);
-  for (const auto& shown : script->shown()) {
-    if (shown.kind == "save") {
-      EXPECT_FALSE(shown.asksBeforeOverwriting);
-    }
-  }
 }
 
 // A file a save would write that is not there but shows as a name on the

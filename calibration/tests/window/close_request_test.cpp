@@ -37,6 +37,8 @@ constexpr const char* loudspeakerSetup = "Choose Loudspeaker Setup";
 constexpr const char* measuring = "Measuring";
 constexpr const char* saveQuestion = "Do you want to save the changes you made?";
 constexpr const char* saveChooser = "Save measurement data as...";
+constexpr const char* overwriteQuestion = "File already exists";
+constexpr const char* newFolder = "New Folder";
 
 class CloseRequestSteps;
 using BoxRow = testsupport::CloseRequestRow<CloseRequestSteps>;
@@ -66,6 +68,12 @@ class CloseRequestSteps : public MeasurementPageInWindow {
   static Step typeInChooser(const char* chooser, const char* name) {
     return {chooser, {}, [name](juce::Component& window) {
               EXPECT_TRUE(testsupport::ChooserWindow(window).typeNameOnKeyboard(name));
+            }};
+  }
+  // Types a name into the chooser's New Folder box at once and presses Return.
+  static Step nameNewFolder(const char* name) {
+    return {newFolder, {}, [name](juce::Component& box) {
+              EXPECT_TRUE(testsupport::nameTheNewFolder(box, name));
             }};
   }
 
@@ -152,6 +160,10 @@ void setFirmware(sim::Box& box, uint8_t major, uint8_t minor) {
 std::vector<Step> staysThenClicked(const char* box, const char* button) {
   return {{box, {}, {}}, {box, button, {}}};
 }
+void saveAs(CloseRequestSteps& t) {
+  t.pressOnKeyboard('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+}
+const Step clickNewFolder{saveChooser, "New Folder", {}};
 std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -281,13 +293,33 @@ const BoxRow rows[] = {
      {},
      {{saveChooser, ended}},
      nothingWritten},
+    // One question over the project's file, whether or not the name typed
+    // ends in the extension.
     {"OverwriteQuestion",
      {},
-     [](CloseRequestSteps& t) {
-       t.pressOnKeyboard('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
-     },
+     saveAs,
      {CloseRequestSteps::typeInChooser(saveChooser, "fixture.voqc")},
-     {{"File already exists", ended}},
+     {{overwriteQuestion, ended}},
+     nothingWritten},
+    {"OverwriteQuestionOfANameWithoutItsExtension",
+     {},
+     saveAs,
+     {CloseRequestSteps::typeInChooser(saveChooser, "fixture")},
+     {{overwriteQuestion, ended}},
+     nothingWritten},
+    // The chooser's New Folder box, and its message when a file of the name
+    // typed stands there.
+    {"NewFolderBox",
+     {},
+     saveAs,
+     {clickNewFolder},
+     {{newFolder, ended}, {saveChooser, ended}},
+     nothingWritten},
+    {"FolderNotMade",
+     {},
+     saveAs,
+     {clickNewFolder, CloseRequestSteps::nameNewFolder("fixture.voqc")},
+     {{newFolder, ended}, {saveChooser, ended}},
      nothingWritten},
     {"ImportChooser",
      {},

@@ -158,11 +158,8 @@ class MainWindowAtStart : public CalibrationApp,
 
 TEST_P(MainWindowAtStart, IsShownOnceWhereItStays) {
   const testsupport::StartCase& c = GetParam();
-  std::optional<testsupport::WindowManagerScope> windowManager;
-  if (c.windowManager) {
-    windowManager.emplace();
-    ASSERT_TRUE(testsupport::WindowManagerScope::runs()) << "openbox (scripts/setup) did not start";
-  }
+  const testsupport::StartScreen screen(c);
+  ASSERT_TRUE(screen.ready()) << "openbox (scripts/setup) did not start, or the screen kept its size";
   if (c.offline) box.setPresence(sim::Presence::Absent);
   testsupport::expectMainWindowShownOnce(
       [&]() -> juce::Component& {

@@ -154,7 +154,7 @@ size_t ScriptedUi::record(Shown shown) {
 }
 
 int ScriptedUi::alert(const ui::Alert& alert) {
-  Shown entry{"alert", alert.title, alert.message, {}, 0, {}, {}, {}, false};
+  Shown entry{"alert", alert.title, alert.message, {}, 0, {}, {}, {}};
   for (const auto& b : alert.buttons) {
     entry.buttons.add(b.text);
     if (!b.enabled) entry.disabledButtons.add(b.text);
@@ -215,8 +215,7 @@ std::optional<juce::File> ScriptedUi::chooseFile(const ui::FileRequest& request)
               0,
               {},
               {},
-              {},
-              request.kind == ui::FileRequest::Kind::save && request.warnAboutOverwriting};
+              {}};
   std::optional<std::optional<juce::File>> answer;
   std::function<void()> whileShown;
   std::function<void(juce::Component&)> inWindow;
@@ -279,7 +278,7 @@ bool ScriptedUi::runTask(ui::ProgressTask& task) {
     if (duringAction_ && duringTitle_ == task.settings().title) during = std::exchange(duringAction_, {});
     runInline = inline_;
   }
-  const size_t entry = record({"task", task.settings().title, {}, {}, 0, {}, {}, {}, false});
+  const size_t entry = record({"task", task.settings().title, {}, {}, 0, {}, {}, {}});
   TaskHost host(*this, entry, cancelAfter, std::move(during));
   task.attach(&host);
 

@@ -45,4 +45,9 @@ class ChooserWindow {
   juce::FileBrowserComponent& browser_;
 };
 
+// Types the name into the chooser window's New Folder box on the keyboard
+// through the X server, at once as the box shows, and presses Return; false
+// when the name does not show in its field.
+bool nameTheNewFolder(juce::Component& newFolderBox, const juce::String& name);
+
 }  // namespace testsupport

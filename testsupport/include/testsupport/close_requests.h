@@ -6,10 +6,14 @@
 // the keyboard focus, which a window manager (openbox) turns into its close
 // request; without one the close request itself (WM_DELETE_WINDOW through the
 // X server), sent while another program's window is in front, as from a
-// task bar. Boxes named by a step are answered by a click on the step's
-// button instead, as a user finds the way to the box under test. Each close
-// request is asked once: a box that stays up must come to the front with the
-// keyboard focus, and waits for a step or its own end.
+// task bar. Before it, the user strikes every letter, a to z, on the
+// keyboard through the X server: no letter answers a box. Boxes named by a
+// step are answered by a click on the step's button instead, as a user finds
+// the way to the box under test. Each close request is asked once: a box that
+// stays up must come to the front with the keyboard focus, and waits for a
+// step or its own end; a box that ends gives the keyboard focus back to the
+// program's window in front, for the X server too (the ui tests check it
+// goes back to the very field).
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,7 +36,7 @@ class CloseRequests final : private juce::Timer {
     juce::String button;
     std::function<void(juce::Component& box)> user;
   };
-  enum class Outcome { ended, stayedInFront, stayedBehind };
+  enum class Outcome { ended, stayedInFront, stayedBehind, answeredByALetter };
   struct Closed {
     juce::String box;
     Outcome outcome;
@@ -58,6 +62,9 @@ class CloseRequests final : private juce::Timer {
   bool finished() const;
   void timerCallback() override;
   void askToClose(juce::Component& box);
+  // Once the box a close request ended has gone, the keyboard focus must
+  // come back to the program's window in front.
+  void checkFocusBack();
 
   std::vector<Step> steps_;
   juce::StringArray leftAlone_;
@@ -67,6 +74,9 @@ class CloseRequests final : private juce::Timer {
   juce::Component::SafePointer<juce::Component> seen_;
   juce::uint32 seenAt_ = 0;
   bool answered_ = false;
+  juce::String focusBackAfter_;
+  juce::Component::SafePointer<juce::Component> gone_;
+  juce::uint32 endedAt_ = 0;
 };
 
 void PrintTo(const CloseRequests::Closed& closed, std::ostream* os);

@@ -98,6 +98,11 @@ class ZenityWindow {
   unsigned long window_ = 0;
 };
 
+// The chooser has ended once its name was chosen: zenity asked no question
+// of its own (which would hold it up). One still up fails the test and is
+// killed.
+void expectZenityAskedNothing(ZenityWindow& zenity, const juce::String& title);
+
 // Ctrl+O on the program's main window opens zenity's window of this title
 // (scripted through `ui`). While it is up, a user turns to the main window
 // as to a window that a box blocks: a real click on the window, then

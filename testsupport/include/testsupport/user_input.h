@@ -41,6 +41,8 @@ class UserInput {
   // the keyboard focus, as a typist's finger strikes it; runs nothing of the
   // program, which gets the key only from its own message loop.
   static bool strikeKey(const juce::KeyPress& key);
+  // Strikes each key of a to z once, without a modifier, the same way.
+  static bool strikeEveryLetter();
   // Strikes the key with Alt held, through the X server, as a user strikes
   // Alt+F4: Alt comes up before the key (fingers lifted at once; a window
   // manager that took the key keeps that release) or after it. Runs

@@ -104,7 +104,10 @@ class ProgramApplication : public juce::JUCEApplication {
 // It goes on the screen once, built: it stays off the desktop until it is
 // first shown, so that its first native window has its place, size,
 // resizability and content, and nothing of it is made again or moved once
-// it is on the screen.
+// it is on the screen. Before it is first shown it is made to fit, with the
+// frame a window manager puts around it, into its display's user area
+// (smaller, not below its minimum size, and moved in), so that the window
+// manager keeps it where and as large as it is shown.
 class ProgramWindow : public juce::DocumentWindow {
  public:
   ProgramWindow(const juce::String& title, juce::Colour background);
@@ -112,6 +115,8 @@ class ProgramWindow : public juce::DocumentWindow {
   void setVisible(bool shouldBeVisible) override;
 
  private:
+  void fitWithItsFrame();
+
   MenuBarKeys menuBarKeys{*this};
 };
 

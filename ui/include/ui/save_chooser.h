@@ -15,10 +15,9 @@ using FilesBeside = std::function<juce::Array<juce::File>(const juce::File& chos
 // A save chooser for one kind of file: a name that does not end in
 // `extension` (for example ".voq") gets it, so that the open chooser lists
 // the file and a dot in the name stays part of it ("Room v1.2" becomes
-// "Room v1.2.voq"). The chooser warned about the name as typed, so a file
-// that exists only under the completed name is asked about here. With
-// `beside`, the chooser asks nothing itself: one question here names the
-// chosen file and the files beside it, those of them that exist. A file it
+// "Room v1.2.voq"). The chooser asks nothing itself: one question here, the
+// same whether or not the name was completed, names the file and, with
+// `beside`, the files beside it, those of them that exist. A file it
 // would write that is not there but shows as a name on the disk that is not
 // UTF-8 (the chooser lists such a name with '?' for each bad byte) is
 // refused with a warning that names it, whether or not the name was

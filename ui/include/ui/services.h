@@ -19,7 +19,7 @@ enum class Icon { none, info, warning, question };
 struct Button {
   juce::String text;
   int result = 0;
-  std::vector<juce::KeyPress> keys;  // shortcuts that press this button
+  std::vector<juce::KeyPress> keys;  // shortcuts that press this button (none that types a character)
   bool enabled = true;               // a disabled button cannot be pressed
 };
 
@@ -42,7 +42,6 @@ struct FileRequest {
   juce::String title;
   juce::File initial;
   juce::String patterns;  // for example "*.voq"
-  bool warnAboutOverwriting = true;
 };
 
 class ProgressTask;
@@ -53,7 +52,9 @@ class Services {
   // Shows the box on the message thread; returns the pressed button's result.
   virtual int alert(const Alert& alert) = 0;
   // Returns the chosen file, or nothing when the user cancelled (Escape or
-  // a window manager's close request too).
+  // a window manager's close request too). A chooser for saving asks
+  // nothing about a file that exists: chooseFileToSave asks
+  // (save_chooser.h).
   virtual std::optional<juce::File> chooseFile(const FileRequest& request) = 0;
   // Runs the task behind its modal progress window; false when it was
   // cancelled or did not stop in time.

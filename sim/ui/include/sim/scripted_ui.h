@@ -20,10 +20,9 @@ class ScriptedUi final : public ui::Services {
     juce::String message;
     juce::StringArray buttons;
     int result = 0;
-    std::vector<double> progress;        // tasks: every progress value set
-    juce::StringArray status;            // tasks: every status message set
-    juce::StringArray disabledButtons;   // alerts: buttons that cannot be pressed
-    bool asksBeforeOverwriting = false;  // save choosers: the chooser's own question
+    std::vector<double> progress;       // tasks: every progress value set
+    juce::StringArray status;           // tasks: every status message set
+    juce::StringArray disabledButtons;  // alerts: buttons that cannot be pressed
   };
 
   // Called for every unexpected or mismatched dialog (tests pass ADD_FAILURE).

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -1512,6 +1513,75 @@ TEST_F(SettingsFileTest, OnlyRegularFilesAreParsed) {
     EXPECT_EQ(r.control + r.setup + r.inputs + r.presets + r.calibration, 5 * VOQ_FAILED);
     EXPECT_EQ(messages, refused);
   }
+}
+
+// A file over the bound is refused by its size before a byte of it is
+// read: a saved file followed by 2 GB of zeros (a sparse file) as at once as
+// one a byte over the bound. A file at the bound is read.
+TEST_F(SettingsFileTest, AFileOverTheBoundIsRefusedAsTooLarge) {
+  std::string atBound = golden("VOQ16A");
+  while (atBound.size() + 100 <= VOQ_FILE_MAX_BYTES) atBound += ";" + std::string(98, 'x') + "\n";
+  atBound += std::string(VOQ_FILE_MAX_BYTES - atBound.size(), '\n');
+  std::string messages;
+  Results r = loadEverything(file("at_bound.voq", atBound), &messages);
+  EXPECT_EQ(r.version + r.control + r.setup + r.inputs + r.presets + r.calibration, VOQ_OK) << messages;
+
+  const std::string zeros = file("zeros.voq", golden("VOQ16A"));
+  ASSERT_EQ(truncate(zeros.c_str(), off_t{2} << 30), 0);
+  std::string refused;
+  for (int reader = 0; reader < 6; ++reader)
+    refused += "Error: the file is too large (over 1 MB).\nError: could not load config file.\n";
+  for (const std::string& path : {file("over.voq", atBound + "\n"), zeros}) {
+    SCOPED_TRACE(path);
+    const testsupport::HangGuard guard("loading " + path);
+    r = loadEverything(path, &messages);
+    EXPECT_EQ(r.version, VOQ_FAILED);
+    EXPECT_EQ(r.control + r.setup + r.inputs + r.presets + r.calibration, 5 * VOQ_FAILED);
+    EXPECT_EQ(messages, refused);
+  }
+}
+
+// One read gives every section from the same bytes: a file replaced after
+// it was read leaves what the parsed file gives as it was read.
+TEST_F(SettingsFileTest, AParsedFileGivesEverySectionAsRead) {
+  Settings first = Settings::defaults(VOQ_MODEL_VOQ16A);
+  setName(first.presets.presets[0].name, "FIRST");
+  first.calibration.outputs[3].gain_dB = -4.5f;
+  const std::string path = scratch_.path("swapped.voq");
+  const std::string kept = scratch_.path("first.voq");
+  ASSERT_EQ(first.save(path, VOQ_MODEL_VOQ16A), VOQ_OK);
+  ASSERT_EQ(first.save(kept, VOQ_MODEL_VOQ16A), VOQ_OK);
+  const base::IniFilePtr parsed(voq_config_file_read(path.c_str()));
+  ASSERT_NE(parsed, nullptr);
+
+  Settings second = first;
+  setName(second.presets.presets[0].name, "SECOND");
+  second.calibration.outputs[3].gain_dB = 2.0f;
+  ASSERT_EQ(second.save(path, VOQ_MODEL_VOQ16A), VOQ_OK);
+
+  Settings read;
+  int format = 0, model = 0;
+  EXPECT_EQ(voq_config_file_read_version(&format, &model, parsed.get()), VOQ_OK);
+  EXPECT_EQ(voq_config_file_load_control(&read.control, parsed.get()), VOQ_OK);
+  EXPECT_EQ(voq_config_file_load_setup(&read.setup, parsed.get(), VOQ_MODEL_VOQ16A), VOQ_OK);
+  EXPECT_EQ(voq_config_file_load_inputs(&read.inputs, parsed.get(), VOQ_MODEL_VOQ16A), VOQ_OK);
+  EXPECT_EQ(voq_config_file_load_presets(&read.presets, parsed.get()), VOQ_OK);
+  EXPECT_EQ(voq_config_file_load_calibration(&read.calibration, parsed.get(), VOQ_MODEL_VOQ16A), VOQ_OK);
+  Settings asFirst;
+  EXPECT_EQ(voq_config_load_presets(&asFirst.presets, kept.c_str()), VOQ_OK);
+  EXPECT_EQ(voq_config_load_calibration(&asFirst.calibration, kept.c_str(), VOQ_MODEL_VOQ16A), VOQ_OK);
+  EXPECT_TRUE(sameBytes(read.presets, asFirst.presets));
+  EXPECT_TRUE(sameBytes(read.calibration, asFirst.calibration));
+  EXPECT_STREQ(read.presets.presets[0].name, "FIRST");
+
+  Settings now;
+  EXPECT_EQ(voq_config_load_presets(&now.presets, path.c_str()), VOQ_OK);
+  EXPECT_STREQ(now.presets.presets[0].name, "SECOND");
+  // No file fails as one that cannot be parsed, without a word.
+  CaptureStderr();
+  EXPECT_EQ(voq_config_file_load_presets(&now.presets, nullptr), VOQ_FAILED);
+  EXPECT_EQ(voq_config_file_read_version(&format, &model, nullptr), VOQ_FAILED);
+  EXPECT_EQ(GetCapturedStderr(), "");
 }
 
 TEST_F(SettingsFileTest, AMissingFileCannotBeLoaded) {

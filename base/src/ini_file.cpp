@@ -322,7 +322,8 @@ struct Parser {
 
 extern "C" {
 
-base_ini_result base_ini_parse(const char* text, size_t size, base_ini_file** file, base_ini_problem* problem) {
+base_ini_result base_ini_parse(const char* text, size_t size, base_ini_file** file,
+                               base_ini_problem* problem) {
   base_ini_problem ignored;
   base_ini_problem& said = problem ? *problem : ignored;
   said = base_ini_problem{};

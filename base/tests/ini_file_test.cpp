@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <iniparser/iniparser.h>
 
-#include <cstdarg>
 #include <cctype>
+#include <cstdarg>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -150,11 +150,13 @@ const std::vector<Case>& rules() {
       {"an unended line of 1022 bytes", "a=" + std::string(1020, 'x')},
       {"a long line joined", "a=" + std::string(600, 'x') + "\\\n" + std::string(600, 'y') + "\n"},
       {"a long section name", "[" + std::string(1000, 'S') + "]\n" + repeat("k=1\nl=2\n", 100)},
-      {"many tiny keys", repeat("[s]\n", 2) + [] {
-         std::string keys;
-         for (int i = 0; i < 3000; ++i) keys += "k" + std::to_string(i) + "=" + std::to_string(i % 7) + "\n";
-         return keys;
-       }()},
+      {"many tiny keys", repeat("[s]\n", 2) +
+                             [] {
+                               std::string keys;
+                               for (int i = 0; i < 3000; ++i)
+                                 keys += "k" + std::to_string(i) + "=" + std::to_string(i % 7) + "\n";
+                               return keys;
+                             }()},
   };
   return cases;
 }
@@ -169,7 +171,8 @@ TEST_P(IniFileRule, ReadsAsIniparserReads) {
 INSTANTIATE_TEST_SUITE_P(Rules, IniFileRule, testing::ValuesIn(rules()),
                          [](const testing::TestParamInfo<Case>& info) {
                            std::string name;
-                           for (const char c : std::string(info.param.label)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           for (const char c : std::string(info.param.label))
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
 
@@ -177,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniFileRule, testing::ValuesIn(rules()),
 TEST(IniFile, ReadsRandomTextsAsIniparserReads) {
   ScratchEnvironment env;
   const std::string path = env.path("random.ini");
-  const char alphabet[] = {'[', ']', '=', ';', '#', '"', '\'', ' ', '\t', '\\', '\n', '\n', '\r', ':',
-                           'a', 'B', 'c', '1', '\0', '\xC3', 'x', 'x', 'y', '='};
+  const char alphabet[] = {'[',  ']', '=', ';', '#', '"', '\'', ' ',    '\t', '\\', '\n', '\n',
+                           '\r', ':', 'a', 'B', 'c', '1', '\0', '\xC3', 'x',  'x',  'y',  '='};
   for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -243,7 +246,8 @@ TEST(IniFile, LooksKeysUpInLowerCase) {
 }
 
 TEST(IniFile, SaysTheFirstLineThatIsNotASetting) {
-  const std::string text = "[s]\na = 1\n  \x01 first bad line, long enough to be cut somewhere after 63 bytes\nb\n";
+  const std::string text =
+      "[s]\na = 1\n  \x01 first bad line, long enough to be cut somewhere after 63 bytes\nb\n";
   base_ini_file* file = nullptr;
   base_ini_problem problem;
   EXPECT_EQ(base_ini_parse(text.data(), text.size(), &file, &problem), BASE_INI_NOT_SETTINGS);

@@ -38,16 +38,17 @@ typedef enum base_ini_result {
 /* Why a text was refused. */
 typedef struct base_ini_problem {
   base_ini_result result;
-  int line;       /* the first line not a setting, or the line too long (from 1) */
-  int bad_lines;  /* how many lines are not settings */
-  char text[64];  /* the first line not a setting as read (blanks at its end
-                     dropped): its first 63 bytes, terminated */
+  int line;      /* the first line not a setting, or the line too long (from 1) */
+  int bad_lines; /* how many lines are not settings */
+  char text[64]; /* the first line not a setting as read (blanks at its end
+                    dropped): its first 63 bytes, terminated */
 } base_ini_problem;
 
 /* Parses size bytes of text. BASE_INI_OK with *file set (free it with
  * base_ini_free); otherwise *file is null and problem (when not null) says
  * why. */
-base_ini_result base_ini_parse(const char* text, size_t size, base_ini_file** file, base_ini_problem* problem);
+base_ini_result base_ini_parse(const char* text, size_t size, base_ini_file** file,
+                               base_ini_problem* problem);
 
 /* The value of key ("section:name", looked up in lower case as iniparser's
  * getstring looks it up); null when the key is missing or is a section

@@ -85,12 +85,17 @@ struct base_ini_file {
     uint32_t section, sectionSize;
     uint32_t name, nameSize;  // kNone for a section line
     uint32_t value;           // kNone without value
-    uint64_t hash;
   };
 
   std::vector<char> arena;
   std::vector<Entry> entries;
-  std::vector<uint32_t> slots;  // entry + 1; 0 is free; a power of two long
+  // A slot holds its entry's number + 1 in its low half (0: free) and the
+  // high half of the entry's hash above; the table has room for every line,
+  // so it never grows.
+  std::vector<uint64_t> slots;
+  size_t maxEntries = 0;
+
+  static constexpr uint64_t kTag = ~uint64_t{0} << 32;
 
   std::string_view string(uint32_t at, uint32_t size) const { return {arena.data() + at, size}; }
 
@@ -101,27 +106,19 @@ struct base_ini_file {
 
   // The slot of the key: the one that holds its entry, or the free one
   // where it goes.
-  uint32_t& slotOf(const Parts& key, uint64_t hash) {
+  const uint64_t& slotOf(const Parts& key, uint64_t hash) const {
     const size_t mask = slots.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
-      uint32_t& slot = slots[at];
+      const uint64_t& slot = slots[at];
       if (slot == 0) return slot;
-      const Entry& entry = entries[slot - 1];
-      if (entry.hash == hash && partsOf(entry) == key) return slot;
+      if ((slot & kTag) == (hash & kTag) && partsOf(entries[(slot & ~kTag) - 1]) == key) return slot;
     }
   }
 
   const Entry* find(std::string_view key) const {
     if (slots.empty()) return nullptr;
-    const uint64_t hash = hashEnd(hashOn(hashBasis(), key));
-    const Parts parts{{key, {}, {}}};
-    const size_t mask = slots.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
-      const uint32_t slot = slots[at];
-      if (slot == 0) return nullptr;
-      const Entry& entry = entries[slot - 1];
-      if (entry.hash == hash && partsOf(entry) == parts) return &entry;
-    }
+    const uint64_t slot = slotOf({{key, {}, {}}}, hashEnd(hashOn(hashBasis(), key)));
+    return slot == 0 ? nullptr : &entries[(slot & ~kTag) - 1];
   }
 
   uint32_t keep(std::string_view text) {
@@ -131,30 +128,30 @@ struct base_ini_file {
     return at;
   }
 
-  void grow() {
-    std::vector<uint32_t> larger(slots.empty() ? 64 : slots.size() * 2, 0);
-    const size_t mask = larger.size() - 1;
-    for (uint32_t i = 0; i < entries.size(); ++i) {
-      size_t at = entries[i].hash & mask;
-      while (larger[at] != 0) at = (at + 1) & mask;
-      larger[at] = i + 1;
-    }
-    slots.swap(larger);
+  // Room for `lines` entries, at most maxEntries of them.
+  void makeRoom(size_t lines) {
+    const size_t most = std::min(lines, maxEntries) + 1;
+    size_t size = 16;
+    while (size < 2 * most) size *= 2;
+    slots.assign(size, 0);
+    entries.reserve(most);
   }
 
   // Sets the key (dictionary_set): a new entry, or the value of the one
-  // there. The section and the name are in the arena already.
-  void set(const Entry& key, std::string_view value, bool hasValue) {
-    if (2 * (entries.size() + 1) > slots.size()) grow();
-    uint32_t& slot = slotOf(partsOf(key), key.hash);
+  // there; false when a new one would be more than maxEntries. The section
+  // and the name are in the arena already.
+  bool set(const Entry& key, uint64_t hash, std::string_view value, bool hasValue) {
+    auto& slot = const_cast<uint64_t&>(slotOf(partsOf(key), hash));
+    if (slot == 0 && entries.size() == maxEntries) return false;
     const uint32_t kept = hasValue ? keep(value) : kNone;
     if (slot != 0) {
-      entries[slot - 1].value = kept;
-      return;
+      entries[(slot & ~kTag) - 1].value = kept;
+      return true;
     }
     entries.push_back(key);
     entries.back().value = kept;
-    slot = static_cast<uint32_t>(entries.size());
+    slot = (hash & kTag) | entries.size();
+    return true;
   }
 };
 
@@ -261,7 +258,7 @@ struct Parser {
     return at;
   }
 
-  void startSection(std::string_view name) {
+  bool startSection(std::string_view name) {
     if (name.data() != nullptr) {
       section = keepLowered(name);
       sectionSize = static_cast<uint32_t>(name.size());
@@ -269,14 +266,14 @@ struct Parser {
     const std::string_view lowered = file.string(section, sectionSize);
     const uint64_t hash = hashOn(hashBasis(), lowered);
     sectionHash = hashOn(hash, ":");
-    file.set({section, sectionSize, kNone, 0, kNone, hashEnd(hash)}, {}, false);
+    return file.set({section, sectionSize, kNone, 0, kNone}, hashEnd(hash), {}, false);
   }
 
-  void setKey(std::string_view name, std::string_view value) {
+  bool setKey(std::string_view name, std::string_view value) {
     const uint32_t at = keepLowered(name);
     const auto size = static_cast<uint32_t>(name.size());
     const uint64_t hash = hashEnd(hashOn(sectionHash, file.string(at, size)));
-    file.set({section, sectionSize, at, size, kNone, hash}, value, true);
+    return file.set({section, sectionSize, at, size, kNone}, hash, value, true);
   }
 
   void notASetting(int number, const char* line) {
@@ -288,10 +285,12 @@ struct Parser {
     }
   }
 
-  // iniparser_load's loop; false for a line too long.
-  bool run(const char* text, size_t size) {
+  // iniparser_load's loop; the line too long, or one entry too many, ends
+  // it.
+  base_ini_result run(const char* text, size_t size) {
     file.keep("");  // the section "" of keys before the first
     sectionHash = hashOn(hashBasis(), ":");
+    file.makeRoom(static_cast<size_t>(std::count(text, text + size, '\n')) + 1);
     Lines lines(text, size);
     char line[kLineSize + 1] = {};
     size_t last = 0;
@@ -300,7 +299,7 @@ struct Parser {
       if (end <= 0) continue;
       if (line[end] != '\n' && !lines.ended()) {
         problem.line = number;
-        return false;
+        return BASE_INI_LINE_TOO_LONG;
       }
       while (end >= 0 && (line[end] == '\n' || isSpace(line[end]))) line[end--] = '\0';
       if (end < 0) end = 0;
@@ -310,11 +309,16 @@ struct Parser {
       }
       last = 0;
       const Line read = readLine(line);
-      if (read.kind == LineKind::section) startSection(read.name);
-      if (read.kind == LineKind::value) setKey(read.name, read.value);
+      const bool kept = read.kind == LineKind::section ? startSection(read.name)
+                        : read.kind == LineKind::value ? setKey(read.name, read.value)
+                                                       : true;
+      if (!kept) {
+        problem.line = number;
+        return BASE_INI_TOO_MANY_ENTRIES;
+      }
       if (read.kind == LineKind::error) notASetting(number, line);
     }
-    return true;
+    return problem.bad_lines > 0 ? BASE_INI_NOT_SETTINGS : BASE_INI_OK;
   }
 };
 
@@ -322,7 +326,7 @@ struct Parser {
 
 extern "C" {
 
-base_ini_result base_ini_parse(const char* text, size_t size, base_ini_file** file,
+base_ini_result base_ini_parse(const char* text, size_t size, size_t max_entries, base_ini_file** file,
                                base_ini_problem* problem) {
   base_ini_problem ignored;
   base_ini_problem& said = problem ? *problem : ignored;
@@ -331,12 +335,12 @@ base_ini_result base_ini_parse(const char* text, size_t size, base_ini_file** fi
   if (size > kLargestText) return said.result = BASE_INI_NO_MEMORY;
   try {
     auto parsed = std::make_unique<base_ini_file>();
+    parsed->maxEntries = std::min<size_t>(max_entries, kNone - 1);
     parsed->arena.reserve(size + size / 4 + 16);
     Parser parser{*parsed, said};
-    if (!parser.run(text, size)) return said.result = BASE_INI_LINE_TOO_LONG;
-    if (said.bad_lines > 0) return said.result = BASE_INI_NOT_SETTINGS;
-    *file = parsed.release();
-    return BASE_INI_OK;
+    said.result = parser.run(text, size);
+    if (said.result == BASE_INI_OK) *file = parsed.release();
+    return said.result;
   } catch (const std::bad_alloc&) {
     return said.result = BASE_INI_NO_MEMORY;
   }

@@ -72,7 +72,7 @@ void expectSameAsIniparser(const std::string& text, const std::string& scratchPa
 
   base_ini_file* file = nullptr;
   base_ini_problem problem;
-  const base_ini_result result = base_ini_parse(text.data(), text.size(), &file, &problem);
+  const base_ini_result result = base_ini_parse(text.data(), text.size(), SIZE_MAX, &file, &problem);
   const base::IniFilePtr parsed(file);
   if (!reference) {
     ASSERT_EQ(parsed, nullptr);
@@ -236,7 +236,7 @@ TEST(IniFile, ReadsTheFuzzSeedsAsIniparserReads) {
 TEST(IniFile, LooksKeysUpInLowerCase) {
   const std::string text = "[Setup]\nSpeaker_FMT = 7.1\n[empty]\n";
   base_ini_file* file = nullptr;
-  ASSERT_EQ(base_ini_parse(text.data(), text.size(), &file, nullptr), BASE_INI_OK);
+  ASSERT_EQ(base_ini_parse(text.data(), text.size(), SIZE_MAX, &file, nullptr), BASE_INI_OK);
   const base::IniFilePtr parsed(file);
   EXPECT_STREQ(base_ini_get(file, "SETUP:speaker_fmt"), "7.1");
   EXPECT_EQ(base_ini_get(file, "empty"), nullptr);
@@ -250,11 +250,24 @@ TEST(IniFile, SaysTheFirstLineThatIsNotASetting) {
       "[s]\na = 1\n  \x01 first bad line, long enough to be cut somewhere after 63 bytes\nb\n";
   base_ini_file* file = nullptr;
   base_ini_problem problem;
-  EXPECT_EQ(base_ini_parse(text.data(), text.size(), &file, &problem), BASE_INI_NOT_SETTINGS);
+  EXPECT_EQ(base_ini_parse(text.data(), text.size(), SIZE_MAX, &file, &problem), BASE_INI_NOT_SETTINGS);
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(problem.line, 3);
   EXPECT_EQ(problem.bad_lines, 2);
   EXPECT_EQ(std::string(problem.text), text.substr(10, 63));
+}
+
+// The table holds at most the entries allowed: one more refuses the text at
+// its line; a key set again is no new entry.
+TEST(IniFile, RefusesMoreEntriesThanAllowed) {
+  const std::string text = "[s]\na = 1\na = 2\nb = 3\n\nc = 4\n";
+  base_ini_file* file = nullptr;
+  base_ini_problem problem;
+  EXPECT_EQ(base_ini_parse(text.data(), text.size(), 4, &file, &problem), BASE_INI_OK);
+  base_ini_free(file);
+  EXPECT_EQ(base_ini_parse(text.data(), text.size(), 3, &file, &problem), BASE_INI_TOO_MANY_ENTRIES);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(problem.line, 6);
 }
 
 }  // namespace

@@ -37,7 +37,9 @@
  * opened (links are followed), and never more than VOQ_FILE_MAX_BYTES: a
  * FIFO, a device or a folder fails at once with "Error: the file is not a
  * regular file.", a larger file by its size with "Error: the file is too
- * large (over 1 MB).", each before "Error: could not load config file.".
+ * large (over 1 MB).", one of more entries than VOQ_FILE_MAX_ENTRIES with
+ * "Error: the file holds more than 65536 settings.", each before "Error:
+ * could not load config file.".
  * Each path function reads and parses its file anew; a program that takes
  * several sections of one file reads it once with voq_config_file_read and
  * hands the parsed file to the voq_config_file_ functions, so that every
@@ -55,8 +57,10 @@ extern "C" {
 enum {
   VOQ_FILE_FORMAT = 5,        /* the format written */
   VOQ_FILE_FORMAT_OLDEST = 3, /* the oldest format read */
-  /* The largest file read: over twenty times the largest a program writes. */
-  VOQ_FILE_MAX_BYTES = 1 << 20
+  /* The largest file read, in bytes and in keys and sections: over twenty
+   * times the largest a program writes (37 KB, 512 entries). */
+  VOQ_FILE_MAX_BYTES = 1 << 20,
+  VOQ_FILE_MAX_ENTRIES = 1 << 16
 };
 
 /* ---- Writing */

@@ -71,6 +71,9 @@ void reportParseProblem(const base_ini_problem& problem) {
     case BASE_INI_LINE_TOO_LONG:
       reportFileMessage("Error: line %d of the file is too long.\n", problem.line);
       return;
+    case BASE_INI_TOO_MANY_ENTRIES:
+      reportFileMessage("Error: the file holds more than %d settings.\n", VOQ_FILE_MAX_ENTRIES);
+      return;
     case BASE_INI_NO_MEMORY:
       reportFileMessage("Error: the file could not be read: not enough memory.\n");
       return;

@@ -275,7 +275,7 @@ extern "C" base_ini_file* voq_config_file_read(const char* path) {
     voq::reportFileMessage("Error: the file %s.\n", reason);
   } else {
     base_ini_problem problem;
-    if (base_ini_parse(bytes.data, bytes.size, &file, &problem) != BASE_INI_OK)
+    if (base_ini_parse(bytes.data, bytes.size, VOQ_FILE_MAX_ENTRIES, &file, &problem) != BASE_INI_OK)
       voq::reportParseProblem(problem);
     base_file_bytes_free(&bytes);
   }

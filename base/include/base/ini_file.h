@@ -32,22 +32,26 @@ typedef enum base_ini_result {
   BASE_INI_OK = 0,
   BASE_INI_NOT_SETTINGS, /* lines that are not settings */
   BASE_INI_LINE_TOO_LONG,
-  BASE_INI_NO_MEMORY /* the table could not be held (or the text is over 256 MB) */
+  BASE_INI_TOO_MANY_ENTRIES, /* more keys and sections than the caller allows */
+  BASE_INI_NO_MEMORY         /* the table could not be held (or the text is over 256 MB) */
 } base_ini_result;
 
 /* Why a text was refused. */
 typedef struct base_ini_problem {
   base_ini_result result;
-  int line;      /* the first line not a setting, or the line too long (from 1) */
+  int line;      /* the first line not a setting, the line too long, or the
+                    line of the entry too many (from 1) */
   int bad_lines; /* how many lines are not settings */
   char text[64]; /* the first line not a setting as read (blanks at its end
                     dropped): its first 63 bytes, terminated */
 } base_ini_problem;
 
-/* Parses size bytes of text. BASE_INI_OK with *file set (free it with
+/* Parses size bytes of text, which may hold at most max_entries entries
+ * (keys and sections). BASE_INI_OK with *file set (free it with
  * base_ini_free); otherwise *file is null and problem (when not null) says
- * why. */
-base_ini_result base_ini_parse(const char* text, size_t size, base_ini_file** file,
+ * why. Time and memory grow with size and max_entries only: the table is
+ * made once, for every line of the text up to max_entries. */
+base_ini_result base_ini_parse(const char* text, size_t size, size_t max_entries, base_ini_file** file,
                                base_ini_problem* problem);
 
 /* The value of key ("section:name", looked up in lower case as iniparser's

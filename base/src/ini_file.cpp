@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -165,6 +166,7 @@ struct Line {
   LineKind kind = LineKind::skipped;
   std::string_view name;   // the section's or the key's, as written
   std::string_view value;  // of a key
+  size_t size = 0;         // of the line without blanks around it
 };
 
 std::string_view runUntil(std::string_view text, std::string_view stops) {
@@ -185,6 +187,7 @@ Line readLine(std::string_view raw) {
     read.kind = LineKind::section;
     read.name = stripped(runUntil(line.substr(1), "]"));
     if (line[1] == ']') read.name = std::string_view(nullptr, 0);
+    read.size = line.size();
     return read;
   }
   // "%[^=] = ...": a key of at least one byte, then '='.
@@ -258,10 +261,20 @@ struct Parser {
     return at;
   }
 
-  bool startSection(std::string_view name) {
+  // iniparser lowers the name into the line's size less one: a section
+  // named again by "[]" loses what lies beyond it ("[abc]" then "[]" names
+  // "a"), without the blanks that end it.
+  bool startSection(std::string_view name, size_t lineSize) {
     if (name.data() != nullptr) {
       section = keepLowered(name);
       sectionSize = static_cast<uint32_t>(name.size());
+    } else {
+      const std::string_view again = stripped(file.string(section, sectionSize)).substr(0, lineSize - 1);
+      if (again.size() != sectionSize) {
+        const std::string kept(again);
+        section = file.keep(kept);
+        sectionSize = static_cast<uint32_t>(kept.size());
+      }
     }
     const std::string_view lowered = file.string(section, sectionSize);
     const uint64_t hash = hashOn(hashBasis(), lowered);
@@ -309,7 +322,7 @@ struct Parser {
       }
       last = 0;
       const Line read = readLine(line);
-      const bool kept = read.kind == LineKind::section ? startSection(read.name)
+      const bool kept = read.kind == LineKind::section ? startSection(read.name, read.size)
                         : read.kind == LineKind::value ? setKey(read.name, read.value)
                                                        : true;
       if (!kept) {

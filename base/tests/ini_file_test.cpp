@@ -127,6 +127,8 @@ const std::vector<Case>& rules() {
       {"empty values", "[s]\na =\nb=\nc = \t\nd=;x\n"},
       {"case and blanks", "[ Sec ]\n  Key One  =  Value Two  \n[SEC]\nKEY one = again\n"},
       {"empty section names", "[a]\nx=1\n[]\ny=2\n[ ]\nz=3\n[]]\n"},
+      {"a section named again by an empty name", "[Calibration]\nx=1\n[]o@trol]\ny=2\n[]\nz=3\n"},
+      {"a section named again ends without blanks", "[ab cd]\n[]xy]\nk=1\n[]]]]]\nl=2\n"},
       {"section lines that are no sections", "[a\nb]\n[\n"},
       {"lines that are not settings", "[s]\nno equals\n= no key\nok = 1\nalso bad\n"},
       {"a key repeated", "[s]\na = 1\nA = 2\n[t]\n[s]\na = 3\n"},

@@ -13,9 +13,12 @@
 
 namespace fuzz {
 
+// iniparser's complaints, which the comparison does not need.
+inline int ignoreIniparser(const char*, ...) { return 0; }
+
 // `path` holds `text`.
 inline void checkIniAsIniparser(const std::string& path, std::string_view text) {
-  iniparser_set_error_callback([](const char*, ...) { return 0; });
+  iniparser_set_error_callback(ignoreIniparser);
   dictionary* reference = iniparser_load(path.c_str());
   base_ini_file* file = nullptr;
   base_ini_parse(text.data(), text.size(), SIZE_MAX, &file, nullptr);

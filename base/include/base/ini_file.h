@@ -8,9 +8,10 @@
  *   that ends in '\' (blanks after it aside) goes on with the next one.
  * - Blanks around a line are dropped; an empty line, or one that starts
  *   with ';' or '#', is skipped; so is a line of one byte that is not ended.
- * - "[name]" starts a section (its name without blanks, in lower case; an
- *   empty "[]" names the section before it again) and is an entry without
- *   value; keys before the first section belong to the section "".
+ * - "[name]" starts a section (its name without blanks, in lower case; a
+ *   line "[]..." names the section before it again, cut to the line's
+ *   length less one) and is an entry without value; keys before the first
+ *   section belong to the section "".
  * - "key = value" sets "section:key", the key without blanks and in lower
  *   case: a value in double or single quotes is what lies between them (up
  *   to the closing quote or the line's end); any other value ends before

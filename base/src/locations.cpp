@@ -69,17 +69,7 @@ int base_temp_open(const char* name, int flags, mode_t mode) {
   char folder[4096];
   if (base_temp_dir(folder, sizeof folder) != 0) return -1;
   const std::string path = std::string(folder) + "/" + name;
-  // Opened without blocking, so that a FIFO in its place neither waits for
-  // a reader nor takes what is written; only a regular file is kept.
-  const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
-    close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  return fd;
+  return open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 FILE* base_temp_fopen(const char* name, const char* mode) {
@@ -99,8 +89,17 @@ FILE* base_temp_fopen(const char* name, const char* mode) {
       return nullptr;
   }
   if (std::strchr(mode, '+')) flags = (flags & ~O_ACCMODE) | O_RDWR;
-  const int fd = base_temp_open(name, flags, 0600);
+  // Opened without blocking, so that a FIFO in the file's place neither
+  // waits for a reader nor takes what is written; only a regular file is
+  // kept.
+  const int fd = base_temp_open(name, flags | O_NONBLOCK, 0600);
   if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
   FILE* stream = fdopen(fd, mode);
   if (!stream) close(fd);
   return stream;

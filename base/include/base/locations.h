@@ -28,14 +28,13 @@ int base_config_dir(char* buf, size_t size);
 int base_temp_dir(char* buf, size_t size);
 
 /* Opens the file `name` (a plain name, no '/') in the per-user temporary folder
- * without following symbolic links, and only a regular file: anything else
- * (a FIFO, a device, a folder) fails at once with EINVAL. flags as for
- * open(2); O_NOFOLLOW and O_CLOEXEC are added. Returns the descriptor, or -1
- * with errno. */
+ * without following symbolic links. flags as for open(2); O_NOFOLLOW and
+ * O_CLOEXEC are added. Returns the descriptor, or -1 with errno. */
 int base_temp_open(const char* name, int flags, mode_t mode);
 
 /* The same as a stdio stream; mode "r", "w" or "a" (optionally with "b" and
- * "+"). */
+ * "+"), and only for a regular file: anything else (a FIFO, a device, a
+ * folder) fails at once with EINVAL. */
 FILE* base_temp_fopen(const char* name, const char* mode);
 
 #ifdef __cplusplus

@@ -46,9 +46,15 @@ std::string savedSettings() {
 
 const std::vector<Reader>& readers() {
   static const std::vector<Reader> rows = {
-      {"settings_open", [] { return ReaderForm{savedSettings(), VOQ_FILE_MAX_BYTES, testsupport::tinyIniKeys}; },
+      {"settings_open",
+       [] {
+         return ReaderForm{savedSettings(), VOQ_FILE_MAX_BYTES, testsupport::tinyIniKeys};
+       },
        program_reads::openSettings},
-      {"settings_import", [] { return ReaderForm{savedSettings(), VOQ_FILE_MAX_BYTES, testsupport::tinyIniKeys}; },
+      {"settings_import",
+       [] {
+         return ReaderForm{savedSettings(), VOQ_FILE_MAX_BYTES, testsupport::tinyIniKeys};
+       },
        program_reads::importVoq},
       {"project_open",
        [] {
@@ -123,9 +129,11 @@ TEST_P(HostileFiles, AreRefusedWithTheReasonOrRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileReaders, HostileFiles,
-                         testing::Combine(testing::ValuesIn(readers()), testing::ValuesIn(testsupport::hostileShapes())),
+                         testing::Combine(testing::ValuesIn(readers()),
+                                          testing::ValuesIn(testsupport::hostileShapes())),
                          [](const testing::TestParamInfo<std::tuple<Reader, HostileShapeCase>>& info) {
-                           return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param).label;
+                           return std::string(std::get<0>(info.param).label) + "_" +
+                                  std::get<1>(info.param).label;
                          });
 
 // ==== The program's own opens, from the menu through the chooser window
@@ -135,7 +143,8 @@ class ProgramOpens : public MeasurementPageInWindow {
   // Starts the program with its choosers in the data folder.
   void startInDataFolder() {
     ASSERT_TRUE(juce::File(data()).createDirectory());
-    CALPreferences("VOQ Calibration").setValue(CALPreferences::lastDataFileDirectoryKey, juce::String(data()));
+    CALPreferences("VOQ Calibration")
+        .setValue(CALPreferences::lastDataFileDirectoryKey, juce::String(data()));
     start();
   }
   std::string data() const { return scratch.path("data"); }
@@ -177,7 +186,8 @@ TEST_F(ProgramOpens, OpenMeasurementRefusesAProjectTooLargeOrSwappedForAFifo) {
   EXPECT_EQ(delegate().projectFilePath(), juce::String(current));
 
   ui->expectAlert("ERROR!",
-                  "Could not open measurement project.\n" + juce::String(swapped) + " is not a regular file.", "OK");
+                  "Could not open measurement project.\n" + juce::String(swapped) + " is not a regular file.",
+                  "OK");
   openFromMenu("Open Measurement ...", "swapped.voqc", [&] {
     ASSERT_EQ(std::remove(swapped.c_str()), 0);
     ASSERT_TRUE(testsupport::makeSpecialFile(swapped, testsupport::SpecialFile::fifo));

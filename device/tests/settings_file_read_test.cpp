@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "settings_file_fixture.h"
@@ -1493,32 +1494,12 @@ TEST_F(SettingsFileTest, AKeyWithoutValueIsMissing) {
             refusal("control") + missing("input") + refusal("calibration") + missing("num_channels"));
 }
 
-// A FIFO would keep the parser waiting for a writer and /dev/zero would
-// feed it forever: every reader refuses them at once, with the reason.
-TEST_F(SettingsFileTest, OnlyRegularFilesAreParsed) {
-  std::string refused;
-  for (int reader = 0; reader < 6; ++reader)
-    refused += "Error: the file is not a regular file.\nError: could not load config file.\n";
-  for (const auto& special : testsupport::specialFiles()) {
-    SCOPED_TRACE(special.label);
-    const std::string path = scratch_.path(std::string(special.label) + ".voq");
-    ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
-    std::string messages;
-    Results r{};
-    {
-      const testsupport::HangGuard guard("loading " + path);
-      r = loadEverything(path, &messages);
-    }
-    EXPECT_EQ(r.version, VOQ_FAILED);
-    EXPECT_EQ(r.control + r.setup + r.inputs + r.presets + r.calibration, 5 * VOQ_FAILED);
-    EXPECT_EQ(messages, refused);
-  }
-}
-
-// A file over the bound is refused by its size before a byte of it is
-// read: a saved file followed by 2 GB of zeros (a sparse file) as at once as
-// one a byte over the bound. A file at the bound is read.
-TEST_F(SettingsFileTest, AFileOverTheBoundIsRefusedAsTooLarge) {
+// What a reader must not read is refused at once by every reader, with the
+// reason: a FIFO (the reading would wait for a writer), a link to /dev/zero
+// (it would never end), a folder, and a file over the bound, by its size: a
+// byte over, or a saved file followed by 2 GB of zeros (a sparse file). A
+// file at the bound is read.
+TEST_F(SettingsFileTest, FilesNotToReadAreRefusedWithTheReason) {
   std::string atBound = golden("VOQ16A");
   while (atBound.size() + 100 <= VOQ_FILE_MAX_BYTES) atBound += ";" + std::string(98, 'x') + "\n";
   atBound += std::string(VOQ_FILE_MAX_BYTES - atBound.size(), '\n');
@@ -1526,15 +1507,25 @@ TEST_F(SettingsFileTest, AFileOverTheBoundIsRefusedAsTooLarge) {
   Results r = loadEverything(file("at_bound.voq", atBound), &messages);
   EXPECT_EQ(r.version + r.control + r.setup + r.inputs + r.presets + r.calibration, VOQ_OK) << messages;
 
+  std::vector<std::pair<std::string, const char*>> refusals;
+  for (const auto& special : testsupport::specialFiles()) {
+    const std::string path = scratch_.path(std::string(special.label) + ".voq");
+    ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
+    refusals.emplace_back(path, "is not a regular file");
+  }
   const std::string zeros = file("zeros.voq", golden("VOQ16A"));
   ASSERT_EQ(truncate(zeros.c_str(), off_t{2} << 30), 0);
-  std::string refused;
-  for (int reader = 0; reader < 6; ++reader)
-    refused += "Error: the file is too large (over 1 MB).\nError: could not load config file.\n";
-  for (const std::string& path : {file("over.voq", atBound + "\n"), zeros}) {
+  refusals.emplace_back(zeros, "is too large (over 1 MB)");
+  refusals.emplace_back(file("over.voq", atBound + "\n"), "is too large (over 1 MB)");
+  for (const auto& [path, reason] : refusals) {
     SCOPED_TRACE(path);
-    const testsupport::HangGuard guard("loading " + path);
-    r = loadEverything(path, &messages);
+    std::string refused;
+    for (int reader = 0; reader < 6; ++reader)
+      refused += "Error: the file " + std::string(reason) + ".\nError: could not load config file.\n";
+    {
+      const testsupport::HangGuard guard("loading " + path);
+      r = loadEverything(path, &messages);
+    }
     EXPECT_EQ(r.version, VOQ_FAILED);
     EXPECT_EQ(r.control + r.setup + r.inputs + r.presets + r.calibration, 5 * VOQ_FAILED);
     EXPECT_EQ(messages, refused);

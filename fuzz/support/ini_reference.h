@@ -25,7 +25,8 @@ inline void checkIniAsIniparser(const std::string& path, std::string_view text) 
   const base::IniFilePtr parsed(file);
   check((reference != nullptr) == (parsed != nullptr), "the ini reader refuses what iniparser refuses");
   if (!reference) return;
-  check(base_ini_count(file) == static_cast<size_t>(reference->n), "the ini reader holds iniparser's entries");
+  check(base_ini_count(file) == static_cast<size_t>(reference->n),
+        "the ini reader holds iniparser's entries");
   for (ssize_t i = 0; i < reference->size; ++i) {
     if (!reference->key[i]) continue;
     const char* value = base_ini_get(file, reference->key[i]);

@@ -152,16 +152,17 @@ program_reads::Outcome openLargestProject(const std::string& path) {
 }
 
 struct Case {
-  const char* key;       // BM_FileRead/<key>
-  const char* figure;    // what the row of the table says
-  const char* file;      // in the scratch folder
+  const char* key;     // BM_FileRead/<key>
+  const char* figure;  // what the row of the table says
+  const char* file;    // in the scratch folder
   Read read;
   const char* baseline;  // the key of the program's own file of its kind
   bool taken;            // the read takes the file
 };
 
 const Case kCases[] = {
-    {"open_settings/saved", "Open Settings, the saved .voq", "saved.voq", program_reads::openSettings, nullptr, true},
+    {"open_settings/saved", "Open Settings, the saved .voq", "saved.voq", program_reads::openSettings,
+     nullptr, true},
     {"open_settings/plus100k", "Open Settings, +100k keys", "plus100k.voq", program_reads::openSettings,
      "open_settings/saved", false},
     {"open_settings/plus200k", "Open Settings, +200k keys", "plus200k.voq", program_reads::openSettings,
@@ -173,8 +174,10 @@ const Case kCases[] = {
     {"open_settings/tiny_keys", "Open Settings, 1 MB of tiny keys", "tiny.voq", program_reads::openSettings,
      "open_settings/saved", false},
     {"import/saved", "Import .voq, the saved .voq", "saved.voq", program_reads::importVoq, nullptr, true},
-    {"import/plus100k", "Import .voq, +100k keys", "plus100k.voq", program_reads::importVoq, "import/saved", false},
-    {"import/zeros", "Import .voq, +2 GB zeros", "zeros.voq", program_reads::importVoq, "import/saved", false},
+    {"import/plus100k", "Import .voq, +100k keys", "plus100k.voq", program_reads::importVoq, "import/saved",
+     false},
+    {"import/zeros", "Import .voq, +2 GB zeros", "zeros.voq", program_reads::importVoq, "import/saved",
+     false},
     {"open_measurement/saved", "Open Measurement, the saved .voqc", "saved.voqc", openLargestProject, nullptr,
      true},
     {"open_measurement/plus100k", "Open Measurement, +100k keys", "plus100k.voqc", openLargestProject,
@@ -258,7 +261,8 @@ double peakMegabytes(const Case& c) {
   close(out[0]);
   double peak = 0.0;
   int status = 0;
-  if (spawned && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && got > 0)
+  if (spawned && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+      got > 0)
     peak = std::atof(said);
   return measured[c.key] = peak;
 }

@@ -32,7 +32,8 @@ ProjectFile readProjectFile(const char* path) {
     } else if (problem.result == BASE_INI_NO_MEMORY) {
       file.problem = refusal(path, BASE_FILE_READ_NO_MEMORY, 0);
     } else if (problem.result == BASE_INI_TOO_MANY_ENTRIES) {
-      file.problem = std::string(path) + " holds more than " + std::to_string(kProjectFileMaxEntries) + " settings.";
+      file.problem =
+          std::string(path) + " holds more than " + std::to_string(kProjectFileMaxEntries) + " settings.";
     } else {
       std::fprintf(stderr, "Error: line %d of the file is %s.\n", problem.line,
                    problem.result == BASE_INI_LINE_TOO_LONG ? "too long" : "not a setting");
@@ -40,6 +41,7 @@ ProjectFile readProjectFile(const char* path) {
     }
     base_file_bytes_free(&bytes);
   }
-  if (!file.ini) std::fprintf(stderr, "Error: %s\nError: could not load config file.\n", file.problem.c_str());
+  if (!file.ini)
+    std::fprintf(stderr, "Error: %s\nError: could not load config file.\n", file.problem.c_str());
   return file;
 }

@@ -58,7 +58,8 @@ inline Outcome openMeasurement(const std::string& path, int32_t softwareType = 8
   auto live = std::make_unique<ProjectState>();
   resetToStartupProject(*live, softwareType);
   ProjectReadNotes notes;
-  const bool read = readProjectSettings(project, *live, &notes) == 0 && readProjectMixer(project, *live, &notes) == 0;
+  const bool read =
+      readProjectSettings(project, *live, &notes) == 0 && readProjectMixer(project, *live, &notes) == 0;
   auto device = std::make_unique<DeviceSettingsRecords>();
   loadDeviceSettings(project, modelCodeForSoftwareType(softwareType), *device);
   readProjectPresets(project, *live);

@@ -1,7 +1,8 @@
 // VOQ Calibration's project readers on any bytes, in the order its opening
 // calls them (controller/CALDelegateOpenSave.cpp) up to the WAVE pair: the
-// settings, the mixer, the refusals of what the program cannot hold, the
-// device settings and the presets, then the pair beside the file. The input
+// file read once, then from what it parsed the settings, the mixer, the
+// refusals of what the program cannot hold, the device settings and the
+// presets, then the pair beside the file. The parse is iniparser_load's. The input
 // is the project file, then optionally the excitation and the measurement
 // file, separated by fuzz::kPartSeparator.
 //
@@ -21,6 +22,7 @@
 
 #include "cal_setup.h"
 #include "fuzz_support.h"
+#include "ini_reference.h"
 #include "measurement_wav.h"
 #include "project_file.h"
 #include "project_fitting.h"
@@ -61,13 +63,15 @@ void checkCounts(const ProjectState& state) {
 // The opening up to the WAVE pair; false where it refuses the project.
 bool open(const std::string& path, ProjectState& live, int32_t programType) {
   if (!projectFilesRefusal(path, projectFileNames(path)).empty()) return false;
+  const ProjectFile project = readProjectFile(path.c_str());
+  fuzz::checkUtf8(project.problem, "the reader's problem is UTF-8");
   ProjectReadNotes notes;
-  const bool settingsRead = readProjectSettings(path.c_str(), live, &notes) == 0;
+  const bool settingsRead = readProjectSettings(project, live, &notes) == 0;
   checkNotes(notes);
   checkNames(live);
   if (!settingsRead) return false;
   checkCounts(live);
-  const bool mixerRead = readProjectMixer(path.c_str(), live, &notes) == 0;
+  const bool mixerRead = readProjectMixer(project, live, &notes) == 0;
   checkNotes(notes);
   if (!mixerRead) return false;
   fuzz::check(live.dsp.neq >= 0 && live.dsp.neq + CAL_SETUP_TONE_CELLS <= DSP_MAX_EQ_CELLS, "neq fits");
@@ -81,18 +85,17 @@ bool open(const std::string& path, ProjectState& live, int32_t programType) {
   if (projectRangeRefusal(live) || projectIndexRefusal(live) ||
       calSetupRefusal(calInitParamsFor(live.measurement, live.main, live.dsp, nullptr, 0)))
     return false;
-  if (readProjectSettings(path.c_str(), live) != 0 ||
-      tooManyLoudspeakers(live.measurement.nchan_spk, programType))
+  if (readProjectSettings(project, live) != 0 || tooManyLoudspeakers(live.measurement.nchan_spk, programType))
     return false;
   setDefaultGroupsWhenNone(live.main);
 
   auto device = std::make_unique<DeviceSettingsRecords>();
-  if (loadDeviceSettings(path.c_str(), modelCodeForSoftwareType(programType), *device)) {
+  if (loadDeviceSettings(project, modelCodeForSoftwareType(programType), *device)) {
     fuzz::check(device->presets.num_presets <= VOQ_MAX_PRESETS, "the device presets fit");
     fuzz::check(device->inputs.num_inputs <= VOQ_MAX_INPUTS, "the device inputs fit");
   }
   ProjectReadNotes presetNotes;
-  const int32_t complete = readProjectPresets(path.c_str(), live, &presetNotes);
+  const int32_t complete = readProjectPresets(project, live, &presetNotes);
   checkNotes(presetNotes);
   fuzz::check(complete >= 0 && complete <= PROJECT_PRESETS, "the complete presets are counted within ten");
   resetMissingPresets(live, complete);
@@ -106,6 +109,7 @@ bool open(const std::string& path, ProjectState& live, int32_t programType) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string_view> parts = fuzz::splitParts(data, size);
   const std::string path = fuzz::writeScratchFile("project.voqc", parts[0]);
+  fuzz::checkIniAsIniparser(path, parts[0]);
   const ProjectFileNames names = projectFileNames(path);
   // A part that is not in the input is a file that is not there.
   for (const auto& [part, wavPath] :

@@ -88,8 +88,18 @@ FILE* base_temp_fopen(const char* name, const char* mode) {
     default:
       return nullptr;
   }
-  const int fd = base_temp_open(name, flags, 0600);
+  if (std::strchr(mode, '+')) flags = (flags & ~O_ACCMODE) | O_RDWR;
+  // Opened without blocking, so that a FIFO in the file's place neither
+  // waits for a reader nor takes what is written; only a regular file is
+  // kept.
+  const int fd = base_temp_open(name, flags | O_NONBLOCK, 0600);
   if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
   FILE* stream = fdopen(fd, mode);
   if (!stream) close(fd);
   return stream;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "testsupport/scratch.h"
+#include "testsupport/special_files.h"
 
 namespace {
 
@@ -81,6 +82,29 @@ TEST(Locations, TempFilesDoNotFollowLinksOrLeaveTheFolder) {
 
   EXPECT_EQ(base_temp_open("../escape.txt", O_WRONLY | O_CREAT, 0600), -1);
   EXPECT_EQ(base_temp_open("..", O_RDONLY, 0), -1);
+}
+
+// A FIFO, a device or a folder in a temporary file's place is refused at
+// once, whatever the mode, instead of waiting for the other end.
+TEST(Locations, TempFilesAreRegularFilesOnly) {
+  ScratchEnvironment env;
+  char folder[4096];
+  ASSERT_EQ(base_temp_dir(folder, sizeof folder), 0);
+  for (const auto& special : testsupport::specialFiles()) {
+    SCOPED_TRACE(special.label);
+    ASSERT_TRUE(testsupport::makeSpecialFile(std::string(folder) + "/" + special.label, special.kind));
+    const testsupport::HangGuard guard(std::string("opening ") + special.label);
+    for (const char* mode : {"r", "w", "a", "w+"})
+      EXPECT_EQ(base_temp_fopen(special.label, mode), nullptr) << mode;
+  }
+  FILE* file = base_temp_fopen("both.txt", "w+");
+  ASSERT_NE(file, nullptr);
+  fputs("written", file);
+  rewind(file);
+  char read[16] = {};
+  EXPECT_NE(fgets(read, sizeof read, file), nullptr);
+  EXPECT_STREQ(read, "written");
+  fclose(file);
 }
 
 }  // namespace

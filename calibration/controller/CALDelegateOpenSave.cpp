@@ -329,19 +329,20 @@ class ProjectOpening {
 
     if (const std::string refusal = projectFilesRefusal(path, names); !refusal.empty())
       return refuse(Refusal::fileUnreadable, refusal);
+    // Every section comes from this one read.
+    project = readProjectFile(path.c_str());
     ProjectState& live = state.live;
     ProjectReadNotes notes;
-    if (readProjectSettings(path.c_str(), live, &notes) != 0)
+    if (readProjectSettings(project, live, &notes) != 0)
       return refuse(Refusal::fileUnreadable, notes.problem);
     replaced = notes.replaced;
     cutNames = notes.cutNames;
     repairedNames = notes.repairedNames;
-    if (readProjectMixer(path.c_str(), live, &notes) != 0)
-      return refuse(Refusal::fileUnreadable, notes.problem);
+    if (readProjectMixer(project, live, &notes) != 0) return refuse(Refusal::fileUnreadable, notes.problem);
     replaced.insert(replaced.end(), notes.replaced.begin(), notes.replaced.end());
     if (const char* refusal = settingsRefusal(live)) return refuse(Refusal::fileUnreadable, refusal);
     delegate.buildLoudspeakerList(live);
-    const bool readAgain = readProjectSettings(path.c_str(), live) == 0;
+    const bool readAgain = readProjectSettings(project, live) == 0;
     delegate.detectLinkedEqBands(0);
     setDefaultGroupsWhenNone(live.main);
     if (!readAgain || tooManyLoudspeakers(live.measurement.nchan_spk, oldType))
@@ -380,7 +381,7 @@ class ProjectOpening {
     voq_speaker_format_validate(&live.format.speaker_format, &live.format.speaker_format, fitModel);
     if (state.deviceSettingsSource != CALProgramState::settingsReadFromBox) {
       auto loaded = std::make_unique<DeviceSettingsRecords>();
-      if (loadDeviceSettings(path.c_str(), fitModel, *loaded)) {
+      if (loadDeviceSettings(project, fitModel, *loaded)) {
         state.currentControl = loaded->control;
         state.currentSetup = loaded->setup;
         state.currentInputs = loaded->inputs;
@@ -394,7 +395,7 @@ class ProjectOpening {
     if (live.noise.mode == noiseModeStereoPlayback) live.noise.mode = noiseModeOneLoudspeaker;
     takeSubOverheads(live, state.currentCalibration.sub_overhead_dB, state.connected());
     ProjectReadNotes presetNotes;
-    const int32_t complete = readProjectPresets(path.c_str(), live, &presetNotes);
+    const int32_t complete = readProjectPresets(project, live, &presetNotes);
     replaced.insert(replaced.end(), presetNotes.replaced.begin(), presetNotes.replaced.end());
     switch (resetMissingPresets(live, complete)) {
       case PresetFit::noneRead:
@@ -558,6 +559,7 @@ class ProjectOpening {
   CALProgramState& state;
   const std::string path;
   const ProjectFileNames names;
+  ProjectFile project;  // the file as read once
   std::unique_ptr<ProjectState> backup;
   DspParams backupMainConfiguration{};
   HeldProject held;

@@ -81,10 +81,11 @@ void showCutNames(const juce::StringArray& cuts) {
 }
 
 // Why a microphone calibration file is not taken.
-juce::String micCalRefusal(MicCalReading reading, const juce::String& fileName) {
+juce::String micCalRefusal(MicCalReading reading, const juce::String& fileName, const std::string& why) {
   switch (reading) {
     case MicCalReading::notOpened:
-      return fileName + " could not be read.";
+      return fileName + " " + (why.empty() ? juce::String("could not be read") : ui::textFromBytes(why)) +
+             ".";
     case MicCalReading::tooManyLines:
       return fileName + " has more than " + juce::String(MIC_CAL_MAX_LINES) + " data lines.";
     case MicCalReading::noDataLine:
@@ -260,10 +261,12 @@ void MeasurementComponent::loadMicCalibration() {
   if (!chosen) return;
   if (preferences != nullptr)
     preferences->setLastDataFileDirectory(chosen->getParentDirectory().getFullPathName());
-  const MicCalReading reading = loadMicCalibrationFile(controller, chosen->getFullPathName().toRawUTF8());
+  std::string why;
+  const MicCalReading reading =
+      loadMicCalibrationFile(controller, chosen->getFullPathName().toRawUTF8(), &why);
   if (reading != MicCalReading::loaded) {
     ui::showMessage(ui::Icon::info, "ERROR!",
-                    micCalRefusal(reading, chosen->getFileName()) +
+                    micCalRefusal(reading, chosen->getFileName(), why) +
                         " The microphone calibration data stay as they were.");
     return;
   }

@@ -1,7 +1,7 @@
 // Sending the live mixer record to the DSP application (connection 2): its
 // dsp_params section is written to a temporary file in the per-user
-// temporary folder, read back in chunks and sent between a start and a stop
-// message.
+// temporary folder, read back in chunks through the same descriptor and
+// sent between a start and a stop message.
 
 #include <climits>
 #include <cstdio>
@@ -32,25 +32,21 @@ void NORVComponent::sendDspParams() {
   if (base_temp_dir(folder, sizeof folder) == 0)
     if (CALPreferences* preferences = getPreferences()) preferences->setLastDataFileDirectory(folder);
 
-  // Nothing goes out unless this transmission's own text was written whole.
-  FILE* out = base_temp_fopen(sendFileName, "w");
-  if (out == nullptr) {
+  // Nothing goes out unless this transmission's own text was written whole;
+  // what goes out is read from the file as written, never opened again.
+  FILE* file = base_temp_fopen(sendFileName, "w+");
+  if (file == nullptr) {
     showMessage(openError);
     return;
   }
-  const int written = writeDspParamsFile(out, delegate.liveState().dsp);
-  const bool closed = std::fclose(out) == 0;
-  if (written != 0 || !closed) {
+  const int written = writeDspParamsFile(file, delegate.liveState().dsp);
+  if (written != 0 || std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
     showMessage(writeError);
     return;
   }
-  FILE* in = base_temp_fopen(sendFileName, "r");
-  if (in == nullptr) {
-    showMessage(openError);
-    return;
-  }
-  transmitDspParams(in);
-  std::fclose(in);
+  transmitDspParams(file);
+  std::fclose(file);
 }
 
 void NORVComponent::transmitDspParams(FILE* text) {

@@ -86,13 +86,14 @@ struct LoadedSettings {
   // Files of older formats hold no gain for the equalisers being on.
   bool holdsEqOnGain = false;
 
-  LoadedSettings(const char* path, int model, int format) : holdsEqOnGain(format >= kFormatWithEqOnGain) {
-    controlLoaded = load(controlMessages, [&] { return voq_config_load_control(&control, path); });
-    setupLoaded = load(setupMessages, [&] { return voq_config_load_setup(&setup, path, model); });
-    inputsLoaded = load(inputsMessages, [&] { return voq_config_load_inputs(&inputs, path, model); });
-    presetsLoaded = load(presetsMessages, [&] { return voq_config_load_presets(&presets, path); });
-    calibrationLoaded =
-        load(calibrationMessages, [&] { return voq_config_load_calibration(&calibration, path, model); });
+  LoadedSettings(const base_ini_file* file, int model, int format)
+      : holdsEqOnGain(format >= kFormatWithEqOnGain) {
+    controlLoaded = load(controlMessages, [&] { return voq_config_file_load_control(&control, file); });
+    setupLoaded = load(setupMessages, [&] { return voq_config_file_load_setup(&setup, file, model); });
+    inputsLoaded = load(inputsMessages, [&] { return voq_config_file_load_inputs(&inputs, file, model); });
+    presetsLoaded = load(presetsMessages, [&] { return voq_config_file_load_presets(&presets, file); });
+    calibrationLoaded = load(calibrationMessages,
+                             [&] { return voq_config_file_load_calibration(&calibration, file, model); });
   }
 
  private:
@@ -159,9 +160,10 @@ Settings withChosenParts(Settings settings, const LoadedSettings& file, const Ch
 // The loudspeaker format the file names, before the loader made it one the
 // model allows; the loaded one when the file names no known format (the
 // loader then falls back to "2").
-int fileSpeakerFormat(const char* path, const voq_setup& loaded) {
+int fileSpeakerFormat(const base_ini_file* file, const voq_setup& loaded) {
   int format = 0;
-  return voq_config_read_speaker_fmt(&format, path) == VOQ_OK ? format : loaded.speaker_format.speaker_fmt;
+  return voq_config_file_read_speaker_fmt(&format, file) == VOQ_OK ? format
+                                                                   : loaded.speaker_format.speaker_fmt;
 }
 
 }  // namespace
@@ -197,9 +199,12 @@ void VOQDelegate::openSettings() {
   const int programModel = state.modelCode();
   int fileFormat = 0;
   int fileModel = 0;
+  // Every part of the file comes from this one read.
+  base::IniFilePtr parsed;
   {
     const voq::FileMessages reader;
-    if (voq_config_read_version(&fileFormat, &fileModel, path) != VOQ_OK) {
+    parsed.reset(voq_config_file_read(path));
+    if (voq_config_file_read_version(&fileFormat, &fileModel, parsed.get()) != VOQ_OK) {
       showError(withReason("Unable to load the file.\n", textOf(reader)));
       return;
     }
@@ -223,17 +228,17 @@ void VOQDelegate::openSettings() {
                         ", but you are using an \n" + voq_model_info::modelName(programModel) +
                         ".\n\nDOUBLE CHECK OUTPUT SETTINGS!");
 
-  const LoadedSettings file(path, programModel, fileFormat);
+  const LoadedSettings file(parsed.get(), programModel, fileFormat);
   if (!file.setupLoaded) {
     // A setup refused for another of its keys still names its format.
     int named = 0;
-    const bool namesFormat = voq_config_read_speaker_fmt(&named, path) == VOQ_OK;
+    const bool namesFormat = voq_config_file_read_speaker_fmt(&named, parsed.get()) == VOQ_OK;
     showError(withReason(
         namesFormat ? "Unable to load the file.\n" : "File does not specify a loudspeaker format.\n",
         file.setupMessages));
     return;
   }
-  const int format = fileSpeakerFormat(path, file.setup);
+  const int format = fileSpeakerFormat(parsed.get(), file.setup);
   if (!voq_speaker_format_supported(static_cast<unsigned>(format), programModel)) {
     showError(juce::String("The loudspeaker format in this file is not supported by this model !\n") +
               "Format: " + voq_speaker_format_name(static_cast<unsigned>(format)));

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -11,6 +13,7 @@
 #include "VOQSoundSettingsComponent.h"
 #include "app_fixture.h"
 #include "tab_test_support.h"
+#include "testsupport/chooser_window.h"
 #include "testsupport/dialog_on_screen.h"
 #include "testsupport/special_files.h"
 #include "testsupport/user_input.h"
@@ -678,6 +681,40 @@ TEST_F(SettingsFiles, OnlyRegularFilesAreOpened) {
     EXPECT_EQ(window().getName(), "VOQ Configuration  -  good");
     EXPECT_EQ(delegate().getFilePath(), juce::String(good));
   }
+}
+
+// File > Open Settings ..., a settings file followed by 2 GB of zeros chosen
+// in the chooser window: refused at once, by its size, with the reason;
+// nothing is applied or sent and the program's file stays.
+TEST_F(SettingsFiles, AFileTooLargeIsRefusedFromTheMenuAndTheChooserWindow) {
+  start();
+  const auto good = file("good.voq");
+  saveTo(good);
+  const auto held = FileRecords::of(state());
+  const auto zeros = file("zeros.voq");
+  ASSERT_TRUE(testsupport::writeFile(zeros, testsupport::readFile(good)));
+  ASSERT_EQ(truncate(zeros.c_str(), off_t{2} << 30), 0);
+  box.clearLogs();
+  ui->expectAlert(
+      "Error",
+      "Unable to load the file.\n\nError: the file is too large (over 1 MB).\nError: could not load "
+      "config file.\n",
+      "OK");
+  testsupport::UserInput input;
+  ui->useChooserWindow([&](juce::Component& window) {
+    testsupport::ChooserWindow chooser(window);
+    EXPECT_TRUE(chooser.chooseListed(input, "zeros.voq"));
+  });
+  {
+    const testsupport::HangGuard guard("opening " + zeros);
+    auto& bar = dynamic_cast<juce::MenuBarComponent&>(*window().getMenuBarComponent());
+    ASSERT_TRUE(input.chooseMenuItem(bar, "File", "Open Settings ..."));
+    input.settle();
+  }
+  EXPECT_EQ(ui->pendingExpectations(), 0u);
+  EXPECT_TRUE(box.writeLog().empty());
+  EXPECT_TRUE(held.sameAs(FileRecords::of(state())));
+  EXPECT_EQ(delegate().getFilePath(), juce::String(good));
 }
 
 // The Outputs tab's EQ gain slider holds -6..+6 dB: a file's gain beyond it

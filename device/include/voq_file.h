@@ -33,12 +33,21 @@
  * The calibration loader also holds the equaliser-on gain of a format 5
  * file to -6..+6 dB, the range of the programs' controls.
  *
- * Readers and loaders open only a regular file (links are followed): a
+ * Readers and loaders read the file once, from the regular file they
+ * opened (links are followed), and never more than VOQ_FILE_MAX_BYTES: a
  * FIFO, a device or a folder fails at once with "Error: the file is not a
- * regular file." before "Error: could not load config file.". */
+ * regular file.", a larger file by its size with "Error: the file is too
+ * large (over 1 MB).", one of more entries than VOQ_FILE_MAX_ENTRIES with
+ * "Error: the file holds more than 65536 settings.", each before "Error:
+ * could not load config file.".
+ * Each path function reads and parses its file anew; a program that takes
+ * several sections of one file reads it once with voq_config_file_read and
+ * hands the parsed file to the voq_config_file_ functions, so that every
+ * section comes from the same bytes. */
 
 #include <stdio.h>
 
+#include "base/ini_file.h"
 #include "voq_records.h"
 
 #ifdef __cplusplus
@@ -46,8 +55,12 @@ extern "C" {
 #endif
 
 enum {
-  VOQ_FILE_FORMAT = 5,       /* the format written */
-  VOQ_FILE_FORMAT_OLDEST = 3 /* the oldest format read */
+  VOQ_FILE_FORMAT = 5,        /* the format written */
+  VOQ_FILE_FORMAT_OLDEST = 3, /* the oldest format read */
+  /* The largest file read, in bytes and in keys and sections: over twenty
+   * times the largest a program writes (37 KB, 512 entries). */
+  VOQ_FILE_MAX_BYTES = 1 << 20,
+  VOQ_FILE_MAX_ENTRIES = 1 << 16
 };
 
 /* ---- Writing */
@@ -105,6 +118,22 @@ int voq_config_load_setup(voq_setup* setup, const char* path, int model_code);
 int voq_config_load_inputs(voq_inputs* inputs, const char* path, int model_code);
 int voq_config_load_presets(voq_presets* presets, const char* path);
 int voq_config_load_calibration(voq_calibration* calibration, const char* path, int model_code);
+
+/* The file at path read once and parsed, for the functions below (free it
+ * with base_ini_free); null after the messages of a file that cannot be
+ * read or parsed, as the path functions print them. */
+base_ini_file* voq_config_file_read(const char* path);
+
+/* The functions above on a parsed file: a settings file, or the settings
+ * sections of another file in its form. A null file fails as a file that
+ * cannot be parsed, without a message. */
+int voq_config_file_read_version(int* file_format, int* model_code, const base_ini_file* file);
+int voq_config_file_read_speaker_fmt(int* speaker_fmt, const base_ini_file* file);
+int voq_config_file_load_control(voq_control* control, const base_ini_file* file);
+int voq_config_file_load_setup(voq_setup* setup, const base_ini_file* file, int model_code);
+int voq_config_file_load_inputs(voq_inputs* inputs, const base_ini_file* file, int model_code);
+int voq_config_file_load_presets(voq_presets* presets, const base_ini_file* file);
+int voq_config_file_load_calibration(voq_calibration* calibration, const base_ini_file* file, int model_code);
 
 /* Readers of one section in one file format: they store what the keys hold
  * over what the record holds, without normalising. VOQ_OK when every

@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks of the settings-file writers and readers: the choice
-// words, key formatting and the value readers on iniparser dictionaries.
+// words, key formatting, and the value readers on a parsed file
+// (base/ini_file.h).
 
 #include <iniparser/iniparser.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ini_file.h"
 #include "voq_records.h"
 
 namespace voq {
@@ -67,16 +69,10 @@ void writeCalibrationComment(FILE* file);
 // Prints a message on standard error and hands it to the calling thread's
 // sink (voq_config_set_message_sink).
 void reportFileMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// While it lives, iniparser's complaints about the file this thread parses
-// take the same way, in this library's words: the first line it cannot
-// read, with its number and a printable excerpt, and how many more follow.
-class ParserComplaints {
- public:
-  ParserComplaints();
-  ~ParserComplaints();
-  ParserComplaints(const ParserComplaints&) = delete;
-  ParserComplaints& operator=(const ParserComplaints&) = delete;
-};
+// Why a file could not be parsed, in this library's words: the line too
+// long, or the first line that is not a setting, with its number and a
+// printable excerpt, and how many more follow.
+void reportParseProblem(const base_ini_problem& problem);
 // At most `limit` characters of the text for a message: bytes outside
 // printable ASCII become '?', and "..." marks a cut.
 std::string printableExcerpt(const char* text, size_t limit);
@@ -130,29 +126,20 @@ class RefusedKeys {
   std::vector<std::string> keys_;
 };
 
-// Parses the file; null after "Error: could not load config file." when it
-// cannot be parsed.
-dictionary* loadDictionary(const char* path);
-
 // Whether the file has a version section.
-bool hasVersionSection(const dictionary* dict);
-
-struct DictionaryFree {
-  void operator()(dictionary* dict) const { iniparser_freedict(dict); }
-};
-using Dictionary = std::unique_ptr<dictionary, DictionaryFree>;
+bool hasVersionSection(const base_ini_file* dict);
 
 // version:file_format, 0 when absent or no integer.
-int voq_config_get_file_format(const dictionary* dict);
+int voq_config_get_file_format(const base_ini_file* dict);
 
 // The model of the version section (see voq_config_read_version); 0 when
 // the name is not known.
-int readModel(const dictionary* dict);
+int readModel(const base_ini_file* dict);
 // The model as the version section writes it; empty when it has none.
-const char* readModelName(const dictionary* dict);
+const char* readModelName(const base_ini_file* dict);
 
 // True when the file holds the key with a value.
-bool hasKey(const dictionary* dict, const char* key);
+bool hasKey(const base_ini_file* dict, const char* key);
 
 // Value readers; a key is section:name, compared without regard to case.
 // A key present without value (a section line) counts as missing. Text that
@@ -163,38 +150,39 @@ bool hasKey(const dictionary* dict, const char* key);
 // An integer in base 10, the whole text ("010" is ten; "0x10" and "12x"
 // are no integers); one beyond the int range is held to it and adds the key
 // to `replaced`; `missing` when the key is missing.
-void readInteger(const dictionary* dict, const char* key, int& field, int missing, ReplacedKeys& replaced);
+void readInteger(const base_ini_file* dict, const char* key, int& field, int missing, ReplacedKeys& replaced);
 // An output mask: as the writers write it ("0x" and hexadecimal digits) or
 // an integer as readInteger reads it.
-void readMask(const dictionary* dict, const char* key, int& field, int missing, ReplacedKeys& replaced);
+void readMask(const base_ini_file* dict, const char* key, int& field, int missing, ReplacedKeys& replaced);
 // A decimal number; one beyond the float range is held to it and adds the
 // key to `replaced`; `missing` when the key is missing.
-void readNumber(const dictionary* dict, const char* key, float& field, float missing, ReplacedKeys& replaced);
+void readNumber(const base_ini_file* dict, const char* key, float& field, float missing,
+                ReplacedKeys& replaced);
 // The index of the word, or -1 for a missing key or an unknown word.
-int readWord(const dictionary* dict, const char* key, const WordTable& table);
+int readWord(const base_ini_file* dict, const char* key, const WordTable& table);
 // The index in 0..count-1 whose name the value is, or -1.
-int readWord(const dictionary* dict, const char* key, NameFunction name, int count);
+int readWord(const base_ini_file* dict, const char* key, NameFunction name, int count);
 // A word the field may lack: `otherwise` for a missing key, and also for an
 // unknown word, which adds the key to `replaced`.
-int readOptionalWord(const dictionary* dict, const char* key, const WordTable& table, int otherwise,
+int readOptionalWord(const base_ini_file* dict, const char* key, const WordTable& table, int otherwise,
                      ReplacedKeys& replaced);
 // The first 14 characters, terminated, into name[size]; false when missing.
 // A longer name is cut with a warning that names it, and the key is added
 // to `replaced` as announced.
-bool readName(const dictionary* dict, const char* key, char* name, size_t size, ReplacedKeys& replaced);
+bool readName(const base_ini_file* dict, const char* key, char* name, size_t size, ReplacedKeys& replaced);
 
 // Lists: the count, or kListFailed when the key is missing or the list holds
 // more than capacity items.
 constexpr int kListFailed = -1;
-int voq_config_get_choice_list(const dictionary* dict, const char* key, const WordTable& table, int* indices,
-                               int capacity);
-int voq_config_get_float_list(const dictionary* dict, const char* key, float* values, int capacity);
+int voq_config_get_choice_list(const base_ini_file* dict, const char* key, const WordTable& table,
+                               int* indices, int capacity);
+int voq_config_get_float_list(const base_ini_file* dict, const char* key, float* values, int capacity);
 
 // Cells of one output: the count read, or kListFailed when more than 10 are
 // asked for, a list is missing or the lists differ in length. The cells
 // are stored only when the lists hold `count` items; `refused` gets the
 // first list that does not.
-int voq_config_read_eq_cells(const dictionary* dict, const char* section, const char* list,
+int voq_config_read_eq_cells(const base_ini_file* dict, const char* section, const char* list,
                              voq_eq_cell* cells, int count, RefusedKeys& refused);
 
 // Section readers: store what the keys of the file format hold over the
@@ -202,16 +190,16 @@ int voq_config_read_eq_cells(const dictionary* dict, const char* section, const 
 // whose values could not be taken as they are (see the value readers, and
 // numbers outside their field's range that were held to it); `refused`
 // the mandatory keys that are invalid.
-bool readControl(const dictionary* dict, voq_control& control, int format, ReplacedKeys& replaced,
+bool readControl(const base_ini_file* dict, voq_control& control, int format, ReplacedKeys& replaced,
                  RefusedKeys& refused);
-bool readSetup(const dictionary* dict, voq_setup& setup, int format, ReplacedKeys& replaced,
+bool readSetup(const base_ini_file* dict, voq_setup& setup, int format, ReplacedKeys& replaced,
                RefusedKeys& refused);
-bool readInputs(const dictionary* dict, voq_inputs& inputs, int format, ReplacedKeys& replaced,
+bool readInputs(const base_ini_file* dict, voq_inputs& inputs, int format, ReplacedKeys& replaced,
                 RefusedKeys& refused);
-bool readPresets(const dictionary* dict, voq_presets& presets, int format, ReplacedKeys& replaced,
+bool readPresets(const base_ini_file* dict, voq_presets& presets, int format, ReplacedKeys& replaced,
                  RefusedKeys& refused);
-bool readCalibration(const dictionary* dict, voq_calibration& calibration, int format, ReplacedKeys& replaced,
-                     RefusedKeys& refused);
+bool readCalibration(const base_ini_file* dict, voq_calibration& calibration, int format,
+                     ReplacedKeys& replaced, RefusedKeys& refused);
 
 // Key text "section:name" in a buffer that lives as long as the object.
 class Key {

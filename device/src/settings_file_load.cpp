@@ -12,24 +12,32 @@
 
 namespace {
 
-using voq::Dictionary;
-
-// The parsed file with its format and model; null when it cannot be parsed
-// or names no known model.
+// The parsed file with its format and model; not readable when it could
+// not be parsed or names no known model.
 struct File {
-  Dictionary dict;
+  const base_ini_file* dict;
   int format = 0;
   int model = 0;
 
-  explicit File(const char* path) : dict(voq::loadDictionary(path)) {
+  explicit File(const base_ini_file* parsed) : dict(parsed) {
     if (!dict) return;
-    format = voq::voq_config_get_file_format(dict.get());
-    model = voq::readModel(dict.get());
-    if (model == 0) dict.reset();
+    format = voq::voq_config_get_file_format(dict);
+    model = voq::readModel(dict);
+    if (model == 0) dict = nullptr;
   }
   bool readable() const { return dict != nullptr; }
   bool formatKnown() const { return format >= VOQ_FILE_FORMAT_OLDEST && format <= VOQ_FILE_FORMAT; }
 };
+
+// A function of the parsed file run on the file at path, read once.
+template <typename Record, typename... Arguments>
+int onPath(int (*function)(Record*, const base_ini_file*, Arguments...), Record* record, const char* path,
+           Arguments... arguments) {
+  if (!record) return VOQ_BAD_ARGUMENT;
+  const base::IniFilePtr file(voq_config_file_read(path));
+  if (!file) return VOQ_FAILED;
+  return function(record, file.get(), arguments...);
+}
 
 // The section's warning when the reader replaced values or the
 // normalisation changed the record.
@@ -41,7 +49,7 @@ void warnIfReplaced(const File& file, const char* section, const voq::ReplacedKe
   voq::Section after(section, voq::Section::Use::comparison);
   voq::putKeys(before, asRead);
   voq::putKeys(after, used);
-  voq::warnReplaced(section, file.dict.get(), replaced, before, after, fileNumbering);
+  voq::warnReplaced(section, file.dict, replaced, before, after, fileNumbering);
 }
 
 // Reads the section with the reader of the file's format and normalises
@@ -52,8 +60,8 @@ bool loadSection(const File& file, Record& record, const char* section, Read rea
   if (!file.formatKnown()) return false;
   voq::ReplacedKeys replaced;
   voq::RefusedKeys refused;
-  if (!read(file.dict.get(), record, file.format, replaced, refused)) {
-    voq::refuseSection(section, file.dict.get(), refused);
+  if (!read(file.dict, record, file.format, replaced, refused)) {
+    voq::refuseSection(section, file.dict, refused);
     return false;
   }
   const Record asRead = record;
@@ -89,12 +97,12 @@ int highestOutput(uint32_t mask) { return mask ? 31 - __builtin_clz(mask) : -1; 
 // Moves the outputs of a calibration written for another model to the
 // outputs that carry the same channels on this model, by the speaker setup
 // of the same file.
-bool convertCalibration(voq_calibration& c, const char* path, int fileModel, int model) {
+bool convertCalibration(voq_calibration& c, const base_ini_file* file, int fileModel, int model) {
   voq_setup setup;
   // The caller loads the setup itself and hears its warnings then.
   const bool loaded = [&] {
     const voq::QuietMessages quiet;
-    return voq_config_load_setup(&setup, path, model) == VOQ_OK;
+    return voq_config_file_load_setup(&setup, file, model) == VOQ_OK;
   }();
   if (!loaded) {
     voq::reportFileMessage(
@@ -144,18 +152,23 @@ extern "C" {
 
 int voq_config_read_version(int* file_format, int* model_code, const char* path) {
   if (!file_format || !model_code) return VOQ_BAD_ARGUMENT;
-  const Dictionary dict(voq::loadDictionary(path));
+  const base::IniFilePtr file(voq_config_file_read(path));
+  return voq_config_file_read_version(file_format, model_code, file.get());
+}
+
+int voq_config_file_read_version(int* file_format, int* model_code, const base_ini_file* dict) {
+  if (!file_format || !model_code) return VOQ_BAD_ARGUMENT;
   if (!dict) return VOQ_FAILED;
-  if (!voq::hasVersionSection(dict.get())) {
+  if (!voq::hasVersionSection(dict)) {
     voq::reportFileMessage("Error: the file has no version section.\n");
     *file_format = 0;
     *model_code = 0;
     return VOQ_FAILED;
   }
-  *file_format = voq::voq_config_get_file_format(dict.get());
-  *model_code = voq::readModel(dict.get());
+  *file_format = voq::voq_config_get_file_format(dict);
+  *model_code = voq::readModel(dict);
   if (*model_code != 0) return VOQ_OK;
-  const char* name = voq::readModelName(dict.get());
+  const char* name = voq::readModelName(dict);
   if (*name)
     voq::reportFileMessage("Error: the file is for the model \"%s\", which this program does not know.\n",
                            voq::printableExcerpt(name, 40).c_str());
@@ -165,19 +178,25 @@ int voq_config_read_version(int* file_format, int* model_code, const char* path)
 }
 
 int voq_config_read_speaker_fmt(int* speaker_fmt, const char* path) {
+  return onPath(voq_config_file_read_speaker_fmt, speaker_fmt, path);
+}
+
+int voq_config_file_read_speaker_fmt(int* speaker_fmt, const base_ini_file* dict) {
   if (!speaker_fmt) return VOQ_BAD_ARGUMENT;
-  const Dictionary dict(voq::loadDictionary(path));
   if (!dict) return VOQ_FAILED;
-  const int index =
-      voq::readWord(dict.get(), "setup:speaker_fmt", voq_speaker_format_name, VOQ_SPEAKER_FORMATS);
+  const int index = voq::readWord(dict, "setup:speaker_fmt", voq_speaker_format_name, VOQ_SPEAKER_FORMATS);
   if (index < 0) return VOQ_FAILED;
   *speaker_fmt = index;
   return VOQ_OK;
 }
 
 int voq_config_load_control(voq_control* control, const char* path) {
+  return onPath(voq_config_file_load_control, control, path);
+}
+
+int voq_config_file_load_control(voq_control* control, const base_ini_file* parsed) {
   if (!control) return VOQ_BAD_ARGUMENT;
-  const File file(path);
+  const File file(parsed);
   if (!file.readable()) return VOQ_FAILED;
   voq_control_defaults(control);
   const bool loaded = loadSection(file, *control, "control", voq::readControl,
@@ -186,11 +205,15 @@ int voq_config_load_control(voq_control* control, const char* path) {
 }
 
 int voq_config_load_setup(voq_setup* setup, const char* path, int model_code) {
+  return onPath(voq_config_file_load_setup, setup, path, model_code);
+}
+
+int voq_config_file_load_setup(voq_setup* setup, const base_ini_file* parsed, int model_code) {
   if (!setup) return VOQ_BAD_ARGUMENT;
-  const File file(path);
+  const File file(parsed);
   if (!file.readable()) return VOQ_FAILED;
   voq_setup_defaults(setup, model_code);
-  const auto read = [&](const dictionary* dict, voq_setup& s, int format, voq::ReplacedKeys& replaced,
+  const auto read = [&](const base_ini_file* dict, voq_setup& s, int format, voq::ReplacedKeys& replaced,
                         voq::RefusedKeys& refused) {
     if (!voq::readSetup(dict, s, format, replaced, refused)) return false;
     // The sub output moves to this model's; other maps are limited by the
@@ -208,8 +231,12 @@ int voq_config_load_setup(voq_setup* setup, const char* path, int model_code) {
 }
 
 int voq_config_load_inputs(voq_inputs* inputs, const char* path, int model_code) {
+  return onPath(voq_config_file_load_inputs, inputs, path, model_code);
+}
+
+int voq_config_file_load_inputs(voq_inputs* inputs, const base_ini_file* parsed, int model_code) {
   if (!inputs) return VOQ_BAD_ARGUMENT;
-  const File file(path);
+  const File file(parsed);
   if (!file.readable()) return VOQ_FAILED;
   voq_inputs_defaults(inputs, model_code);
   const auto normalise = [](voq_inputs& in) {
@@ -220,8 +247,12 @@ int voq_config_load_inputs(voq_inputs* inputs, const char* path, int model_code)
 }
 
 int voq_config_load_presets(voq_presets* presets, const char* path) {
+  return onPath(voq_config_file_load_presets, presets, path);
+}
+
+int voq_config_file_load_presets(voq_presets* presets, const base_ini_file* parsed) {
   if (!presets) return VOQ_BAD_ARGUMENT;
-  const File file(path);
+  const File file(parsed);
   if (!file.readable()) return VOQ_FAILED;
   voq_presets_defaults(presets);
   const auto normalise = [](voq_presets& p) {
@@ -232,15 +263,20 @@ int voq_config_load_presets(voq_presets* presets, const char* path) {
 }
 
 int voq_config_load_calibration(voq_calibration* calibration, const char* path, int model_code) {
+  return onPath(voq_config_file_load_calibration, calibration, path, model_code);
+}
+
+int voq_config_file_load_calibration(voq_calibration* calibration, const base_ini_file* parsed,
+                                     int model_code) {
   if (!calibration) return VOQ_BAD_ARGUMENT;
-  const File file(path);
+  const File file(parsed);
   if (!file.readable()) return VOQ_FAILED;
   voq_calibration_defaults(calibration, model_code);
   if (!file.formatKnown()) return VOQ_FAILED;
   voq::ReplacedKeys replaced;
   voq::RefusedKeys refused;
-  if (!voq::readCalibration(file.dict.get(), *calibration, file.format, replaced, refused)) {
-    voq::refuseSection("calibration", file.dict.get(), refused);
+  if (!voq::readCalibration(file.dict, *calibration, file.format, replaced, refused)) {
+    voq::refuseSection("calibration", file.dict, refused);
     return VOQ_FAILED;
   }
 
@@ -252,7 +288,7 @@ int voq_config_load_calibration(voq_calibration* calibration, const char* path, 
     for (uint32_t cell = std::min<uint32_t>(c.num_eq, VOQ_MAX_EQ_CELLS); cell < VOQ_MAX_EQ_CELLS; ++cell)
       resetCell(c.outputs[i].eq[cell]);
   for (uint32_t i = fileOutputs; i < VOQ_MAX_OUTPUTS; ++i) resetOutput(c.outputs[i]);
-  if (file.model != model_code && !convertCalibration(c, path, file.model, model_code)) return VOQ_FAILED;
+  if (file.model != model_code && !convertCalibration(c, parsed, file.model, model_code)) return VOQ_FAILED;
 
   c.num_channels = static_cast<uint32_t>(voq_model_output_count(model_code));
   c.num_eq = VOQ_MAX_EQ_CELLS;

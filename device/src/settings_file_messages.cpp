@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "settings_file_internal.h"
@@ -23,50 +22,12 @@ thread_local Sink threadSink;
 // While a QuietMessages lives on this thread.
 thread_local bool quietThread = false;
 
-// While this thread parses a settings file (ParserComplaints): the lines
-// iniparser could not read.
-thread_local bool parsingSettingsFile = false;
-thread_local int unreadableLines = 0;
-
 __attribute__((format(printf, 1, 0))) void vreport(const char* format, va_list arguments) {
   if (quietThread) return;
   char text[1024];
   std::vsnprintf(text, sizeof text, format, arguments);
   std::fputs(text, stderr);
   if (threadSink.function) threadSink.function(threadSink.context, text);
-}
-
-// iniparser's complaints (a syntax error with the file's line, a line too
-// long, a file that cannot be opened) take the same way, in our own words:
-// the line's number and a printable excerpt of it, never its raw bytes.
-__attribute__((format(printf, 1, 2))) int parserError(const char* format, ...) {
-  auto startsWith = [format](const char* prefix) {
-    return std::strncmp(format, prefix, std::strlen(prefix)) == 0;
-  };
-  va_list arguments;
-  va_start(arguments, format);
-  // Other files the programs parse with iniparser keep its own words.
-  if (!parsingSettingsFile) {
-    vreport(format, arguments);
-  } else if (startsWith("iniparser: syntax error in %s (%d)")) {
-    // The first is shown; ParserComplaints counts the others.
-    if (unreadableLines++ == 0) {
-      static_cast<void>(va_arg(arguments, const char*));  // the path
-      const int line = va_arg(arguments, int);
-      const char* text = va_arg(arguments, const char*);
-      voq::reportFileMessage("Error: line %d of the file is not a setting: \"%s\".\n", line,
-                             voq::printableExcerpt(text, 40).c_str());
-    }
-  } else if (startsWith("iniparser: input line too long in %s (%d)")) {
-    static_cast<void>(va_arg(arguments, const char*));  // the path
-    voq::reportFileMessage("Error: line %d of the file is too long.\n", va_arg(arguments, int));
-  } else if (startsWith("iniparser: cannot open")) {
-    voq::reportFileMessage("Error: the file cannot be opened.\n");
-  } else {
-    voq::reportFileMessage("Error: the file cannot be read.\n");
-  }
-  va_end(arguments);
-  return 0;
 }
 
 }  // namespace
@@ -94,19 +55,29 @@ QuietMessages::QuietMessages() : wasQuiet_(quietThread) { quietThread = true; }
 
 QuietMessages::~QuietMessages() { quietThread = wasQuiet_; }
 
-ParserComplaints::ParserComplaints() {
-  static std::once_flag routed;
-  std::call_once(routed, [] { iniparser_set_error_callback(parserError); });
-  parsingSettingsFile = true;
-  unreadableLines = 0;
-}
-
-ParserComplaints::~ParserComplaints() {
-  if (unreadableLines == 2) reportFileMessage("Error: one more line of the file is not a setting either.\n");
-  if (unreadableLines > 2)
-    reportFileMessage("Error: %d more lines of the file are not settings either.\n", unreadableLines - 1);
-  parsingSettingsFile = false;
-  unreadableLines = 0;
+void reportParseProblem(const base_ini_problem& problem) {
+  switch (problem.result) {
+    case BASE_INI_OK:
+      return;
+    case BASE_INI_NOT_SETTINGS:
+      reportFileMessage("Error: line %d of the file is not a setting: \"%s\".\n", problem.line,
+                        printableExcerpt(problem.text, 40).c_str());
+      if (problem.bad_lines == 2)
+        reportFileMessage("Error: one more line of the file is not a setting either.\n");
+      if (problem.bad_lines > 2)
+        reportFileMessage("Error: %d more lines of the file are not settings either.\n",
+                          problem.bad_lines - 1);
+      return;
+    case BASE_INI_LINE_TOO_LONG:
+      reportFileMessage("Error: line %d of the file is too long.\n", problem.line);
+      return;
+    case BASE_INI_TOO_MANY_ENTRIES:
+      reportFileMessage("Error: the file holds more than %d settings.\n", VOQ_FILE_MAX_ENTRIES);
+      return;
+    case BASE_INI_NO_MEMORY:
+      reportFileMessage("Error: the file could not be read: not enough memory.\n");
+      return;
+  }
 }
 
 FileMessages::FileMessages() { voq_config_set_message_sink(&collect, this); }

@@ -21,7 +21,7 @@ constexpr float kMissingLfe_dB = -120.0f;
 constexpr float kLowestGain_dB = -20.1f;
 
 // A word that may be missing: missing gives `missing`, an unknown word -1.
-int readWordOr(const dictionary* dict, const char* key, const WordTable& table, int missing) {
+int readWordOr(const base_ini_file* dict, const char* key, const WordTable& table, int missing) {
   return hasKey(dict, key) ? readWord(dict, key, table) : missing;
 }
 
@@ -30,7 +30,7 @@ uint32_t capped(uint32_t count, uint32_t capacity) { return std::min(count, capa
 // A list of one number per band or room; a list that does not hold exactly
 // that many numbers gives `otherwise`, and sets `replaced` when present.
 template <size_t Count>
-void readFixedList(const dictionary* dict, const char* key, float (&values)[Count],
+void readFixedList(const base_ini_file* dict, const char* key, float (&values)[Count],
                    const float (&otherwise)[Count], ReplacedKeys& replaced) {
   float read[Count];
   const bool complete = voq_config_get_float_list(dict, key, read, Count) == static_cast<int>(Count);
@@ -39,7 +39,7 @@ void readFixedList(const dictionary* dict, const char* key, float (&values)[Coun
 }
 
 // The clarity tuning and the rooms, which only format 5 carries.
-void readSetupRooms(const dictionary* dict, voq_setup& s, ReplacedKeys& replaced) {
+void readSetupRooms(const base_ini_file* dict, voq_setup& s, ReplacedKeys& replaced) {
   // An unknown word is taken as off, the device's reading of anything but 1.
   s.clarity_tuning = readOptionalWord(dict, "setup:clarity_tuning", kSwitchWords, 0, replaced);
   readFixedList(dict, "setup:clarity_er_ms", s.clarity_er_ms, {60.0f, 40.0f, 30.0f, 20.0f}, replaced);
@@ -58,7 +58,7 @@ void readSetupRooms(const dictionary* dict, voq_setup& s, ReplacedKeys& replaced
   }
 }
 
-bool readMap(const dictionary* dict, const char* key, uint32_t& map, ReplacedKeys& replaced,
+bool readMap(const base_ini_file* dict, const char* key, uint32_t& map, ReplacedKeys& replaced,
              RefusedKeys& refused) {
   int value = static_cast<int>(map);
   readMask(dict, key, value, -1, replaced);
@@ -70,7 +70,7 @@ bool readMap(const dictionary* dict, const char* key, uint32_t& map, ReplacedKey
 // A count of entries held to 1..capacity before the entries are read, so
 // the entries read are those the record keeps; false when it is missing or
 // negative.
-bool readCount(const dictionary* dict, const char* key, uint32_t& count, uint32_t capacity,
+bool readCount(const base_ini_file* dict, const char* key, uint32_t& count, uint32_t capacity,
                ReplacedKeys& replaced, RefusedKeys& refused) {
   int value = static_cast<int>(count);
   readInteger(dict, key, value, -1, replaced);
@@ -81,7 +81,7 @@ bool readCount(const dictionary* dict, const char* key, uint32_t& count, uint32_
   return true;
 }
 
-bool readInput(const dictionary* dict, int number, voq_input& input, ReplacedKeys& replaced,
+bool readInput(const base_ini_file* dict, int number, voq_input& input, ReplacedKeys& replaced,
                RefusedKeys& refused) {
   const auto key = [number](const char* field) { return Key("inputs", "input_", number, field); };
   if (!refused.check(key("_name"), readName(dict, key("_name"), input.name, sizeof input.name, replaced)))
@@ -100,7 +100,7 @@ bool readInput(const dictionary* dict, int number, voq_input& input, ReplacedKey
   return refused.check(key("_hdmi_show"), input.hdmi_show >= 0) && valid;
 }
 
-bool readPreset(const dictionary* dict, int number, voq_preset& p, int format, ReplacedKeys& replaced,
+bool readPreset(const base_ini_file* dict, int number, voq_preset& p, int format, ReplacedKeys& replaced,
                 RefusedKeys& refused) {
   const auto key = [number](const char* field) { return Key("presets", "preset_", number, field); };
   bool valid = refused.check(key("_name"), readName(dict, key("_name"), p.name, sizeof p.name, replaced));
@@ -160,7 +160,7 @@ bool readPreset(const dictionary* dict, int number, voq_preset& p, int format, R
   return valid;
 }
 
-bool readXover(const dictionary* dict, int number, voq_xover& xover, int format, ReplacedKeys& replaced,
+bool readXover(const base_ini_file* dict, int number, voq_xover& xover, int format, ReplacedKeys& replaced,
                RefusedKeys& refused) {
   const auto key = [number](const char* field) { return Key("calibration", "xover_", number, field); };
   xover.order = readWord(dict, key("_order"), kXoverOrderWords);
@@ -192,7 +192,7 @@ bool readOutputList(voq_calibration& c, int channels, Item voq_output::*field, c
 
 }  // namespace
 
-bool readControl(const dictionary* dict, voq_control& control, int, ReplacedKeys& replaced,
+bool readControl(const base_ini_file* dict, voq_control& control, int, ReplacedKeys& replaced,
                  RefusedKeys& refused) {
   int input = static_cast<int>(control.input) + 1;
   readInteger(dict, "control:input", input, -1, replaced);
@@ -204,7 +204,7 @@ bool readControl(const dictionary* dict, voq_control& control, int, ReplacedKeys
   return refused.check("control:mute", control.mute >= 0) && valid;
 }
 
-bool readSetup(const dictionary* dict, voq_setup& s, int format, ReplacedKeys& replaced,
+bool readSetup(const base_ini_file* dict, voq_setup& s, int format, ReplacedKeys& replaced,
                RefusedKeys& refused) {
   const bool v3 = format == 3;
   voq_speaker_format& f = s.speaker_format;
@@ -262,7 +262,7 @@ bool readSetup(const dictionary* dict, voq_setup& s, int format, ReplacedKeys& r
   return valid;
 }
 
-bool readInputs(const dictionary* dict, voq_inputs& in, int format, ReplacedKeys& replaced,
+bool readInputs(const base_ini_file* dict, voq_inputs& in, int format, ReplacedKeys& replaced,
                 RefusedKeys& refused) {
   if (!readCount(dict, "inputs:num_inputs", in.num_inputs, VOQ_MAX_INPUTS, replaced, refused)) return false;
   in.phono_type = readWord(dict, "inputs:phono_type", format >= 5 ? kPhonoWords : kPhonoWordsOld);
@@ -279,7 +279,7 @@ bool readInputs(const dictionary* dict, voq_inputs& in, int format, ReplacedKeys
   return valid;
 }
 
-bool readPresets(const dictionary* dict, voq_presets& p, int format, ReplacedKeys& replaced,
+bool readPresets(const base_ini_file* dict, voq_presets& p, int format, ReplacedKeys& replaced,
                  RefusedKeys& refused) {
   const bool valid =
       readCount(dict, "presets:num_presets", p.num_presets, VOQ_MAX_PRESETS, replaced, refused);
@@ -290,7 +290,7 @@ bool readPresets(const dictionary* dict, voq_presets& p, int format, ReplacedKey
   return valid && presetsValid;
 }
 
-bool readCalibration(const dictionary* dict, voq_calibration& c, int format, ReplacedKeys& replaced,
+bool readCalibration(const base_ini_file* dict, voq_calibration& c, int format, ReplacedKeys& replaced,
                      RefusedKeys& refused) {
   int numChannels = static_cast<int>(c.num_channels);
   int numEq = static_cast<int>(c.num_eq);
@@ -361,10 +361,10 @@ namespace {
 // The readers alone do not tell which values they replaced.
 template <typename Record>
 int readFile(Record* record, const char* path,
-             bool (*read)(const dictionary*, Record&, int, voq::ReplacedKeys&, voq::RefusedKeys&), int format,
-             const char* section) {
+             bool (*read)(const base_ini_file*, Record&, int, voq::ReplacedKeys&, voq::RefusedKeys&),
+             int format, const char* section) {
   if (!record) return VOQ_BAD_ARGUMENT;
-  const voq::Dictionary dict(voq::loadDictionary(path));
+  const base::IniFilePtr dict(voq_config_file_read(path));
   if (!dict) return VOQ_FAILED;
   voq::ReplacedKeys replaced;
   voq::RefusedKeys refused;

@@ -99,7 +99,7 @@ class NamedValues {
 
 }  // namespace
 
-void warnReplaced(const char* section, const dictionary* file, const ReplacedKeys& replaced,
+void warnReplaced(const char* section, const base_ini_file* file, const ReplacedKeys& replaced,
                   const Section& asRead, const Section& used, bool fileNumbering) {
   reportFileMessage(
       "Warning:    Invalid settings found in the %s section.\n"
@@ -114,7 +114,7 @@ void warnReplaced(const char* section, const dictionary* file, const ReplacedKey
     const char* usedText = keys->val[i];
     const char* colon = key && usedText ? std::strchr(key, ':') : nullptr;
     // Keys the file does not hold took the defaults, which need no word.
-    const char* fileText = colon ? iniparser_getstring(file, key, nullptr) : nullptr;
+    const char* fileText = colon ? base_ini_get(file, key) : nullptr;
     if (!fileText) continue;
     const char* name = colon + 1;
     const bool* announced = replaced.announced(key);
@@ -138,8 +138,8 @@ void warnReplaced(const char* section, const dictionary* file, const ReplacedKey
   }
 }
 
-void refuseSection(const char* section, const dictionary* file, const RefusedKeys& refused) {
-  if (iniparser_find_entry(file, section) == 0) {
+void refuseSection(const char* section, const base_ini_file* file, const RefusedKeys& refused) {
+  if (!base_ini_has(file, section)) {
     reportFileMessage("Error: the file has no %s section.\n", section);
     return;
   }
@@ -153,7 +153,7 @@ void refuseSection(const char* section, const dictionary* file, const RefusedKey
     const char* colon = std::strchr(key.c_str(), ':');
     const char* name = colon ? colon + 1 : key.c_str();
     // A key of a section line holds no value.
-    const char* text = iniparser_getstring(file, key.c_str(), nullptr);
+    const char* text = base_ini_get(file, key.c_str());
     if (text)
       reportFileMessage("            The value \"%s\" (%s) is not valid.\n",
                         printableExcerpt(text, kFoundExcerpt).c_str(), name);

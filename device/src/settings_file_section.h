@@ -90,13 +90,13 @@ void putKeys(Section& section, const voq_calibration& calibration);
 // items that changed, with the file's own text of the item when
 // `fileNumbering` (the loader did not move the items), else the value as
 // read.
-void warnReplaced(const char* section, const dictionary* file, const ReplacedKeys& replaced,
+void warnReplaced(const char* section, const base_ini_file* file, const ReplacedKeys& replaced,
                   const Section& asRead, const Section& used, bool fileNumbering);
 
 // Prints why a section cannot be used: "the file has no ... section" when
 // it lacks one; else the section's two lines, then each refused key with
 // the text the file holds, or that it is missing (five of them, and how
 // many more).
-void refuseSection(const char* section, const dictionary* file, const RefusedKeys& refused);
+void refuseSection(const char* section, const base_ini_file* file, const RefusedKeys& refused);
 
 }  // namespace voq

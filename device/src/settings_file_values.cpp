@@ -1,7 +1,5 @@
-// Reading values from a parsed settings file: integers, numbers, choice
-// words, names, lists and equaliser cells.
-
-#include <unistd.h>
+// Reading a settings file once, and the values of the parsed file:
+// integers, numbers, choice words, names, lists and equaliser cells.
 
 #include <algorithm>
 #include <cctype>
@@ -15,15 +13,14 @@
 #include "base/regular_file.h"
 #include "device_internal.h"
 #include "settings_file_internal.h"
+#include "voq_file.h"
 
 namespace voq {
 
 namespace {
 
-// iniparser hands out null for a key that came from a section line.
-const char* valueOf(const dictionary* dict, const char* key) {
-  return iniparser_getstring(dict, key, nullptr);
-}
+// Null for a key that came from a section line, as for a missing one.
+const char* valueOf(const base_ini_file* dict, const char* key) { return base_ini_get(dict, key); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -84,7 +81,7 @@ bool wholeInteger(const char* text, bool hexadecimal, long& value) {
 }
 
 // The integer of the key into the field, held to the int range.
-void readWholeInteger(const dictionary* dict, const char* key, bool hexadecimal, int& field, int missing,
+void readWholeInteger(const base_ini_file* dict, const char* key, bool hexadecimal, int& field, int missing,
                       ReplacedKeys& replaced) {
   const char* text = valueOf(dict, key);
   if (!text) {
@@ -118,34 +115,16 @@ int longestWord(const char* text, const WordTable& table, size_t* length) {
 
 }  // namespace
 
-dictionary* loadDictionary(const char* path) {
-  dictionary* dict = nullptr;
-  // The parser opens the path itself and would wait on a FIFO or read
-  // /dev/zero forever: only a regular file gets there.
-  const int checked = base_regular_file_open(path);
-  if (checked == BASE_NOT_REGULAR_FILE) {
-    reportFileMessage("Error: the file is not a regular file.\n");
-  } else if (checked < 0) {
-    reportFileMessage("Error: the file cannot be opened.\n");
-  } else {
-    const ParserComplaints complaints;
-    dict = iniparser_load(path);
-    close(checked);
-  }
-  if (!dict) reportFileMessage("Error: could not load config file.\n");
-  return dict;
-}
+bool hasVersionSection(const base_ini_file* dict) { return base_ini_has(dict, "version") != 0; }
 
-bool hasVersionSection(const dictionary* dict) { return iniparser_find_entry(dict, "version") != 0; }
-
-int voq_config_get_file_format(const dictionary* dict) {
+int voq_config_get_file_format(const base_ini_file* dict) {
   int format = 0;
   ReplacedKeys replaced;
   readInteger(dict, "version:file_format", format, 0, replaced);
   return format;
 }
 
-int readModel(const dictionary* dict) {
+int readModel(const base_ini_file* dict) {
   // A file without one (an empty file, say) cannot tell what it is for.
   if (!hasVersionSection(dict)) return 0;
   const char* model = valueOf(dict, "version:model");
@@ -154,22 +133,23 @@ int readModel(const dictionary* dict) {
   return voq_model_code_of(model);
 }
 
-const char* readModelName(const dictionary* dict) {
+const char* readModelName(const base_ini_file* dict) {
   const char* model = valueOf(dict, "version:model");
   return model ? model : "";
 }
 
-bool hasKey(const dictionary* dict, const char* key) { return valueOf(dict, key) != nullptr; }
+bool hasKey(const base_ini_file* dict, const char* key) { return valueOf(dict, key) != nullptr; }
 
-void readInteger(const dictionary* dict, const char* key, int& field, int missing, ReplacedKeys& replaced) {
+void readInteger(const base_ini_file* dict, const char* key, int& field, int missing,
+                 ReplacedKeys& replaced) {
   readWholeInteger(dict, key, false, field, missing, replaced);
 }
 
-void readMask(const dictionary* dict, const char* key, int& field, int missing, ReplacedKeys& replaced) {
+void readMask(const base_ini_file* dict, const char* key, int& field, int missing, ReplacedKeys& replaced) {
   readWholeInteger(dict, key, true, field, missing, replaced);
 }
 
-void readNumber(const dictionary* dict, const char* key, float& field, float missing,
+void readNumber(const base_ini_file* dict, const char* key, float& field, float missing,
                 ReplacedKeys& replaced) {
   const char* text = valueOf(dict, key);
   if (!text) {
@@ -185,17 +165,17 @@ void readNumber(const dictionary* dict, const char* key, float& field, float mis
   if (!decimalValue(text, length, field)) replaced.add(key);
 }
 
-int readWord(const dictionary* dict, const char* key, const WordTable& table) {
+int readWord(const base_ini_file* dict, const char* key, const WordTable& table) {
   const char* text = valueOf(dict, key);
   return voq_config_choice_index(text ? text : "", table);
 }
 
-int readWord(const dictionary* dict, const char* key, NameFunction name, int count) {
+int readWord(const base_ini_file* dict, const char* key, NameFunction name, int count) {
   const char* text = valueOf(dict, key);
   return voq_config_choice_index(text ? text : "", name, 0, count);
 }
 
-int readOptionalWord(const dictionary* dict, const char* key, const WordTable& table, int otherwise,
+int readOptionalWord(const base_ini_file* dict, const char* key, const WordTable& table, int otherwise,
                      ReplacedKeys& replaced) {
   if (!hasKey(dict, key)) return otherwise;
   const int index = readWord(dict, key, table);
@@ -204,7 +184,7 @@ int readOptionalWord(const dictionary* dict, const char* key, const WordTable& t
   return otherwise;
 }
 
-bool readName(const dictionary* dict, const char* key, char* name, size_t size, ReplacedKeys& replaced) {
+bool readName(const base_ini_file* dict, const char* key, char* name, size_t size, ReplacedKeys& replaced) {
   const char* text = valueOf(dict, key);
   if (!text) return false;
   const size_t kept = std::min<size_t>(size - 1, VOQ_NAME_MAX_LENGTH);
@@ -221,8 +201,8 @@ bool readName(const dictionary* dict, const char* key, char* name, size_t size, 
   return true;
 }
 
-int voq_config_get_choice_list(const dictionary* dict, const char* key, const WordTable& table, int* indices,
-                               int capacity) {
+int voq_config_get_choice_list(const base_ini_file* dict, const char* key, const WordTable& table,
+                               int* indices, int capacity) {
   const char* text = valueOf(dict, key);
   if (!text) return kListFailed;
   int count = 0;
@@ -237,7 +217,7 @@ int voq_config_get_choice_list(const dictionary* dict, const char* key, const Wo
   return count;
 }
 
-int voq_config_get_float_list(const dictionary* dict, const char* key, float* values, int capacity) {
+int voq_config_get_float_list(const base_ini_file* dict, const char* key, float* values, int capacity) {
   const char* text = valueOf(dict, key);
   if (!text) return kListFailed;
   int count = 0;
@@ -251,7 +231,7 @@ int voq_config_get_float_list(const dictionary* dict, const char* key, float* va
   return count;
 }
 
-int voq_config_read_eq_cells(const dictionary* dict, const char* section, const char* list,
+int voq_config_read_eq_cells(const base_ini_file* dict, const char* section, const char* list,
                              voq_eq_cell* cells, int count, RefusedKeys& refused) {
   if (count < 0 || count > VOQ_MAX_EQ_CELLS) return kListFailed;
   char name[64];
@@ -283,3 +263,22 @@ int voq_config_read_eq_cells(const dictionary* dict, const char* section, const 
 }
 
 }  // namespace voq
+
+extern "C" base_ini_file* voq_config_file_read(const char* path) {
+  base_file_bytes bytes{};
+  const base_file_read_result read =
+      path ? base_regular_file_read(path, VOQ_FILE_MAX_BYTES, &bytes) : BASE_FILE_READ_ABSENT;
+  base_ini_file* file = nullptr;
+  if (read != BASE_FILE_READ_OK) {
+    char reason[128];
+    base_file_refusal_text(read, bytes.error, VOQ_FILE_MAX_BYTES, reason, sizeof reason);
+    voq::reportFileMessage("Error: the file %s.\n", reason);
+  } else {
+    base_ini_problem problem;
+    if (base_ini_parse(bytes.data, bytes.size, VOQ_FILE_MAX_ENTRIES, &file, &problem) != BASE_INI_OK)
+      voq::reportParseProblem(problem);
+    base_file_bytes_free(&bytes);
+  }
+  if (!file) voq::reportFileMessage("Error: could not load config file.\n");
+  return file;
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "settings_file_fixture.h"
@@ -1492,18 +1494,34 @@ TEST_F(SettingsFileTest, AKeyWithoutValueIsMissing) {
             refusal("control") + missing("input") + refusal("calibration") + missing("num_channels"));
 }
 
-// A FIFO would keep the parser waiting for a writer and /dev/zero would
-// feed it forever: every reader refuses them at once, with the reason.
-TEST_F(SettingsFileTest, OnlyRegularFilesAreParsed) {
-  std::string refused;
-  for (int reader = 0; reader < 6; ++reader)
-    refused += "Error: the file is not a regular file.\nError: could not load config file.\n";
+// What a reader must not read is refused at once by every reader, with the
+// reason: a FIFO (the reading would wait for a writer), a link to /dev/zero
+// (it would never end), a folder, and a file over the bound, by its size: a
+// byte over, or a saved file followed by 2 GB of zeros (a sparse file). A
+// file at the bound is read.
+TEST_F(SettingsFileTest, FilesNotToReadAreRefusedWithTheReason) {
+  std::string atBound = golden("VOQ16A");
+  while (atBound.size() + 100 <= VOQ_FILE_MAX_BYTES) atBound += ";" + std::string(98, 'x') + "\n";
+  atBound += std::string(VOQ_FILE_MAX_BYTES - atBound.size(), '\n');
+  std::string messages;
+  Results r = loadEverything(file("at_bound.voq", atBound), &messages);
+  EXPECT_EQ(r.version + r.control + r.setup + r.inputs + r.presets + r.calibration, VOQ_OK) << messages;
+
+  std::vector<std::pair<std::string, const char*>> refusals;
   for (const auto& special : testsupport::specialFiles()) {
-    SCOPED_TRACE(special.label);
     const std::string path = scratch_.path(std::string(special.label) + ".voq");
     ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
-    std::string messages;
-    Results r{};
+    refusals.emplace_back(path, "is not a regular file");
+  }
+  const std::string zeros = file("zeros.voq", golden("VOQ16A"));
+  ASSERT_EQ(truncate(zeros.c_str(), off_t{2} << 30), 0);
+  refusals.emplace_back(zeros, "is too large (over 1 MB)");
+  refusals.emplace_back(file("over.voq", atBound + "\n"), "is too large (over 1 MB)");
+  for (const auto& [path, reason] : refusals) {
+    SCOPED_TRACE(path);
+    std::string refused;
+    for (int reader = 0; reader < 6; ++reader)
+      refused += "Error: the file " + std::string(reason) + ".\nError: could not load config file.\n";
     {
       const testsupport::HangGuard guard("loading " + path);
       r = loadEverything(path, &messages);
@@ -1512,6 +1530,49 @@ TEST_F(SettingsFileTest, OnlyRegularFilesAreParsed) {
     EXPECT_EQ(r.control + r.setup + r.inputs + r.presets + r.calibration, 5 * VOQ_FAILED);
     EXPECT_EQ(messages, refused);
   }
+}
+
+// One read gives every section from the same bytes: a file replaced after
+// it was read leaves what the parsed file gives as it was read.
+TEST_F(SettingsFileTest, AParsedFileGivesEverySectionAsRead) {
+  Settings first = Settings::defaults(VOQ_MODEL_VOQ16A);
+  setName(first.presets.presets[0].name, "FIRST");
+  first.calibration.outputs[3].gain_dB = -4.5f;
+  const std::string path = scratch_.path("swapped.voq");
+  const std::string kept = scratch_.path("first.voq");
+  ASSERT_EQ(first.save(path, VOQ_MODEL_VOQ16A), VOQ_OK);
+  ASSERT_EQ(first.save(kept, VOQ_MODEL_VOQ16A), VOQ_OK);
+  const base::IniFilePtr parsed(voq_config_file_read(path.c_str()));
+  ASSERT_NE(parsed, nullptr);
+
+  Settings second = first;
+  setName(second.presets.presets[0].name, "SECOND");
+  second.calibration.outputs[3].gain_dB = 2.0f;
+  ASSERT_EQ(second.save(path, VOQ_MODEL_VOQ16A), VOQ_OK);
+
+  Settings read;
+  int format = 0, model = 0;
+  EXPECT_EQ(voq_config_file_read_version(&format, &model, parsed.get()), VOQ_OK);
+  EXPECT_EQ(voq_config_file_load_control(&read.control, parsed.get()), VOQ_OK);
+  EXPECT_EQ(voq_config_file_load_setup(&read.setup, parsed.get(), VOQ_MODEL_VOQ16A), VOQ_OK);
+  EXPECT_EQ(voq_config_file_load_inputs(&read.inputs, parsed.get(), VOQ_MODEL_VOQ16A), VOQ_OK);
+  EXPECT_EQ(voq_config_file_load_presets(&read.presets, parsed.get()), VOQ_OK);
+  EXPECT_EQ(voq_config_file_load_calibration(&read.calibration, parsed.get(), VOQ_MODEL_VOQ16A), VOQ_OK);
+  Settings asFirst;
+  EXPECT_EQ(voq_config_load_presets(&asFirst.presets, kept.c_str()), VOQ_OK);
+  EXPECT_EQ(voq_config_load_calibration(&asFirst.calibration, kept.c_str(), VOQ_MODEL_VOQ16A), VOQ_OK);
+  EXPECT_TRUE(sameBytes(read.presets, asFirst.presets));
+  EXPECT_TRUE(sameBytes(read.calibration, asFirst.calibration));
+  EXPECT_STREQ(read.presets.presets[0].name, "FIRST");
+
+  Settings now;
+  EXPECT_EQ(voq_config_load_presets(&now.presets, path.c_str()), VOQ_OK);
+  EXPECT_STREQ(now.presets.presets[0].name, "SECOND");
+  // No file fails as one that cannot be parsed, without a word.
+  CaptureStderr();
+  EXPECT_EQ(voq_config_file_load_presets(&now.presets, nullptr), VOQ_FAILED);
+  EXPECT_EQ(voq_config_file_read_version(&format, &model, nullptr), VOQ_FAILED);
+  EXPECT_EQ(GetCapturedStderr(), "");
 }
 
 TEST_F(SettingsFileTest, AMissingFileCannotBeLoaded) {

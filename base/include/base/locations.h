@@ -32,7 +32,9 @@ int base_temp_dir(char* buf, size_t size);
  * O_CLOEXEC are added. Returns the descriptor, or -1 with errno. */
 int base_temp_open(const char* name, int flags, mode_t mode);
 
-/* The same as a stdio stream; mode "r", "w" or "a" (optionally with "b"). */
+/* The same as a stdio stream; mode "r", "w" or "a" (optionally with "b" and
+ * "+"), and only for a regular file: anything else (a FIFO, a device, a
+ * folder) fails at once with EINVAL. */
 FILE* base_temp_fopen(const char* name, const char* mode);
 
 #ifdef __cplusplus

@@ -10,16 +10,23 @@
 // finite number (nan, inf, 1e999) counts as not read, and so does what
 // follows it. At most 1023 data lines.
 
+#include <string>
+
 #include "project_state.h"
 
-enum { MIC_CAL_MAX_LINES = 1023 };
+enum {
+  MIC_CAL_MAX_LINES = 1023,
+  // The largest file read: twice what the most data lines of the longest
+  // pieces hold.
+  MIC_CAL_MAX_BYTES = 2 << 20
+};
 
 // Grid frequency j (0..59): 10 * 2000^(j/59) Hz, computed in float.
 float micCalibrationGridHz(int j);
 
 enum class MicCalReading {
   loaded,        // the curve was stored and mic_cal_loaded is 1
-  notOpened,     // not opened or not read to its end; mic_cal_loaded 0
+  notOpened,     // not opened, not read, or too large; mic_cal_loaded 0
   tooManyLines,  // more than 1023 data lines; mic_cal_loaded 0
   noDataLine,    // no line gave two numbers; nothing changed
 };
@@ -31,7 +38,11 @@ enum class MicCalReading {
 // cannot be opened or read, is not a regular file (a FIFO or a device is
 // refused without waiting), or has more than 1023 data lines, sets
 // mic_cal_loaded to 0 and changes nothing else; a file without a readable
-// data line changes nothing. mic_cal_on is never touched. Writes each point
-// read, or "Could not read line %d in mic cal file!", and "Error opening mic
-// data file." or "Error reading mic data file." on standard output.
-MicCalReading readMicCalibration(const char* path, MeasurementSettings& measurement);
+// data line changes nothing. mic_cal_on is never touched. The file is read
+// once, from the regular file opened, and one over MIC_CAL_MAX_BYTES is
+// refused by its size; `refusal` (when not null) then gets why, in the
+// words of base_file_refusal_text ("is too large (over 2 MB)"). Writes each
+// point read, or "Could not read line %d in mic cal file!", and "Error
+// opening mic data file." on standard output.
+MicCalReading readMicCalibration(const char* path, MeasurementSettings& measurement,
+                                 std::string* refusal = nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // The text sections of a measurement project and the dsp_params section:
 // ini dumps written into an open stream at its position (the stream stays
-// open and is not flushed), read back from a file path.
+// open and is not flushed), read back from a project file read once.
 //
 // Writers return 0 when everything was written, 5 when the dictionary cannot
 // be created, 1 when a key cannot be set or a count of the record does not
@@ -31,7 +31,32 @@
 #include <string>
 #include <vector>
 
+#include "base/ini_file.h"
 #include "project_state.h"
+
+// The largest project file read, in bytes and in keys and sections: over
+// twenty times the largest a save writes (752 KB, 18208 entries).
+inline constexpr size_t kProjectFileMaxBytes = size_t{16} << 20;
+inline constexpr size_t kProjectFileMaxEntries = size_t{1} << 19;
+
+// A project file read once and parsed, which the readers below take, so
+// that an opening reads the file once and every section, the device
+// settings' included (voq_config_file_ functions on `ini`), comes from the
+// same bytes.
+struct ProjectFile {
+  base::IniFilePtr ini;  // null when the file could not be read
+  std::string problem;   // then why, as one sentence
+};
+
+// Reads the file at path once, from the regular file opened, within
+// kProjectFileMaxBytes, and parses it. A file that cannot be read is
+// refused with "<path> <why>." in base_file_refusal_text's words ("is too
+// large (over 16 MB)", "is not a regular file"), one of more entries than
+// kProjectFileMaxEntries with "<path> holds more than 524288 settings.", one
+// that cannot be parsed with "The file cannot be read as a project."; each
+// prints the reason and "Error: could not load config file." on standard
+// error.
+ProjectFile readProjectFile(const char* path);
 
 // What a reader found beside the values it stored: why it failed, and the
 // keys ("section:key") whose values no control or field of the program can
@@ -52,6 +77,7 @@ int writeProjectSettings(const ProjectState& state, FILE* file);
 // less time, for comparing what two states would write); empty when the
 // writer would fail.
 std::string projectSettingsText(const ProjectState& state);
+int readProjectSettings(const ProjectFile& file, ProjectState& state, ProjectReadNotes* notes = nullptr);
 int readProjectSettings(const char* path, ProjectState& state, ProjectReadNotes* notes = nullptr);
 // The values of these sections held as the reader holds what it reads
 // (the selections of loudspeakers and positions to the counts among them),
@@ -63,6 +89,7 @@ void holdProjectSettings(ProjectState& state);
 // configuration, for the state's nchan_spk loudspeakers. The reader refuses
 // more than 20 cells in use.
 int writeProjectMixer(const ProjectState& state, FILE* file);
+int readProjectMixer(const ProjectFile& file, ProjectState& state, ProjectReadNotes* notes = nullptr);
 int readProjectMixer(const char* path, ProjectState& state, ProjectReadNotes* notes = nullptr);
 
 // Sections "preset_1" to "preset_10", for the state's nchan_spk loudspeakers
@@ -73,6 +100,7 @@ int readProjectMixer(const char* path, ProjectState& state, ProjectReadNotes* no
 // of leading complete presets, 0 to 10; its notes name the replaced values
 // of those presets.
 int writeProjectPresets(const ProjectState& state, FILE* file);
+int readProjectPresets(const ProjectFile& file, ProjectState& state, ProjectReadNotes* notes = nullptr);
 int readProjectPresets(const char* path, ProjectState& state, ProjectReadNotes* notes = nullptr);
 
 // The dsp_params section: every field of the record in field order.

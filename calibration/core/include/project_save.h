@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "project_file.h"
 #include "project_state.h"
 #include "voq_records.h"
 
@@ -55,4 +56,5 @@ bool savesTheSameProject(const ProjectState& a, const DeviceSettingsRecords* dev
 // Loads the four device settings sections of a project file for the model
 // into `loaded` (zeroed first): control, setup, inputs, presets, stopping at
 // the first that fails. True only when all four were loaded.
+bool loadDeviceSettings(const ProjectFile& file, int32_t modelCode, DeviceSettingsRecords& loaded);
 bool loadDeviceSettings(const char* path, int32_t modelCode, DeviceSettingsRecords& loaded);

@@ -39,8 +39,9 @@ voq_calibration exportedCalibration(const ProjectState& live, float lfeGain_dB, 
 // an existing file left as it was, when any of it fails.
 bool saveVoqExport(const char* path, int modelCode, const VoqRecords& records, bool withDeviceSettings);
 
-// Reads control, setup, inputs, presets and calibration for the model,
-// converting a file of another model; false at the first section that
+// Reads control, setup, inputs, presets and calibration for the model from
+// one read of the file (voq_config_file_read), converting a file of another
+// model; false at the first section that
 // cannot be read (the records then hold partial data), with why in problem:
 // what the settings-file reader said (a line each): the section the file
 // lacks, or the keys that stop a section. After a file read whole, `warnings` holds the reader's

@@ -178,11 +178,8 @@ int IniWriter::finish() {
 
 // ---- Reading
 
-IniReader::IniReader(const char* path) : dict_(path ? iniparser_load(path) : nullptr) {
-  if (!dict_) {
-    std::fprintf(stderr, "Error: could not load config file.\n");
-    notes_.problem = "The file cannot be read as a project.";
-  }
+IniReader::IniReader(const ProjectFile& file) : dict_(file.ini.get()) {
+  if (!dict_) notes_.problem = file.problem;
 }
 
 void IniReader::section(const char* name) { std::snprintf(section_, sizeof section_, "%s", name); }
@@ -192,9 +189,9 @@ const char* IniReader::text(const char* key) const { return textIn(section_, key
 const char* IniReader::textIn(const char* section, const char* key) const {
   char full[2 * kTextSize];
   if (!dict_ || !*key || !sectionKey(full, section, key)) return nullptr;
-  // The loader lowers keys and iniparser_getstring the key looked up. A key
-  // that came from a section line has no value and counts as missing.
-  return iniparser_getstring(dict_.get(), full, nullptr);
+  // Keys are matched in lower case. A key that came from a section line has
+  // no value and counts as missing.
+  return base_ini_get(dict_, full);
 }
 
 std::string IniReader::fullKey(const char* key) const { return std::string(section_) + ":" + key; }

@@ -304,9 +304,9 @@ class IniReader {
  public:
   static constexpr bool reading = true;
 
-  // Loads the file; on failure prints "Error: could not load config file."
-  // and every key reads as missing.
-  explicit IniReader(const char* path);
+  // Reads the project file read once; when it could not be read, every
+  // key reads as missing and the notes give why.
+  explicit IniReader(const ProjectFile& file);
 
   bool loaded() const { return dict_ != nullptr; }
   void section(const char* name);
@@ -493,7 +493,7 @@ class IniReader {
   void noteReplaced(const char* key);
   std::string fullKey(const char* key) const;
 
-  Dictionary dict_;
+  const base_ini_file* dict_;
   char section_[32] = {};
   bool failed_ = false;
   bool refused_ = false;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "base/regular_file.h"
@@ -13,10 +12,6 @@ namespace {
 struct Point {
   double hz = 0.0;
   double dB = 0.0;
-};
-
-struct FileClose {
-  void operator()(FILE* file) const { std::fclose(file); }
 };
 
 bool isComment(const char* line) { return line[0] == '"' || line[0] == '#' || line[0] == ';'; }
@@ -34,12 +29,26 @@ bool readPoint(const char* line, Point& point) {
   return true;
 }
 
-// The data lines of the file and how many of them gave two numbers; false
+// The next piece of a line as fgets takes it into `line`: up to its line
+// feed and at most 999 bytes; false at the end of the bytes.
+bool nextPiece(const char*& at, const char* end, char (&line)[1000]) {
+  if (at == end) return false;
+  size_t n = 0;
+  while (at != end && n + 1 < sizeof line) {
+    line[n++] = *at;
+    if (*at++ == '\n') break;
+  }
+  line[n] = '\0';
+  return true;
+}
+
+// The data lines of the bytes and how many of them gave two numbers; false
 // when there are more than fit.
-bool readPoints(FILE* file, std::vector<Point>& points, int& readable) {
+bool readPoints(const base_file_bytes& bytes, std::vector<Point>& points, int& readable) {
   char line[1000];
   readable = 0;
-  while (std::fgets(line, sizeof line, file)) {
+  const char* at = bytes.data;
+  while (nextPiece(at, bytes.data + bytes.size, line)) {
     if (isComment(line)) continue;
     if (points.size() == MIC_CAL_MAX_LINES) return false;
     Point point;
@@ -75,23 +84,27 @@ float micCalibrationGridHz(int j) {
   return 10.0f * std::pow(2000.0f, static_cast<float>(j) / static_cast<float>(PROJECT_MIC_CAL_POINTS - 1));
 }
 
-MicCalReading readMicCalibration(const char* path, MeasurementSettings& measurement) {
-  const std::unique_ptr<FILE, FileClose> file(base_regular_file_fopen(path, "r"));
-  if (!file) {
+MicCalReading readMicCalibration(const char* path, MeasurementSettings& measurement, std::string* refusal) {
+  base_file_bytes bytes{};
+  const base_file_read_result read =
+      path ? base_regular_file_read(path, MIC_CAL_MAX_BYTES, &bytes) : BASE_FILE_READ_ABSENT;
+  if (read != BASE_FILE_READ_OK) {
     measurement.mic_cal_loaded = 0;
     std::printf("Error opening mic data file.\n");
+    if (refusal) {
+      char reason[128];
+      base_file_refusal_text(read, bytes.error, MIC_CAL_MAX_BYTES, reason, sizeof reason);
+      *refusal = reason;
+    }
     return MicCalReading::notOpened;
   }
   std::vector<Point> points;
   int readable = 0;
-  if (!readPoints(file.get(), points, readable)) {
+  const bool fits = readPoints(bytes, points, readable);
+  base_file_bytes_free(&bytes);
+  if (!fits) {
     measurement.mic_cal_loaded = 0;
     return MicCalReading::tooManyLines;
-  }
-  if (std::ferror(file.get())) {
-    measurement.mic_cal_loaded = 0;
-    std::printf("Error reading mic data file.\n");
-    return MicCalReading::notOpened;
   }
   if (readable == 0) return MicCalReading::noDataLine;
   for (int j = 0; j < PROJECT_MIC_CAL_POINTS; ++j) {

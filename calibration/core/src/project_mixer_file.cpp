@@ -179,7 +179,11 @@ int writeProjectMixer(const ProjectState& state, FILE* file) {
 }
 
 int readProjectMixer(const char* path, ProjectState& state, ProjectReadNotes* notes) {
-  projectfile::IniReader reader(path);
+  return readProjectMixer(readProjectFile(path), state, notes);
+}
+
+int readProjectMixer(const ProjectFile& file, ProjectState& state, ProjectReadNotes* notes) {
+  projectfile::IniReader reader(file);
   if (reader.loaded()) {
     DspParams& d = state.dsp;
     projectfile::mixerSection(reader, d, state.measurement.nchan_spk);
@@ -200,7 +204,11 @@ int writeProjectPresets(const ProjectState& state, FILE* file) {
 }
 
 int readProjectPresets(const char* path, ProjectState& state, ProjectReadNotes* notes) {
-  projectfile::IniReader reader(path);
+  return readProjectPresets(readProjectFile(path), state, notes);
+}
+
+int readProjectPresets(const ProjectFile& file, ProjectState& state, ProjectReadNotes* notes) {
+  projectfile::IniReader reader(file);
   int complete = 0;
   for (; complete < PROJECT_PRESETS; ++complete) {
     // An incomplete preset is reset: what was replaced in it does not count.

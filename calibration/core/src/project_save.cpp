@@ -75,11 +75,16 @@ bool savesTheSameProject(const ProjectState& a, const DeviceSettingsRecords* dev
   return !text.empty() && text == settingsText(b);
 }
 
-bool loadDeviceSettings(const char* path, int32_t modelCode, DeviceSettingsRecords& loaded) {
+bool loadDeviceSettings(const ProjectFile& file, int32_t modelCode, DeviceSettingsRecords& loaded) {
   std::memset(static_cast<void*>(&loaded), 0, sizeof loaded);
   loaded.modelCode = modelCode;
-  return voq_config_load_control(&loaded.control, path) == VOQ_OK &&
-         voq_config_load_setup(&loaded.setup, path, modelCode) == VOQ_OK &&
-         voq_config_load_inputs(&loaded.inputs, path, modelCode) == VOQ_OK &&
-         voq_config_load_presets(&loaded.presets, path) == VOQ_OK;
+  const base_ini_file* ini = file.ini.get();
+  return voq_config_file_load_control(&loaded.control, ini) == VOQ_OK &&
+         voq_config_file_load_setup(&loaded.setup, ini, modelCode) == VOQ_OK &&
+         voq_config_file_load_inputs(&loaded.inputs, ini, modelCode) == VOQ_OK &&
+         voq_config_file_load_presets(&loaded.presets, ini) == VOQ_OK;
+}
+
+bool loadDeviceSettings(const char* path, int32_t modelCode, DeviceSettingsRecords& loaded) {
+  return loadDeviceSettings(readProjectFile(path), modelCode, loaded);
 }

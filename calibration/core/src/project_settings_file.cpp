@@ -523,11 +523,15 @@ std::string projectSettingsText(const ProjectState& state) {
   return text;
 }
 
-int readProjectSettings(const char* path, ProjectState& state, ProjectReadNotes* notes) {
-  projectfile::IniReader reader(path);
+int readProjectSettings(const ProjectFile& file, ProjectState& state, ProjectReadNotes* notes) {
+  projectfile::IniReader reader(file);
   const bool read = reader.loaded() && projectfile::walkSettings(reader, state);
   if (notes) *notes = reader.notes();
   return read ? 0 : 1;
+}
+
+int readProjectSettings(const char* path, ProjectState& state, ProjectReadNotes* notes) {
+  return readProjectSettings(readProjectFile(path), state, notes);
 }
 
 void holdProjectSettings(ProjectState& state) {

@@ -107,8 +107,9 @@ bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records, std::s
                     std::string& warnings) {
   voq::FileMessages messages;
   warnings.clear();
+  const base::IniFilePtr file(voq_config_file_read(path));
   int format = 0, fileModel = 0;
-  if (voq_config_read_version(&format, &fileModel, path) != VOQ_OK) {
+  if (voq_config_file_read_version(&format, &fileModel, file.get()) != VOQ_OK) {
     problem = messages.take();
     return false;
   }
@@ -119,11 +120,11 @@ bool loadVoqRecords(const char* path, int modelCode, VoqRecords& records, std::s
     return false;
   }
   const std::function<int()> loaders[] = {
-      [&] { return voq_config_load_control(&records.control, path); },
-      [&] { return voq_config_load_setup(&records.setup, path, modelCode); },
-      [&] { return voq_config_load_inputs(&records.inputs, path, modelCode); },
-      [&] { return voq_config_load_presets(&records.presets, path); },
-      [&] { return voq_config_load_calibration(&records.calibration, path, modelCode); },
+      [&] { return voq_config_file_load_control(&records.control, file.get()); },
+      [&] { return voq_config_file_load_setup(&records.setup, file.get(), modelCode); },
+      [&] { return voq_config_file_load_inputs(&records.inputs, file.get(), modelCode); },
+      [&] { return voq_config_file_load_presets(&records.presets, file.get()); },
+      [&] { return voq_config_file_load_calibration(&records.calibration, file.get(), modelCode); },
   };
   for (const auto& load : loaders) {
     const bool loaded = load() == VOQ_OK;

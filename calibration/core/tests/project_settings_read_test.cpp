@@ -369,15 +369,23 @@ TEST_F(SettingsReader, FailsWithoutEachRequiredKey) {
   }
 }
 
+// A file that is not there is refused with why, one that cannot be parsed
+// as no project.
 TEST_F(SettingsReader, FailsOnAFileItCannotLoad) {
-  auto state = patternedProject(kPattern);
-  testing::internal::CaptureStderr();
-  ProjectReadNotes notes;
-  EXPECT_EQ(readProjectSettings(scratch_.path("missing.voqc").c_str(), *state, &notes), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: could not load config file.\n"),
-            std::string::npos);
-  EXPECT_EQ(state->format.software_type, kUntouched);
-  EXPECT_EQ(notes.problem, "The file cannot be read as a project.");
+  const std::string missing = scratch_.path("missing.voqc");
+  ASSERT_TRUE(testsupport::writeFile(scratch_.path("broken.voqc"), "[format\n"));
+  for (const auto& [path, problem] :
+       {std::pair{missing, missing + " is not there."},
+        std::pair{scratch_.path("broken.voqc"), std::string("The file cannot be read as a project.")}}) {
+    auto state = patternedProject(kPattern);
+    testing::internal::CaptureStderr();
+    ProjectReadNotes notes;
+    EXPECT_EQ(readProjectSettings(path.c_str(), *state, &notes), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: could not load config file.\n"),
+              std::string::npos);
+    EXPECT_EQ(state->format.software_type, kUntouched);
+    EXPECT_EQ(notes.problem, problem);
+  }
 }
 
 // A number is read only when its whole text is one in base 10 (blanks

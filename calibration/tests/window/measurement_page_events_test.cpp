@@ -2,6 +2,8 @@
 // numbers, name editors, microphone calibration files and the command
 // buttons.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -516,8 +518,8 @@ TEST_F(WithPreferences, AFileThatIsNotRegularKeepsTheCurveInUse) {
     const std::string path = scratch.path(name.toStdString());
     ASSERT_TRUE(testsupport::makeSpecialFile(path, special.kind));
     ui->answerChooser(juce::File(path));
-    ui->expectAlert("ERROR!", name + " could not be read. The microphone calibration data stay as they were.",
-                    "OK");
+    ui->expectAlert(
+        "ERROR!", name + " is not a regular file. The microphone calibration data stay as they were.", "OK");
     {
       const testsupport::HangGuard guard("loading " + path);
       click(loadMicCalButton);
@@ -533,8 +535,8 @@ TEST_F(WithPreferences, AFileThatCannotBeReadLeavesNoCurveToSwitchOn) {
   build();
   ASSERT_TRUE(testsupport::makeSpecialFile(scratch.path("pipe.txt"), testsupport::SpecialFile::fifo));
   ui->answerChooser(juce::File(scratch.path("pipe.txt")));
-  ui->expectAlert("ERROR!", "pipe.txt could not be read. The microphone calibration data stay as they were.",
-                  "OK");
+  ui->expectAlert("ERROR!",
+                  "pipe.txt is not a regular file. The microphone calibration data stay as they were.", "OK");
   testing::internal::CaptureStdout();
   click(loadMicCalButton);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Error opening mic data file."), std::string::npos);
@@ -567,9 +569,13 @@ TEST_F(WithPreferences, AFileThatIsNotTakenKeepsTheCurveInUse) {
   } files[] = {
       {"nodata.txt", "frequency, level\n1000,5\n", "No line of nodata.txt holds a frequency and a level."},
       {"junk.txt", junk, "junk.txt has more than 1023 data lines."},
-      {"pipe.txt", {}, "pipe.txt could not be read."},
+      {"pipe.txt", {}, "pipe.txt is not a regular file."},
+      {"zeros.txt", {}, "zeros.txt is too large (over 2 MB)."},
   };
   ASSERT_TRUE(testsupport::makeSpecialFile(scratch.path("pipe.txt"), testsupport::SpecialFile::fifo));
+  // A curve followed by 2 GB of zeros (a sparse file), refused by its size.
+  ASSERT_TRUE(testsupport::writeFile(scratch.path("zeros.txt"), "20 1.5\n1000 0\n"));
+  ASSERT_EQ(truncate(scratch.path("zeros.txt").c_str(), off_t{2} << 30), 0);
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
     const juce::File chosen(scratch.path(file.name));

@@ -146,8 +146,6 @@ Outcome openWithMeasurement(const std::string& path) {
 
 // ==== The preferences files
 
-constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-
 ReaderForm preferencesForm(std::string valid) {
   return ReaderForm{std::move(valid), static_cast<size_t>(ui::PreferencesFile::maxBytes),
                     testsupport::tinyXmlValues};
@@ -208,9 +206,9 @@ const std::vector<Reader>& readers() {
       {"configuration_preferences",
        "Kestrova/VOQ Configuration.settings",
        [] {
-         return preferencesForm(std::string(kXmlDeclaration) +
-                                "<PROPERTIES>\n  <VALUE name=\"lastRootDirectory\" val=\"/home/anna\"/>\n"
-                                "</PROPERTIES>\n");
+         return preferencesForm(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"lastRootDirectory\" "
+             "val=\"/home/anna\"/>\n</PROPERTIES>\n");
        },
        [](const std::string& path) {
          return program_reads::startWithPreferences(path, program_reads::kConfigurationPreferences);

@@ -40,12 +40,7 @@ void readBehindProgressWindow(const std::function<void(const WavReadHooks& hooks
 
 WaveRead readPlayedWave(const juce::File& file, size_t maxBytes, float projectRate_Hz) {
   const std::string path = file.getFullPathName().toStdString();
-  WaveRequest request;
-  request.maxBytes = maxBytes;
-  request.cutToFit = true;
-  request.formatRefusal = [projectRate_Hz, &path](const WavFormat& format) {
-    return playableWavRefusal(format, projectRate_Hz, path);
-  };
+  const WaveRequest request = playedWaveRequest(path, maxBytes, projectRate_Hz);
   WaveRead read;
   read.result = WAV_READ_STOPPED;
   readBehindProgressWindow([&](const WavReadHooks& hooks) { read = readWave(path, request, &hooks); });
@@ -53,20 +48,21 @@ WaveRead readPlayedWave(const juce::File& file, size_t maxBytes, float projectRa
 }
 
 bool tellWaveRead(const juce::File& file, const WaveRead& read, size_t maxBytes) {
-  const std::string path = file.getFullPathName().toStdString();
-  if (read.result != WAV_READ_OK) {
-    showLoadAlert("Error while loading the file.",
-                  ui::textFromBytes(waveRefusalText(path, read.result, read.error, maxBytes) + "."));
-    return false;
+  const WaveReadNotice notice = waveReadNotice(file.getFullPathName().toStdString(), read, maxBytes);
+  switch (notice.kind) {
+    case WaveReadNotice::refused:
+      showLoadAlert("Error while loading the file.", ui::textFromBytes(notice.text));
+      break;
+    case WaveReadNotice::formatRefused:
+      showLoadAlert("Error while loading the file:", ui::textFromBytes(notice.text));
+      break;
+    case WaveReadNotice::cut:
+      showLoadAlert("Only the beginning of the file was loaded.", ui::textFromBytes(notice.text));
+      break;
+    case WaveReadNotice::none:
+      break;
   }
-  if (!read.formatProblem.empty()) {
-    showLoadAlert("Error while loading the file:", ui::textFromBytes(read.formatProblem));
-    return false;
-  }
-  if (read.cut())
-    showLoadAlert("Only the beginning of the file was loaded.",
-                  ui::textFromBytes(waveCutText(path, read, maxBytes)));
-  return true;
+  return read.taken();
 }
 
 }  // namespace wavereading

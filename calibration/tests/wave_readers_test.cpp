@@ -2,14 +2,15 @@
 // it: the Testing tab's input chosen with Choose... in the framework's
 // chooser window, the in-car page's road noise (a hidden page: its load as
 // the page calls it), and a project's measurement pair opened from the File
-// menu. Each is fed the shapes that once froze the window, asked for
-// gigabytes or were cut in silence: a file that cannot be read is refused
-// with its reason, one longer than its bound is cut with a word, one within
-// its bound is read whole, its samples as libsndfile reads them; each within
-// a hang guard. A cancel of the reading leaves what was loaded before and
-// says nothing, also when the user clicks Cancel on the real progress
-// window. The bounds of memory are lowered, so that a file over them need
-// not be gigabytes.
+// menu. Each is fed the shapes of WAVE files that once froze the window,
+// asked for gigabytes or were cut in silence: one longer than its bound is
+// cut with a word, one within its bound is read whole, its samples as
+// libsndfile reads them; each within a hang guard. (What stands where a file
+// is expected, a file followed by zeros and one over its bound are shapes of
+// every reader: file_readers_test.cpp.) A cancel of the reading leaves what
+// was loaded before and says nothing, also when the user clicks Cancel on
+// the real progress window. The bounds of memory are lowered, so that a file
+// over them need not be gigabytes.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -63,14 +64,9 @@ std::vector<float> readWithSndfile(const std::string& path) {
   return samples;
 }
 
-// Stereo 16-bit samples of `seconds`: frame f holds f mod 30000 and its negative.
+// Stereo 16-bit samples of `seconds` (testsupport::stereoRamp).
 std::string stereoRamp(double seconds) {
-  std::vector<int16_t> samples;
-  for (int f = 0; f < static_cast<int>(seconds * kRate); ++f) {
-    samples.push_back(static_cast<int16_t>(f % 30000));
-    samples.push_back(static_cast<int16_t>(-(f % 30000)));
-  }
-  return testsupport::pcm16Bytes(samples.data(), samples.size());
+  return testsupport::stereoRamp(static_cast<size_t>(seconds * kRate));
 }
 
 // Sets the data chunk's size to 0xFFFFFFF0, as a writer that streamed
@@ -93,8 +89,8 @@ bool emptyChunksBeforeTheData(const std::string& path, size_t count) {
          testsupport::writeFile(path, bytes.substr(0, data) + chunks + bytes.substr(data));
 }
 
-// What a reader makes of a shape: refused or warned with an alert, cut with
-// a word, or read; the frames it holds then, and the file whose first
+// What a reader makes of a shape: warned of with an alert, cut with a word,
+// or read; the frames it holds then, and the file whose first
 // frames libsndfile reads as the samples it holds.
 struct Outcome {
   const char* title;    // the alert; none for a plain read
@@ -114,29 +110,13 @@ struct Row {
   bool samplesChecked;
 };
 
-constexpr const char* kNotLoaded = "Error while loading the file.";
 constexpr const char* kCut = "Only the beginning of the file was loaded.";
-
-std::function<bool(const std::string&)> special(testsupport::SpecialFile kind) {
-  return [kind](const std::string& path) {
-    std::remove(path.c_str());
-    return testsupport::makeSpecialFile(path, kind);
-  };
-}
 
 // The shapes of a file the input and the road noise play (stereo at the
 // project's rate), with what each does there.
-std::vector<Row> playedRows(bool chooserLists) {
+std::vector<Row> playedRows() {
   const WaveLayout stereo{2, 16, false, kRate};
-  std::vector<Row> rows = {
-      {"a FIFO",
-       special(testsupport::SpecialFile::fifo),
-       {kNotLoaded, "{file} is not a regular file.", 0},
-       false},
-      {"a link to /dev/zero",
-       special(testsupport::SpecialFile::linkToDevZero),
-       {kNotLoaded, "{file} is not a regular file.", 0},
-       false},
+  return {
       {"a header that claims 4 GB of 64 channels of 8 bits over a hole",
        [](const std::string& path) {
          return testsupport::writeWaveFile(path, {64, 8, false, kRate}, "", 4294967232u);
@@ -169,44 +149,19 @@ std::vector<Row> playedRows(bool chooserLists) {
        {nullptr, "", kRate / 2},
        true},
   };
-  // A chooser goes into a folder; it cannot choose one.
-  if (!chooserLists)
-    rows.push_back({"a folder",
-                    special(testsupport::SpecialFile::folder),
-                    {kNotLoaded, "{file} is not a regular file.", 0},
-                    false});
-  return rows;
 }
-
-const char* const kNotOpened = "ERROR!";
 
 // The shapes of a project's recordings, with what the opening does there.
 std::vector<Row> pairRows() {
-  const std::string notOpened = "Could not open measurement project.\n{file} is not a regular file.";
   const std::string couldNotBeRead =
       "The measurement data ({excitation} and {measurement} files) could not be read: ";
   const auto fixtureSamples = static_cast<int64_t>(fixture::kSegment) * 15;
   return {
-      {"a FIFO", special(testsupport::SpecialFile::fifo), {kNotOpened, notOpened, 0}, false},
-      {"a link to /dev/zero",
-       special(testsupport::SpecialFile::linkToDevZero),
-       {kNotOpened, notOpened, 0},
-       false},
-      {"a folder", special(testsupport::SpecialFile::folder), {kNotOpened, notOpened, 0}, false},
       {"a header that claims 4 GB of 64 channels of 8 bits over a hole",
        [](const std::string& path) {
          return testsupport::writeWaveFile(path, {64, 8, false, kRate}, "", 4294967232u);
        },
        {"Warning", couldNotBeRead + "a file is not mono.", 0, 1},
-       false},
-      {"a segment longer than the project holds",
-       [](const std::string& path) {
-         const std::vector<int16_t> samples(static_cast<size_t>(fixture::kSegment) * 16, 100);
-         const std::string bytes = testsupport::pcm16Bytes(samples.data(), samples.size());
-         return testsupport::writeWaveFile(path, {1, 16, false, kRate}, bytes, bytes.size());
-       },
-       {"Warning", couldNotBeRead + "the measurement does not hold one segment per position and loudspeaker.",
-        0, 1},
        false},
       {"100000 empty chunks before the samples",
        [](const std::string& path) { return emptyChunksBeforeTheData(path, 100000); },
@@ -297,7 +252,7 @@ class WaveReaders : public WaveReadersRig, public ::testing::WithParamInterface<
 
 TEST_P(WaveReaders, EachShapeIsRefusedCutOrReadWithItsReasonSaid) {
   const Reader reader = GetParam();
-  const std::vector<Row> rows = reader == Reader::pair ? pairRows() : playedRows(reader == Reader::input);
+  const std::vector<Row> rows = reader == Reader::pair ? pairRows() : playedRows();
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.shape);
@@ -309,8 +264,6 @@ TEST_P(WaveReaders, EachShapeIsRefusedCutOrReadWithItsReasonSaid) {
       file = names.measurement;
       opened = projectOf(names);
     }
-    const juce::String projectBefore = delegate().projectFilePath();
-    const std::vector<float> heldBefore = held(reader);
     ASSERT_TRUE(row.make(file));
     const std::string reference = file + ".reference";
     if (row.samplesChecked && reader == Reader::pair) {
@@ -327,12 +280,6 @@ TEST_P(WaveReaders, EachShapeIsRefusedCutOrReadWithItsReasonSaid) {
     }
     EXPECT_EQ(ui->pendingExpectations(), 0u);
     const std::vector<float>& samples = held(reader);
-    if (reader == Reader::pair && row.outcome.title == kNotOpened) {
-      // The project open before stays, with its recordings.
-      EXPECT_EQ(delegate().projectFilePath(), projectBefore);
-      EXPECT_TRUE(samples == heldBefore);
-      continue;
-    }
     if (reader == Reader::pair) {
       EXPECT_EQ(delegate().projectFilePath(), juce::String(opened));
     }

@@ -106,12 +106,13 @@ INSTANTIATE_TEST_SUITE_P(StartUpFiles, DamagedPreferencesFile, ::testing::Values
                          labelOf);
 
 // What stands there is no file: opening a FIFO would wait for a writer, and
-// the zero device never ends. It is set aside as it is.
+// the zero device never ends. It is set aside as it is, with the words every
+// reader of a file refuses one with.
 TEST_F(DamagedPreferences, SomethingElseStandingThereIsSetAside) {
   for (const testsupport::SpecialFileCase& special : testsupport::specialFiles()) {
     SCOPED_TRACE(special.label);
     ASSERT_TRUE(testsupport::makeSpecialFile(file(), special.kind));
-    startWithWarning(file() + ".damaged");
+    startWithWarning(file() + ".damaged", "is not a regular file");
     expectDefaults();
     struct stat aside;
     ASSERT_EQ(lstat((file() + ".damaged").c_str(), &aside), 0);

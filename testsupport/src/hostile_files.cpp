@@ -19,10 +19,6 @@ const std::vector<HostileShapeCase>& hostileShapes() {
   return shapes;
 }
 
-bool tooLarge(HostileShape shape) {
-  return shape == HostileShape::zerosAfter || shape == HostileShape::overTheBound;
-}
-
 std::string tinyIniKeys(size_t bytes) {
   std::string text = "[s]\n";
   for (size_t n = 0;; ++n) {
@@ -32,6 +28,28 @@ std::string tinyIniKeys(size_t bytes) {
   }
   text.resize(bytes, '\n');
   return text;
+}
+
+std::string tinyXmlValues(size_t bytes) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n";
+  const std::string tail = "</PROPERTIES>\n";
+  std::string text = head;
+  for (size_t n = 0;; ++n) {
+    const std::string line =
+        "<VALUE name=\"k" + std::to_string(n) + "\" val=\"" + std::to_string(n % 10) + "\"/>\n";
+    if (text.size() + line.size() + tail.size() > bytes) break;
+    text += line;
+  }
+  text.resize(bytes - tail.size(), '\n');
+  return text + tail;
+}
+
+std::string entityReferencesXml(int references) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE PROPERTIES [<!ENTITY e \"" +
+                     std::string(1000000, 'x') +
+                     "\">]>\n<PROPERTIES>\n  <VALUE name=\"lastRootDirectory\" val=\"";
+  for (int i = 0; i < references; ++i) text += "&e;";
+  return text + "\"/>\n</PROPERTIES>\n";
 }
 
 bool makeHostileFile(const std::string& path, HostileShape shape, const ReaderForm& form) {
@@ -45,6 +63,7 @@ bool makeHostileFile(const std::string& path, HostileShape shape, const ReaderFo
     case HostileShape::zerosAfter:
       return writeFile(path, form.valid) && truncate(path.c_str(), off_t{2} << 30) == 0;
     case HostileShape::overTheBound: {
+      if (form.beyond) return writeFile(path, form.beyond(form.bound));
       std::string text = form.valid;
       text.resize(form.bound + 1, '\n');
       return writeFile(path, text);

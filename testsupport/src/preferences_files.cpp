@@ -2,17 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include "testsupport/hostile_files.h"
+
 namespace testsupport {
 
 namespace {
 
 constexpr const char* kDamaged = "could not be read as a whole";
-
-std::string repeated(const std::string& text, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) all += text;
-  return all;
-}
 
 }  // namespace
 
@@ -58,10 +54,7 @@ const std::vector<PreferencesFileCase>& startUpPreferencesFiles() {
              "]]></a></VALUE></PROPERTIES>\n",
          "is too large (over 4 MB once read)"},
         // 1 MB that stood for 600 MB, and took seconds and gigabytes.
-        {"AnEntityOf1MBReferenced600Times",
-         header + "<!DOCTYPE PROPERTIES [<!ENTITY e \"" + std::string(1000000, 'x') +
-             "\">]>\n<PROPERTIES>\n  <VALUE name=\"lastRootDirectory\" val=\"" + repeated("&e;", 600) +
-             "\"/>\n</PROPERTIES>\n",
+        {"AnEntityOf1MBReferenced600Times", entityReferencesXml(600),
          "holds a document type declaration, which the programs never write"},
     };
   }();

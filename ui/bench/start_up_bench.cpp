@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "testsupport/bench_table.h"
+#include "testsupport/hostile_files.h"
 
 extern char** environ;
 
@@ -83,15 +84,6 @@ std::string compressedOfOneValue(size_t bytes) {
   return out;
 }
 
-// A DTD with one entity of a mebibyte, and a value of `references` references
-// to it: 1 MB that expanded to 600 MB and more.
-void writeEntityReferences(std::ofstream& out, int references) {
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE PROPERTIES [<!ENTITY e \""
-      << std::string(1000000, 'x') << "\">]>\n<PROPERTIES>\n  <VALUE name=\"lastRootDirectory\" val=\"";
-  for (int i = 0; i < references; ++i) out << "&e;";
-  out << "\"/>\n</PROPERTIES>\n";
-}
-
 struct PreferencesFile {
   const char* key;
   const char* figure;
@@ -119,9 +111,9 @@ const PreferencesFile kFiles[] = {
        out << "\"/>\r\n</PROPERTIES>\r\n";
      }},
     {"entity-600", "1 MB, an entity of 1 MB referenced 600 times",
-     [](std::ofstream& out) { writeEntityReferences(out, 600); }},
+     [](std::ofstream& out) { out << testsupport::entityReferencesXml(600); }},
     {"entity-2000", "1 MB, an entity of 1 MB referenced 2,000 times",
-     [](std::ofstream& out) { writeEntityReferences(out, 2000); }},
+     [](std::ofstream& out) { out << testsupport::entityReferencesXml(2000); }},
 };
 
 // The files, made once in a folder of this run's own, removed at its end.

@@ -35,17 +35,19 @@ juce::PropertiesFile::Options optionsFor(const juce::File& file, const juce::Str
   return options;
 }
 
-// What stood at the path, read once.
+// What stood at the path, read once; why it was refused in the shared words
+// (base_file_refusal_text) when it is not a regular file or too large.
 struct Reading {
-  enum Outcome { none, read, notAFile, tooLarge, unreadable } outcome;
+  enum Outcome { none, read, refused, unreadable } outcome;
   juce::MemoryBlock bytes{};
   int error = 0;  // why it is unreadable
+  juce::String refusal{};
 };
 
 Reading readOnce(const std::string& path) {
   base_file_bytes bytes{};
-  const base_file_read_result result =
-      base_regular_file_read(path.c_str(), static_cast<size_t>(PreferencesFile::maxBytes), &bytes);
+  const auto maxBytes = static_cast<size_t>(PreferencesFile::maxBytes);
+  const base_file_read_result result = base_regular_file_read(path.c_str(), maxBytes, &bytes);
   Reading reading{Reading::read};
   switch (result) {
     case BASE_FILE_READ_OK:
@@ -55,11 +57,13 @@ Reading readOnce(const std::string& path) {
       reading.outcome = Reading::none;
       break;
     case BASE_FILE_READ_NOT_REGULAR:
-      reading.outcome = Reading::notAFile;
+    case BASE_FILE_READ_TOO_LARGE: {
+      char words[64];
+      base_file_refusal_text(result, 0, maxBytes, words, sizeof words);
+      reading.outcome = Reading::refused;
+      reading.refusal = juce::String::fromUTF8(words);
       break;
-    case BASE_FILE_READ_TOO_LARGE:
-      reading.outcome = Reading::tooLarge;
-      break;
+    }
     case BASE_FILE_READ_UNREADABLE:
       reading = {Reading::unreadable, {}, bytes.error};
       break;
@@ -226,7 +230,6 @@ PreferencesFile::Place PreferencesFile::place(const juce::String& applicationNam
   const Reading reading = readOnce(path);
   // Why what stands there is set aside.
   juce::String damage = "could not be read as a whole";
-  const juce::String bound = juce::String(maxBytes >> 20) + " MB";
   switch (reading.outcome) {
     case Reading::none:
       return {file, {}, {}};
@@ -254,13 +257,12 @@ PreferencesFile::Place PreferencesFile::place(const juce::String& applicationNam
       const bool compressed =
           reading.bytes.getSize() >= 4 && std::memcmp(reading.bytes.getData(), "CPRP", 4) == 0;
       if (parsed.isTooLarge())
-        damage = "is too large (over " + bound + (compressed ? " once decompressed)" : " once read)");
+        damage = "is too large (over " + juce::String(maxBytes >> 20) + " MB" +
+                 (compressed ? " once decompressed)" : " once read)");
       break;
     }
-    case Reading::tooLarge:
-      damage = "is too large (over " + bound + ")";
-      break;
-    case Reading::notAFile:
+    case Reading::refused:
+      damage = reading.refusal;
       break;
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "wav.h"
+#include "wave_read.h"
 
 // The most memory a loaded file's samples take (floats), 1024 MB: the
 // Testing tab plays one or two channels, and 20 minutes of stereo at 96 kHz,
@@ -24,6 +25,11 @@ static_assert(kWavInputMaxBytes / sizeof(float) <= INT32_MAX, "the frames loaded
 // 1..kWavInputMaxChannels, or no samples. The WAVE input and the road noise
 // load alike.
 std::string playableWavRefusal(const WavFormat& format, float projectRate_Hz, const std::string& path);
+
+// The read of a file the program plays (the WAVE input, the road noise):
+// its format refused as playableWavRefusal refuses it, cut to what maxBytes
+// holds.
+WaveRequest playedWaveRequest(const std::string& path, size_t maxBytes, float projectRate_Hz);
 
 // The loop range [loopStart, loopEnd) within `frames` frames.
 struct WavLoop {

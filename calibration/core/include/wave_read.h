@@ -52,6 +52,16 @@ WavReadResult readWaveSamples(WavFile* file, int32_t channels, int64_t frames, s
 // read)" (maxBytes); empty for a file taken or stopped.
 std::string waveRefusalText(const std::string& path, WavReadResult result, int error, size_t maxBytes);
 
+// What the user is told of a read that was not stopped: nothing of a file
+// read whole; why it was refused (waveRefusalText, with its full stop); the
+// use's refusal of its format, in the use's words; or what a cut kept
+// (waveCutText). maxBytes is the request's.
+struct WaveReadNotice {
+  enum Kind { none, refused, formatRefused, cut } kind = none;
+  std::string text;
+};
+WaveReadNotice waveReadNotice(const std::string& path, const WaveRead& read, size_t maxBytes);
+
 // What a cut kept, as a sentence: "<path> lasts 1:14:33, longer than 1024 MB
 // of memory holds: only its first 23:18 were loaded." (whole seconds; hours
 // only when there are any; frames for a file without a sample rate).

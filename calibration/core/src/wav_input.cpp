@@ -20,6 +20,16 @@ std::string playableWavRefusal(const WavFormat& format, float projectRate_Hz, co
   return {};
 }
 
+WaveRequest playedWaveRequest(const std::string& path, size_t maxBytes, float projectRate_Hz) {
+  WaveRequest request;
+  request.maxBytes = maxBytes;
+  request.cutToFit = true;
+  request.formatRefusal = [path, projectRate_Hz](const WavFormat& format) {
+    return playableWavRefusal(format, projectRate_Hz, path);
+  };
+  return request;
+}
+
 int32_t nextWavPosition(int32_t p, const WavLoop& loop) {
   ++p;
   if (p >= loop.frames) p = 0;

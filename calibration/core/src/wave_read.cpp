@@ -88,3 +88,11 @@ std::string waveCutText(const std::string& path, const WaveRead& read, size_t ma
   return path + " " + length + " than " + bound + " of memory holds: only its first " + kept +
          " were loaded.";
 }
+
+WaveReadNotice waveReadNotice(const std::string& path, const WaveRead& read, size_t maxBytes) {
+  if (read.result != WAV_READ_OK)
+    return {WaveReadNotice::refused, waveRefusalText(path, read.result, read.error, maxBytes) + "."};
+  if (!read.formatProblem.empty()) return {WaveReadNotice::formatRefused, read.formatProblem};
+  if (read.cut()) return {WaveReadNotice::cut, waveCutText(path, read, maxBytes)};
+  return {};
+}

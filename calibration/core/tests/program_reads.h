@@ -2,12 +2,16 @@
 // The reads each program runs when it opens a file the user chose, through
 // the functions it calls and in their order, for the table of readers
 // (calibration/tests/file_readers_test.cpp) and the readers' benchmark
-// (calibration/core/bench/file_readers_bench.cpp): whether the file was
-// read, and what was said.
+// (calibration/bench/file_readers_bench.cpp): whether the file was read,
+// and what was said. The preferences files, read through the framework, are
+// in calibration/tests/preferences_read.h.
+
+#include <stddef.h>
 
 #include <memory>
 #include <string>
 
+#include "measurement_wav.h"
 #include "mic_calibration.h"
 #include "project_file.h"
 #include "project_save.h"
@@ -15,6 +19,8 @@
 #include "voq_export.h"
 #include "voq_file.h"
 #include "voq_file_messages.h"
+#include "wav_input.h"
+#include "wave_read.h"
 
 namespace program_reads {
 
@@ -51,11 +57,15 @@ inline Outcome importVoq(const std::string& path) {
 }
 
 // VOQ Calibration's Open Measurement up to the WAVE pair, for the program of
-// `softwareType`: the file read once, then its settings, mixer, device
-// settings and presets.
-inline Outcome openMeasurement(const std::string& path, int32_t softwareType = 8000) {
+// `softwareType`: the project's files checked, the file read once, then its
+// settings, mixer, device settings and presets; into `live` when given.
+inline Outcome openMeasurement(const std::string& path, int32_t softwareType = 8000,
+                               ProjectState* live = nullptr) {
+  const ProjectFileNames names = projectFileNames(path);
+  if (const std::string refusal = projectFilesRefusal(path, names); !refusal.empty()) return {false, refusal};
   const ProjectFile project = readProjectFile(path.c_str());
-  auto live = std::make_unique<ProjectState>();
+  auto own = std::make_unique<ProjectState>();
+  if (!live) live = own.get();
   resetToStartupProject(*live, softwareType);
   ProjectReadNotes notes;
   const bool read =
@@ -64,6 +74,26 @@ inline Outcome openMeasurement(const std::string& path, int32_t softwareType = 8
   loadDeviceSettings(project, modelCodeForSoftwareType(softwareType), *device);
   readProjectPresets(project, *live);
   return {read, notes.problem};
+}
+
+// The rest of Open Measurement: the WAVE pair beside the project, read within
+// maxBytes of memory (the program's bound is kWavPairMaxBytes).
+inline Outcome openMeasurementPair(const std::string& path, size_t maxBytes) {
+  auto live = std::make_unique<ProjectState>();
+  const Outcome project = openMeasurement(path, 8000, live.get());
+  if (!project.read) return project;
+  WavPair pair;
+  const WavPairStatus status = readWavPair(projectFileNames(path), *live, pair, nullptr, maxBytes);
+  return {status == WavPairStatus::read, status == WavPairStatus::missing ? "missing" : pair.problem};
+}
+
+// The load of a WAVE file VOQ Calibration plays (the Testing tab's input,
+// the songs, the road noise) at the project's rate, within maxBytes of
+// memory (the program's bounds are kWavInputMaxBytes and
+// kRoadNoiseMaxBytes): read, cut or refused, with what the user is told.
+inline Outcome loadPlayedWave(const std::string& path, size_t maxBytes, float projectRate_Hz = 48000.0f) {
+  const WaveRead read = readWave(path, playedWaveRequest(path, maxBytes, projectRate_Hz), nullptr);
+  return {read.taken(), waveReadNotice(path, read, maxBytes).text};
 }
 
 // The Measurement page's Load Mic Cal.

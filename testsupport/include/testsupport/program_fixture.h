@@ -158,18 +158,18 @@ class ProgramFixture : public ::testing::Test {
   // the user may not write, mode 0555, as an ordinary user; the folder a
   // link to one that is not there; a full disk), with whatever stands at
   // `file` before: the program starts, the File menu's `command`, which
-  // remembers the folder it saves in, saves `savedName` into two new folders
-  // (each preferences saved at once), and the program quits. Standard
-  // error and a warning on the screen say once that the file could not be
-  // saved and why; what stood at `file` stays whole.
+  // remembers the folder it saves in, saves `savedName` twice, each time
+  // into a new folder (each preferences saved at once, nothing there to
+  // write over), and the program quits. Standard error and a warning on the
+  // screen say once that the file could not be saved and why; what stood at
+  // `file` stays whole.
   void expectFailedPreferencesSavesSaidOnce(const std::string& file, const juce::String& command,
                                             const std::string& savedName) {
     int saves = 0;
-    // A new folder each time: a save over a file would ask first.
     const auto change = [&] {
-      const std::string saved = scratch.path("saved-" + std::to_string(++saves));
-      std::filesystem::create_directories(saved);
-      ui->answerChooser(juce::File(saved + "/" + savedName));
+      const std::string folder = scratch.path("saved-" + std::to_string(++saves));
+      std::filesystem::create_directories(folder);
+      ui->answerChooser(juce::File(folder + "/" + savedName));
       UserInput input;
       auto& bar = dynamic_cast<juce::MenuBarComponent&>(*app->getMainWindow()->getMenuBarComponent());
       ASSERT_TRUE(input.chooseMenuItem(bar, "File", command));

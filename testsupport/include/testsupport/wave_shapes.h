@@ -25,8 +25,16 @@ struct WaveLayout {
 bool writeWaveFile(const std::string& path, const WaveLayout& layout, const std::string& data,
                    uint64_t dataBytes, size_t emptyChunks = 0);
 
+// The same file whole in memory: a plain format chunk and a data chunk of
+// exactly these bytes.
+std::string waveFileBytes(const WaveLayout& layout, const std::string& data);
+
 // The bytes of 16-bit samples, little-endian.
 std::string pcm16Bytes(const int16_t* samples, size_t count);
+
+// The bytes of `frames` stereo 16-bit frames of a ramp: frame f holds
+// f mod 30000 and its negative.
+std::string stereoRamp(size_t frames);
 
 // Follows a long read through its hooks ({&ReadFollower::stop,
 // &ReadFollower::progress, &follower}): keeps each fraction reported,

@@ -29,8 +29,10 @@ namespace ui {
 // let the program read (its permissions, say) stays as it is, and the
 // preferences live in memory only, never written over it. Without the
 // folder (it cannot be made, or its name is not UTF-8) they live in memory
-// only as well. Standard error is told at once, with the reason, and
-// warning() holds what the user is to be told.
+// only as well. Standard error is told at once, with the reason (for a file
+// that is not a regular file or is over maxBytes, in the words every reader
+// of a file says it in: base/regular_file.h), and warning() holds what the
+// user is to be told.
 //
 // What is saved reads at the next start: before each save the values are
 // written in memory and read back as the file will be, and while they do not

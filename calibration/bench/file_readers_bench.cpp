@@ -1,20 +1,24 @@
-// The readers of the files the user hands the programs, each on its
-// program's own largest file and on the shapes that once held a program up
-// (many keys appended, a file followed by 2 GB of zeros): the time to the
-// answer of the read the program runs on open (program_reads.h), against the
-// same read of the program's own file, in one run. Each case's peak memory
-// is the counter peak_MB: the case run once in a process of its own (this
-// executable again), its peak resident size (VmHWM, which unlike ru_maxrss
-// leaves out the process it was started from); the program's own file
-// gives the baseline of a process that reads one. What the readers say goes
-// to /dev/null.
+// The readers of the files the user or the system hands the programs, each
+// on its program's own file of its kind and on the shapes that once froze a
+// program or took gigabytes (many keys appended, a file followed by 2 GB of
+// zeros, WAVE headers that claim gigabytes, many empty chunks, entities that
+// stand for hundreds of megabytes): the time to the answer of the read the
+// program runs on open or at its start (program_reads.h,
+// preferences_read.h), against the same read of the program's own file, in
+// one run. Each case's peak memory is the counter peak_MB: the case run once
+// in a process of its own (this executable again), its peak resident size
+// (VmHWM, which unlike ru_maxrss leaves out the process it was started
+// from); the program's own file gives the baseline of a process that reads
+// one. What the readers say goes to /dev/null.
 //
 // A case is a row of kCases: its key, the file (made once into a scratch
-// folder), the read and the case of the program's own file it is set
-// against. Besides the shapes of the issue, each program's own file ten
-// times over and its smallest entries (tiny keys) up to the bound show the
-// time at the bound. Rows for other readers (WAVE files, preferences files)
-// go into kCases the same way, with a read of program_reads.h.
+// folder), the read, the case of the program's own file it is set against,
+// and, for a preferences file, where it is put before each read (the read
+// sets aside what it refuses). Besides the shapes of the issue, each
+// program's own file ten times over and its smallest entries (tiny keys) up
+// to the bound show the time at the bound. The WAVE files are read as the
+// Testing tab reads its input, within its bound of 1 GB: a file longer than
+// that is cut, and its read takes the gigabyte.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -27,15 +31,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CALPreferences.h"
+#include "preferences_read.h"
 #include "program_reads.h"
 #include "testsupport/bench_table.h"
 #include "testsupport/hostile_files.h"
 #include "testsupport/scratch.h"
+#include "testsupport/wave_shapes.h"
 
 extern char** environ;
 
@@ -97,6 +105,42 @@ void writeLargestProject(const std::string& path) {
   std::fclose(file);
 }
 
+// VOQ Configuration's preferences: the folder of its last settings file.
+void writeConfigurationPreferences(const std::string& path) {
+  testsupport::writeFile(
+      path,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n  <VALUE "
+      "name=\"lastRootDirectory\" val=\"/home/anna/Einstellungen/Wohnzimmer\"/>\n</PROPERTIES>\n");
+}
+
+// VOQ Calibration's preferences as it saves them, compressed, with every key
+// it keeps set: the folders, the window, the in-car connections and the
+// sound-card devices.
+void writeCalibrationPreferences(const std::string& path) {
+  juce::PropertiesFile::Options options;
+  options.storageFormat = CALPreferences::storageFormat;
+  options.millisecondsBeforeSaving = -1;
+  juce::PropertiesFile preferences(juce::File(path), options);
+  for (const char* folder :
+       {CALPreferences::lastRootDirectoryKey, CALPreferences::lastDataFileDirectoryKey,
+        CALPreferences::lastAudioFileDirectoryKey, CALPreferences::lastAuralizationFileDirectoryKey,
+        CALPreferences::lastDemoDirectoryKey, CALPreferences::lastNORVDirectoryKey})
+    preferences.setValue(folder, "/home/anna/Messungen/Limousine 2024/Fahrersitz");
+  preferences.setValue(CALPreferences::lastDataFileKey, "/home/anna/Messungen/Limousine 2024/fahrer.voqc");
+  for (const char* place : {CALPreferences::lastWindowWidthKey, CALPreferences::lastWindowHeightKey,
+                            CALPreferences::lastWindowXKey, CALPreferences::lastWindowYKey})
+    preferences.setValue(place, 1280);
+  for (const char* host : {CALPreferences::lastIPAddressKey, CALPreferences::lastIPAddress2Key})
+    preferences.setValue(host, CALPreferences::defaultOscHost);
+  for (const char* port : {CALPreferences::lastSendPortKey, CALPreferences::lastReceivePortKey,
+                           CALPreferences::lastSendPort2Key, CALPreferences::lastReceivePort2Key})
+    preferences.setValue(port, 8001);
+  for (const char* device :
+       {CALPreferences::soundInputKey, CALPreferences::soundOutputKey, CALPreferences::soundOutputHpKey})
+    preferences.setValue(device, "Scarlett 18i20 USB, USB Audio; Multichannel");
+  preferences.save();
+}
+
 // ==== The shapes
 
 // The file at `from` with a section of `keys` keys appended.
@@ -120,6 +164,16 @@ void appendZeros(const std::string& from, const std::string& to) {
   if (truncate(to.c_str(), off_t{2} << 30) != 0) std::perror(to.c_str());
 }
 
+// WAVE files at the project's rate; those that claim gigabytes hold a hole
+// (a sparse file).
+constexpr uint32_t kProjectRate = 48000;
+const testsupport::WaveLayout kStereo{2, 16, false, kProjectRate};
+
+void writeStereo(const std::string& path, size_t emptyChunks) {
+  const std::string samples = testsupport::stereoRamp(size_t{10} * kProjectRate);
+  testsupport::writeWaveFile(path, kStereo, samples, samples.size(), emptyChunks);
+}
+
 // The scratch folder with every file, made once.
 const std::string& folder() {
   static testsupport::ScratchEnvironment scratch;
@@ -135,6 +189,17 @@ const std::string& folder() {
     appendKeys(at("saved.voqc"), at("plus100k.voqc"), 100000);
     tenfold(at("saved.voqc"), at("tenfold.voqc"));
     testsupport::writeFile(at("tiny.voqc"), testsupport::tinyIniKeys(kProjectFileMaxBytes));
+    writeStereo(at("stereo.wav"), 0);
+    testsupport::writeWaveFile(at("claims4GB.wav"), {64, 8, false, kProjectRate}, "", 4294967232u);
+    testsupport::writeWaveFile(at("8ch2GB.wav"), {8, 16, false, kProjectRate}, "", uint64_t{2} << 30);
+    writeStereo(at("chunks.wav"), 20000000);
+    appendZeros(at("stereo.wav"), at("zeros.wav"));
+    writeConfigurationPreferences(at("configuration.settings"));
+    writeCalibrationPreferences(at("calibration.settings"));
+    testsupport::writeFile(at("entity600.settings"), testsupport::entityReferencesXml(600));
+    testsupport::writeFile(at("entity2000.settings"), testsupport::entityReferencesXml(2000));
+    testsupport::writeFile(at("bound.settings"),
+                           testsupport::tinyXmlValues(static_cast<size_t>(ui::PreferencesFile::maxBytes)));
     return true;
   }();
   static_cast<void>(made);
@@ -151,6 +216,21 @@ program_reads::Outcome openLargestProject(const std::string& path) {
   return program_reads::openMeasurement(path, 16000);
 }
 
+program_reads::Outcome loadInput(const std::string& path) {
+  return program_reads::loadPlayedWave(path, kWavInputMaxBytes);
+}
+
+program_reads::Outcome startConfiguration(const std::string& path) {
+  return program_reads::startWithPreferences(path, program_reads::kConfigurationPreferences);
+}
+
+program_reads::Outcome startCalibration(const std::string& path) {
+  return program_reads::startWithPreferences(path, program_reads::kCalibrationPreferences);
+}
+
+constexpr const char* kConfigurationSettings = "Kestrova/VOQ Configuration.settings";
+constexpr const char* kCalibrationSettings = "Kestrova/VOQ Calibration.settings";
+
 struct Case {
   const char* key;     // BM_FileRead/<key>
   const char* figure;  // what the row of the table says
@@ -158,6 +238,10 @@ struct Case {
   Read read;
   const char* baseline;  // the key of the program's own file of its kind
   bool taken;            // the read takes the file
+  // Where the file is put before each read, in a folder of its own: a
+  // preferences file, which the read sets aside when it refuses it; null:
+  // read where it is.
+  const char* placedAs = nullptr;
 };
 
 const Case kCases[] = {
@@ -186,12 +270,54 @@ const Case kCases[] = {
      openLargestProject, "open_measurement/saved", true},
     {"open_measurement/tiny_keys", "Open Measurement, 16 MB of tiny keys", "tiny.voqc", openLargestProject,
      "open_measurement/saved", false},
+    {"wave_input/stereo", "Testing tab input, 10 s of stereo", "stereo.wav", loadInput, nullptr, true},
+    {"wave_input/claims_4GB", "Testing tab input, a header that claims 4 GB of 64 x 8 bits (a hole)",
+     "claims4GB.wav", loadInput, "wave_input/stereo", true},
+    {"wave_input/8ch_2GB", "Testing tab input, 2 GB of 8 x 16 bits (a hole)", "8ch2GB.wav", loadInput,
+     "wave_input/stereo", true},
+    {"wave_input/20M_chunks", "Testing tab input, 20 million empty chunks (160 MB) before 10 s", "chunks.wav",
+     loadInput, "wave_input/stereo", true},
+    {"wave_input/zeros", "Testing tab input, 10 s of stereo +2 GB zeros", "zeros.wav", loadInput,
+     "wave_input/stereo", true},
+    {"configuration_preferences/saved", "VOQ Configuration's start, its preferences",
+     "configuration.settings", startConfiguration, nullptr, true, kConfigurationSettings},
+    {"configuration_preferences/entity_600", "VOQ Configuration's start, an entity of 1 MB x 600",
+     "entity600.settings", startConfiguration, "configuration_preferences/saved", false,
+     kConfigurationSettings},
+    {"configuration_preferences/entity_2000", "VOQ Configuration's start, an entity of 1 MB x 2000",
+     "entity2000.settings", startConfiguration, "configuration_preferences/saved", false,
+     kConfigurationSettings},
+    {"configuration_preferences/bound", "VOQ Configuration's start, 4 MB of tiny values", "bound.settings",
+     startConfiguration, "configuration_preferences/saved", true, kConfigurationSettings},
+    {"calibration_preferences/saved", "VOQ Calibration's start, its preferences", "calibration.settings",
+     startCalibration, nullptr, true, kCalibrationSettings},
+    {"calibration_preferences/entity_600", "VOQ Calibration's start, an entity of 1 MB x 600",
+     "entity600.settings", startCalibration, "calibration_preferences/saved", false, kCalibrationSettings},
+    {"calibration_preferences/entity_2000", "VOQ Calibration's start, an entity of 1 MB x 2000",
+     "entity2000.settings", startCalibration, "calibration_preferences/saved", false, kCalibrationSettings},
+    {"calibration_preferences/bound", "VOQ Calibration's start, 4 MB of tiny values", "bound.settings",
+     startCalibration, "calibration_preferences/saved", true, kCalibrationSettings},
 };
 
 const Case* caseOf(const std::string& key) {
   for (const Case& c : kCases)
     if (key == c.key) return &c;
   return nullptr;
+}
+
+// The path the case's read is given, in the scratch folder: its file, or
+// a link to it put where the case says in a folder emptied first.
+std::string placed(const Case& c, const std::string& scratch) {
+  const std::string file = scratch + "/" + c.file;
+  if (!c.placedAs) return file;
+  namespace fs = std::filesystem;
+  const fs::path place = fs::path(scratch) / "placed", path = place / c.placedAs;
+  std::error_code failed;
+  fs::remove_all(place, failed);
+  fs::create_directories(path.parent_path(), failed);
+  fs::create_hard_link(file, path, failed);
+  if (failed) std::fprintf(stderr, "%s: %s\n", path.c_str(), failed.message().c_str());
+  return path.string();
 }
 
 // What the child runs: the case, and the folder of the files.
@@ -267,22 +393,22 @@ double peakMegabytes(const Case& c) {
   return measured[c.key] = peak;
 }
 
-// In the child: the one read, its peak printed, then the process ends
-// before the benchmarks' main.
-const bool childRan = [] {
+// In the child, as its only check, run once the benchmarks' main has
+// started (the framework's statics are made by then): the one read, its
+// peak printed, then the process ends.
+voq_bench::Agreement readInTheChild() {
   const char* key = std::getenv(kChildCase);
   const char* scratch = std::getenv(kChildFolder);
-  if (!key || !scratch) return false;
-  const Case* c = caseOf(key);
+  const Case* c = key && scratch ? caseOf(key) : nullptr;
   if (!c) std::_Exit(2);
   {
     const QuietStandardError quiet;
-    c->read(std::string(scratch) + "/" + c->file);
+    c->read(placed(*c, scratch));
   }
   std::printf("%.3f\n", ownPeakMegabytes());
   std::fflush(stdout);
   std::_Exit(0);
-}();
+}
 
 double fileMegabytes(const std::string& path) {
   struct stat info {};
@@ -290,13 +416,20 @@ double fileMegabytes(const std::string& path) {
 }
 
 void readFile(benchmark::State& state, const Case& c) {
-  const std::string path = pathOf(c.file);
   {
     const QuietStandardError quiet;
-    for (auto _ : state) benchmark::DoNotOptimize(c.read(path).read);
+    std::string path = pathOf(c.file);
+    for (auto _ : state) {
+      if (c.placedAs) {
+        state.PauseTiming();
+        path = placed(c, folder());
+        state.ResumeTiming();
+      }
+      benchmark::DoNotOptimize(c.read(path).read);
+    }
   }
   state.counters["peak_MB"] = peakMegabytes(c);
-  state.counters["file_MB"] = fileMegabytes(path);
+  state.counters["file_MB"] = fileMegabytes(pathOf(c.file));
 }
 
 // Each own file is read, and each other taken or refused as the cases say.
@@ -305,7 +438,7 @@ voq_bench::Agreement readAsExpected() {
   for (const Case& c : kCases) {
     const program_reads::Outcome outcome = [&] {
       const QuietStandardError quiet;
-      return c.read(pathOf(c.file));
+      return c.read(placed(c, folder()));
     }();
     if (outcome.read != c.taken) {
       std::fprintf(stderr, "%s: %s (%s)\n", c.key, outcome.read ? "read" : "refused", outcome.said.c_str());
@@ -316,6 +449,7 @@ voq_bench::Agreement readAsExpected() {
 }
 
 bool registerAll() {
+  if (std::getenv(kChildCase)) return voq_bench::addCheck("the child's read", readInTheChild);
   for (const Case& c : kCases) {
     benchmark::RegisterBenchmark(("BM_FileRead/" + std::string(c.key)).c_str(), readFile, c)
         ->Unit(benchmark::kMillisecond);

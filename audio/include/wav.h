@@ -111,9 +111,11 @@ typedef struct WavReadHooks {
  * or WAV_READ_ABSENT, _UNREADABLE, _NOT_REGULAR, _NOT_WAVE, _NO_MEMORY or
  * _STOPPED, and *error (unless null) the errno of a file not there or
  * unreadable. The chunk walk reads the file in blocks and seeks only past
- * chunks longer than a block: its time is linear in the file's size. hooks
+ * chunks longer than a block: its time is linear in the file's size. It ends
+ * at the first format and data chunks; what follows them is not read. hooks
  * may be null.
- * @test WavOutside.ManyEmptyChunksAreWalkedInOnePass, WavOutside.EachRefusalSaysWhy */
+ * @test WavOutside.ManyEmptyChunksAreWalkedInOnePass, WavOutside.ZerosAfterTheDataAreNotWalked,
+ * WavOutside.EachRefusalSaysWhy */
 WavFile* wav_open_read(const char* path, WavFormat* format, const WavReadHooks* hooks, WavReadResult* result,
                        int* error);
 

@@ -226,10 +226,12 @@ WavFile* open_for_reading(const char* path, WavFormat* format, const WavReadHook
   if (std::memcmp(h->riff_id, "RIFF", 4) != 0 || std::memcmp(h->wave_id, "WAVE", 4) != 0)
     return opening.refuse(wav, WAV_READ_NOT_WAVE);
 
+  // The walk ends at the first "fmt " and "data" chunks: what follows them
+  // (other chunks, or zeros to the end of a file) is not read.
   bool have_fmt = false, have_data = false;
   char id[4];
   uint32_t size;
-  while (cursor.take(id, 4) && cursor.takeU32(&size)) {
+  while (!(have_fmt && have_data) && cursor.take(id, 4) && cursor.takeU32(&size)) {
     const int64_t start = cursor.position();
     if (std::memcmp(id, "fmt ", 4) == 0 && size >= kPlainFmtSize) {
       std::memcpy(h->fmt_id, id, 4);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -157,6 +158,30 @@ TEST(WavOutside, ManyEmptyChunksAreWalkedInOnePass) {
   EXPECT_LE(following.stopsAsked, kChunks * 8 / 65536 + 8) << "blocks read and seeks";
   EXPECT_TRUE(following.rose());
   EXPECT_EQ(following.reported.back(), 1.0);
+  std::vector<float> samples(3);
+  EXPECT_EQ(wav_read_frames(wav, samples.data(), 3, nullptr, nullptr), 3);
+  EXPECT_EQ(samples, kThreeRead);
+  EXPECT_EQ(wav_close(wav), 0);
+}
+
+// A file followed by 2 GB of zeros: the walk ends at its "data" chunk and
+// reads none of the zeros, which would walk as empty chunks to the end.
+TEST(WavOutside, ZerosAfterTheDataAreNotWalked) {
+  ScratchEnvironment env;
+  const std::string path = env.path("zeros.wav");
+  ASSERT_TRUE(
+      testsupport::writeWaveFile(path, {1, 16, false, 8000}, testsupport::pcm16Bytes(kThree, 3), 6, 0));
+  ASSERT_EQ(truncate(path.c_str(), off_t{2} << 30), 0);
+  ReadFollower following;
+  const WavReadHooks hooks = hooksOf(following);
+  WavFormat format{};
+  WavReadResult result = WAV_READ_NOT_WAVE;
+  const uint64_t before = readCalls();
+  WavFile* wav = wav_open_read(path.c_str(), &format, &hooks, &result, nullptr);
+  ASSERT_NE(wav, nullptr);
+  EXPECT_LE(readCalls() - before, 4u);
+  EXPECT_EQ(result, WAV_READ_OK);
+  EXPECT_EQ(format.frames, 3);
   std::vector<float> samples(3);
   EXPECT_EQ(wav_read_frames(wav, samples.data(), 3, nullptr, nullptr), 3);
   EXPECT_EQ(samples, kThreeRead);

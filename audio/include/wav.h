@@ -114,8 +114,7 @@ typedef struct WavReadHooks {
  * chunks longer than a block: its time is linear in the file's size. It ends
  * at the first format and data chunks; what follows them is not read. hooks
  * may be null.
- * @test WavOutside.ManyEmptyChunksAreWalkedInOnePass, WavOutside.ZerosAfterTheDataAreNotWalked,
- * WavOutside.EachRefusalSaysWhy */
+ * @test WavOutside.TheChunkWalkReadsEachByteOnceAndEndsAtTheData, WavOutside.EachRefusalSaysWhy */
 WavFile* wav_open_read(const char* path, WavFormat* format, const WavReadHooks* hooks, WavReadResult* result,
                        int* error);
 

@@ -135,56 +135,65 @@ TEST(WavOutside, RefusalWordsNameTheBoundOnceRead) {
   EXPECT_STREQ(shortText, "is an u");
 }
 
-// 200000 empty chunks before the data: one pass of block reads, not a seek
-// for each chunk (the walk asks whether to stop before each block it reads
-// and each seek; a walk that seeked past each chunk made 200005 seeks and
-// 396 reads of this file).
-TEST(WavOutside, ManyEmptyChunksAreWalkedInOnePass) {
-  ScratchEnvironment env;
-  const std::string path = env.path("chunks.wav");
+// The chunk walk reads the file in blocks, once: 200000 empty chunks before
+// the data take one pass of block reads, not a seek for each chunk (the walk
+// asks whether to stop before each block it reads and each seek; a walk
+// that seeked past each chunk made 200005 seeks and 396 reads of this file),
+// and 2 GB of zeros after the data are not walked at all (they would walk as
+// empty chunks to the end).
+TEST(WavOutside, TheChunkWalkReadsEachByteOnceAndEndsAtTheData) {
   constexpr size_t kChunks = 200000;
-  ASSERT_TRUE(
-      testsupport::writeWaveFile(path, {1, 16, false, 8000}, testsupport::pcm16Bytes(kThree, 3), 6, kChunks));
-  ReadFollower following;
-  const WavReadHooks hooks = hooksOf(following);
-  WavFormat format{};
-  WavReadResult result = WAV_READ_NOT_WAVE;
-  const uint64_t before = readCalls();
-  WavFile* wav = wav_open_read(path.c_str(), &format, &hooks, &result, nullptr);
-  const uint64_t calls = readCalls() - before;
-  ASSERT_NE(wav, nullptr);
-  EXPECT_EQ(result, WAV_READ_OK);
-  EXPECT_LE(calls, kChunks * 8 / 65536 + 8) << "read calls for " << kChunks * 8 << " bytes";
-  EXPECT_LE(following.stopsAsked, kChunks * 8 / 65536 + 8) << "blocks read and seeks";
-  EXPECT_TRUE(following.rose());
-  EXPECT_EQ(following.reported.back(), 1.0);
-  std::vector<float> samples(3);
-  EXPECT_EQ(wav_read_frames(wav, samples.data(), 3, nullptr, nullptr), 3);
-  EXPECT_EQ(samples, kThreeRead);
-  EXPECT_EQ(wav_close(wav), 0);
+  constexpr uint64_t kWalkBlocks = kChunks * 8 / 65536;
+  const struct {
+    const char* label;
+    size_t emptyChunksBefore;
+    off_t zerosAfterTo;  // the file's size once zeros follow its data; 0: none
+    uint64_t mostReadCalls;
+  } rows[] = {
+      {"200000 empty chunks before the data", kChunks, 0, kWalkBlocks + 8},
+      {"2 GB of zeros after the data", 0, off_t{2} << 30, 4},
+  };
+  ScratchEnvironment env;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string path = env.path(std::string(row.label) + ".wav");
+    ASSERT_TRUE(testsupport::writeWaveFile(path, {1, 16, false, 8000}, testsupport::pcm16Bytes(kThree, 3), 6,
+                                           row.emptyChunksBefore));
+    if (row.zerosAfterTo > 0) {
+      ASSERT_EQ(truncate(path.c_str(), row.zerosAfterTo), 0);
+    }
+    ReadFollower following;
+    const WavReadHooks hooks = hooksOf(following);
+    WavFormat format{};
+    WavReadResult result = WAV_READ_NOT_WAVE;
+    const uint64_t before = readCalls();
+    WavFile* wav = wav_open_read(path.c_str(), &format, &hooks, &result, nullptr);
+    const uint64_t calls = readCalls() - before;
+    ASSERT_NE(wav, nullptr);
+    EXPECT_EQ(result, WAV_READ_OK);
+    EXPECT_EQ(format.frames, 3);
+    EXPECT_LE(calls, row.mostReadCalls);
+    EXPECT_LE(following.stopsAsked, row.mostReadCalls) << "blocks read and seeks";
+    std::vector<float> samples(3);
+    EXPECT_EQ(wav_read_frames(wav, samples.data(), 3, nullptr, nullptr), 3);
+    EXPECT_EQ(samples, kThreeRead);
+    EXPECT_EQ(wav_close(wav), 0);
+  }
 }
 
-// A file followed by 2 GB of zeros: the walk ends at its "data" chunk and
-// reads none of the zeros, which would walk as empty chunks to the end.
-TEST(WavOutside, ZerosAfterTheDataAreNotWalked) {
+// The walk tells its progress as it goes, up to the whole file.
+TEST(WavOutside, TheChunkWalkTellsItsProgress) {
   ScratchEnvironment env;
-  const std::string path = env.path("zeros.wav");
+  const std::string path = env.path("chunks.wav");
   ASSERT_TRUE(
-      testsupport::writeWaveFile(path, {1, 16, false, 8000}, testsupport::pcm16Bytes(kThree, 3), 6, 0));
-  ASSERT_EQ(truncate(path.c_str(), off_t{2} << 30), 0);
+      testsupport::writeWaveFile(path, {1, 16, false, 8000}, testsupport::pcm16Bytes(kThree, 3), 6, 200000));
   ReadFollower following;
   const WavReadHooks hooks = hooksOf(following);
   WavFormat format{};
-  WavReadResult result = WAV_READ_NOT_WAVE;
-  const uint64_t before = readCalls();
-  WavFile* wav = wav_open_read(path.c_str(), &format, &hooks, &result, nullptr);
+  WavFile* wav = wav_open_read(path.c_str(), &format, &hooks, nullptr, nullptr);
   ASSERT_NE(wav, nullptr);
-  EXPECT_LE(readCalls() - before, 4u);
-  EXPECT_EQ(result, WAV_READ_OK);
-  EXPECT_EQ(format.frames, 3);
-  std::vector<float> samples(3);
-  EXPECT_EQ(wav_read_frames(wav, samples.data(), 3, nullptr, nullptr), 3);
-  EXPECT_EQ(samples, kThreeRead);
+  EXPECT_TRUE(following.rose());
+  EXPECT_EQ(following.reported.back(), 1.0);
   EXPECT_EQ(wav_close(wav), 0);
 }
 
